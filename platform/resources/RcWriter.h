@@ -23,6 +23,8 @@ enum class RcFlavour { Ansi, Unicode };
 struct RcString {
     int32_t IDNo = 0;
     QString text;
+
+    bool operator==(const RcString &) const = default;
 };
 
 struct RcScript {
