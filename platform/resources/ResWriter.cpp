@@ -1,6 +1,9 @@
 #include "platform/resources/ResWriter.h"
 
 #include <QtEndian>
+#include <array>
+#include <map>
+#include <vector>
 
 namespace plat {
 
@@ -46,33 +49,50 @@ void putHeader(QByteArray &out, uint32_t dataSize, uint16_t type, uint16_t name,
 
 } // namespace
 
-QByteArray writeStringTableRes(const StringTable &table, uint16_t languageId)
+QByteArray writeStringListRes(const QList<ResString> &strings, uint16_t languageId)
 {
+    // Blocks in order of first appearance; each holds its 16 texts.
+    std::map<int, qsizetype> blockIndex;
+    std::vector<std::pair<int, std::array<const QString *, 16>>> blocks;
+    for (const auto &[identifier, text] : strings) {
+        if (text.size() > 0xFFFF)
+            throw ResFormatError("string " + std::to_string(identifier) + " has " + std::to_string(text.size())
+                                 + " code units; a resource string holds at most 65535");
+        const int block = identifier / 16;
+        auto [it, added] = blockIndex.try_emplace(block, qsizetype(blocks.size()));
+        if (added)
+            blocks.push_back({block, {}});
+        const QString *&slot = blocks[it->second].second[identifier % 16];
+        if (slot)
+            throw ResFormatError("string " + std::to_string(identifier) + " is given more than once");
+        slot = &text;
+    }
+
     QByteArray out;
     putHeader(out, 0, 0, 0, 0, 0);
-
-    auto it = table.begin();
-    while (it != table.end()) {
-        const int block = it->first / 16;
-        QString texts[16];
-        for (; it != table.end() && it->first / 16 == block; ++it) {
-            if (it->second.size() > 0xFFFF)
-                throw ResFormatError("string " + std::to_string(it->first) + " has "
-                                     + std::to_string(it->second.size())
-                                     + " code units; a resource string holds at most 65535");
-            texts[it->first % 16] = it->second;
-        }
+    for (const auto &[block, texts] : blocks) {
         QByteArray data;
-        for (const QString &t : texts) {
-            put16(data, uint16_t(t.size()));
-            for (const QChar c : t)
-                put16(data, c.unicode());
+        for (const QString *t : texts) {
+            put16(data, t ? uint16_t(t->size()) : 0);
+            if (t) {
+                for (const QChar c : *t)
+                    put16(data, c.unicode());
+            }
         }
         putHeader(out, uint32_t(data.size()), kTypeString, uint16_t(block + 1), kStringFlags, languageId);
         out += data;
         pad4(out);
     }
     return out;
+}
+
+QByteArray writeStringTableRes(const StringTable &table, uint16_t languageId)
+{
+    QList<ResString> strings;
+    strings.reserve(qsizetype(table.size()));
+    for (const auto &entry : table)
+        strings.append(entry);
+    return writeStringListRes(strings, languageId);
 }
 
 } // namespace plat

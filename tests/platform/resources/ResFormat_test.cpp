@@ -89,9 +89,18 @@ TEST(ResFormat, LayoutOfOneBlock)
     EXPECT_EQ(bytes, kLeading + header(34, ordinal(6) + ordinal(43001 / 16 + 1)) + data + QByteArray(2, '\0'));
 }
 
-TEST(ResFormat, TooLongTextIsRefused)
+TEST(ResFormat, BlocksKeepTheOrderTheyAreGivenIn)
+{
+    const QByteArray bytes = writeStringListRes({{40, u"c"_qs}, {1, u"a"_qs}, {41, u"d"_qs}});
+    // The block of 40 and 41 (id 3) comes first, with both texts.
+    EXPECT_EQ(bytes.mid(32, 16), header(36, ordinal(6) + ordinal(3)).first(16));
+    EXPECT_EQ(readStringTableRes(bytes), (StringTable{{1, u"a"_qs}, {40, u"c"_qs}, {41, u"d"_qs}}));
+}
+
+TEST(ResFormat, WriterRefusesWhatAModuleCannotHold)
 {
     EXPECT_THROW(writeStringTableRes({{1, QString(0x10000, u'x')}}), ResFormatError);
+    EXPECT_THROW(writeStringListRes({{1, u"a"_qs}, {1, u"b"_qs}}), ResFormatError);
 }
 
 TEST(ResFormat, OtherResourcesAndNamedBlocksAreSkipped)
