@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <limits>
 #include <mutex>
 #include <vector>
 
@@ -346,8 +347,11 @@ void ppFinalizeResourceManager()
 
 QString ppLoadStr(int32_t n)
 {
+    const int64_t identifier = int64_t(ppStringIdentifierBase) + n;
+    if (identifier > std::numeric_limits<int32_t>::max())
+        return {};
     const TppResourceManager *manager = ppResourceManager();
-    return manager ? manager->LoadStr(ppStringIdentifierBase + n) : QString();
+    return manager ? manager->LoadStr(int32_t(identifier)) : QString();
 }
 
 QString ppLoadStrWithParms(int32_t n, const QStringList &arguments)

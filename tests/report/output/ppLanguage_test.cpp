@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace {
 
@@ -55,6 +56,7 @@ TEST_F(ppLanguageTest, WithoutModulesTextsAreEnglish)
     EXPECT_EQ(ppLoadStr(1099), u"Copy #"_qs);
     EXPECT_EQ(ppLoadStr(21), QString()); // a gap in the table
     EXPECT_EQ(ppLoadStr(-43001), QString());
+    EXPECT_EQ(ppLoadStr(std::numeric_limits<int32_t>::max()), QString());
 }
 
 TEST_F(ppLanguageTest, LanguageWithoutModuleIsRefused)
