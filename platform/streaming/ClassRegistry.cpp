@@ -1,5 +1,8 @@
 #include "platform/streaming/ClassRegistry.h"
 
+#include <charconv>
+#include <cmath>
+
 namespace plat {
 
 bool ClassInfo::InheritsFrom(const ClassInfo *other) const
@@ -85,13 +88,18 @@ double fromStreamFloat(const StreamValue &value)
         return *d;
     if (const int64_t *i = std::get_if<int64_t>(&value.v))
         return static_cast<double>(*i);
-    if (const StreamIdent *id = std::get_if<StreamIdent>(&value.v)) {
-        if (id->name == QLatin1String("INF"))
-            return std::numeric_limits<double>::infinity();
-        if (id->name == QLatin1String("NAN"))
-            return std::numeric_limits<double>::quiet_NaN();
-    }
     throw StreamValueError(QStringLiteral("a number was expected"));
+}
+
+double toStreamFloat(float value)
+{
+    if (!std::isfinite(value))
+        return value;
+    char buffer[32];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    double shortest = value;
+    std::from_chars(buffer, result.ptr, shortest);
+    return shortest;
 }
 
 bool fromStreamBool(const StreamValue &value)

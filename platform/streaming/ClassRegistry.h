@@ -140,6 +140,10 @@ template <class V> V fromStreamInt(const StreamValue &value)
     return static_cast<V>(*i);
 }
 double fromStreamFloat(const StreamValue &value);
+// A single-precision value as the double of its shortest decimal form, so it is stored as "0.25"
+// and not as the float's binary expansion; it reads back to the same float.
+double toStreamFloat(float value);
+inline double toStreamFloat(double value) { return value; }
 bool fromStreamBool(const StreamValue &value);
 const QString &fromStreamString(const StreamValue &value);
 int fromStreamEnum(const StreamValue &value, const QStringList &names);
@@ -180,10 +184,10 @@ public:
     {
         using V = std::decay_t<std::invoke_result_t<G, const T &>>;
         PropertyInfo &p = add(name, PropertyKind::Float);
-        p.get = [get](const void *o) { return StreamValue{static_cast<double>(std::invoke(get, *static_cast<const T *>(o)))}; };
+        p.get = [get](const void *o) { return StreamValue{detail::toStreamFloat(static_cast<V>(std::invoke(get, *static_cast<const T *>(o))))}; };
         p.set = [set](void *o, const StreamValue &v) { std::invoke(set, *static_cast<T *>(o), static_cast<V>(detail::fromStreamFloat(v))); };
         if (def)
-            p.defaultValue = StreamValue{static_cast<double>(static_cast<V>(*def))};
+            p.defaultValue = StreamValue{detail::toStreamFloat(static_cast<V>(*def))};
         return *this;
     }
     template <class G, class S>
