@@ -1,4 +1,5 @@
 // Opening, sharing and batch work on the database file.
+#include "qstring_printer.h"
 #include "support/fvdb_fixture.h"
 
 #include "platform/db/dbConnection.h"

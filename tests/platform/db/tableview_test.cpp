@@ -1,4 +1,5 @@
 // Table views over a real string database: filter, order, locate, cursor, bookmarks, editing.
+#include "qstring_printer.h"
 #include "support/fvdb_fixture.h"
 
 #include "platform/db/dbConnection.h"
