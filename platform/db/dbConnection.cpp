@@ -20,14 +20,31 @@ namespace {
 
 std::atomic<int> s_connectionSerial{0};
 
-// Case-insensitive Unicode order for ORDER BY: Unicode simple case folding, as QString
-// compares without letter case. SQLite hands us native, aligned UTF-16.
+// Case-insensitive Unicode order for ORDER BY: Unicode simple case folding, as QString compares
+// without letter case. The engine stores UTF-8; plain ASCII (most texts, and every prefix up to
+// the first other character) is folded in place, the rest goes through QString.
 int compareNoCase(void *, int lengthA, const void *a, int lengthB, const void *b)
 {
-    const QStringView viewA(static_cast<const QChar *>(a), lengthA / 2);
-    const QStringView viewB(static_cast<const QChar *>(b), lengthB / 2);
-    const int result = viewA.compare(viewB, Qt::CaseInsensitive);
-    return result < 0 ? -1 : (result > 0 ? 1 : 0);
+    const auto *textA = static_cast<const unsigned char *>(a);
+    const auto *textB = static_cast<const unsigned char *>(b);
+    const int common = std::min(lengthA, lengthB);
+    for (int i = 0; i < common; ++i) {
+        unsigned char ca = textA[i];
+        unsigned char cb = textB[i];
+        if ((ca | cb) & 0x80) {
+            const QString restA = QString::fromUtf8(reinterpret_cast<const char *>(textA + i), lengthA - i);
+            const QString restB = QString::fromUtf8(reinterpret_cast<const char *>(textB + i), lengthB - i);
+            const int result = restA.compare(restB, Qt::CaseInsensitive);
+            return result < 0 ? -1 : (result > 0 ? 1 : 0);
+        }
+        if (ca >= 'A' && ca <= 'Z')
+            ca = static_cast<unsigned char>(ca + ('a' - 'A'));
+        if (cb >= 'A' && cb <= 'Z')
+            cb = static_cast<unsigned char>(cb + ('a' - 'A'));
+        if (ca != cb)
+            return ca < cb ? -1 : 1;
+    }
+    return lengthA < lengthB ? -1 : (lengthA > lengthB ? 1 : 0);
 }
 
 [[noreturn]] void raiseEngineError(sqlite3 *handle)
@@ -260,7 +277,7 @@ void Connection::open(const QString &filePath, OpenMode mode)
     d->path = filePath;
     d->handle = handle;
     try {
-        if (sqlite3_create_collation_v2(handle, caseInsensitiveCollation, SQLITE_UTF16_ALIGNED, nullptr,
+        if (sqlite3_create_collation_v2(handle, caseInsensitiveCollation, SQLITE_UTF8, nullptr,
                                         &compareNoCase, nullptr)
             != SQLITE_OK)
             raiseEngineError(handle);
