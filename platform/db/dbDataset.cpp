@@ -595,6 +595,16 @@ const QVariant &Dataset::currentValue(int index) const
     return column < row.values.size() ? row.values[column] : s_null;
 }
 
+const QVariant &Dataset::valueAt(int row, int fieldIndex) const
+{
+    if (!active() || row < 0 || row >= recordCount() || fieldIndex < 0)
+        return s_null;
+    if (row == m_current && (m_state == DatasetState::Edit || m_state == DatasetState::Insert))
+        return currentValue(fieldIndex);
+    const std::vector<QVariant> &values = m_rows[static_cast<size_t>(row)].values;
+    return static_cast<size_t>(fieldIndex) < values.size() ? values[static_cast<size_t>(fieldIndex)] : s_null;
+}
+
 void Dataset::setCurrentValue(Field &field, const QVariant &value)
 {
     if (m_state != DatasetState::Edit && m_state != DatasetState::Insert)

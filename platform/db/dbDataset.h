@@ -142,6 +142,11 @@ public:
     void enableControls();
     bool controlsDisabled() const { return m_disableCount > 0; }
 
+    // The value of field `fieldIndex` in the record at 0-based `row` of the snapshot, without
+    // moving the cursor (a grid paints the rows it shows this way). The record being edited or
+    // inserted answers its edit buffer. Null when either index is out of range or when closed.
+    const QVariant &valueAt(int row, int fieldIndex) const;
+
     // For Field: the current value of column `index` (the edit buffer while editing).
     const QVariant &currentValue(int index) const;
     void setCurrentValue(Field &field, const QVariant &value);

@@ -433,3 +433,25 @@ TEST(TableViewMasterDetail, DetailFollowsTheMasterRecord)
     EXPECT_EQ(shots.fieldByName(QStringLiteral("StringIDNo")).asInteger(), 1);
     shots.cancel();
 }
+
+TEST_F(TableViewTest, RowsReadByPositionWithoutMovingTheCursor)
+{
+    openEnglish();
+    const int text = view.fieldByName(QStringLiteral("String")).index();
+    const int shot = view.fieldByName(QStringLiteral("Translated")).index();
+    EXPECT_EQ(view.valueAt(2, text), QVariant(QStringLiteral("banana")));
+    EXPECT_EQ(view.valueAt(2, shot), QVariant(false)) << "typed as the field's kind";
+    EXPECT_TRUE(view.valueAt(5, text).isNull());
+    EXPECT_TRUE(view.valueAt(0, 99).isNull());
+    EXPECT_EQ(view.recNo(), 1);
+    view.edit();
+    view.fieldByName(QStringLiteral("String")).setAsString(QStringLiteral("being typed"));
+    EXPECT_EQ(view.valueAt(0, text), QVariant(QStringLiteral("being typed")));
+    view.cancel();
+    EXPECT_EQ(view.valueAt(0, text), QVariant(QStringLiteral("Cherry")));
+    view.append();
+    EXPECT_TRUE(view.valueAt(5, text).isNull()) << "the new record reads its empty buffer";
+    view.cancel();
+    view.close();
+    EXPECT_TRUE(view.valueAt(0, text).isNull());
+}
