@@ -282,6 +282,10 @@ void Connection::open(const QString &filePath, OpenMode mode)
             != SQLITE_OK)
             raiseEngineError(handle);
         sqlite3_busy_timeout(handle, d->busyTimeout);
+        // A double-quoted name that is no column must be an error, not a string constant:
+        // otherwise a misspelt column in an order or filter silently matches nothing.
+        sqlite3_db_config(handle, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+        sqlite3_db_config(handle, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
         // The first read of the schema tells a database from any other file.
         select(QStringLiteral("SELECT count(*) FROM sqlite_master"));
     } catch (...) {

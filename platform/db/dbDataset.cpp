@@ -172,6 +172,7 @@ void Dataset::notify(DataEvent event, intptr_t info)
 {
     if (m_disableCount > 0) {
         m_eventPending = true;
+        m_layoutPending = m_layoutPending || event == DataEvent::LayoutChange;
         return;
     }
     const std::vector<DataSource *> sources = m_sources;
@@ -185,6 +186,7 @@ void Dataset::disableControls()
 {
     if (m_disableCount++ == 0) {
         m_eventPending = false;
+        m_layoutPending = false;
         m_stateAtDisable = m_state;
     }
 }
@@ -200,6 +202,10 @@ void Dataset::enableControls()
     m_eventPending = false;
     if (m_state != m_stateAtDisable)
         notify(DataEvent::UpdateState);
+    // Controls that hold fields must drop them when the fields were rebuilt meanwhile.
+    if (m_layoutPending && active())
+        notify(DataEvent::LayoutChange);
+    m_layoutPending = false;
     if (active())
         notify(DataEvent::DataSetChange);
 }

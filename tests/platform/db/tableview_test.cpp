@@ -389,6 +389,20 @@ TEST_F(TableViewTest, MissingTableReportsTheDatabaseMessage)
     EXPECT_FALSE(view.active());
 }
 
+TEST_F(TableViewTest, AMisspeltColumnIsAnErrorNotAConstant)
+{
+    openEnglish();
+    try {
+        view.setIndexFieldNames(QStringLiteral("Strnig"));
+        FAIL() << "ordered by a column that does not exist";
+    } catch (const DbError &error) {
+        EXPECT_EQ(error.message(), QStringLiteral("no such column: Strnig"));
+    }
+    EXPECT_EQ(view.indexFieldNames(), QStringLiteral("IDNo"));
+    EXPECT_THROW(view.setFilter(Filter::equals(QStringLiteral("Langauge"), QStringLiteral("lgEnglish"))), DbError);
+    EXPECT_EQ(view.recordCount(), 5);
+}
+
 TEST(TableViewMasterDetail, DetailFollowsTheMasterRecord)
 {
     FvDbFixture db;
