@@ -127,6 +127,16 @@ end
     EXPECT_EQ(plat::WriteStreamBinary(plat::ReadStreamText(text)).size(), binary.size());
 }
 
+TEST_F(Streaming, ASurrogateWithoutItsPartnerSurvivesTheUtf8Text)
+{
+    Sheet sheet;
+    sheet.text = QStringLiteral("a") + QChar(0xD800) + QStringLiteral("b");
+    const QByteArray text = plat::WriteObjectText(sheet);
+    EXPECT_TRUE(text.contains("'a'#55296'b'")) << text.constData();
+    std::unique_ptr<plat::Component> copy = plat::ReadObjectText(text, nullptr);
+    EXPECT_EQ(static_cast<Sheet *>(copy.get())->text, sheet.text);
+}
+
 TEST_F(Streaming, ANumberThatCannotBeReadBackIsNotWritten)
 {
     Sheet sheet;
