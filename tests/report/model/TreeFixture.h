@@ -66,8 +66,7 @@ inline void RegisterTreeFixtureClasses()
     plat::ClassBuilder<TtsReport>(QStringLiteral("TtsReport"), QStringLiteral("TppRelative"))
         .Integer(QStringLiteral("mmWidth"), [](const TtsReport &r) { return r.FmmWidth; },
                  [](TtsReport &r, int32_t v) { r.FmmWidth = v; })
-        .Enum(QStringLiteral("Units"),
-              {"utScreenPixels", "utInches", "utMillimeters", "utPrinterPixels", "utMMThousandths"},
+        .Enum(QStringLiteral("Units"), ppUnitTypeNames(),
               [](const TtsReport &r) { return r.FUnits; }, [](TtsReport &r, TppUnitType u) { r.FUnits = u; },
               std::optional(utInches))
         .Register();
@@ -89,7 +88,7 @@ inline void RegisterTreeFixtureClasses()
                  [](TtsLabel &l, const QStringList &v) { l.FLines = v; })
         .Binary(QStringLiteral("Data"), [](const TtsLabel &l) { return l.FData; },
                 [](TtsLabel &l, const QByteArray &v) { l.FData = v; })
-        .Enum(QStringLiteral("TextAlignment"), {"taLeftJustified", "taRightJustified", "taCentered", "taFullJustified"},
+        .Enum(QStringLiteral("TextAlignment"), ppTextAlignmentNames(),
               [](const TtsLabel &l) { return l.FAlignment; },
               [](TtsLabel &l, TppTextAlignment a) { l.FAlignment = a; }, std::optional(taLeftJustified))
         .Reference<TtsLabel>(QStringLiteral("Buddy"), [](const TtsLabel &l) { return l.FBuddy; }, &TtsLabel::SetBuddy)

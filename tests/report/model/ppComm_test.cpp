@@ -362,6 +362,8 @@ TEST(Structure, ChildrenMoveBetweenParentsAndAreCountedDepthFirst)
     two->MoveChild(1, 0);
     EXPECT_EQ(two->GetChildForIndex(0), a);
     EXPECT_THROW(one->SetParent(one->GetChildForIndex(0)), EFolvaneError);
+    EXPECT_THROW(b->SetParent(nullptr), EFolvaneError);
+    EXPECT_EQ(b->GetParent(), one);
     one->Transfer(*two);
     EXPECT_EQ(two->GetChildCount(), 0);
     EXPECT_EQ(one->GetChildCount(), 3);
