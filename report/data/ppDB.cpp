@@ -52,6 +52,10 @@ void TppDataPipeline::Destroying()
 void TppDataPipeline::Open()
 {
     DoBeforeOpen();
+    // A new run starts: the state must not be judged by the counts of the previous traversal
+    // (a reCount range walked to its end would otherwise open as having no records).
+    FTraversalCount = 0;
+    FDataTraversed = false;
     OpenDataSet();
     UpdateState();
     DoAfterOpen();
