@@ -35,7 +35,8 @@ fi
 # Printers: FV_PDF writes every job as a PDF into $FV_CUPS_PDF_DIR (the cups-pdf backend
 # with its settings bound into a private mount namespace; where that cannot run, a small
 # Ghostscript backend does the same); FV_Test is described by scripts/cups/fv-test.ppd (two
-# input slots, duplex, an odd paper) and prints to /dev/null. FV_PDF is the default printer.
+# input slots, duplex, an odd paper) and prints to /dev/null; FV_Rejecting has the same
+# description but refuses jobs. FV_PDF is the default printer.
 # Without cupsd the printing tests skip and say why.
 start_cups() {
   command -v cupsd >/dev/null && command -v lpadmin >/dev/null || {
@@ -105,7 +106,7 @@ Spool $d/cups-pdf-spool
 Log $d/log
 Grp $group
 UserUMask 0022
-GSTmp TMPDIR=$d/tmp
+PDFVer 1.5
 LogType 1
 CONF
 
@@ -129,12 +130,18 @@ CONF
   fi
   export CUPS_SERVER="$d/cups.sock"
   unset PRINTER LPDEST   # they would override the spooler's default printer
-  lpadmin -p FV_PDF -E -v "$pdf_uri" -P /usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd 2>"$d/log/lpadmin" &&
+  # pdftocairo keeps the text of our PDFs readable through the PostScript that cups-pdf takes
+  # (the other renderers turn it into glyph pictures that pdftotext cannot read back).
+  lpadmin -p FV_PDF -E -v "$pdf_uri" -P /usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd \
+    -o pdftops-renderer-default=pdftocairo 2>"$d/log/lpadmin" &&
   lpadmin -p FV_Test -E -v file:///dev/null -P "$root/scripts/cups/fv-test.ppd" 2>>"$d/log/lpadmin" &&
+  lpadmin -p FV_Rejecting -E -v file:///dev/null -P "$root/scripts/cups/fv-test.ppd" 2>>"$d/log/lpadmin" &&
+  cupsreject -r "not accepting test jobs" FV_Rejecting 2>>"$d/log/lpadmin" &&
   lpadmin -d FV_PDF 2>>"$d/log/lpadmin" || {
     echo "test-env: could not add the test printers; printing tests will be skipped:" >&2
     cat "$d/log/lpadmin" >&2; unset CUPS_SERVER; return 0; }
-  export FV_CUPS_PDF_DIR="$d/pdf" FV_CUPS_PDF_PRINTER=FV_PDF FV_CUPS_TEST_PRINTER=FV_Test
+  export FV_CUPS_PDF_DIR="$d/pdf" FV_CUPS_PDF_PRINTER=FV_PDF FV_CUPS_TEST_PRINTER=FV_Test \
+    FV_CUPS_REJECTING_PRINTER=FV_Rejecting
 }
 start_cups
 
