@@ -1,5 +1,6 @@
 #include "platform/printing/PrintJob.h"
 
+#include "platform/graphics/Canvas.h"
 #include "platform/printing/PrintError.h"
 
 #include <QFile>
@@ -181,12 +182,13 @@ void PrintJob::startPage()
         return;
     applyLayout();
     if (m_pages == 0) {
-        if (!m_painter.begin(m_writer.get()))
+        m_canvas = std::make_unique<Canvas>(m_writer.get(), m_metrics.dpiX, m_metrics.dpiY);
+        if (!m_canvas->Painter().isActive())
             throw PrintError(QStringLiteral("Cannot draw on the pages for printer \"%1\"").arg(m_caps.printer));
     } else {
         m_writer->newPage();
-        m_painter.resetTransform();
-        m_painter.setClipping(false);
+        m_canvas->Painter().resetTransform();
+        m_canvas->Painter().setClipping(false);
     }
     ++m_pages;
     m_pageOpen = true;
@@ -197,11 +199,16 @@ void PrintJob::endPage()
     m_pageOpen = false;
 }
 
-QPainter &PrintJob::painter()
+Canvas &PrintJob::canvas()
 {
     if (!m_pageOpen)
         throw PrintError(QStringLiteral("No page is open on printer \"%1\"").arg(m_caps.printer));
-    return m_painter;
+    return *m_canvas;
+}
+
+QPainter &PrintJob::painter()
+{
+    return canvas().Painter();
 }
 
 void PrintJob::endDocument()
@@ -209,8 +216,7 @@ void PrintJob::endDocument()
     if (m_finished)
         return;
     endPage();
-    if (m_painter.isActive())
-        m_painter.end();
+    m_canvas.reset(); // ends the painter, which completes the PDF
     m_writer.reset();
     m_finished = true;
     if (m_jobId == 0) {
@@ -259,8 +265,7 @@ void PrintJob::abort()
         return;
     m_finished = true;
     m_pageOpen = false;
-    if (m_painter.isActive())
-        m_painter.end();
+    m_canvas.reset();
     m_writer.reset();
     if (m_jobId != 0) {
         cupsCancelJob2(CUPS_HTTP_DEFAULT, m_caps.printer.toUtf8().constData(), m_jobId, 0);

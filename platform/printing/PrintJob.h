@@ -18,6 +18,8 @@ class QIODevice;
 
 namespace plat {
 
+class Canvas;
+
 /// A page in device pixels: the whole sheet as oriented, and its printable part.
 struct PageMetrics
 {
@@ -58,7 +60,9 @@ public:
     /// Drops the document: the spooler job is cancelled, a partial output file removed.
     void abort();
 
-    /// The surface of the open page; valid between startPage and endPage.
+    /// The surface of the open page; valid between startPage and endPage. The canvas draws
+    /// and measures at the job's resolution; painter() is its painter.
+    Canvas &canvas();
     QPainter &painter();
     const PageMetrics &metrics() const { return m_metrics; }
     int jobId() const { return m_jobId; }
@@ -78,7 +82,7 @@ private:
     QString m_fileName;
     std::unique_ptr<QIODevice> m_output;
     std::unique_ptr<QPdfWriter> m_writer;
-    QPainter m_painter;
+    std::unique_ptr<Canvas> m_canvas;
     int m_jobId = 0;
     int m_pages = 0;
     bool m_pageOpen = false;
