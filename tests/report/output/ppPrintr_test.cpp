@@ -380,6 +380,26 @@ TEST(TppPrinterSetup, DeviceSettingsCarryTheSetupToTheDriverAndBack)
     EXPECT_TRUE(back.GetSaveDeviceSettings());
 }
 
+TEST(TppPrinterSetup, SpoolerPaperAndSettingsReadBackEqual)
+{
+    FV_REQUIRE_SPOOLER(spooler);
+    registerHolder();
+    TFvSetupHolder holder;
+    TppPrinterSetup &s = holder.Setup;
+    s.SetPrinterName(spooler.testPrinter);
+    s.SetPaperName(QStringLiteral("Odd 123 x 187 mm"));
+    s.SetBinName(QStringLiteral("Upper Tray"));
+    s.SetDeviceSettings(s.GetDeviceSettings());
+
+    const QByteArray text = plat::WriteObjectText(holder);
+    EXPECT_TRUE(text.contains("PaperSize = 257")) << text.constData();
+    const auto back = readHolder(text);
+    EXPECT_TRUE(back->Setup.IsEqual(s)) << text.constData();
+    EXPECT_EQ(back->Setup.GetPaperName(), QStringLiteral("Odd 123 x 187 mm"));
+    EXPECT_EQ(back->Setup.StoredDeviceSettings(), s.StoredDeviceSettings());
+    EXPECT_EQ(plat::DeviceSettings::decode(back->Setup.GetDeviceSettings()).defaultSource, 1);
+}
+
 QString uniqueMarker()
 {
     return QStringLiteral("FV") + QUuid::createUuid().toString(QUuid::Id128).left(12).toUpper();
