@@ -37,10 +37,16 @@ fi
 # Ghostscript backend does the same); FV_Test is described by scripts/cups/fv-test.ppd (two
 # input slots, duplex, an odd paper) and prints to /dev/null; FV_Rejecting has the same
 # description but refuses jobs. FV_PDF is the default printer.
-# Without cupsd the printing tests skip and say why.
+# Outside this script the printing tests skip and say why.
+# A spooler that was wanted but could not be set up is reported to the tests, which then fail
+# with this reason instead of skipping.
+cups_failed() {
+  echo "test-env: $1" >&2
+  export FV_CUPS_SETUP_ERROR="$1"
+}
 start_cups() {
   command -v cupsd >/dev/null && command -v lpadmin >/dev/null || {
-    echo "test-env: cupsd or lpadmin missing: printing tests will be skipped" >&2; return 0; }
+    cups_failed "cupsd or lpadmin is missing (packages cups-daemon, cups-client)"; return 0; }
   cups_dir=$(mktemp -d /tmp/fv-cups.XXXXXX) || return 0
   chmod 755 "$cups_dir"   # the spooler's filters run as its unprivileged user
   local d=$cups_dir me group user sysgroup
@@ -124,8 +130,8 @@ CONF
   pids+=($!)
   for _ in $(seq 100); do [ -S "$d/cups.sock" ] && break; sleep 0.1; done
   if [ ! -S "$d/cups.sock" ]; then
-    echo "test-env: the private cupsd did not start; printing tests will be skipped:" >&2
     cat "$d/log/cupsd.out" "$d/log/error_log" 2>/dev/null >&2
+    cups_failed "the private cupsd did not start (its log is above)"
     return 0
   fi
   export CUPS_SERVER="$d/cups.sock"
@@ -138,8 +144,8 @@ CONF
   lpadmin -p FV_Rejecting -E -v file:///dev/null -P "$root/scripts/cups/fv-test.ppd" 2>>"$d/log/lpadmin" &&
   cupsreject -r "not accepting test jobs" FV_Rejecting 2>>"$d/log/lpadmin" &&
   lpadmin -d FV_PDF 2>>"$d/log/lpadmin" || {
-    echo "test-env: could not add the test printers; printing tests will be skipped:" >&2
-    cat "$d/log/lpadmin" >&2; unset CUPS_SERVER; return 0; }
+    cat "$d/log/lpadmin" >&2; unset CUPS_SERVER
+    cups_failed "the test printers could not be added (lpadmin's messages are above)"; return 0; }
   export FV_CUPS_PDF_DIR="$d/pdf" FV_CUPS_PDF_PRINTER=FV_PDF FV_CUPS_TEST_PRINTER=FV_Test \
     FV_CUPS_REJECTING_PRINTER=FV_Rejecting
 }

@@ -34,6 +34,11 @@ std::optional<TestSpooler> testSpooler()
     return s;
 }
 
+QString spoolerSetupError()
+{
+    return qEnvironmentVariable("FV_CUPS_SETUP_ERROR");
+}
+
 QStringList pdfFiles(const QString &dir)
 {
     return QDir(dir).entryList({QStringLiteral("*.pdf")}, QDir::Files);

@@ -30,11 +30,18 @@ QString waitForPdf(const QString &dir, const QStringList &before, const QString 
 int pdfPageCount(const QString &path);
 QString pdfText(const QString &path);
 
+/// Why scripts/test-env.sh could not set the spooler up; empty when it did or did not try.
+QString spoolerSetupError();
+
 } // namespace fvtest
 
-/// Skips the current test unless the private spooler runs; binds it to `var`.
+/// Binds the private spooler to `var`. Without it the test skips, unless scripts/test-env.sh
+/// tried and failed to set it up: then the test fails with the reason.
 #define FV_REQUIRE_SPOOLER(var)                                                              \
     const auto var##Found = fvtest::testSpooler();                                           \
+    if (!var##Found && !fvtest::spoolerSetupError().isEmpty())                               \
+        FAIL() << "the private print spooler could not be set up: "                         \
+               << fvtest::spoolerSetupError().toStdString();                                 \
     if (!var##Found)                                                                         \
         GTEST_SKIP() << "no private print spooler (CUPS_SERVER and FV_CUPS_* unset): "       \
                         "run the tests through scripts/test-env.sh";                         \
