@@ -114,17 +114,17 @@ void TppCustomPrinter::createDC()
     if (list->NoPrintersInstalled())
         list->Refresh();
     if (list->NoPrintersInstalled())
-        throw EPrintError(ppLoadStr(44095));
+        throw EPrintError(ppLoadStr(1095));
     const QString name = PrinterDescription();
     if (name == kScreen)
-        throw EPrintError(ppLoadStr(44096));
+        throw EPrintError(ppLoadStr(1096));
     std::shared_ptr<TppPrinterInfo> info = list->PrinterInfo(name);
     if (!info) {
         list->Refresh();
         info = list->PrinterInfo(name);
     }
     if (!info)
-        throw EPrintError(ppLoadStr(44097) + QStringLiteral(", ") + name);
+        throw EPrintError(ppLoadStr(1097) + QStringLiteral(", ") + name);
     try {
         const plat::Capabilities *caps = info->SpoolerCapabilities();
         // A printer the spooler could not describe: ask again for the spooler's reason.
