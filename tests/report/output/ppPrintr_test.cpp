@@ -9,6 +9,8 @@
 #include "support/printingSpooler.h"
 
 #include <QLocale>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QUuid>
 #include <QtEndian>
@@ -439,6 +441,75 @@ TEST(TppPrinter, TwoPageJobReachesThePdfPrinter)
     ASSERT_GE(pages.size(), 2);
     EXPECT_TRUE(pages[0].contains(marker + QStringLiteral(" page 1")));
     EXPECT_TRUE(pages[1].contains(marker + QStringLiteral(" page 2")));
+}
+
+TEST(TppPrinter, MetricsComeFromThePrinterInAndOutsideAJob)
+{
+    FV_REQUIRE_SPOOLER(spooler);
+    QTemporaryDir dir;
+    TppPrinter printer;
+    TppPrinterSetup setup;
+    setup.SetPrinterName(spooler.testPrinter);
+    setup.SetPaperName(QStringLiteral("A4 210 x 297 mm"));
+    setup.SetFileName(dir.filePath(QStringLiteral("metrics.pdf")));
+    printer.SetPrinterSetup(setup);
+    // A4 in the description: 595 x 842 pt, printable from (18, 36) to (577, 806) pt, that is
+    // gutters of 150 and 300 pixels at 600 per inch (within a pixel: sizes pass through tenths
+    // of a millimetre).
+    auto expectGutters = [&](int horizontal, int vertical, const char *when) {
+        const QRect g = printer.PageGutters();
+        EXPECT_NEAR(g.left(), horizontal, 1) << when;
+        EXPECT_NEAR(g.right(), horizontal, 1) << when;
+        EXPECT_NEAR(g.top(), vertical, 1) << when;
+        EXPECT_NEAR(g.bottom(), vertical, 1) << when;
+        EXPECT_EQ(printer.PrintableWidth(), printer.PaperWidth() - g.left() - g.right()) << when;
+        EXPECT_EQ(printer.PrintableHeight(), printer.PaperHeight() - g.top() - g.bottom()) << when;
+    };
+    EXPECT_EQ(printer.PixelsPerInch(), QPoint(600, 600));
+    EXPECT_EQ(printer.PaperWidth(), 4958);
+    EXPECT_EQ(printer.PaperHeight(), 7016);
+    expectGutters(150, 300, "before the job");
+    EXPECT_EQ(printer.Canvas()->PixelsPerInchY(), 600);
+
+    printer.BeginDoc();
+    printer.StartPage();
+    EXPECT_EQ(printer.PaperHeight(), 7016);
+    expectGutters(150, 300, "on the first page");
+    printer.EndPage();
+
+    // A new setup while printing takes effect at the next page.
+    setup.SetOrientation(poLandscape);
+    printer.SetPrinterSetup(setup);
+    EXPECT_EQ(printer.PaperWidth(), 4958);
+    printer.StartPage();
+    EXPECT_EQ(printer.PaperWidth(), 7016);
+    expectGutters(300, 150, "on the landscape page");
+    printer.EndPage();
+    printer.EndDoc();
+
+    const QString info = [&] {
+        QProcess p;
+        p.start(QStringLiteral("pdfinfo"), {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("2"),
+                                            setup.GetFileName()});
+        p.waitForFinished();
+        return QString::fromUtf8(p.readAllStandardOutput());
+    }();
+    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Page +1 size: +595(\\.\\d+)? x 84[12]")))) << info.toStdString();
+    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Page +2 size: +84[12](\\.\\d+)? x 595")))) << info.toStdString();
+}
+
+TEST(TppPrinterSetup, PrinterPixelsUseThePrintersResolution)
+{
+    FV_REQUIRE_SPOOLER(spooler);
+    TppPrinter printer;
+    printer.SetPrinterName(spooler.testPrinter);
+    TppPrinterSetup setup;
+    setup.SetPrinterName(spooler.testPrinter);
+    setup.OnGetPrinter = [&](TppPrinterSetup *, TppCustomPrinter *&p) { p = &printer; };
+    setup.SetUnits(utPrinterPixels);
+    setup.SetMarginLeft(600); // one inch at 600 pixels per inch
+    EXPECT_EQ(setup.GetmmMarginLeft(), 25400);
+    EXPECT_FLOAT_EQ(setup.GetMarginLeft(), 600);
 }
 
 TEST(TppPrinter, AJobThatCannotStartRaisesAndLeavesNothingOpen)
