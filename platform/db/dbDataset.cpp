@@ -476,6 +476,11 @@ void Dataset::post()
     if (m_state != DatasetState::Edit && m_state != DatasetState::Insert)
         return;
     notify(DataEvent::UpdateRecord);
+    writePending();
+}
+
+void Dataset::writePending()
+{
     if (m_state == DatasetState::Edit) {
         if (m_modified) {
             Row &stored = m_rows[static_cast<size_t>(m_current)];
@@ -501,9 +506,8 @@ void Dataset::cancel()
     if (m_state == DatasetState::Insert) {
         m_rows.erase(m_rows.begin() + m_insertedAt);
         invalidateKeyIndex();
+        // With the new record gone the snapshot is as before Append/Insert.
         int back = m_returnTo;
-        if (back > m_insertedAt)
-            --back;
         if (m_rows.empty())
             back = -1;
         else
@@ -563,7 +567,7 @@ void Dataset::checkBrowseMode()
     notify(DataEvent::CheckBrowseMode);
     notify(DataEvent::UpdateRecord);
     if (m_modified)
-        post();
+        writePending();
     else
         cancel();
 }

@@ -206,6 +206,7 @@ private:
     int bookmarkIndex(const Bookmark &bookmark) const;
     void invalidateKeyIndex() { m_keyIndexValid = false; }
     void beginInsert(bool atEnd);
+    void writePending(); // Post after controls wrote their input
     void checkModifiable() const;
     void closeNow();
 

@@ -363,6 +363,11 @@ TEST_F(TableViewTest, AppendInsertDeleteAndCancel)
     EXPECT_EQ(view.recNo(), 2);
     view.cancel();
     EXPECT_EQ(view.fieldByName(QStringLiteral("IDNo")).asInteger(), 2);
+    view.append();
+    view.checkBrowseMode(); // an untouched new record is dropped, not written
+    EXPECT_EQ(view.state(), DatasetState::Browse);
+    EXPECT_EQ(view.recordCount(), 6);
+    EXPECT_EQ(view.fieldByName(QStringLiteral("IDNo")).asInteger(), 2) << "back where Append was called";
 
     view.deleteRecord();
     EXPECT_EQ(view.recordCount(), 5);
