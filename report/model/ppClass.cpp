@@ -86,7 +86,18 @@ void TppComponent::SetParentDataPipeline(bool value)
     if (value == FParentDataPipeline)
         return;
     FParentDataPipeline = value;
+    if (value && !IsLoading())
+        if (TppCustomReport *report = GetReport())
+            TppPrintable::SetDataPipeline(report->GetDataPipeline());
     Changed();
+}
+
+void TppComponent::SetDataPipeline(TppDataPipeline *pipeline)
+{
+    const TppCustomReport *report = GetReport();
+    if (!IsLoading() && (!report || pipeline != report->GetDataPipeline()))
+        FParentDataPipeline = false;
+    TppPrintable::SetDataPipeline(pipeline);
 }
 
 void TppComponent::SetIndex(int index)

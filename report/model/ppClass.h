@@ -47,6 +47,9 @@ public:
     bool GetParentDataPipeline() const { return FParentDataPipeline; }
     virtual void SetParentDataPipeline(bool value);
 
+    // A pipeline different from the report's, set outside loading, stops the inheritance.
+    void SetDataPipeline(TppDataPipeline *pipeline) override;
+
     // Drawing order on the band (the first object is drawn first). Out-of-range indexes are ignored.
     void SetIndex(int index);
     void BringToFront();

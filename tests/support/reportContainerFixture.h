@@ -23,9 +23,16 @@ public:
     int resets = 0;
 };
 
-inline TppReportPage ppLetterPage(int32_t margin = 6350)
+// Letter paper with the same margin on every side.
+inline void ppSetLetterPage(TppCustomReport &report, int32_t margin = 6350)
 {
-    return TppReportPage{215900, 279401, margin, margin, margin, margin};
+    TppPrinterSetup &setup = report.PrinterSetup();
+    setup.SetmmPaperWidth(215900);
+    setup.SetmmPaperHeight(279401);
+    setup.SetmmMarginLeft(margin);
+    setup.SetmmMarginRight(margin);
+    setup.SetmmMarginTop(margin);
+    setup.SetmmMarginBottom(margin);
 }
 
 // Records the numbered events a sender sends, and runs a hook for each.
@@ -57,7 +64,7 @@ protected:
     {
         plat::SetScreenPixelsPerInch(96);
         ppRegisterReportClasses();
-        report->SetPage(ppLetterPage());
+        ppSetLetterPage(*report);
     }
     void TearDown() override { plat::SetScreenPixelsPerInch(0); }
 

@@ -4,6 +4,7 @@
 #include "support/reportContainerFixture.h"
 
 #include "platform/streaming/ObjectStream.h"
+#include "report/data/ppDBPipe.h"
 
 #include <QFile>
 
@@ -138,6 +139,32 @@ TEST_F(Report, NamesAreLookedUpAcrossTheBandsOfOneReportOnly)
     EXPECT_EQ(other.FindUserObject(QStringLiteral("Line1")), nullptr);
 }
 
+TEST_F(Report, ThePipelineSetsAutoStopAndItsDestructionClearsIt)
+{
+    auto pipeline = std::make_unique<TppDBPipeline>(&form);
+    report->SetDataPipeline(pipeline.get());
+    EXPECT_FALSE(report->GetAutoStop());
+    const int resets = report->resets;
+    pipeline.reset();
+    EXPECT_EQ(report->GetDataPipeline(), nullptr);
+    EXPECT_TRUE(report->GetAutoStop());
+    EXPECT_GT(report->resets, resets);
+    report->SetAutoStop(false);
+    report->SetDataPipeline(nullptr); // no change: AutoStop stays as set
+    EXPECT_FALSE(report->GetAutoStop());
+}
+
+TEST_F(Report, APageChangeResizesTheBands)
+{
+    auto *detail = addBand<TppDetailBand>();
+    EventRecorder listener{ppev::BandResized};
+    detail->AddEventNotify(&listener);
+    report->PrinterSetup().SetmmMarginLeft(12700);
+    EXPECT_EQ(detail->GetmmWidth(), 215900 - 12700 - 6350);
+    EXPECT_EQ(listener.count(ppev::BandResized), 1);
+    EXPECT_EQ(detail->GetPrevRect().Width, 215900 - 12700 - 6350);
+}
+
 // --- the String Sets definition ---
 
 QByteArray stringSetsDefinition()
@@ -155,9 +182,12 @@ protected:
         ReportContainerFixture::SetUp();
         text = stringSetsDefinition();
         ASSERT_FALSE(text.isEmpty());
+        pipeline = std::make_unique<TppDBPipeline>(&form);
+        pipeline->SetName(QStringLiteral("ppBDEPipeline1"));
         loaded = plat::ReadObjectTextAs<TppReport>(text, &form);
     }
     QByteArray text;
+    std::unique_ptr<TppDBPipeline> pipeline;
     std::unique_ptr<TppReport> loaded;
 };
 
@@ -170,8 +200,22 @@ struct BandValues {
 
 TEST_F(StringSetsDefinition, ReadingGivesTheReportSettings)
 {
+    EXPECT_EQ(loaded->GetDataPipeline(), pipeline.get());
     EXPECT_FALSE(loaded->GetAutoStop());
     EXPECT_EQ(loaded->GetPassSetting(), psTwoPass);
+    TppPrinterSetup &setup = loaded->PrinterSetup();
+    EXPECT_EQ(setup.GetBinName(), QStringLiteral("Default"));
+    EXPECT_EQ(setup.GetDocumentName(), QStringLiteral("ppReport1"));
+    EXPECT_EQ(setup.GetPaperName(), QStringLiteral("Letter"));
+    EXPECT_EQ(setup.GetPrinterName(), QStringLiteral("HP LaserJet 5"));
+    EXPECT_EQ(setup.GetPaperSize(), 1);
+    EXPECT_EQ(setup.GetmmPaperWidth(), 215900);
+    EXPECT_EQ(setup.GetmmPaperHeight(), 279401);
+    EXPECT_EQ(setup.GetmmMarginLeft(), 6350);
+    EXPECT_EQ(setup.GetmmMarginTop(), 6350);
+    EXPECT_EQ(setup.GetmmMarginRight(), 6350);
+    EXPECT_EQ(setup.GetmmMarginBottom(), 6350);
+    EXPECT_EQ(loaded->GetBands(1)->GetmmWidth(), 203200);
     EXPECT_EQ(loaded->GetDeviceType(), QStringLiteral("Screen"));
     EXPECT_EQ(loaded->GetmmColumnWidth(), 0);
     EXPECT_EQ(loaded->GetVersion(), QStringLiteral("7.01"));
@@ -253,6 +297,8 @@ TEST_F(StringSetsDefinition, WritingItAgainGivesTheSameText)
     EXPECT_EQ(QString::fromUtf8(plat::WriteObjectText(*loaded)), QString::fromUtf8(text));
     // And the binary form carries the same definition.
     plat::Component other;
+    TppDBPipeline otherPipeline(&other);
+    otherPipeline.SetName(QStringLiteral("ppBDEPipeline1"));
     std::unique_ptr<plat::Component> copy = plat::ReadObjectBinary(plat::WriteObjectBinary(*loaded), &other);
     EXPECT_EQ(QString::fromUtf8(plat::WriteObjectText(*copy)), QString::fromUtf8(text));
 }
@@ -262,6 +308,8 @@ TEST_F(StringSetsDefinition, AHeightWrittenAsANumberWithAFractionIsTruncated)
     QByteArray changed = text;
     changed.replace("mmHeight = 4498", "mmHeight = 4498.9");
     plat::Component other;
+    TppDBPipeline otherPipeline(&other);
+    otherPipeline.SetName(QStringLiteral("ppBDEPipeline1"));
     std::unique_ptr<TppReport> report = plat::ReadObjectTextAs<TppReport>(changed, &other);
     EXPECT_EQ(report->GetBand(btDetail)->GetmmHeight(), 4498);
 }

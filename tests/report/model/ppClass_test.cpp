@@ -124,13 +124,13 @@ TEST_F(Components, AnchorsFollowABandResize)
     };
     for (const AnchorCase &c : cases) {
         SCOPED_TRACE(c.what);
-        report->SetPage(ppLetterPage());
+        ppSetLetterPage(*report);
         header->SetmmHeight(13229);
         TppShape *s = shape(header, 150000, 5000, 20000, 4000);
         s->SetAnchors(c.anchors);
         if (c.parentWidth)
             s->SetParentWidth(true);
-        report->SetPage(ppLetterPage(12700));
+        ppSetLetterPage(*report, 12700);
         header->SetmmHeight(18229);
         EXPECT_EQ((TppSizeRect{s->GetmmLeft(), s->GetmmTop(), s->GetmmWidth(), s->GetmmHeight()}), c.after);
         header->RemoveObject(s).reset();
