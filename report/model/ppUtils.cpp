@@ -190,6 +190,17 @@ int32_t ppGetSpTextHeight(const plat::Font &font, const QString &text)
     return canvas->TextHeight(text);
 }
 
+TppUnitType ppUnitsFromRulerUnits(const QString &rulerUnits, TppUnitType current)
+{
+    if (rulerUnits == QLatin1String("utPixels"))
+        return utScreenPixels;
+    if (rulerUnits == QLatin1String("utInches"))
+        return utInches;
+    if (rulerUnits == QLatin1String("utMillimeters"))
+        return utMillimeters;
+    return current;
+}
+
 QPoint ppGetScreenRes()
 {
     const QSize size = plat::ScreenSize();

@@ -78,5 +78,9 @@ int32_t ppGetSpTextHeight(const plat::Font &font, const QString &text);
 // The screen's width (x) and height (y) in pixels.
 QPoint ppGetScreenRes();
 
+// The unit an old definition's RulerUnits entry names: "utPixels" is screen pixels, "utInches"
+// and "utMillimeters" are themselves; any other name keeps the current unit.
+TppUnitType ppUnitsFromRulerUnits(const QString &rulerUnits, TppUnitType current);
+
 // A float in the general format with 7 significant digits ("0.2187", "11", "1E-5").
 QString ppFormatGeneral7(float value);

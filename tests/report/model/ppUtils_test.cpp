@@ -153,6 +153,14 @@ TEST_F(Units, StringListsConvertEveryEntryAndReadGarbageAsZero)
     EXPECT_EQ(to, (QStringList{"279401", "0", "6350", "0"})); // out of range becomes "0"
 }
 
+TEST_F(Units, OldRulerUnitsMapToUnitsAndUnknownNamesKeepTheCurrentOne)
+{
+    EXPECT_EQ(ppUnitsFromRulerUnits(QStringLiteral("utPixels"), utInches), utScreenPixels);
+    EXPECT_EQ(ppUnitsFromRulerUnits(QStringLiteral("utMillimeters"), utInches), utMillimeters);
+    EXPECT_EQ(ppUnitsFromRulerUnits(QStringLiteral("utInches"), utMillimeters), utInches);
+    EXPECT_EQ(ppUnitsFromRulerUnits(QStringLiteral("utMMThousandths"), utMillimeters), utMillimeters);
+}
+
 TEST_F(Units, GeneralFormatKeepsSevenSignificantDigits)
 {
     EXPECT_EQ(ppFormatGeneral7(0.2187f), QStringLiteral("0.2187"));
