@@ -30,6 +30,7 @@ QList<RcString> stringsFor(RcFlavour flavour)
         {7, u"two\r\nlines\tand\na tab"_qs},
         {8, u"/* not a comment */ // nor this ' \\x41 \\101 \\a"_qs},
         {9, u"Übersicht ‚Zitat‘ – € ™ … œ Ÿ"_qs},
+        {10, u"backslash then quote: \\\" and ?\?/ ?\?= trigraphs"_qs},
         {15, u"end of the first block"_qs},
         {16, u"start of the next"_qs},
         {1000, u"is greater than"_qs},
