@@ -13,7 +13,7 @@ root=$(pwd)
 packages=(
   build-essential cmake ninja-build ccache pkg-config clang
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libgl-dev
-  libcups2-dev cups cups-bsd printer-driver-cups-pdf
+  libsqlite3-dev libcups2-dev cups cups-bsd printer-driver-cups-pdf
   fonts-liberation fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
   llvm-14 binutils-mingw-w64-x86-64 cpp poppler-utils

@@ -1,0 +1,224 @@
+// The dataset: a cursor over a static snapshot of rows, the base of table views and queries.
+// Rows are fetched once, completely, when the dataset opens or when what it selects changes
+// (filter, order, table, SQL, master row); moves then run in memory, so a report pipeline may
+// walk an open dataset on another thread without touching the connection (notifications run
+// on the thread that moves). Cursor rules: First sets Bof, Last sets Eof; a failed Next keeps
+// the last record current and sets Eof, a failed Prior keeps the first and sets Bof; MoveBy
+// answers how far it went; an empty dataset has Bof and Eof set. Editing: Edit/Append/Insert
+// fill an edit buffer; Post writes it (Post, a move, Close and every change of what the dataset
+// selects post a pending edit first; when that post fails the error is raised and nothing
+// else happens, so a typed value is never lost); Cancel drops it. Data sources registered on
+// the dataset receive data-change and state-change events unless controls are disabled.
+#pragma once
+
+#include "platform/db/dbError.h"
+#include "platform/db/dbField.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantList>
+
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+namespace plat::db {
+
+class Connection;
+class DataSource;
+
+enum class DatasetState { Inactive, Browse, Edit, Insert };
+
+// What a dataset tells its data sources (and they their data links).
+enum class DataEvent {
+    FieldChange,     // a field of the current record was set (info: the field)
+    RecordChange,    // the current record's values changed (post, cancel of an edit)
+    DataSetChange,   // the rows or the position changed wholesale (open, refetch, first, last, locate)
+    DataSetScroll,   // the cursor moved by `distance` rows (next, prior, move by)
+    LayoutChange,    // the fields changed
+    UpdateRecord,    // controls must write their pending input into the fields (before post)
+    UpdateState,     // the state changed (inactive, browse, edit, insert)
+    CheckBrowseMode  // a post is about to happen because the cursor leaves the record
+};
+
+enum LocateOption : unsigned {
+    loCaseInsensitive = 1u << 0, // compare text without regard to letter case
+    loPartialKey      = 1u << 1  // a text key matches a leading part of the value
+};
+using LocateOptions = unsigned;
+
+// A bookmark: an opaque copy of bytes naming one record of one dataset. Empty means none.
+using Bookmark = QByteArray;
+
+class Dataset
+{
+public:
+    explicit Dataset(Connection *connection = nullptr);
+    virtual ~Dataset(); // closes without posting; detaches data sources and the connection
+    Dataset(const Dataset &) = delete;
+    Dataset &operator=(const Dataset &) = delete;
+
+    // The component name reported by pipelines (GetDataSetName).
+    const QString &name() const { return m_name; }
+    void setName(const QString &name) { m_name = name; }
+
+    Connection *connection() const { return m_connection; }
+    void setConnection(Connection *connection); // closes the dataset first
+
+    // Opening fetches the snapshot; errors of the statement are raised as DbError and leave
+    // the dataset closed. Closing posts a pending edit first (see the unit comment).
+    void open();
+    void close();
+    bool active() const { return m_state != DatasetState::Inactive; }
+    void setActive(bool active) { active ? open() : close(); }
+    DatasetState state() const { return m_state; }
+
+    // Cursor.
+    bool bof() const { return m_bof; }
+    bool eof() const { return m_eof; }
+    bool isEmpty() const { return m_rows.empty(); }
+    int recordCount() const { return static_cast<int>(m_rows.size()); }
+    int recNo() const;                 // 1-based position of the current record, 0 when none
+    void setRecNo(int recNo);          // clamps into 1..recordCount
+    void first();
+    void last();
+    void next() { moveBy(1); }
+    void prior() { moveBy(-1); }
+    int moveBy(int distance);          // answers the number of rows moved (signed)
+
+    // Bookmarks. A bookmark stays valid while its record is in the snapshot; table views keep
+    // their bookmarks valid across refetches (they name the row in the table), queries don't.
+    Bookmark bookmark() const;         // empty when there is no current record
+    bool bookmarkValid(const Bookmark &bookmark) const;
+    void gotoBookmark(const Bookmark &bookmark); // DbError when it is not valid
+    // -1, 0, 1 by position in the snapshot; an empty bookmark sorts first; two bookmarks of
+    // which one is no longer valid compare by their bytes.
+    int compareBookmarks(const Bookmark &a, const Bookmark &b) const;
+    void freeBookmark(Bookmark &bookmark) const { bookmark.clear(); }
+
+    // Moves to the first record (from the top) whose columns hold the given values and answers
+    // true; answers false and leaves the cursor where it was when none does. `columns` is a
+    // semicolon list ("Language;IDNo"); `values` one value per column (for one column a
+    // single value may be given). Without loCaseInsensitive, text compares as the column
+    // compares in the database (a column declared COLLATE NOCASE ignores letter case).
+    // A pending edit is posted first. Unknown column names raise DbError.
+    bool locate(const QString &columns, const QVariantList &values, LocateOptions options = 0);
+    bool locate(const QString &column, const QVariant &value, LocateOptions options = 0)
+    {
+        return locate(column, QVariantList{value}, options);
+    }
+
+    // Editing. Edit on an empty dataset appends. Append adds a record at the end, Insert before
+    // the current one. Post writes the edit buffer (only the fields that were set) and keeps the
+    // record where it is in the snapshot; a failed post raises DbError and stays in Edit/Insert.
+    // Delete removes the current record from the table and the snapshot. Refresh refetches,
+    // keeping the current record when it still exists.
+    void edit();
+    void append();
+    void insert();
+    void post();
+    void cancel();
+    void deleteRecord();
+    void refresh();
+    bool modified() const { return m_modified; }
+    // Posts a pending edit that changed something and cancels one that did not.
+    void checkBrowseMode();
+
+    // Fields in declared order; valid while the dataset is open.
+    int fieldCount() const { return static_cast<int>(m_fields.size()); }
+    Field &field(int index) const { return *m_fields.at(static_cast<size_t>(index)); }
+    Field *findField(const QString &name) const;  // letter case ignored; null when absent
+    Field &fieldByName(const QString &name) const; // DbError "Field 'x' not found"
+    QStringList fieldNames() const;
+
+    // Suspending bound controls: while disabled, data sources hear nothing (detail views do not
+    // follow); the last enable sends one DataSetChange when anything happened meanwhile
+    // (a state change is reported as such).
+    void disableControls();
+    void enableControls();
+    bool controlsDisabled() const { return m_disableCount > 0; }
+
+    // For Field: the current value of column `index` (the edit buffer while editing).
+    const QVariant &currentValue(int index) const;
+    void setCurrentValue(Field &field, const QVariant &value);
+
+protected:
+    struct Row
+    {
+        int64_t key = 0; // rowid for table views, a sequence number for queries
+        std::vector<QVariant> values;
+    };
+
+    // The snapshot a subclass fetches: field definitions and rows.
+    struct Snapshot
+    {
+        struct Column
+        {
+            QString name;
+            FieldType type;
+            QString origin;
+            bool noCase = false;
+        };
+        std::vector<Column> columns;
+        std::vector<Row> rows;
+        bool stableKeys = false; // keys name table rows (bookmarks survive refetches)
+    };
+    virtual Snapshot fetch() = 0;
+    // Writes of a posted record; the defaults raise "Dataset is read-only".
+    // `assigned` flags the fields set since edit/append began. The insert answers the new key
+    // and may update `row` with values the database filled in.
+    virtual void writeUpdate(const Row &original, Row &row, const std::vector<bool> &assigned);
+    virtual int64_t writeInsert(Row &row, const std::vector<bool> &assigned);
+    virtual void writeDelete(const Row &row);
+    // Called for Append/Insert after the buffer is cleared (detail views fill their link columns).
+    virtual void initNewRecord(Row &row, std::vector<bool> &assigned);
+
+    // Posts a pending edit, then refetches (when open) keeping the position by key when
+    // `keepPosition`; used by subclasses when filter, order, table or SQL change.
+    void reselect(bool keepPosition);
+    // Refetch without posting, for master-detail follow-ups (the detail posted before).
+    void refetch(bool keepPosition);
+
+    void notify(DataEvent event, intptr_t info = 0);
+    bool columnNoCase(int index) const;
+    void checkActive() const;
+
+private:
+    friend class DataSource;
+    void addDataSource(DataSource *source);
+    void removeDataSource(DataSource *source);
+
+    void load(Snapshot &&snapshot, int64_t keepKey, bool keepPosition);
+    void setState(DatasetState state);
+    int indexOfKey(int64_t key) const;
+    void invalidateKeyIndex() { m_keyIndexValid = false; }
+    void clearRecordAfterCancel();
+    void closeNow();
+
+    Connection *m_connection = nullptr;
+    QString m_name;
+    DatasetState m_state = DatasetState::Inactive;
+    std::vector<std::unique_ptr<Field>> m_fields;
+    std::vector<Snapshot::Column> m_columns;
+    std::vector<Row> m_rows;
+    bool m_stableKeys = false;
+    uint64_t m_generation = 0;
+    int m_current = -1;
+    bool m_bof = true;
+    bool m_eof = true;
+    Row m_buffer;
+    std::vector<bool> m_assigned;
+    bool m_modified = false;
+    int m_insertedAt = -1; // the row that Append/Insert placed into the snapshot
+    int m_disableCount = 0;
+    bool m_eventPending = false;
+    std::vector<DataSource *> m_sources;
+    mutable std::unordered_map<int64_t, int> m_keyIndex;
+    mutable bool m_keyIndexValid = false;
+    static const QVariant s_null;
+};
+
+} // namespace plat::db

@@ -1,0 +1,87 @@
+// A table view: all columns of one table, in declared order, narrowed by a filter, ordered by
+// index field names and optionally linked as the detail of a master data source. Filters are
+// column = value pairs or an expression with `?` placeholders and bound values; nothing a user
+// typed is ever pasted into SQL text, so a language name with a single quote is just a value.
+// Ordering by a text column uses the connection's case-insensitive Unicode collation; rows
+// that compare equal keep table order. Changing table, filter, order or link refetches when
+// open, after posting a pending edit (a failing post is raised and the change is not made).
+// Edits are written by rowid: an update sets only the fields that were assigned.
+#pragma once
+
+#include "platform/db/dbDataset.h"
+
+#include <QString>
+#include <QVariantList>
+
+#include <memory>
+
+namespace plat::db {
+
+class DataLink;
+class DataSource;
+
+// A row filter: an SQL condition with `?` placeholders and the values bound to them.
+struct Filter
+{
+    QString expression; // e.g. "\"Language\" = ?"; empty means no filter
+    QVariantList values;
+
+    bool isEmpty() const { return expression.isEmpty(); }
+    // Column = value for each pair, joined by AND; a null value becomes "IS NULL".
+    static Filter equals(const QString &column, const QVariant &value);
+    static Filter equals(const QStringList &columns, const QVariantList &values);
+};
+
+class TableView : public Dataset
+{
+public:
+    explicit TableView(Connection *connection = nullptr);
+    ~TableView() override;
+
+    const QString &tableName() const { return m_table; }
+    void setTableName(const QString &table);
+
+    const Filter &filter() const { return m_filter; }
+    void setFilter(const Filter &filter);
+    void clearFilter() { setFilter(Filter{}); }
+
+    // Semicolon list of column names ("IDNo" or "Language;IDNo"); empty keeps table order.
+    const QString &indexFieldNames() const { return m_order; }
+    void setIndexFieldNames(const QString &columns);
+
+    // Master-detail link: the view shows only the rows whose `detailFields` equal the master
+    // dataset's current `masterFields` (semicolon lists of equal length), refetching whenever
+    // the master's record changes to other key values. Without a master record the view is
+    // empty. A null source removes the link.
+    void setMasterLink(DataSource *master, const QString &masterFields, const QString &detailFields);
+    DataSource *masterSource() const;
+    const QString &masterFields() const { return m_masterFields; }
+    const QString &detailFields() const { return m_detailFields; }
+
+    // The SELECT the view runs, for tests and diagnostics (parameters are not shown).
+    QString selectText() const;
+
+protected:
+    Snapshot fetch() override;
+    void writeUpdate(const Row &original, Row &row, const std::vector<bool> &assigned) override;
+    int64_t writeInsert(Row &row, const std::vector<bool> &assigned) override;
+    void writeDelete(const Row &row) override;
+    void initNewRecord(Row &row, std::vector<bool> &assigned) override;
+
+private:
+    class MasterLink;
+    friend class MasterLink;
+    void masterChanged();
+    QVariantList masterValues() const;
+
+    QString m_table;
+    Filter m_filter;
+    QString m_order;
+    QString m_masterFields;
+    QString m_detailFields;
+    std::unique_ptr<MasterLink> m_masterLink;
+    QVariantList m_fetchedMasterValues;
+    bool m_masterFetched = false;
+};
+
+} // namespace plat::db

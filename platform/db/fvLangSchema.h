@@ -1,0 +1,64 @@
+// The layout of the string database fvLang.mdb, in one place for everything that creates one:
+// the database builder, the benchmark database and the test fixtures. Four string-set tables
+// (fvPrint, fvIDE, fvQuery, fvScript) with Language, IDNo, String, ScreenShot, Translated and
+// Extension, and the screenshot table fvScreenShot. Language compares without letter case
+// (COLLATE NOCASE, also in the unique index on Language and IDNo); declared text lengths are
+// enforced by CHECK constraints, so a text that is too long fails with the database's message.
+// The collation used for ordering is not written into the schema, so any SQLite tool reads
+// the file.
+#pragma once
+
+#include <QString>
+#include <QVariant>
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace plat::db {
+class Connection;
+}
+
+namespace plat::db::fvlang {
+
+// Table names of the string sets, in string-set order (Print, IDE, Query, Script).
+inline constexpr std::array<const char *, 4> stringSetTables = {"fvPrint", "fvIDE", "fvQuery", "fvScript"};
+inline constexpr const char *screenShotTable = "fvScreenShot";
+
+// Declared lengths of the text columns.
+inline constexpr int languageLength = 40;
+inline constexpr int stringLength = 150;
+inline constexpr int extensionLength = 255;
+inline constexpr int bitmapFileNameLength = 100;
+
+// Creates the five tables and their indexes on an empty database and switches it to WAL.
+// Throws DbError when a table exists already.
+void createSchema(Connection &connection);
+
+// One row of a string-set table. Null QVariants store NULL (ScreenShot of added languages).
+struct StringRow
+{
+    QString language;
+    int32_t idNo = 0;
+    QString string;
+    QVariant screenShot;
+    QVariant translated;
+    QString extension;
+};
+
+struct ScreenShotRow
+{
+    QString bitmapFileName;
+    int32_t stringIdNo = 0;
+    int32_t left = 0;
+    int32_t top = 0;
+    int32_t height = 0;
+    int32_t width = 0;
+};
+
+// Insert rows with one prepared statement; call inside a transaction for speed. Errors of the
+// database (duplicate key, text too long) are raised as DbError.
+void insertStringRows(Connection &connection, const QString &table, const std::vector<StringRow> &rows);
+void insertScreenShotRows(Connection &connection, const std::vector<ScreenShotRow> &rows);
+
+} // namespace plat::db::fvlang

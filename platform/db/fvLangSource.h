@@ -1,0 +1,40 @@
+// Readers of the text sources from which the bundled string database is built. A string
+// source (data/fvPrint.tsv, ...) is UTF-8 with one string per line, "IDNo<TAB>text"; in the
+// text the escapes \\, \t, \n and \r stand for backslash, tab, line feed and carriage return;
+// empty lines and lines that begin with '#' are comments. A language list (data/languages.tsv)
+// holds "name<TAB>extension" lines with the same comment rules. Malformed lines raise DbError
+// naming the file, the line and what was expected.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <vector>
+
+namespace plat::db::fvlang {
+
+struct SourceString
+{
+    int32_t idNo = 0;
+    QString text;
+};
+
+struct SourceLanguage
+{
+    QString name;
+    QString extension;
+};
+
+// `origin` names the input in messages ("fvPrint.tsv").
+std::vector<SourceString> parseStringSource(const QByteArray &utf8, const QString &origin);
+std::vector<SourceString> readStringSource(const QString &path);
+std::vector<SourceLanguage> parseLanguageSource(const QByteArray &utf8, const QString &origin);
+std::vector<SourceLanguage> readLanguageSource(const QString &path);
+
+// The escapes of the format, both ways. Unescaping throws DbError (message without position)
+// for a backslash before anything else or at the end.
+QString escapeSourceText(const QString &text);
+QString unescapeSourceText(const QString &text);
+
+} // namespace plat::db::fvlang
