@@ -35,6 +35,8 @@ struct StatementResult
 {
     std::vector<QString> columns;
     std::vector<QString> declaredTypes;
+    std::vector<bool> noCase;         // the column is a table column declared COLLATE NOCASE
+    std::vector<QString> originTables;  // table a column reads, empty for expressions
     std::vector<ResultRow> rows;
     int64_t rowsChanged = 0;
     int64_t lastInsertRowId = 0;
@@ -74,6 +76,9 @@ public:
     // Runs one statement with `?` parameters bound from `params` in order, fetching all rows.
     // Throws DbError with the engine's message.
     StatementResult execute(const QString &sql, const QVariantList &params = {});
+    // Like execute, for statements that must return rows (SELECT, PRAGMA ...): a statement
+    // that returns none raises DbError without being run.
+    StatementResult select(const QString &sql, const QVariantList &params = {});
     // Convenience for statements that change rows: answers the number of rows changed.
     int64_t exec(const QString &sql, const QVariantList &params = {});
     // Runs one statement once per parameter list, prepared once (bulk inserts); answers the
@@ -100,6 +105,7 @@ public:
         QString declaredType;
         bool noCase = false;
         bool notNull = false;
+        bool hasDefault = false;
     };
     std::vector<ColumnInfo> tableColumns(const QString &table);
     bool hasTable(const QString &table);

@@ -127,7 +127,8 @@ public:
     // Posts a pending edit that changed something and cancels one that did not.
     void checkBrowseMode();
 
-    // Fields in declared order; valid while the dataset is open.
+    // Fields in declared order. Field objects live until the dataset's columns change (another
+    // table, SQL selecting other columns) or the dataset is destroyed; closing keeps them.
     int fieldCount() const { return static_cast<int>(m_fields.size()); }
     Field &field(int index) const { return *m_fields.at(static_cast<size_t>(index)); }
     Field *findField(const QString &name) const;  // letter case ignored; null when absent
@@ -167,7 +168,9 @@ protected:
         bool stableKeys = false; // keys name table rows (bookmarks survive refetches)
     };
     virtual Snapshot fetch() = 0;
-    // Writes of a posted record; the defaults raise "Dataset is read-only".
+    // Whether Edit, Append, Insert and Delete are allowed (false by default: read-only).
+    virtual bool canModify() const;
+    // Writes of a posted record; the defaults raise DbError (read-only).
     // `assigned` flags the fields set since edit/append began. The insert answers the new key
     // and may update `row` with values the database filled in.
     virtual void writeUpdate(const Row &original, Row &row, const std::vector<bool> &assigned);
@@ -188,14 +191,17 @@ protected:
 
 private:
     friend class DataSource;
+    friend class Connection;
     void addDataSource(DataSource *source);
     void removeDataSource(DataSource *source);
 
     void load(Snapshot &&snapshot, int64_t keepKey, bool keepPosition);
     void setState(DatasetState state);
     int indexOfKey(int64_t key) const;
+    int bookmarkIndex(const Bookmark &bookmark) const;
     void invalidateKeyIndex() { m_keyIndexValid = false; }
-    void clearRecordAfterCancel();
+    void beginInsert(bool atEnd);
+    void checkModifiable() const;
     void closeNow();
 
     Connection *m_connection = nullptr;
@@ -213,8 +219,10 @@ private:
     std::vector<bool> m_assigned;
     bool m_modified = false;
     int m_insertedAt = -1; // the row that Append/Insert placed into the snapshot
+    int m_returnTo = -1;   // the record that was current before Append/Insert
     int m_disableCount = 0;
     bool m_eventPending = false;
+    DatasetState m_stateAtDisable = DatasetState::Inactive;
     std::vector<DataSource *> m_sources;
     mutable std::unordered_map<int64_t, int> m_keyIndex;
     mutable bool m_keyIndexValid = false;

@@ -8,6 +8,7 @@
 // Edits are written by rowid: an update sets only the fields that were assigned.
 #pragma once
 
+#include "platform/db/dbConnection.h"
 #include "platform/db/dbDataset.h"
 
 #include <QString>
@@ -58,11 +59,13 @@ public:
     const QString &masterFields() const { return m_masterFields; }
     const QString &detailFields() const { return m_detailFields; }
 
-    // The SELECT the view runs, for tests and diagnostics (parameters are not shown).
+    // The SELECT the view runs (after it has opened once), for tests and diagnostics;
+    // parameters are shown as `?`.
     QString selectText() const;
 
 protected:
     Snapshot fetch() override;
+    bool canModify() const override;
     void writeUpdate(const Row &original, Row &row, const std::vector<bool> &assigned) override;
     int64_t writeInsert(Row &row, const std::vector<bool> &assigned) override;
     void writeDelete(const Row &row) override;
@@ -73,8 +76,10 @@ private:
     friend class MasterLink;
     void masterChanged();
     QVariantList masterValues() const;
+    const std::vector<Connection::ColumnInfo> &tableColumns(); // read once per table name
 
     QString m_table;
+    std::vector<Connection::ColumnInfo> m_tableColumns;
     Filter m_filter;
     QString m_order;
     QString m_masterFields;

@@ -1,0 +1,648 @@
+#include "platform/db/dbDataset.h"
+
+#include "platform/db/dbConnection.h"
+#include "platform/db/dbDataSource.h"
+#include "platform/db/dbValue.h"
+
+#include <QtEndian>
+
+#include <algorithm>
+#include <cstring>
+
+namespace plat::db {
+
+const QVariant Dataset::s_null;
+
+namespace {
+
+QStringList splitNames(const QString &list)
+{
+    QStringList names;
+    for (const QString &part : list.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const QString name = part.trimmed();
+        if (!name.isEmpty())
+            names << name;
+    }
+    return names;
+}
+
+bool isTextKind(FieldKind kind)
+{
+    return kind == FieldKind::String || kind == FieldKind::Memo || kind == FieldKind::Unknown;
+}
+
+} // namespace
+
+Dataset::Dataset(Connection *connection) : m_connection(connection)
+{
+    if (m_connection)
+        m_connection->attach(this);
+}
+
+Dataset::~Dataset()
+{
+    closeNow();
+    const std::vector<DataSource *> sources = m_sources;
+    for (DataSource *source : sources)
+        source->datasetDestroyed();
+    if (m_connection)
+        m_connection->detach(this);
+}
+
+void Dataset::setConnection(Connection *connection)
+{
+    if (connection == m_connection)
+        return;
+    close();
+    if (m_connection)
+        m_connection->detach(this);
+    m_connection = connection;
+    if (m_connection)
+        m_connection->attach(this);
+}
+
+void Dataset::checkActive() const
+{
+    if (!active())
+        throw DbError(QStringLiteral("Cannot perform this operation on a closed dataset"));
+}
+
+void Dataset::open()
+{
+    if (active())
+        return;
+    if (!m_connection || !m_connection->isOpen())
+        throw DbError(QStringLiteral("The dataset has no open database connection"));
+    Snapshot snapshot = fetch();
+    load(std::move(snapshot), 0, false);
+    setState(DatasetState::Browse);
+    notify(DataEvent::DataSetChange);
+}
+
+void Dataset::close()
+{
+    if (!active())
+        return;
+    checkBrowseMode();
+    closeNow();
+}
+
+void Dataset::closeNow()
+{
+    if (!active())
+        return;
+    m_rows.clear();
+    m_rows.shrink_to_fit();
+    m_buffer = Row{};
+    m_assigned.clear();
+    m_modified = false;
+    m_insertedAt = -1;
+    m_current = -1;
+    m_bof = m_eof = true;
+    invalidateKeyIndex();
+    setState(DatasetState::Inactive);
+}
+
+void Dataset::load(Snapshot &&snapshot, int64_t keepKey, bool keepPosition)
+{
+    // Field objects survive a refetch with the same columns, so bound controls keep them.
+    bool sameLayout = snapshot.columns.size() == m_columns.size();
+    for (size_t i = 0; sameLayout && i < m_columns.size(); ++i) {
+        sameLayout = snapshot.columns[i].name == m_columns[i].name
+            && snapshot.columns[i].type.kind == m_columns[i].type.kind
+            && snapshot.columns[i].type.size == m_columns[i].type.size;
+    }
+    m_columns = std::move(snapshot.columns);
+    if (!sameLayout) {
+        m_fields.clear();
+        for (size_t i = 0; i < m_columns.size(); ++i)
+            m_fields.push_back(std::make_unique<Field>(*this, static_cast<int>(i), m_columns[i].name,
+                                                       m_columns[i].type, m_columns[i].origin));
+    }
+    // Values are stored once in their field kind's type, so reading them converts nothing.
+    for (Row &row : snapshot.rows) {
+        for (size_t c = 0; c < row.values.size() && c < m_columns.size(); ++c)
+            row.values[c] = normalizeStoredValue(row.values[c], m_columns[c].type.kind);
+    }
+    m_rows = std::move(snapshot.rows);
+    m_stableKeys = snapshot.stableKeys;
+    ++m_generation;
+    invalidateKeyIndex();
+    m_current = m_rows.empty() ? -1 : 0;
+    m_bof = true;
+    m_eof = m_rows.empty();
+    if (keepPosition && !m_rows.empty()) {
+        const int index = indexOfKey(keepKey);
+        if (index >= 0) {
+            m_current = index;
+            m_bof = false;
+        }
+    }
+    if (!sameLayout && active())
+        notify(DataEvent::LayoutChange);
+}
+
+void Dataset::refetch(bool keepPosition)
+{
+    if (!active())
+        return;
+    const int64_t key = m_current >= 0 ? m_rows[static_cast<size_t>(m_current)].key : 0;
+    Snapshot snapshot = fetch();
+    load(std::move(snapshot), key, keepPosition);
+    notify(DataEvent::DataSetChange);
+}
+
+void Dataset::reselect(bool keepPosition)
+{
+    if (!active())
+        return;
+    checkBrowseMode();
+    refetch(keepPosition);
+}
+
+void Dataset::setState(DatasetState state)
+{
+    if (m_state == state)
+        return;
+    m_state = state;
+    notify(DataEvent::UpdateState);
+}
+
+void Dataset::notify(DataEvent event, intptr_t info)
+{
+    if (m_disableCount > 0) {
+        m_eventPending = true;
+        return;
+    }
+    const std::vector<DataSource *> sources = m_sources;
+    for (DataSource *source : sources) {
+        if (std::find(m_sources.begin(), m_sources.end(), source) != m_sources.end())
+            source->dataEvent(event, info);
+    }
+}
+
+void Dataset::disableControls()
+{
+    if (m_disableCount++ == 0) {
+        m_eventPending = false;
+        m_stateAtDisable = m_state;
+    }
+}
+
+void Dataset::enableControls()
+{
+    if (m_disableCount == 0)
+        return;
+    if (--m_disableCount > 0)
+        return;
+    if (!m_eventPending)
+        return;
+    m_eventPending = false;
+    if (m_state != m_stateAtDisable)
+        notify(DataEvent::UpdateState);
+    if (active())
+        notify(DataEvent::DataSetChange);
+}
+
+int Dataset::recNo() const
+{
+    return active() && m_current >= 0 ? m_current + 1 : 0;
+}
+
+void Dataset::setRecNo(int recNo)
+{
+    checkActive();
+    checkBrowseMode();
+    if (m_rows.empty())
+        return;
+    m_current = std::clamp(recNo, 1, recordCount()) - 1;
+    m_bof = m_eof = false;
+    notify(DataEvent::DataSetChange);
+}
+
+void Dataset::first()
+{
+    checkActive();
+    checkBrowseMode();
+    m_current = m_rows.empty() ? -1 : 0;
+    m_bof = true;
+    m_eof = m_rows.empty();
+    notify(DataEvent::DataSetChange);
+}
+
+void Dataset::last()
+{
+    checkActive();
+    checkBrowseMode();
+    m_current = static_cast<int>(m_rows.size()) - 1;
+    m_eof = true;
+    m_bof = m_rows.empty();
+    notify(DataEvent::DataSetChange);
+}
+
+int Dataset::moveBy(int distance)
+{
+    checkActive();
+    checkBrowseMode();
+    if (m_rows.empty()) {
+        m_bof = m_eof = true;
+        return 0;
+    }
+    if (distance == 0)
+        return 0;
+    const long long target = std::clamp<long long>(static_cast<long long>(m_current) + distance, 0,
+                                                    static_cast<long long>(m_rows.size()) - 1);
+    const int moved = static_cast<int>(target - m_current);
+    m_current = static_cast<int>(target);
+    if (distance > 0) {
+        m_bof = false;
+        m_eof = moved < distance;
+    } else {
+        m_eof = false;
+        m_bof = moved > distance;
+    }
+    if (moved != 0)
+        notify(DataEvent::DataSetScroll, moved);
+    return moved;
+}
+
+int Dataset::indexOfKey(int64_t key) const
+{
+    if (!m_keyIndexValid) {
+        m_keyIndex.clear();
+        m_keyIndex.reserve(m_rows.size());
+        for (size_t i = 0; i < m_rows.size(); ++i)
+            m_keyIndex.emplace(m_rows[i].key, static_cast<int>(i));
+        m_keyIndexValid = true;
+    }
+    const auto it = m_keyIndex.find(key);
+    return it == m_keyIndex.end() ? -1 : it->second;
+}
+
+namespace {
+
+// Layout: 8 bytes key, 8 bytes snapshot generation (0 when keys name table rows).
+Bookmark encodeBookmark(int64_t key, uint64_t generation)
+{
+    Bookmark bytes(16, Qt::Uninitialized);
+    qToLittleEndian<qint64>(key, bytes.data());
+    qToLittleEndian<quint64>(generation, bytes.data() + 8);
+    return bytes;
+}
+
+} // namespace
+
+Bookmark Dataset::bookmark() const
+{
+    if (!active() || m_current < 0 || m_state == DatasetState::Insert)
+        return Bookmark();
+    return encodeBookmark(m_rows[static_cast<size_t>(m_current)].key, m_stableKeys ? 0 : m_generation);
+}
+
+int Dataset::bookmarkIndex(const Bookmark &bookmark) const
+{
+    if (!active() || bookmark.size() != 16)
+        return -1;
+    const int64_t key = qFromLittleEndian<qint64>(bookmark.constData());
+    const uint64_t generation = qFromLittleEndian<quint64>(bookmark.constData() + 8);
+    if (generation != (m_stableKeys ? 0 : m_generation))
+        return -1;
+    return indexOfKey(key);
+}
+
+bool Dataset::bookmarkValid(const Bookmark &bookmark) const
+{
+    return bookmarkIndex(bookmark) >= 0;
+}
+
+void Dataset::gotoBookmark(const Bookmark &bookmark)
+{
+    checkActive();
+    checkBrowseMode();
+    const int index = bookmarkIndex(bookmark);
+    if (index < 0)
+        throw DbError(QStringLiteral("Record not found"));
+    m_current = index;
+    m_bof = m_eof = false;
+    notify(DataEvent::DataSetChange);
+}
+
+int Dataset::compareBookmarks(const Bookmark &a, const Bookmark &b) const
+{
+    if (a.isEmpty() || b.isEmpty())
+        return a.isEmpty() ? (b.isEmpty() ? 0 : -1) : 1;
+    const int ia = bookmarkIndex(a);
+    const int ib = bookmarkIndex(b);
+    if (ia >= 0 && ib >= 0)
+        return ia < ib ? -1 : (ia > ib ? 1 : 0);
+    const int bytes = std::memcmp(a.constData(), b.constData(), static_cast<size_t>(std::min(a.size(), b.size())));
+    if (bytes != 0)
+        return bytes < 0 ? -1 : 1;
+    return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
+}
+
+bool Dataset::columnNoCase(int index) const
+{
+    return m_columns.at(static_cast<size_t>(index)).noCase;
+}
+
+namespace {
+
+bool matches(const QVariant &stored, const QVariant &key, FieldKind kind, bool ignoreCase, bool partial)
+{
+    if (key.isNull())
+        return stored.isNull();
+    if (stored.isNull())
+        return false;
+    if (isTextKind(kind) || stored.typeId() == QMetaType::QString) {
+        const QString text = stored.toString();
+        const QString wanted = key.toString();
+        const Qt::CaseSensitivity cs = ignoreCase ? Qt::CaseInsensitive : Qt::CaseSensitive;
+        return partial ? text.startsWith(wanted, cs) : text.compare(wanted, cs) == 0;
+    }
+    bool ok = false;
+    const QVariant wanted = [&] {
+        try {
+            ok = true;
+            return convertAssignedValue(key, kind);
+        } catch (const DbError &) {
+            ok = false;
+            return QVariant();
+        }
+    }();
+    return ok && sameValue(stored, wanted);
+}
+
+} // namespace
+
+bool Dataset::locate(const QString &columns, const QVariantList &values, LocateOptions options)
+{
+    checkActive();
+    const QStringList names = splitNames(columns);
+    if (names.isEmpty() || names.size() != values.size())
+        throw DbError(QStringLiteral("Locate needs one value per column (%1 columns, %2 values)")
+                          .arg(names.size())
+                          .arg(values.size()));
+    std::vector<int> indexes;
+    for (const QString &name : names)
+        indexes.push_back(fieldByName(name).index());
+    checkBrowseMode();
+    for (size_t r = 0; r < m_rows.size(); ++r) {
+        const Row &row = m_rows[r];
+        bool all = true;
+        for (size_t k = 0; all && k < indexes.size(); ++k) {
+            const int c = indexes[k];
+            const Snapshot::Column &column = m_columns[static_cast<size_t>(c)];
+            all = matches(row.values[static_cast<size_t>(c)], values.at(static_cast<qsizetype>(k)),
+                          column.type.kind, (options & loCaseInsensitive) || column.noCase,
+                          (options & loPartialKey) != 0);
+        }
+        if (all) {
+            m_current = static_cast<int>(r);
+            m_bof = m_eof = false;
+            notify(DataEvent::DataSetChange);
+            return true;
+        }
+    }
+    return false;
+}
+
+void Dataset::checkModifiable() const
+{
+    if (!canModify())
+        throw DbError(QStringLiteral("Cannot modify a read-only dataset"));
+}
+
+void Dataset::edit()
+{
+    checkActive();
+    checkModifiable();
+    if (m_state == DatasetState::Edit || m_state == DatasetState::Insert)
+        return;
+    if (m_rows.empty()) {
+        append();
+        return;
+    }
+    m_buffer = m_rows[static_cast<size_t>(m_current)];
+    m_assigned.assign(m_columns.size(), false);
+    m_modified = false;
+    setState(DatasetState::Edit);
+}
+
+void Dataset::beginInsert(bool atEnd)
+{
+    checkActive();
+    checkModifiable();
+    checkBrowseMode();
+    m_returnTo = m_current;
+    m_buffer = Row{};
+    m_buffer.values.assign(m_columns.size(), QVariant());
+    m_assigned.assign(m_columns.size(), false);
+    m_modified = false;
+    initNewRecord(m_buffer, m_assigned);
+    const int at = atEnd || m_current < 0 ? static_cast<int>(m_rows.size()) : m_current;
+    // The snapshot holds a placeholder while the record is new; the buffer carries its values.
+    m_rows.insert(m_rows.begin() + at, Row{});
+    invalidateKeyIndex();
+    m_insertedAt = at;
+    m_current = at;
+    m_bof = m_eof = false;
+    setState(DatasetState::Insert);
+    notify(DataEvent::DataSetChange);
+}
+
+void Dataset::append()
+{
+    beginInsert(true);
+}
+
+void Dataset::insert()
+{
+    beginInsert(false);
+}
+
+void Dataset::post()
+{
+    checkActive();
+    if (m_state != DatasetState::Edit && m_state != DatasetState::Insert)
+        return;
+    notify(DataEvent::UpdateRecord);
+    if (m_state == DatasetState::Edit) {
+        if (m_modified) {
+            Row &stored = m_rows[static_cast<size_t>(m_current)];
+            writeUpdate(stored, m_buffer, m_assigned); // a failure leaves the edit pending
+            stored = m_buffer;
+        }
+    } else {
+        const int64_t key = writeInsert(m_buffer, m_assigned);
+        m_buffer.key = key;
+        m_rows[static_cast<size_t>(m_insertedAt)] = m_buffer;
+        invalidateKeyIndex();
+        m_insertedAt = -1;
+    }
+    m_buffer = Row{};
+    m_assigned.clear();
+    m_modified = false;
+    setState(DatasetState::Browse);
+    notify(DataEvent::RecordChange);
+}
+
+void Dataset::cancel()
+{
+    if (m_state == DatasetState::Insert) {
+        m_rows.erase(m_rows.begin() + m_insertedAt);
+        invalidateKeyIndex();
+        int back = m_returnTo;
+        if (back > m_insertedAt)
+            --back;
+        if (m_rows.empty())
+            back = -1;
+        else
+            back = std::clamp(back, 0, static_cast<int>(m_rows.size()) - 1);
+        m_current = back;
+        m_insertedAt = -1;
+        m_bof = m_eof = m_rows.empty();
+    } else if (m_state != DatasetState::Edit) {
+        return;
+    }
+    m_buffer = Row{};
+    m_assigned.clear();
+    m_modified = false;
+    setState(DatasetState::Browse);
+    notify(DataEvent::DataSetChange);
+}
+
+void Dataset::deleteRecord()
+{
+    checkActive();
+    if (m_state == DatasetState::Insert) {
+        cancel();
+        return;
+    }
+    if (m_state == DatasetState::Edit)
+        cancel();
+    if (m_rows.empty())
+        throw DbError(QStringLiteral("Cannot perform this operation on an empty dataset"));
+    checkModifiable();
+    writeDelete(m_rows[static_cast<size_t>(m_current)]);
+    const bool wasLast = m_current == static_cast<int>(m_rows.size()) - 1;
+    m_rows.erase(m_rows.begin() + m_current);
+    invalidateKeyIndex();
+    if (m_rows.empty()) {
+        m_current = -1;
+        m_bof = m_eof = true;
+    } else {
+        if (wasLast)
+            --m_current;
+        m_bof = false;
+        m_eof = wasLast;
+    }
+    notify(DataEvent::DataSetChange);
+}
+
+void Dataset::refresh()
+{
+    checkActive();
+    checkBrowseMode();
+    refetch(true);
+}
+
+void Dataset::checkBrowseMode()
+{
+    if (m_state != DatasetState::Edit && m_state != DatasetState::Insert)
+        return;
+    notify(DataEvent::CheckBrowseMode);
+    notify(DataEvent::UpdateRecord);
+    if (m_modified)
+        post();
+    else
+        cancel();
+}
+
+Field *Dataset::findField(const QString &name) const
+{
+    for (const auto &field : m_fields) {
+        if (field->fieldName().compare(name, Qt::CaseInsensitive) == 0)
+            return field.get();
+    }
+    return nullptr;
+}
+
+Field &Dataset::fieldByName(const QString &name) const
+{
+    Field *field = findField(name);
+    if (!field)
+        throw DbError(QStringLiteral("Field '%1' not found").arg(name));
+    return *field;
+}
+
+QStringList Dataset::fieldNames() const
+{
+    QStringList names;
+    for (const auto &field : m_fields)
+        names << field->fieldName();
+    return names;
+}
+
+const QVariant &Dataset::currentValue(int index) const
+{
+    const auto column = static_cast<size_t>(index);
+    if (m_state == DatasetState::Edit || m_state == DatasetState::Insert)
+        return column < m_buffer.values.size() ? m_buffer.values[column] : s_null;
+    if (m_state == DatasetState::Inactive || m_current < 0)
+        return s_null;
+    const Row &row = m_rows[static_cast<size_t>(m_current)];
+    return column < row.values.size() ? row.values[column] : s_null;
+}
+
+void Dataset::setCurrentValue(Field &field, const QVariant &value)
+{
+    if (m_state != DatasetState::Edit && m_state != DatasetState::Insert)
+        throw DbError(QStringLiteral("Dataset not in edit or insert mode"));
+    QVariant converted;
+    // An empty text clears a field that holds no text, as typing nothing into it does.
+    if (value.typeId() == QMetaType::QString && value.toString().isEmpty() && !isTextKind(field.dataType()))
+        converted = QVariant();
+    else
+        converted = convertAssignedValue(value, field.dataType());
+    const auto column = static_cast<size_t>(field.index());
+    m_buffer.values[column] = converted;
+    m_assigned[column] = true;
+    m_modified = true;
+    notify(DataEvent::FieldChange, reinterpret_cast<intptr_t>(&field));
+}
+
+bool Dataset::canModify() const
+{
+    return false;
+}
+
+void Dataset::writeUpdate(const Row &, Row &, const std::vector<bool> &)
+{
+    throw DbError(QStringLiteral("Cannot modify a read-only dataset"));
+}
+
+int64_t Dataset::writeInsert(Row &, const std::vector<bool> &)
+{
+    throw DbError(QStringLiteral("Cannot modify a read-only dataset"));
+}
+
+void Dataset::writeDelete(const Row &)
+{
+    throw DbError(QStringLiteral("Cannot modify a read-only dataset"));
+}
+
+void Dataset::initNewRecord(Row &, std::vector<bool> &) {}
+
+void Dataset::addDataSource(DataSource *source)
+{
+    if (std::find(m_sources.begin(), m_sources.end(), source) == m_sources.end())
+        m_sources.push_back(source);
+}
+
+void Dataset::removeDataSource(DataSource *source)
+{
+    m_sources.erase(std::remove(m_sources.begin(), m_sources.end(), source), m_sources.end());
+}
+
+} // namespace plat::db

@@ -1,0 +1,134 @@
+#include "platform/db/fvLangSource.h"
+
+#include "platform/db/dbError.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QStringDecoder>
+
+#include <functional>
+#include <limits>
+
+namespace plat::db::fvlang {
+
+namespace {
+
+// Calls `line` for every line that is not a comment, with its 1-based number.
+void forEachLine(const QByteArray &utf8, const QString &origin,
+                 const std::function<void(const QString &text, int number)> &line)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder.decode(utf8);
+    if (decoder.hasError())
+        throw DbError(QStringLiteral("%1: the file is not valid UTF-8").arg(origin));
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        QString content = lines.at(i);
+        if (content.endsWith(QLatin1Char('\r')))
+            content.chop(1);
+        if (content.isEmpty() || content.startsWith(QLatin1Char('#')))
+            continue;
+        line(content, static_cast<int>(i + 1));
+    }
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw DbError(QStringLiteral("%1: %2").arg(path, file.errorString()));
+    return file.readAll();
+}
+
+[[noreturn]] void lineError(const QString &origin, int number, const QString &what)
+{
+    throw DbError(QStringLiteral("%1:%2: %3").arg(origin).arg(number).arg(what));
+}
+
+} // namespace
+
+QString escapeSourceText(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case '\\': out += QLatin1String("\\\\"); break;
+        case '\t': out += QLatin1String("\\t"); break;
+        case '\n': out += QLatin1String("\\n"); break;
+        case '\r': out += QLatin1String("\\r"); break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+QString unescapeSourceText(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c != QLatin1Char('\\')) {
+            out += c;
+            continue;
+        }
+        if (++i == text.size())
+            throw DbError(QStringLiteral("expected an escape after the backslash at the end of the text"));
+        switch (text.at(i).unicode()) {
+        case '\\': out += QLatin1Char('\\'); break;
+        case 't': out += QLatin1Char('\t'); break;
+        case 'n': out += QLatin1Char('\n'); break;
+        case 'r': out += QLatin1Char('\r'); break;
+        default:
+            throw DbError(QStringLiteral("expected \\\\, \\t, \\n or \\r, got \\%1").arg(text.at(i)));
+        }
+    }
+    return out;
+}
+
+std::vector<SourceString> parseStringSource(const QByteArray &utf8, const QString &origin)
+{
+    std::vector<SourceString> strings;
+    forEachLine(utf8, origin, [&](const QString &line, int number) {
+        const qsizetype tab = line.indexOf(QLatin1Char('\t'));
+        if (tab < 0)
+            lineError(origin, number, QStringLiteral("expected IDNo<TAB>text, got no tab"));
+        bool ok = false;
+        const qlonglong id = line.left(tab).toLongLong(&ok);
+        if (!ok || id < std::numeric_limits<int32_t>::min() || id > std::numeric_limits<int32_t>::max())
+            lineError(origin, number, QStringLiteral("expected a 32-bit string number, got '%1'").arg(line.left(tab)));
+        try {
+            strings.push_back({static_cast<int32_t>(id), unescapeSourceText(line.mid(tab + 1))});
+        } catch (const DbError &error) {
+            lineError(origin, number, error.message());
+        }
+    });
+    return strings;
+}
+
+std::vector<SourceString> readStringSource(const QString &path)
+{
+    return parseStringSource(readFile(path), QFileInfo(path).fileName());
+}
+
+std::vector<SourceLanguage> parseLanguageSource(const QByteArray &utf8, const QString &origin)
+{
+    std::vector<SourceLanguage> languages;
+    forEachLine(utf8, origin, [&](const QString &line, int number) {
+        const QStringList parts = line.split(QLatin1Char('\t'));
+        if (parts.size() != 2 || parts.at(0).isEmpty())
+            lineError(origin, number, QStringLiteral("expected name<TAB>extension"));
+        languages.push_back({parts.at(0), parts.at(1)});
+    });
+    return languages;
+}
+
+std::vector<SourceLanguage> readLanguageSource(const QString &path)
+{
+    return parseLanguageSource(readFile(path), QFileInfo(path).fileName());
+}
+
+} // namespace plat::db::fvlang
