@@ -122,8 +122,12 @@ public:
         if (!m_stmt)
             throw DbError(QStringLiteral("The statement text is empty"));
         for (; tail && *tail; ++tail) {
-            if (*tail != ';' && *tail != ' ' && *tail != '\n' && *tail != '\r' && *tail != '\t')
+            if (*tail != ';' && *tail != ' ' && *tail != '\n' && *tail != '\r' && *tail != '\t') {
+                // The destructor does not run for a throwing constructor: an unfinalized
+                // statement would keep the engine from closing the file.
+                sqlite3_finalize(m_stmt);
                 throw DbError(QStringLiteral("The statement text holds more than one statement"));
+            }
         }
     }
     ~Statement() { sqlite3_finalize(m_stmt); }

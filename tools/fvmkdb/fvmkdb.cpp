@@ -1,0 +1,86 @@
+// fvmkdb: builds the bundled string database from its text sources.
+//
+//   fvmkdb <data folder> <database file>
+//
+// Reads languages.tsv and fvPrint.tsv, fvIDE.tsv, fvQuery.tsv, fvScript.tsv from the data
+// folder and writes a new database: every language gets every English text (Translated false,
+// ScreenShot false) under its extension; fvScreenShot stays empty. An existing database file is
+// never touched (a user's translations live in it): the tool then stops with exit code 2.
+// The file is built under a temporary name beside the target and renamed when complete, so an
+// interrupted build never leaves a half-filled database under the real name.
+#include "platform/db/dbConnection.h"
+#include "platform/db/fvLangSchema.h"
+#include "platform/db/fvLangSource.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstdio>
+
+namespace fvlang = plat::db::fvlang;
+
+namespace {
+
+void build(const QString &dataDir, const QString &target)
+{
+    const std::vector<fvlang::SourceLanguage> languages = fvlang::readLanguageSource(dataDir + QStringLiteral("/languages.tsv"));
+    if (languages.empty())
+        throw plat::db::DbError(QStringLiteral("languages.tsv names no language"));
+
+    const QString building = target + QStringLiteral(".building");
+    for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")})
+        QFile::remove(building + suffix);
+    {
+        plat::db::Connection connection;
+        connection.open(building, plat::db::Connection::OpenMode::CreateNew);
+        fvlang::createSchema(connection);
+        connection.beginTransaction();
+        for (const char *table : fvlang::stringSetTables) {
+            const QString name = QString::fromLatin1(table);
+            const std::vector<fvlang::SourceString> strings = fvlang::readStringSource(dataDir + QLatin1Char('/') + name + QStringLiteral(".tsv"));
+            std::vector<fvlang::StringRow> rows;
+            rows.reserve(strings.size() * languages.size());
+            for (const fvlang::SourceLanguage &language : languages) {
+                for (const fvlang::SourceString &s : strings)
+                    rows.push_back({language.name, s.idNo, s.text, QVariant(false), QVariant(false), language.extension});
+            }
+            fvlang::insertStringRows(connection, name, rows);
+        }
+        connection.commit();
+        connection.close();
+    }
+    // rename() refuses an existing target, so a database that appeared meanwhile survives.
+    if (!QFile::rename(building, target)) {
+        QFile::remove(building);
+        throw plat::db::DbError(QStringLiteral("cannot move the new database to %1").arg(target));
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() != 3) {
+        std::fprintf(stderr, "usage: fvmkdb <data folder> <database file>\n");
+        return 64;
+    }
+    const QString dataDir = args.at(1);
+    const QString target = QFileInfo(args.at(2)).absoluteFilePath();
+    if (QFileInfo::exists(target)) {
+        std::fprintf(stderr, "fvmkdb: %s exists; an existing database is never overwritten\n", qPrintable(target));
+        return 2;
+    }
+    try {
+        if (!QDir().mkpath(QFileInfo(target).absolutePath()))
+            throw plat::db::DbError(QStringLiteral("cannot create the folder of %1").arg(target));
+        build(dataDir, target);
+    } catch (const plat::db::DbError &error) {
+        std::fprintf(stderr, "fvmkdb: %s\n", qPrintable(error.message()));
+        return 1;
+    }
+    return 0;
+}
