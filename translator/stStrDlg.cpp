@@ -52,12 +52,13 @@ QLabel *addLabel(QWidget *parent, int x, int y, const QString &text)
 
 } // namespace
 
-TstStringTranslatorDialog::TstStringTranslatorDialog(const QString &programDir, QWidget *parent)
+TstStringTranslatorDialog::TstStringTranslatorDialog(const QString &programDir, Start start, QWidget *parent)
     : QWidget(parent)
 {
     FPath = programDir.isEmpty() ? QCoreApplication::applicationDirPath() : programDir;
     createComponents();
-    plat::guardUi([this] { FormCreate(); });
+    if (start == Start::Now)
+        plat::guardUi([this] { FormCreate(); });
 }
 
 TstStringTranslatorDialog::~TstStringTranslatorDialog()

@@ -34,8 +34,13 @@ class QTabBar;
 
 class TstStringTranslatorDialog : public QWidget {
 public:
+    // When the start-up sequence runs: with the window's creation, or when the creator calls
+    // FormCreate (after attaching to the connection, e.g. to log its statements).
+    enum class Start { Now, Later };
+
     // programDir: the folder holding Databases/fvLang.mdb; empty means the executable's folder.
-    explicit TstStringTranslatorDialog(const QString &programDir = {}, QWidget *parent = nullptr);
+    explicit TstStringTranslatorDialog(const QString &programDir = {}, Start start = Start::Now,
+                                       QWidget *parent = nullptr);
     ~TstStringTranslatorDialog() override;
 
     // ---- start-up and layout
