@@ -6,6 +6,7 @@
 #include "platform/ui/Guard.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMenu>
@@ -147,6 +148,10 @@ void TstStringTranslatorDialog::FormKeyDown(QKeyEvent *event)
 
 void TstStringTranslatorDialog::keyPressEvent(QKeyEvent *event)
 {
-    plat::guardUi([&] { FormKeyDown(event); });
+    // The window's own keys only: a key a child control did not use (Enter in the edit box,
+    // which ran the handler already) travels up here and must not act twice.
+    QWidget *focus = QApplication::focusWidget();
+    if (!focus || focus == this)
+        plat::guardUi([&] { FormKeyDown(event); });
     QWidget::keyPressEvent(event);
 }
