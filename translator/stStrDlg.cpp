@@ -109,6 +109,12 @@ void TstStringTranslatorDialog::createComponents()
     tbcStringSet->setExpanding(false);
     tbcStringSet->setUsesScrollButtons(false);
     tbcStringSet->setDrawBase(true);
+    // Compact tabs, so the four fit side by side in the panel's designed width.
+    tbcStringSet->setStyleSheet(QStringLiteral(
+        "QTabBar::tab { padding: 3px 7px; border: 1px solid #a0a0a0; border-bottom: none;"
+        " border-top-left-radius: 2px; border-top-right-radius: 2px; background: #e4e4e4; margin-right: -1px; }"
+        "QTabBar::tab:selected { background: palette(window); }"
+        "QTabBar::tab:!selected { margin-top: 2px; }"));
     for (int i = 0; i < ppStringSetCount; ++i)
         tbcStringSet->addTab(ppStringSetName(static_cast<TppStringSetType>(i)));
     tbcStringSet->setCurrentIndex(0);
@@ -339,7 +345,10 @@ void TstStringTranslatorDialog::pnlTipsResize()
         return;
     DBNavigator1->move(width - DBNavigator1->width() - 8, DBNavigator1->y());
     DBNavigator2->move(DBNavigator1->x(), DBNavigator2->y());
-    dbtIDNo->move(width - QFontMetrics(dbtIDNo->font()).horizontalAdvance(dbtIDNo->text()) - 8, dbtIDNo->y());
+    // The number ends 8 pixels left of the navigator, which would otherwise cover it (placed at
+    // the panel's edge, the number sat under the navigator's buttons and could not be read).
+    dbtIDNo->move(DBNavigator1->x() - QFontMetrics(dbtIDNo->font()).horizontalAdvance(dbtIDNo->text()) - 8,
+                  dbtIDNo->y());
     Label8->move(std::max(495, width - QFontMetrics(Label8->font()).horizontalAdvance(Label8->text()) - 4),
                  Label8->y());
 }

@@ -7,9 +7,12 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QMenu>
+#include <QScrollArea>
+#include <QSplitter>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -189,7 +192,7 @@ TEST_F(TranslatorWindowTest, ResizeKeepsRightAnchoredControlsAtTheRightEdge)
         EXPECT_EQ(w->DBNavigator1->x(), panel - 40 - 8);
         EXPECT_EQ(w->DBNavigator2->x(), w->DBNavigator1->x());
         const int idWidth = QFontMetrics(w->dbtIDNo->font()).horizontalAdvance(w->dbtIDNo->text());
-        EXPECT_EQ(w->dbtIDNo->x(), panel - idWidth - 8);
+        EXPECT_EQ(w->dbtIDNo->x(), panel - 40 - 8 - idWidth - 8); // left of the navigator, not under it
         EXPECT_EQ(w->Label8->x(), std::max(495, panel - tipsWidth - 4));
     }
     EXPECT_EQ(w->Label8->x(), 495); // the narrowest case reached the stop
@@ -228,4 +231,18 @@ TEST_F(TranslatorWindowTest, DisabledTablesDoNotFollowTheCursor)
     EXPECT_EQ(w->dbeTranslationString->text(), "Fermer");
     w->tblTranslation->next();
     EXPECT_EQ(w->dbtEnglishString->text(), "Print");
+}
+
+// The window opens at its designed size, the left panel as wide as designed (the four tabs fit).
+TEST_F(TranslatorWindowTest, OpensAtTheDesignedSize)
+{
+    openWindow();
+    EXPECT_EQ(w->size(), QSize(875, 690));
+    EXPECT_EQ(w->Panel3->width(), 169);
+    EXPECT_EQ(w->Panel2->x(), 169 + 3);
+    EXPECT_LE(w->tbcStringSet->sizeHint().width(), 169);
+    EXPECT_EQ(w->pnlTips->height(), 153);
+    EXPECT_EQ(w->pnlEntry->height(), 65);
+    EXPECT_EQ(w->font().pixelSize(), 11);
+    EXPECT_EQ(QFontInfo(w->font()).family(), "Liberation Sans");
 }
