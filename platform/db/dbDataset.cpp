@@ -172,6 +172,7 @@ void Dataset::notify(DataEvent event, intptr_t info)
 {
     if (m_disableCount > 0) {
         m_eventPending = true;
+        m_layoutPending = m_layoutPending || event == DataEvent::LayoutChange;
         return;
     }
     const std::vector<DataSource *> sources = m_sources;
@@ -185,6 +186,7 @@ void Dataset::disableControls()
 {
     if (m_disableCount++ == 0) {
         m_eventPending = false;
+        m_layoutPending = false;
         m_stateAtDisable = m_state;
     }
 }
@@ -200,6 +202,10 @@ void Dataset::enableControls()
     m_eventPending = false;
     if (m_state != m_stateAtDisable)
         notify(DataEvent::UpdateState);
+    // Controls that hold fields must drop them when the fields were rebuilt meanwhile.
+    if (m_layoutPending && active())
+        notify(DataEvent::LayoutChange);
+    m_layoutPending = false;
     if (active())
         notify(DataEvent::DataSetChange);
 }
@@ -593,6 +599,16 @@ const QVariant &Dataset::currentValue(int index) const
         return s_null;
     const Row &row = m_rows[static_cast<size_t>(m_current)];
     return column < row.values.size() ? row.values[column] : s_null;
+}
+
+const QVariant &Dataset::valueAt(int row, int fieldIndex) const
+{
+    if (!active() || row < 0 || row >= recordCount() || fieldIndex < 0)
+        return s_null;
+    if (row == m_current && (m_state == DatasetState::Edit || m_state == DatasetState::Insert))
+        return currentValue(fieldIndex);
+    const std::vector<QVariant> &values = m_rows[static_cast<size_t>(row)].values;
+    return static_cast<size_t>(fieldIndex) < values.size() ? values[static_cast<size_t>(fieldIndex)] : s_null;
 }
 
 void Dataset::setCurrentValue(Field &field, const QVariant &value)

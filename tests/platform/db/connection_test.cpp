@@ -157,3 +157,25 @@ TEST(Connection, ClosePostsPendingEditsOfItsViews)
     EXPECT_EQ(db.connection().select(QStringLiteral("SELECT String FROM fvPrint")).rows.at(0).at(0).toString(),
               QStringLiteral("Shut"));
 }
+
+TEST(Connection, TextOrderIgnoresLetterCaseBeyondAscii)
+{
+    FvDbFixture db;
+    Connection connection;
+    connection.open(db.databasePath());
+    struct Case { const char *a; const char *b; int expected; };
+    const Case cases[] = {
+        {"apple", "APPLE", 0},        {"Apple", "apple pie", -1}, {"b", "A", 1},
+        {"Éclair", "éCLAIR", 0},      {"Ärger", "ärgerlich", -1}, {"über", "Zoom", 1},
+        {"Zoom", "über", -1},         {"straße", "STRASSE", 1},   {"", "a", -1},
+        {"K", "\u212A", 0},           // Kelvin sign folds to k: decided by the Unicode path
+    };
+    for (const Case &c : cases) {
+        const int result = connection
+                               .select(QStringLiteral("SELECT CASE WHEN ?1 = ?2 COLLATE UNICODE_NOCASE THEN 0 "
+                                                      "WHEN ?1 < ?2 COLLATE UNICODE_NOCASE THEN -1 ELSE 1 END"),
+                                       {QString::fromUtf8(c.a), QString::fromUtf8(c.b)})
+                               .rows.at(0).at(0).toInt();
+        EXPECT_EQ(result, c.expected) << c.a << " vs " << c.b;
+    }
+}

@@ -28,6 +28,7 @@ protected:
     void dataSetScrolled(int distance) override { heard << QStringLiteral("scroll:%1").arg(distance); }
     void editingChanged() override { heard << (editing() ? QStringLiteral("editing") : QStringLiteral("browsing")); }
     void updateData() override { heard << QStringLiteral("update"); }
+    void layoutChanged() override { heard << QStringLiteral("layout"); }
 };
 
 class DataSourceTest : public ::testing::Test
@@ -136,4 +137,15 @@ TEST_F(DataSourceTest, LinksLetGoWhenEitherEndGoes)
     EXPECT_FALSE(link.active()) << "a disabled source passes nothing";
     source.setEnabled(true);
     EXPECT_TRUE(link.active());
+}
+
+TEST_F(DataSourceTest, ResumedControlsLearnOfFieldsRebuiltMeanwhile)
+{
+    view.setIndexFieldNames(QString());
+    view.open();
+    link.heard.clear();
+    view.disableControls();
+    view.setTableName(QStringLiteral("fvScreenShot")); // other columns: new field objects
+    view.enableControls();
+    EXPECT_EQ(link.heard, (QStringList{"layout", "changed"}));
 }

@@ -389,6 +389,20 @@ TEST_F(TableViewTest, MissingTableReportsTheDatabaseMessage)
     EXPECT_FALSE(view.active());
 }
 
+TEST_F(TableViewTest, AMisspeltColumnIsAnErrorNotAConstant)
+{
+    openEnglish();
+    try {
+        view.setIndexFieldNames(QStringLiteral("Strnig"));
+        FAIL() << "ordered by a column that does not exist";
+    } catch (const DbError &error) {
+        EXPECT_EQ(error.message(), QStringLiteral("no such column: Strnig"));
+    }
+    EXPECT_EQ(view.indexFieldNames(), QStringLiteral("IDNo"));
+    EXPECT_THROW(view.setFilter(Filter::equals(QStringLiteral("Langauge"), QStringLiteral("lgEnglish"))), DbError);
+    EXPECT_EQ(view.recordCount(), 5);
+}
+
 TEST(TableViewMasterDetail, DetailFollowsTheMasterRecord)
 {
     FvDbFixture db;
@@ -432,4 +446,26 @@ TEST(TableViewMasterDetail, DetailFollowsTheMasterRecord)
     shots.append();
     EXPECT_EQ(shots.fieldByName(QStringLiteral("StringIDNo")).asInteger(), 1);
     shots.cancel();
+}
+
+TEST_F(TableViewTest, RowsReadByPositionWithoutMovingTheCursor)
+{
+    openEnglish();
+    const int text = view.fieldByName(QStringLiteral("String")).index();
+    const int shot = view.fieldByName(QStringLiteral("Translated")).index();
+    EXPECT_EQ(view.valueAt(2, text), QVariant(QStringLiteral("banana")));
+    EXPECT_EQ(view.valueAt(2, shot), QVariant(false)) << "typed as the field's kind";
+    EXPECT_TRUE(view.valueAt(5, text).isNull());
+    EXPECT_TRUE(view.valueAt(0, 99).isNull());
+    EXPECT_EQ(view.recNo(), 1);
+    view.edit();
+    view.fieldByName(QStringLiteral("String")).setAsString(QStringLiteral("being typed"));
+    EXPECT_EQ(view.valueAt(0, text), QVariant(QStringLiteral("being typed")));
+    view.cancel();
+    EXPECT_EQ(view.valueAt(0, text), QVariant(QStringLiteral("Cherry")));
+    view.append();
+    EXPECT_TRUE(view.valueAt(5, text).isNull()) << "the new record reads its empty buffer";
+    view.cancel();
+    view.close();
+    EXPECT_TRUE(view.valueAt(0, text).isNull());
 }
