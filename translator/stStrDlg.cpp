@@ -81,7 +81,7 @@ void TstStringTranslatorDialog::createComponents()
     tblEnglish->setName(QStringLiteral("tblEnglish"));
     tblEnglish->setFilter(plat::db::Filter::equals(QStringLiteral("Language"), QStringLiteral("lgEnglish")));
     tblEnglish->setIndexFieldNames(QStringLiteral("IDNo"));
-    tblTranslation = std::make_unique<plat::DbRowTableView>(ADOConnection1.get());
+    tblTranslation = std::make_unique<plat::db::TableView>(ADOConnection1.get());
     tblTranslation->setName(QStringLiteral("tblTranslation"));
     tblTranslation->setIndexFieldNames(QStringLiteral("IDNo"));
     dsEnglish = std::make_unique<plat::db::DataSource>(tblEnglish.get());

@@ -14,7 +14,6 @@
 #include "platform/ui/dbcontrols/DbEdit.h"
 #include "platform/ui/dbcontrols/DbGrid.h"
 #include "platform/ui/dbcontrols/DbNavigator.h"
-#include "platform/ui/dbcontrols/DbRowTableView.h"
 #include "platform/ui/dbcontrols/DbText.h"
 #include "translator/stStringSet.h"
 
@@ -97,7 +96,7 @@ public:
     // ---- database components (declared before the controls bound to them)
     std::unique_ptr<plat::db::Connection> ADOConnection1;
     std::unique_ptr<plat::db::TableView> tblEnglish;
-    std::unique_ptr<plat::DbRowTableView> tblTranslation;
+    std::unique_ptr<plat::db::TableView> tblTranslation;
     std::unique_ptr<plat::db::TableView> tblScreenShot;
     std::unique_ptr<plat::db::DataSource> dsEnglish;
     std::unique_ptr<plat::db::DataSource> dsTranslation;

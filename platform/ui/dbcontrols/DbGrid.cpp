@@ -31,7 +31,7 @@ void DbGridModel::reload()
     FFieldIndex.clear();
     for (const DbGridColumn &c : FColumns)
         FFieldIndex.push_back(fieldIndex(c.fieldName));
-    FRows = FView && FView->active() ? FView->rowCount() : 0;
+    FRows = FView && FView->active() ? FView->recordCount() : 0;
     if (FCurrentRow >= FRows)
         FCurrentRow = -1;
     endResetModel();
@@ -60,7 +60,7 @@ QVariant DbGridModel::value(int row, const QString &fieldName) const
 {
     if (!FView || row < 0 || row >= FRows)
         return {};
-    return FView->rowValue(row, fieldIndex(fieldName));
+    return FView->valueAt(row, fieldIndex(fieldName));
 }
 
 int DbGridModel::rowCount(const QModelIndex &parent) const
@@ -77,7 +77,7 @@ QVariant DbGridModel::data(const QModelIndex &index, int role) const
 {
     if (role != Qt::DisplayRole || !index.isValid() || !FView)
         return {};
-    const QVariant &v = FView->rowValue(index.row(), FFieldIndex[static_cast<size_t>(index.column())]);
+    const QVariant &v = FView->valueAt(index.row(), FFieldIndex[static_cast<size_t>(index.column())]);
     return v.isNull() ? QVariant(QString()) : v;
 }
 
@@ -158,10 +158,10 @@ DbGrid::DbGrid(QWidget *parent)
 
 DbGrid::~DbGrid() = default;
 
-DbRowTableView *DbGrid::rowView() const
+db::Dataset *DbGrid::rowView() const
 {
     db::DataSource *source = FLink->dataSource();
-    return source ? dynamic_cast<DbRowTableView *>(source->dataSet()) : nullptr;
+    return source ? source->dataSet() : nullptr;
 }
 
 void DbGrid::setDataSource(db::DataSource *source)
@@ -190,7 +190,7 @@ QColor DbGrid::cellBackground(int row, int column, bool selected) const
 
 void DbGrid::followDataset()
 {
-    const DbRowTableView *view = rowView();
+    const db::Dataset *view = rowView();
     const int row = view && view->active() && FLink->active() ? view->recNo() - 1 : -1;
     FFollowing = true;
     FModel->setCurrentRow(row);
@@ -210,7 +210,7 @@ void DbGrid::currentChanged(const QModelIndex &current, const QModelIndex &previ
     QTableView::currentChanged(current, previous);
     if (FFollowing || !current.isValid())
         return;
-    DbRowTableView *view = rowView();
+    db::Dataset *view = rowView();
     if (!view || !view->active() || !FLink->active())
         return;
     const int distance = current.row() - (view->recNo() - 1);

@@ -1,13 +1,12 @@
 #pragma once
-// A read-only grid over a data source whose dataset is a DbRowTableView: one row per record,
-// the chosen fields as columns, the current record selected as a whole row and marked in the
-// row indicator. Values are read from the view's rows when a cell is painted, nothing is
-// copied. Selecting a row moves the dataset (which posts a pending edit; when that fails, the
+// A read-only grid over a data source: one row per record of its dataset, the chosen fields as
+// columns, the current record selected as a whole row and marked in the row indicator. Values
+// are read from the dataset's snapshot when a cell is painted, without moving the cursor;
+// nothing is copied. Selecting a row moves the dataset (which posts a pending edit; when that fails, the
 // error is shown and the selection goes back to the dataset's record); moving the dataset
 // moves the selection.
 
 #include "platform/db/dbDataSource.h"
-#include "platform/ui/dbcontrols/DbRowTableView.h"
 
 #include <QAbstractTableModel>
 #include <QColor>
@@ -26,7 +25,7 @@ class DbGridModel : public QAbstractTableModel {
 public:
     explicit DbGridModel(QObject *parent = nullptr) : QAbstractTableModel(parent) {}
 
-    void setView(DbRowTableView *view) { FView = view; }
+    void setView(db::Dataset *view) { FView = view; }
     void setColumns(std::vector<DbGridColumn> columns);
     const std::vector<DbGridColumn> &columns() const { return FColumns; }
     // Re-reads row count and field positions (after open, refetch, layout change).
@@ -46,7 +45,7 @@ public:
 private:
     int fieldIndex(const QString &fieldName) const;
 
-    DbRowTableView *FView = nullptr;
+    db::Dataset *FView = nullptr;
     std::vector<DbGridColumn> FColumns;
     std::vector<int> FFieldIndex; // per column, -1 when the dataset lacks the field
     int FRows = 0;
@@ -58,7 +57,6 @@ public:
     explicit DbGrid(QWidget *parent = nullptr);
     ~DbGrid() override;
 
-    // The source must carry a DbRowTableView (or nothing).
     void setDataSource(db::DataSource *source);
     void setColumns(std::vector<DbGridColumn> columns);
     DbGridModel &gridModel() { return *FModel; }
@@ -77,7 +75,7 @@ private:
     class Link;
     class Delegate;
     void followDataset();
-    DbRowTableView *rowView() const;
+    db::Dataset *rowView() const;
 
     DbGridModel *FModel;
     std::unique_ptr<Link> FLink;
