@@ -28,7 +28,6 @@ class QLabel;
 class QMenu;
 class QScrollArea;
 class QSplitter;
-class QStringConverter;
 class QTabBar;
 
 class TstStringTranslatorDialog : public QWidget {
@@ -77,7 +76,6 @@ public:
 
     // ---- working state
     QString FBitmapFileName;
-    const QStringConverter *FEncoding = nullptr;
     QAction *FCurrentItem = nullptr;
     QString FCurrentLanguage = QStringLiteral("lgCustom");
     int32_t FCurrentOrder = 0;

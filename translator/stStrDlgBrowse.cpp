@@ -76,6 +76,8 @@ void TstStringTranslatorDialog::MarkStringClickEvent()
 
 void TstStringTranslatorDialog::SetOrder(int32_t value)
 {
+    // A typed translation is stored first; if that fails, order and menu stay as they were.
+    postPendingEdit();
     FCurrentOrder = value;
     if (FOrderMenu) {
         const QList<QAction *> entries = FOrderMenu->actions();

@@ -2,6 +2,8 @@
 
 #include "translator_window.h"
 
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QMenu>
 #include <QTabBar>
 #include <QTest>
@@ -28,6 +30,13 @@ TEST_F(TranslatorWindowTest, ContextMenuHoldsEveryEntryInOrder)
     EXPECT_EQ(captions(w->FOrderMenu), (QStringList{"ID No.", "String"}));
     EXPECT_TRUE(w->FOrderMenu->actions()[0]->isChecked());
     EXPECT_FALSE(w->FOrderMenu->actions()[1]->isChecked());
+
+    // The menu belongs to the window: a right-click on the grid, which has none, opens it.
+    QWidget *viewport = w->dbgTranslation->viewport();
+    QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(20, 20), viewport->mapToGlobal(QPoint(20, 20)));
+    QApplication::sendEvent(viewport, &click);
+    EXPECT_TRUE(w->FPopupMenu->isVisible());
+    w->FPopupMenu->close();
 }
 
 TEST_F(TranslatorWindowTest, MarkEntryIsDisabledOnAnEmptyLanguage)
@@ -209,4 +218,21 @@ TEST_F(TranslatorWindowTest, ScreenshotNameFollowsTheStringInEverySet)
     w->tbcStringSet->setCurrentIndex(3);
     w->tblTranslation->next();
     EXPECT_EQ(w->FBitmapFileName, "ppPreview"); // no set column: the same row serves every set
+}
+
+// A row click whose post is refused shows the error and keeps the edited row selected.
+TEST_F(TranslatorWindowTest, RefusedPostOnARowClickKeepsTheRow)
+{
+    openWindow();
+    chooseLanguage("French (France)");
+    typeTranslation(QString(151, QChar('y')));
+    QTest::mouseClick(w->dbgTranslation->viewport(), Qt::LeftButton, {},
+                      w->dbgTranslation->visualRect(w->dbgTranslation->model()->index(2, 1)).center());
+    EXPECT_EQ(boxes->texts(fvtest::RecordingDialogs::Kind::Error).size(), 1);
+    EXPECT_EQ(currentRow(), 0);
+    EXPECT_EQ(w->dbgTranslation->currentIndex().row(), 0);
+    EXPECT_EQ(w->dbeTranslationString->text(), QString(151, QChar('y')));
+    boxes->clear();
+    w->tblTranslation->cancel();
+    EXPECT_EQ(storedValue("fvPrint", "lgFrench", 1), "Fermer");
 }
