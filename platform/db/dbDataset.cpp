@@ -113,7 +113,10 @@ void Dataset::load(Snapshot &&snapshot, int64_t keepKey, bool keepPosition)
             && snapshot.columns[i].type.size == m_columns[i].type.size;
     }
     m_columns = std::move(snapshot.columns);
-    if (!sameLayout) {
+    if (sameLayout) {
+        for (size_t i = 0; i < m_columns.size(); ++i)
+            m_fields[i]->m_origin = m_columns[i].origin; // same columns, maybe another table
+    } else {
         m_fields.clear();
         for (size_t i = 0; i < m_columns.size(); ++i)
             m_fields.push_back(std::make_unique<Field>(*this, static_cast<int>(i), m_columns[i].name,

@@ -73,6 +73,12 @@ TEST_F(TableViewTest, FieldsFollowTheDeclaredColumns)
         EXPECT_EQ(field.size(), c.size) << c.name;
     }
     EXPECT_EQ(view.findField(QStringLiteral("idno")), &view.field(1));
+    EXPECT_EQ(view.field(2).origin(), QStringLiteral("fvPrint.String"));
+    // Another string set has the same columns: the field objects stay, reading the new table.
+    Field *text = &view.field(2);
+    view.setTableName(QStringLiteral("fvIDE"));
+    EXPECT_EQ(&view.field(2), text);
+    EXPECT_EQ(text->origin(), QStringLiteral("fvIDE.String"));
     EXPECT_EQ(view.findField(QStringLiteral("Nope")), nullptr);
     EXPECT_THROW(view.fieldByName(QStringLiteral("Nope")), DbError);
 }

@@ -1,0 +1,191 @@
+#include "platform/graphics/Canvas.h"
+
+#include "platform/graphics/Bitmap.h"
+#include "platform/graphics/Screen.h"
+
+#include <cmath>
+
+namespace plat {
+
+Canvas::Canvas(QPaintDevice *device, int pixelsPerInchX, int pixelsPerInchY)
+    : FDevice(device), FPixelsPerInchX(pixelsPerInchX), FPixelsPerInchY(pixelsPerInchY)
+{
+    SetFont(Font());
+}
+
+Canvas::~Canvas()
+{
+    if (FPainter)
+        FPainter->end();
+}
+
+std::unique_ptr<Canvas> Canvas::CreateScreenCanvas()
+{
+    const int ppi = ScreenPixelsPerInch();
+    auto surface = std::make_unique<QImage>(1, 1, QImage::Format_RGB32);
+    const int dotsPerMeter = static_cast<int>(std::lround(ppi / 0.0254));
+    surface->setDotsPerMeterX(dotsPerMeter);
+    surface->setDotsPerMeterY(dotsPerMeter);
+    auto canvas = std::make_unique<Canvas>(surface.get(), ppi, ppi);
+    canvas->FOwnedSurface = std::move(surface);
+    return canvas;
+}
+
+void Canvas::SetFont(const Font &font)
+{
+    FFont = font;
+    FQFont = font.ToQFont(FPixelsPerInchY);
+    FMetrics.emplace(FQFont);
+    if (FPainter)
+        FPainter->setFont(FQFont);
+}
+
+int Canvas::justifiedExtra(const QString &text) const
+{
+    if (FJustifyBreaks <= 0)
+        return 0;
+    const int blanks = static_cast<int>(text.count(QLatin1Char(' ')));
+    return blanks >= FJustifyBreaks ? FJustifyExtra : FJustifyExtra * blanks / FJustifyBreaks;
+}
+
+int Canvas::TextWidth(const QString &text) const
+{
+    return FMetrics->horizontalAdvance(FFont.MapText(text)) + justifiedExtra(text);
+}
+
+int Canvas::TextHeight(const QString &) const
+{
+    return FMetrics->ascent() + FMetrics->descent();
+}
+
+int Canvas::TabbedTextWidth(const QString &text, int tabCount, const int32_t *tabStops) const
+{
+    const int defaultStep = 8 * FMetrics->averageCharWidth();
+    const QString mapped = FFont.MapText(text);
+    int x = 0;
+    qsizetype start = 0;
+    for (;;) {
+        const qsizetype tab = mapped.indexOf(QLatin1Char('\t'), start);
+        x += FMetrics->horizontalAdvance(mapped.mid(start, (tab < 0 ? mapped.size() : tab) - start));
+        if (tab < 0)
+            break;
+        int next = -1;
+        if (tabCount == 1 && tabStops[0] > 0)
+            next = (x / tabStops[0] + 1) * tabStops[0];
+        for (int i = 0; tabCount > 1 && i < tabCount && next < 0; ++i)
+            if (tabStops[i] > x)
+                next = tabStops[i];
+        if (next < 0)
+            next = defaultStep > 0 ? (x / defaultStep + 1) * defaultStep : x;
+        x = next;
+        start = tab + 1;
+    }
+    return x + justifiedExtra(text);
+}
+
+void Canvas::SetTextJustification(int extra, int breakCount)
+{
+    FJustifyExtra = breakCount > 0 ? extra : 0;
+    FJustifyBreaks = breakCount > 0 ? breakCount : 0;
+}
+
+QPainter &Canvas::Painter()
+{
+    if (!FPainter) {
+        FPainter = std::make_unique<QPainter>(FDevice);
+        FPainter->setFont(FQFont);
+    }
+    return *FPainter;
+}
+
+QPen Canvas::qPen() const
+{
+    if (FPen.style == Pen::psClear)
+        return QPen(Qt::NoPen);
+    QPen pen(ToQColor(FPen.color));
+    pen.setWidth(FPen.width);
+    switch (FPen.style) {
+    case Pen::psDash: pen.setStyle(Qt::DashLine); break;
+    case Pen::psDot: pen.setStyle(Qt::DotLine); break;
+    case Pen::psDashDot: pen.setStyle(Qt::DashDotLine); break;
+    case Pen::psDashDotDot: pen.setStyle(Qt::DashDotDotLine); break;
+    default: pen.setStyle(Qt::SolidLine); break;
+    }
+    return pen;
+}
+
+void Canvas::drawText(int x, int y, const QString &text)
+{
+    QPainter &painter = Painter();
+    painter.setPen(ToQColor(FFont.GetColor()));
+    const int baseline = y + FMetrics->ascent();
+    if (FJustifyBreaks <= 0) {
+        painter.drawText(x, baseline, FFont.MapText(text));
+        return;
+    }
+    // Draw word by word, widening each of the first FJustifyBreaks blanks by its share of the
+    // extra pixels (the remainder goes to the first blanks).
+    int blank = 0;
+    qsizetype start = 0;
+    int pos = x;
+    while (start <= text.size()) {
+        qsizetype space = text.indexOf(QLatin1Char(' '), start);
+        const QString part = FFont.MapText(text.mid(start, (space < 0 ? text.size() : space) - start));
+        painter.drawText(pos, baseline, part);
+        pos += FMetrics->horizontalAdvance(part);
+        if (space < 0)
+            break;
+        pos += FMetrics->horizontalAdvance(QLatin1Char(' '));
+        if (blank < FJustifyBreaks) {
+            pos += FJustifyExtra / FJustifyBreaks + (blank < FJustifyExtra % FJustifyBreaks ? 1 : 0);
+            ++blank;
+        }
+        start = space + 1;
+    }
+}
+
+void Canvas::TextOut(int x, int y, const QString &text)
+{
+    drawText(x, y, text);
+}
+
+void Canvas::TextRect(const QRect &clip, int x, int y, const QString &text)
+{
+    QPainter &painter = Painter();
+    painter.save();
+    if (FBrush.style != Brush::bsClear)
+        painter.fillRect(clip, ToQColor(FBrush.color));
+    painter.setClipRect(clip);
+    drawText(x, y, text);
+    painter.restore();
+}
+
+void Canvas::FillRect(const QRect &rect)
+{
+    if (FBrush.style != Brush::bsClear)
+        Painter().fillRect(rect, ToQColor(FBrush.color));
+}
+
+void Canvas::Rectangle(const QRect &rect)
+{
+    QPainter &painter = Painter();
+    painter.setPen(qPen());
+    painter.setBrush(FBrush.style == Brush::bsClear ? QBrush(Qt::NoBrush) : QBrush(ToQColor(FBrush.color)));
+    // The outline lies inside the rectangle, right and bottom edges excluded.
+    painter.drawRect(rect.adjusted(0, 0, -1, -1));
+}
+
+void Canvas::LineTo(int x, int y)
+{
+    QPainter &painter = Painter();
+    painter.setPen(qPen());
+    painter.drawLine(FPenPos, QPoint(x, y));
+    FPenPos = QPoint(x, y);
+}
+
+void Canvas::StretchDraw(const QRect &rect, const Bitmap &bitmap)
+{
+    Painter().drawImage(rect, bitmap.Image());
+}
+
+} // namespace plat

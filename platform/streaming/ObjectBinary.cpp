@@ -1,0 +1,263 @@
+#include "platform/streaming/ObjectBinary.h"
+
+#include <cstring>
+
+namespace plat {
+namespace {
+
+constexpr char kMagic[4] = {'F', 'V', 'O', 'B'};
+constexpr uint8_t kVersion = 1;
+
+enum Tag : uint8_t { tInteger = 1, tFloat, tBoolean, tString, tIdent, tSet, tBinary, tStrings, tCollection };
+
+class Writer {
+public:
+    QByteArray out;
+
+    void u8(uint8_t v) { out.append(static_cast<char>(v)); }
+    void u32(uint32_t v)
+    {
+        for (int i = 0; i < 4; ++i)
+            u8(static_cast<uint8_t>(v >> (8 * i)));
+    }
+    void u64(uint64_t v)
+    {
+        for (int i = 0; i < 8; ++i)
+            u8(static_cast<uint8_t>(v >> (8 * i)));
+    }
+    void bytes(const QByteArray &b)
+    {
+        u32(static_cast<uint32_t>(b.size()));
+        out.append(b);
+    }
+    void string(const QString &s) { bytes(s.toUtf8()); }
+    void strings(const QStringList &list)
+    {
+        u32(static_cast<uint32_t>(list.size()));
+        for (const QString &s : list)
+            string(s);
+    }
+    void properties(const std::vector<StreamProperty> &props)
+    {
+        u32(static_cast<uint32_t>(props.size()));
+        for (const StreamProperty &p : props) {
+            string(p.name);
+            value(p.Value());
+        }
+    }
+    void value(const StreamValue &value)
+    {
+        std::visit(
+            [&](const auto &v) {
+                using V = std::decay_t<decltype(v)>;
+                if constexpr (std::is_same_v<V, int64_t>) {
+                    u8(tInteger);
+                    u64(static_cast<uint64_t>(v));
+                } else if constexpr (std::is_same_v<V, double>) {
+                    u8(tFloat);
+                    uint64_t bits;
+                    std::memcpy(&bits, &v, sizeof bits);
+                    u64(bits);
+                } else if constexpr (std::is_same_v<V, bool>) {
+                    u8(tBoolean);
+                    u8(v ? 1 : 0);
+                } else if constexpr (std::is_same_v<V, QString>) {
+                    u8(tString);
+                    string(v);
+                } else if constexpr (std::is_same_v<V, StreamIdent>) {
+                    u8(tIdent);
+                    string(v.name);
+                } else if constexpr (std::is_same_v<V, StreamSet>) {
+                    u8(tSet);
+                    strings(v.names);
+                } else if constexpr (std::is_same_v<V, QByteArray>) {
+                    u8(tBinary);
+                    bytes(v);
+                } else if constexpr (std::is_same_v<V, StreamStrings>) {
+                    u8(tStrings);
+                    strings(v.items);
+                } else if constexpr (std::is_same_v<V, StreamCollection>) {
+                    u8(tCollection);
+                    u32(static_cast<uint32_t>(v.items.size()));
+                    for (const auto &item : v.items)
+                        properties(item);
+                }
+            },
+            value.v);
+    }
+    void node(const StreamNode &n)
+    {
+        string(n.className);
+        string(n.name);
+        properties(n.properties);
+        u32(static_cast<uint32_t>(n.children.size()));
+        for (const StreamNode &child : n.children)
+            node(child);
+    }
+};
+
+class Reader {
+public:
+    explicit Reader(const QByteArray &data) : FData(data) {}
+
+    StreamNode Stream()
+    {
+        if (!IsStreamBinary(FData))
+            throw StreamError(QStringLiteral("Offset 0: not a binary object stream (expected \"FVOB\")"), 0);
+        FPos = 4;
+        const int versionAt = FPos;
+        if (const uint8_t version = u8(); version != kVersion)
+            throw StreamError(QStringLiteral("Offset %1: unsupported version %2").arg(versionAt).arg(version), versionAt);
+        StreamNode root = node(0);
+        if (FPos != FData.size())
+            throw StreamError(QStringLiteral("Offset %1: unexpected data after the object").arg(FPos), FPos);
+        return root;
+    }
+
+private:
+    [[noreturn]] void fail(const QString &what, int at) const
+    {
+        throw StreamError(QStringLiteral("Offset %1: %2").arg(at).arg(what), at);
+    }
+    void need(qsizetype size) const
+    {
+        if (size < 0 || size > FData.size() - FPos)
+            fail(QStringLiteral("expected %1 more bytes, the data ends").arg(size), FPos);
+    }
+    uint8_t u8()
+    {
+        need(1);
+        return static_cast<uint8_t>(FData[FPos++]);
+    }
+    uint32_t u32()
+    {
+        need(4);
+        uint32_t v = 0;
+        for (int i = 0; i < 4; ++i)
+            v |= uint32_t(static_cast<uint8_t>(FData[FPos++])) << (8 * i);
+        return v;
+    }
+    uint64_t u64()
+    {
+        need(8);
+        uint64_t v = 0;
+        for (int i = 0; i < 8; ++i)
+            v |= uint64_t(static_cast<uint8_t>(FData[FPos++])) << (8 * i);
+        return v;
+    }
+    // A count of items that take at least minSize bytes each must fit in what is left.
+    uint32_t count(qsizetype minSize)
+    {
+        const int at = FPos;
+        const uint32_t n = u32();
+        if (static_cast<qsizetype>(n) * minSize > FData.size() - FPos)
+            fail(QStringLiteral("a count of %1 exceeds the data").arg(n), at);
+        return n;
+    }
+    QByteArray bytes()
+    {
+        const uint32_t size = count(1);
+        const QByteArray b = FData.mid(FPos, size);
+        FPos += static_cast<int>(size);
+        return b;
+    }
+    QString string() { return QString::fromUtf8(bytes()); }
+    QStringList strings()
+    {
+        QStringList list;
+        const uint32_t n = count(4);
+        for (uint32_t i = 0; i < n; ++i)
+            list.append(string());
+        return list;
+    }
+    std::vector<StreamProperty> properties(int depth)
+    {
+        std::vector<StreamProperty> props;
+        const uint32_t n = count(5);
+        for (uint32_t i = 0; i < n; ++i) {
+            StreamProperty p;
+            p.position = FPos;
+            p.name = string();
+            p.value.push_back(value(depth));
+            props.push_back(std::move(p));
+        }
+        return props;
+    }
+    StreamValue value(int depth)
+    {
+        const int at = FPos;
+        switch (u8()) {
+        case tInteger: return StreamValue{static_cast<int64_t>(u64())};
+        case tFloat: {
+            const uint64_t bits = u64();
+            double d;
+            std::memcpy(&d, &bits, sizeof d);
+            return StreamValue{d};
+        }
+        case tBoolean: {
+            const uint8_t b = u8();
+            if (b > 1)
+                fail(QStringLiteral("expected a boolean 0 or 1, found %1").arg(b), at + 1);
+            return StreamValue{b == 1};
+        }
+        case tString: return StreamValue{string()};
+        case tIdent: return StreamValue{StreamIdent{string()}};
+        case tSet: return StreamValue{StreamSet{strings()}};
+        case tBinary: return StreamValue{bytes()};
+        case tStrings: return StreamValue{StreamStrings{strings()}};
+        case tCollection: {
+            guardDepth(depth, at);
+            StreamCollection collection;
+            const uint32_t n = count(4);
+            for (uint32_t i = 0; i < n; ++i)
+                collection.items.push_back(properties(depth + 1));
+            return StreamValue{collection};
+        }
+        default: fail(QStringLiteral("unknown value tag %1").arg(static_cast<uint8_t>(FData[at])), at);
+        }
+    }
+    void guardDepth(int depth, int at) const
+    {
+        if (depth > 256)
+            fail(QStringLiteral("objects nested too deeply"), at);
+    }
+    StreamNode node(int depth)
+    {
+        guardDepth(depth, FPos);
+        StreamNode n;
+        n.position = FPos;
+        n.className = string();
+        n.name = string();
+        n.properties = properties(depth);
+        const uint32_t children = count(12);
+        for (uint32_t i = 0; i < children; ++i)
+            n.children.push_back(node(depth + 1));
+        return n;
+    }
+
+    const QByteArray &FData;
+    int FPos = 0;
+};
+
+} // namespace
+
+QByteArray WriteStreamBinary(const StreamNode &root)
+{
+    Writer w;
+    w.out.append(kMagic, 4);
+    w.u8(kVersion);
+    w.node(root);
+    return w.out;
+}
+
+StreamNode ReadStreamBinary(const QByteArray &data)
+{
+    return Reader(data).Stream();
+}
+
+bool IsStreamBinary(const QByteArray &data)
+{
+    return data.size() >= 4 && std::memcmp(data.constData(), kMagic, 4) == 0;
+}
+
+} // namespace plat
