@@ -113,6 +113,10 @@ TEST_F(TranslatorWindowTest, RefusedPostKeepsTheSetAndTheTypedText)
     EXPECT_EQ(w->FCurrentStringSet, ssPrint);
     EXPECT_EQ(w->dbeTranslationString->text(), tooLong);
     EXPECT_EQ(w->tblTranslation->state(), plat::db::DatasetState::Edit);
+    // Closing cannot store it either: the window stays open with the text.
+    EXPECT_FALSE(w->close());
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(boxes->texts(Kind::Error).size(), 2);
     boxes->clear();
     QTest::mouseClick(w->DBNavigator2->button(plat::DbNavigator::nbCancel), Qt::LeftButton);
 }

@@ -27,11 +27,20 @@ int DbGridModel::fieldIndex(const QString &fieldName) const
 
 void DbGridModel::reload()
 {
-    beginResetModel();
-    FFieldIndex.clear();
+    std::vector<int> fields;
     for (const DbGridColumn &c : FColumns)
-        FFieldIndex.push_back(fieldIndex(c.fieldName));
-    FRows = FView && FView->active() ? FView->recordCount() : 0;
+        fields.push_back(fieldIndex(c.fieldName));
+    const int rows = FView && FView->active() ? FView->recordCount() : 0;
+    // The same shape (a move to the first or last record, a refetch of as many rows): repaint
+    // what is shown instead of resetting the view.
+    if (rows == FRows && fields == FFieldIndex) {
+        if (rows > 0)
+            emit dataChanged(index(0, 0), index(rows - 1, columnCount() - 1));
+        return;
+    }
+    beginResetModel();
+    FFieldIndex = std::move(fields);
+    FRows = rows;
     if (FCurrentRow >= FRows)
         FCurrentRow = -1;
     endResetModel();
