@@ -1,5 +1,6 @@
 #include "translator/stStrDlg.h"
 
+#include "platform/graphics/Font.h"
 #include "platform/ui/Guard.h"
 
 #include <QCloseEvent>
@@ -27,16 +28,11 @@ constexpr int designLeftPanelWidth = 169;
 constexpr int designSplitterWidth = 3;
 constexpr int designRightWidth = designClientWidth - designLeftPanelWidth - designSplitterWidth;
 
-// The window's font: "MS Sans Serif", 11 pixels high. Linux has no such font; it is drawn with
-// Liberation Sans, registered as its substitute before the first window is made.
+// The window's font: "MS Sans Serif", 11 pixels high, drawn with the face that the platform's
+// substitute table gives for it (Liberation Sans on Linux).
 QFont windowFont(bool bold = false)
 {
-    static const bool substituted = [] {
-        QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));
-        return true;
-    }();
-    (void)substituted;
-    QFont font(QStringLiteral("MS Sans Serif"));
+    QFont font(plat::ResolveFontFace(QStringLiteral("MS Sans Serif")));
     font.setPixelSize(11);
     font.setBold(bold);
     return font;
