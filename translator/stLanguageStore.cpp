@@ -52,6 +52,15 @@ QString TstLanguageStore::GetLanguageExtForName(const QString &name) const
     return result.rows.empty() ? QString() : result.rows.front().at(0).toString();
 }
 
+std::optional<QString> TstLanguageStore::FindLanguage(const QString &name) const
+{
+    const plat::db::StatementResult result =
+        FConnection.select(QStringLiteral("SELECT \"Language\" FROM \"fvIDE\" WHERE \"Language\" = ? LIMIT 1"), {name});
+    if (result.rows.empty())
+        return std::nullopt;
+    return result.rows.front().at(0).toString();
+}
+
 const QStringList &TstLanguageStore::GetDefaultLanguageList()
 {
     static const QStringList names = ppLanguageTypeNames();

@@ -14,6 +14,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <optional>
 
 namespace plat::db {
 class Connection;
@@ -39,6 +40,10 @@ public:
     // The extension stored for the language (letter case of the name ignored, as the database
     // compares names); the empty string when there is none.
     QString GetLanguageExtForName(const QString &name) const;
+
+    // The language's name as the catalogue spells it, found through the index (names compared
+    // as the database compares them, letter case ignored); none when the catalogue lacks it.
+    std::optional<QString> FindLanguage(const QString &name) const;
 
     // The fourteen built-in language names ("lgDefault" ... "lgCustom").
     static const QStringList &GetDefaultLanguageList();

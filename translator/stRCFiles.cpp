@@ -64,22 +64,15 @@ std::vector<TstRCFileWritten> GenerateRCFiles(Connection &connection, const QStr
 {
     // The rows are read under the catalogue's spelling of the name, as the window re-applies
     // the catalogue entry; a language the catalogue does not hold writes nothing.
-    QStringList languages;
-    QStringList extensions;
-    TstLanguageStore(connection).UpdateLanguageList(languages, extensions);
-    qsizetype index = 0;
-    while (index < languages.size() && languages.at(index).compare(language, Qt::CaseInsensitive) != 0)
-        ++index;
-    if (index == languages.size())
-        index = -1;
-    if (index < 0)
+    const std::optional<QString> stored = TstLanguageStore(connection).FindLanguage(language);
+    if (!stored)
         throw ERCFileError(QStringLiteral("Language ") + language + QStringLiteral(" is not in the string database; no RC file was generated."));
 
     std::vector<TstRCFileWritten> written;
     for (const char *table : plat::db::fvlang::stringSetTables) {
         const QString name = QString::fromLatin1(table);
         written.push_back(
-            GenerateRCFile(connection, name, languages.at(index), order, flavour, inFolder(folder, stRCFileName(name))));
+            GenerateRCFile(connection, name, *stored, order, flavour, inFolder(folder, stRCFileName(name))));
     }
     return written;
 }
@@ -117,23 +110,29 @@ TstRCFileLoaded LoadFromRC(Connection &connection, const QString &table, const Q
 
     // One statement prepared once and run per entry, each finding its row through the unique
     // index on (Language, IDNo): the cost grows with the entries, not with the table.
+    std::optional<QString> storeError;
     connection.beginTransaction();
-    const uint64_t statementsBefore = connection.statementCount();
     try {
-        loaded.RowsChanged = static_cast<int32_t>(connection.execBatch(
-            QStringLiteral("UPDATE %1 SET \"String\" = ? WHERE \"Language\" = ? AND \"IDNo\" = ?").arg(quoteIdentifier(table)),
-            updates));
-    } catch (const plat::db::DbError &error) {
-        // Every run counts one statement before it executes, so the count tells which entry failed.
-        const uint64_t failed = connection.statementCount() - statementsBefore - 1;
-        const QString entry = failed < identifiers.size() ? QString::number(identifiers.at(failed)) : QStringLiteral("?");
+        const uint64_t statementsBefore = connection.statementCount();
+        try {
+            loaded.RowsChanged = static_cast<int32_t>(connection.execBatch(
+                QStringLiteral("UPDATE %1 SET \"String\" = ? WHERE \"Language\" = ? AND \"IDNo\" = ?").arg(quoteIdentifier(table)),
+                updates));
+        } catch (const plat::db::DbError &error) {
+            // Every run counts one statement before it executes, so the count tells which entry
+            // failed; the entries before it are committed below.
+            const uint64_t failed = connection.statementCount() - statementsBefore - 1;
+            storeError = QStringLiteral("entry ")
+                + (failed < identifiers.size() ? QString::number(identifiers.at(failed)) : QStringLiteral("?"))
+                + QStringLiteral(": ") + error.message();
+        }
         connection.commit();
-        throw ERCFileError(path + QStringLiteral(": entry ") + entry + QStringLiteral(": ") + error.message());
     } catch (...) {
         connection.rollback();
         throw;
     }
-    connection.commit();
+    if (storeError)
+        throw ERCFileError(path + QStringLiteral(": ") + *storeError);
     if (formatError)
         throw ERCFileError(path + QStringLiteral(": ") + *formatError);
     return loaded;

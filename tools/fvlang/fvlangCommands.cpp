@@ -47,19 +47,6 @@ void openDatabase(plat::db::Connection &connection, const QString &database)
     }
 }
 
-// The catalogue's spelling of a language name (letter case ignored), or empty when absent.
-QString catalogueName(TstLanguageStore &store, const QString &language)
-{
-    QStringList languages;
-    QStringList extensions;
-    store.UpdateLanguageList(languages, extensions);
-    for (const QString &name : languages) {
-        if (name.compare(language, Qt::CaseInsensitive) == 0)
-            return name;
-    }
-    return {};
-}
-
 QString notInDatabase(const QString &language)
 {
     return QStringLiteral("Language ") + language + QStringLiteral(" is not in the string database.");
@@ -124,7 +111,7 @@ int importRc(const QString &database, const QString &language, const QString &fo
         openDatabase(connection, database);
         TstLanguageStore store(connection);
         // A language without rows would take nothing: a misspelt name is an error, not a no-op.
-        if (catalogueName(store, language).isEmpty())
+        if (!store.FindLanguage(language))
             throw ERCFileError(notInDatabase(language));
         for (const TstRCFileLoaded &file : LoadRCFiles(connection, language, folder))
             out << "Loaded " << file.FileName << " (" << plat::encodingName(file.Encoding) << "): " << file.EntryCount
@@ -157,7 +144,7 @@ int deleteLanguage(const QString &database, const QString &name, QTextStream &ou
         plat::db::Connection connection;
         openDatabase(connection, database);
         TstLanguageStore store(connection);
-        if (catalogueName(store, name).isEmpty())
+        if (!store.FindLanguage(name))
             throw ELanguageError(notInDatabase(name));
         const int64_t rows = store.DeleteLanguage(name);
         out << "Deleted language " << name << ": " << rows << " strings\n";
