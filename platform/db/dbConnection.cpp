@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <unordered_map>
 
 namespace plat::db {
 
@@ -20,14 +21,31 @@ namespace {
 
 std::atomic<int> s_connectionSerial{0};
 
-// Case-insensitive Unicode order for ORDER BY: Unicode simple case folding, as QString
-// compares without letter case. SQLite hands us native, aligned UTF-16.
+// Case-insensitive Unicode order for ORDER BY: Unicode simple case folding, as QString compares
+// without letter case. The engine stores UTF-8; plain ASCII (most texts, and every prefix up to
+// the first other character) is folded in place, the rest goes through QString.
 int compareNoCase(void *, int lengthA, const void *a, int lengthB, const void *b)
 {
-    const QStringView viewA(static_cast<const QChar *>(a), lengthA / 2);
-    const QStringView viewB(static_cast<const QChar *>(b), lengthB / 2);
-    const int result = viewA.compare(viewB, Qt::CaseInsensitive);
-    return result < 0 ? -1 : (result > 0 ? 1 : 0);
+    const auto *textA = static_cast<const unsigned char *>(a);
+    const auto *textB = static_cast<const unsigned char *>(b);
+    const int common = std::min(lengthA, lengthB);
+    for (int i = 0; i < common; ++i) {
+        unsigned char ca = textA[i];
+        unsigned char cb = textB[i];
+        if ((ca | cb) & 0x80) {
+            const QString restA = QString::fromUtf8(reinterpret_cast<const char *>(textA + i), lengthA - i);
+            const QString restB = QString::fromUtf8(reinterpret_cast<const char *>(textB + i), lengthB - i);
+            const int result = restA.compare(restB, Qt::CaseInsensitive);
+            return result < 0 ? -1 : (result > 0 ? 1 : 0);
+        }
+        if (ca >= 'A' && ca <= 'Z')
+            ca = static_cast<unsigned char>(ca + ('a' - 'A'));
+        if (cb >= 'A' && cb <= 'Z')
+            cb = static_cast<unsigned char>(cb + ('a' - 'A'));
+        if (ca != cb)
+            return ca < cb ? -1 : 1;
+    }
+    return lengthA < lengthB ? -1 : (lengthA > lengthB ? 1 : 0);
 }
 
 [[noreturn]] void raiseEngineError(sqlite3 *handle)
@@ -108,25 +126,73 @@ QVariant columnValue(sqlite3_stmt *stmt, int column)
     }
 }
 
-// Owns a prepared statement.
+// Prepared statements kept for reuse by their SQL text: views run the same few statements over
+// and over (one INSERT per appended record). A statement is taken out while it runs, so a
+// statement run from inside another (an observer) gets its own. The cache must be emptied
+// before the engine handle closes: an unfinalized statement keeps the file open.
+class StatementCache
+{
+public:
+    ~StatementCache() { clear(); }
+
+    sqlite3_stmt *take(sqlite3 *handle, const QString &sql)
+    {
+        const auto it = m_cache.find(sql);
+        if (it != m_cache.end()) {
+            sqlite3_stmt *stmt = it->second;
+            m_cache.erase(it);
+            return stmt;
+        }
+        const QByteArray text = sql.toUtf8();
+        const char *tail = nullptr;
+        sqlite3_stmt *stmt = nullptr;
+        if (sqlite3_prepare_v3(handle, text.constData(), static_cast<int>(text.size()) + 1, SQLITE_PREPARE_PERSISTENT,
+                               &stmt, &tail)
+            != SQLITE_OK)
+            raiseEngineError(handle);
+        if (!stmt)
+            throw DbError(QStringLiteral("The statement text is empty"));
+        for (; tail && *tail; ++tail) {
+            if (*tail != ';' && *tail != ' ' && *tail != '\n' && *tail != '\r' && *tail != '\t') {
+                sqlite3_finalize(stmt);
+                throw DbError(QStringLiteral("The statement text holds more than one statement"));
+            }
+        }
+        return stmt;
+    }
+
+    void give(const QString &sql, sqlite3_stmt *stmt)
+    {
+        sqlite3_reset(stmt);
+        sqlite3_clear_bindings(stmt);
+        if (m_cache.size() >= capacity || m_cache.count(sql) != 0) {
+            sqlite3_finalize(stmt);
+            return;
+        }
+        m_cache.emplace(sql, stmt);
+    }
+
+    void clear()
+    {
+        for (auto &entry : m_cache)
+            sqlite3_finalize(entry.second);
+        m_cache.clear();
+    }
+
+private:
+    static constexpr size_t capacity = 64;
+    std::unordered_map<QString, sqlite3_stmt *> m_cache;
+};
+
+// One use of a prepared statement from the cache.
 class Statement
 {
 public:
-    Statement(sqlite3 *handle, const QString &sql) : m_handle(handle)
+    Statement(StatementCache &cache, sqlite3 *handle, const QString &sql)
+        : m_cache(cache), m_handle(handle), m_sql(sql), m_stmt(cache.take(handle, sql))
     {
-        const QByteArray text = sql.toUtf8();
-        const char *tail = nullptr;
-        if (sqlite3_prepare_v2(handle, text.constData(), static_cast<int>(text.size()) + 1, &m_stmt, &tail)
-            != SQLITE_OK)
-            raiseEngineError(handle);
-        if (!m_stmt)
-            throw DbError(QStringLiteral("The statement text is empty"));
-        for (; tail && *tail; ++tail) {
-            if (*tail != ';' && *tail != ' ' && *tail != '\n' && *tail != '\r' && *tail != '\t')
-                throw DbError(QStringLiteral("The statement text holds more than one statement"));
-        }
     }
-    ~Statement() { sqlite3_finalize(m_stmt); }
+    ~Statement() { m_cache.give(m_sql, m_stmt); }
     Statement(const Statement &) = delete;
     Statement &operator=(const Statement &) = delete;
 
@@ -167,8 +233,10 @@ public:
     }
 
 private:
+    StatementCache &m_cache;
     sqlite3 *m_handle;
-    sqlite3_stmt *m_stmt = nullptr;
+    QString m_sql;
+    sqlite3_stmt *m_stmt;
 };
 
 } // namespace
@@ -188,6 +256,24 @@ struct Connection::Impl
     int busyTimeout = 5000;
     uint64_t statementCount = 0;
     std::vector<Dataset *> datasets;
+    StatementCache statements;
+
+    // Lets go of the engine: statements first (they keep the file open), then Qt's connection.
+    void release()
+    {
+        statements.clear();
+        const QString name = qtName;
+        handle = nullptr;
+        qtName.clear();
+        path.clear();
+        if (name.isEmpty())
+            return;
+        {
+            QSqlDatabase db = QSqlDatabase::database(name, false);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+    }
 };
 
 Connection::Connection() : d(std::make_unique<Impl>()) {}
@@ -201,13 +287,7 @@ Connection::~Connection()
         dataset->m_connection = nullptr;
     }
     d->datasets.clear();
-    if (d->handle || !d->qtName.isEmpty()) {
-        {
-            QSqlDatabase db = QSqlDatabase::database(d->qtName, false);
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(d->qtName);
-    }
+    d->release();
 }
 
 void Connection::open(const QString &filePath, OpenMode mode)
@@ -256,23 +336,19 @@ void Connection::open(const QString &filePath, OpenMode mode)
     d->path = filePath;
     d->handle = handle;
     try {
-        if (sqlite3_create_collation_v2(handle, caseInsensitiveCollation, SQLITE_UTF16_ALIGNED, nullptr,
+        if (sqlite3_create_collation_v2(handle, caseInsensitiveCollation, SQLITE_UTF8, nullptr,
                                         &compareNoCase, nullptr)
             != SQLITE_OK)
             raiseEngineError(handle);
         sqlite3_busy_timeout(handle, d->busyTimeout);
+        // A double-quoted name that is no column must be an error, not a string constant:
+        // otherwise a misspelt column in an order or filter silently matches nothing.
+        sqlite3_db_config(handle, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+        sqlite3_db_config(handle, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
         // The first read of the schema tells a database from any other file.
         select(QStringLiteral("SELECT count(*) FROM sqlite_master"));
     } catch (...) {
-        const QString name = d->qtName;
-        d->handle = nullptr;
-        d->qtName.clear();
-        d->path.clear();
-        {
-            QSqlDatabase db = QSqlDatabase::database(name, false);
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(name);
+        d->release();
         throw;
     }
 }
@@ -285,15 +361,7 @@ void Connection::close()
     for (Dataset *dataset : datasets)
         dataset->close();
     rollback();
-    const QString name = d->qtName;
-    d->handle = nullptr;
-    d->qtName.clear();
-    d->path.clear();
-    {
-        QSqlDatabase db = QSqlDatabase::database(name, false);
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(name);
+    d->release();
 }
 
 bool Connection::isOpen() const
@@ -355,12 +423,13 @@ namespace {
 
 // One run of a statement with all its rows. `requireRows` refuses, before running it, a
 // statement that returns none.
-StatementResult runStatement(sqlite3 *handle, uint64_t &count, const std::function<void(const QString &)> &observer,
-                             const QString &sql, const QVariantList &params, bool requireRows)
+StatementResult runStatement(sqlite3 *handle, StatementCache &cache, uint64_t &count,
+                             const std::function<void(const QString &)> &observer, const QString &sql,
+                             const QVariantList &params, bool requireRows)
 {
     if (!handle)
         throw DbError(QStringLiteral("The database connection is not open"));
-    Statement stmt(handle, sql);
+    Statement stmt(cache, handle, sql);
     if (requireRows && sqlite3_column_count(stmt.get()) == 0)
         throw DbError(QStringLiteral("The statement does not return rows: %1").arg(sql));
     stmt.bind(params);
@@ -379,12 +448,12 @@ StatementResult runStatement(sqlite3 *handle, uint64_t &count, const std::functi
 
 StatementResult Connection::execute(const QString &sql, const QVariantList &params)
 {
-    return runStatement(d->handle, d->statementCount, OnStatement, sql, params, false);
+    return runStatement(d->handle, d->statements, d->statementCount, OnStatement, sql, params, false);
 }
 
 StatementResult Connection::select(const QString &sql, const QVariantList &params)
 {
-    return runStatement(d->handle, d->statementCount, OnStatement, sql, params, true);
+    return runStatement(d->handle, d->statements, d->statementCount, OnStatement, sql, params, true);
 }
 
 int64_t Connection::exec(const QString &sql, const QVariantList &params)
@@ -396,7 +465,7 @@ int64_t Connection::execBatch(const QString &sql, const std::vector<QVariantList
 {
     if (!d->handle)
         throw DbError(QStringLiteral("The database connection is not open"));
-    Statement stmt(d->handle, sql);
+    Statement stmt(d->statements, d->handle, sql);
     int64_t changed = 0;
     for (const QVariantList &params : paramRows) {
         sqlite3_clear_bindings(stmt.get());

@@ -113,7 +113,10 @@ void Dataset::load(Snapshot &&snapshot, int64_t keepKey, bool keepPosition)
             && snapshot.columns[i].type.size == m_columns[i].type.size;
     }
     m_columns = std::move(snapshot.columns);
-    if (!sameLayout) {
+    if (sameLayout) {
+        for (size_t i = 0; i < m_columns.size(); ++i)
+            m_fields[i]->m_origin = m_columns[i].origin; // same columns, maybe another table
+    } else {
         m_fields.clear();
         for (size_t i = 0; i < m_columns.size(); ++i)
             m_fields.push_back(std::make_unique<Field>(*this, static_cast<int>(i), m_columns[i].name,
@@ -172,6 +175,7 @@ void Dataset::notify(DataEvent event, intptr_t info)
 {
     if (m_disableCount > 0) {
         m_eventPending = true;
+        m_layoutPending = m_layoutPending || event == DataEvent::LayoutChange;
         return;
     }
     const std::vector<DataSource *> sources = m_sources;
@@ -185,6 +189,7 @@ void Dataset::disableControls()
 {
     if (m_disableCount++ == 0) {
         m_eventPending = false;
+        m_layoutPending = false;
         m_stateAtDisable = m_state;
     }
 }
@@ -200,6 +205,10 @@ void Dataset::enableControls()
     m_eventPending = false;
     if (m_state != m_stateAtDisable)
         notify(DataEvent::UpdateState);
+    // Controls that hold fields must drop them when the fields were rebuilt meanwhile.
+    if (m_layoutPending && active())
+        notify(DataEvent::LayoutChange);
+    m_layoutPending = false;
     if (active())
         notify(DataEvent::DataSetChange);
 }
@@ -467,6 +476,11 @@ void Dataset::post()
     if (m_state != DatasetState::Edit && m_state != DatasetState::Insert)
         return;
     notify(DataEvent::UpdateRecord);
+    writePending();
+}
+
+void Dataset::writePending()
+{
     if (m_state == DatasetState::Edit) {
         if (m_modified) {
             Row &stored = m_rows[static_cast<size_t>(m_current)];
@@ -492,9 +506,8 @@ void Dataset::cancel()
     if (m_state == DatasetState::Insert) {
         m_rows.erase(m_rows.begin() + m_insertedAt);
         invalidateKeyIndex();
+        // With the new record gone the snapshot is as before Append/Insert.
         int back = m_returnTo;
-        if (back > m_insertedAt)
-            --back;
         if (m_rows.empty())
             back = -1;
         else
@@ -554,7 +567,7 @@ void Dataset::checkBrowseMode()
     notify(DataEvent::CheckBrowseMode);
     notify(DataEvent::UpdateRecord);
     if (m_modified)
-        post();
+        writePending();
     else
         cancel();
 }
@@ -593,6 +606,16 @@ const QVariant &Dataset::currentValue(int index) const
         return s_null;
     const Row &row = m_rows[static_cast<size_t>(m_current)];
     return column < row.values.size() ? row.values[column] : s_null;
+}
+
+const QVariant &Dataset::valueAt(int row, int fieldIndex) const
+{
+    if (!active() || row < 0 || row >= recordCount() || fieldIndex < 0)
+        return s_null;
+    if (row == m_current && (m_state == DatasetState::Edit || m_state == DatasetState::Insert))
+        return currentValue(fieldIndex);
+    const std::vector<QVariant> &values = m_rows[static_cast<size_t>(row)].values;
+    return static_cast<size_t>(fieldIndex) < values.size() ? values[static_cast<size_t>(fieldIndex)] : s_null;
 }
 
 void Dataset::setCurrentValue(Field &field, const QVariant &value)

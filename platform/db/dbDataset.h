@@ -136,11 +136,16 @@ public:
     QStringList fieldNames() const;
 
     // Suspending bound controls: while disabled, data sources hear nothing (detail views do not
-    // follow); the last enable sends one DataSetChange when anything happened meanwhile
-    // (a state change is reported as such).
+    // follow); the last enable sends one DataSetChange when anything happened meanwhile,
+    // preceded by UpdateState when the state differs and LayoutChange when the fields changed.
     void disableControls();
     void enableControls();
     bool controlsDisabled() const { return m_disableCount > 0; }
+
+    // The value of field `fieldIndex` in the record at 0-based `row` of the snapshot, without
+    // moving the cursor (a grid paints the rows it shows this way). The record being edited or
+    // inserted answers its edit buffer. Null when either index is out of range or when closed.
+    const QVariant &valueAt(int row, int fieldIndex) const;
 
     // For Field: the current value of column `index` (the edit buffer while editing).
     const QVariant &currentValue(int index) const;
@@ -201,6 +206,7 @@ private:
     int bookmarkIndex(const Bookmark &bookmark) const;
     void invalidateKeyIndex() { m_keyIndexValid = false; }
     void beginInsert(bool atEnd);
+    void writePending(); // Post after controls wrote their input
     void checkModifiable() const;
     void closeNow();
 
@@ -222,6 +228,7 @@ private:
     int m_returnTo = -1;   // the record that was current before Append/Insert
     int m_disableCount = 0;
     bool m_eventPending = false;
+    bool m_layoutPending = false;
     DatasetState m_stateAtDisable = DatasetState::Inactive;
     std::vector<DataSource *> m_sources;
     mutable std::unordered_map<int64_t, int> m_keyIndex;

@@ -87,6 +87,7 @@ public:
     void clear() { setValue(QVariant()); } // sets NULL
 
 private:
+    friend class Dataset; // keeps a field across refetches, updating where it reads from
     Dataset &m_dataset;
     int m_index;
     QString m_name;

@@ -40,6 +40,8 @@ Component::~Component()
     if (FOwner) {
         auto &siblings = FOwner->FComponents;
         siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+        if (!FName.isEmpty())
+            FOwner->FComponentsByName.remove(FName.toLower());
     }
 }
 
@@ -55,6 +57,12 @@ void Component::SetName(const QString &name)
             throw ComponentError(QStringLiteral("A component named %1 already exists").arg(name));
     }
     const QString oldName = FName;
+    if (FOwner) {
+        if (!oldName.isEmpty())
+            FOwner->FComponentsByName.remove(oldName.toLower());
+        if (!name.isEmpty())
+            FOwner->FComponentsByName.insert(name.toLower(), this);
+    }
     FName = name;
     NameChanged(oldName);
 }
@@ -63,10 +71,7 @@ Component *Component::FindComponent(const QString &name) const
 {
     if (name.isEmpty())
         return nullptr;
-    for (Component *c : FComponents)
-        if (c->FName.compare(name, Qt::CaseInsensitive) == 0)
-            return c;
-    return nullptr;
+    return FComponentsByName.value(name.toLower(), nullptr);
 }
 
 void Component::AdoptStreamChild(std::unique_ptr<Component> child)

@@ -8,6 +8,7 @@
 // parent for objects in a tree, the creator for the roots.
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <cstdint>
 #include <memory>
@@ -57,7 +58,7 @@ public:
     Component *Owner() const { return FOwner; }
     int ComponentCount() const { return static_cast<int>(FComponents.size()); }
     Component *Components(int index) const { return FComponents.at(static_cast<size_t>(index)); }
-    // The owned component of that name (letter case ignored), or none.
+    // The owned component of that name (letter case ignored), or none; a hash lookup.
     Component *FindComponent(const QString &name) const;
 
     // True from creation by a reader until Loaded() ran.
@@ -80,7 +81,8 @@ private:
     QString FName;
     int64_t FTag = 0;
     Component *FOwner;
-    std::vector<Component *> FComponents; // owned by name only (see above)
+    std::vector<Component *> FComponents;            // owned by name only (see above)
+    QHash<QString, Component *> FComponentsByName;   // lower-case name -> component, named ones only
     bool FLoading = false;
 };
 

@@ -4,6 +4,8 @@
 #include "platform/streaming/ObjectBinary.h"
 #include "platform/streaming/ObjectText.h"
 
+#include <QHash>
+
 namespace plat {
 namespace {
 
@@ -113,6 +115,8 @@ private:
             fail(QStringLiteral("class %1 cannot be created by name").arg(node.className), node.position);
         std::unique_ptr<Component> object = info->Create(FOwner);
         FCreated.push_back(object.get());
+        if (!node.name.isEmpty())
+            FByName.insert(node.name.toLower(), object.get());
         object->SetLoading(true);
         try {
             object->SetName(node.name);
@@ -183,9 +187,8 @@ private:
 
     Component *findByName(const QString &name) const
     {
-        for (Component *c : FCreated)
-            if (c->Name().compare(name, Qt::CaseInsensitive) == 0)
-                return c;
+        if (Component *read = FByName.value(name.toLower(), nullptr))
+            return read;
         return FOwner ? FOwner->FindComponent(name) : nullptr;
     }
 
@@ -207,6 +210,7 @@ private:
     Component *FOwner;
     StreamPositionKind FPositions;
     std::vector<Component *> FCreated;
+    QHash<QString, Component *> FByName; // lower-case name -> object read
     std::vector<Fixup> FFixups;
 };
 

@@ -15,8 +15,13 @@ QString quoteString(const QString &s)
         return QStringLiteral("''");
     QString out;
     bool open = false;
-    for (const QChar c : s) {
-        if (c.unicode() < 32) {
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const QChar c = s[i];
+        // Control characters and surrogates without their partner (which UTF-8 cannot carry)
+        // are written by number.
+        const bool paired = (c.isHighSurrogate() && i + 1 < s.size() && s[i + 1].isLowSurrogate())
+            || (c.isLowSurrogate() && i > 0 && s[i - 1].isHighSurrogate());
+        if (c.unicode() < 32 || (c.isSurrogate() && !paired)) {
             if (open)
                 out += QLatin1Char('\'');
             open = false;
@@ -426,7 +431,10 @@ QByteArray WriteStreamText(const StreamNode &root)
 
 StreamNode ReadStreamText(const QByteArray &text)
 {
-    return Parser(QString::fromUtf8(text)).Definition();
+    QString decoded = QString::fromUtf8(text);
+    if (decoded.startsWith(QChar(0xFEFF))) // a byte-order mark some editors put first
+        decoded.remove(0, 1);
+    return Parser(decoded).Definition();
 }
 
 } // namespace plat

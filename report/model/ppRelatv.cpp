@@ -32,6 +32,10 @@ void TppRelative::SetParent(TppRelative *parent)
         return;
     if (!FParent)
         throw EFolvaneError(QStringLiteral("%1 has no parent to move from").arg(Name()));
+    // Taking a relative out of its parent hands it to the caller (RemoveChild); a move to no
+    // parent here would free it behind the caller's back.
+    if (!parent)
+        throw EFolvaneError(QStringLiteral("%1 can only be taken from its parent with RemoveChild").arg(Name()));
     for (const TppRelative *p = parent; p; p = p->FParent)
         if (p == this)
             throw EFolvaneError(QStringLiteral("%1 cannot become its own descendant").arg(Name()));
@@ -184,8 +188,10 @@ QString TppRelative::GetUniqueUserName(TppCommunicator *component)
 void TppRelative::AdoptStreamChild(std::unique_ptr<plat::Component> child)
 {
     auto *relative = dynamic_cast<TppRelative *>(child.get());
-    if (!relative)
-        plat::Component::AdoptStreamChild(std::move(child));
+    if (!relative) {
+        plat::Component::AdoptStreamChild(std::move(child)); // refuses it
+        return;
+    }
     child.release();
     AddChild(std::unique_ptr<TppRelative>(relative));
 }

@@ -17,7 +17,8 @@ public:
 
     TppRelative *GetParent() const { return FParent; }
     // Moves this relative, held by its current parent, to another parent (appended). A relative
-    // without parent is given to one with AddChild; a move to none is RemoveChild.
+    // without parent is given to one with AddChild and taken out with the parent's RemoveChild;
+    // EFolvaneError for none, for a relative without parent, or for a move below itself.
     virtual void SetParent(TppRelative *parent);
 
     // Takes the child (appended, or at the position); a child with a parent is refused.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -17,6 +18,13 @@ enum TppUnitType : int32_t {
     utMMThousandths = 4, // microns
 };
 
+// The names units are stored by, in order of value.
+inline QStringList ppUnitTypeNames()
+{
+    return {QStringLiteral("utScreenPixels"), QStringLiteral("utInches"), QStringLiteral("utMillimeters"),
+            QStringLiteral("utPrinterPixels"), QStringLiteral("utMMThousandths")};
+}
+
 // Which of a printer's two resolutions a printer-pixel conversion uses.
 enum TppResolutionType : int32_t { pprtHorizontal = 0, pprtVertical = 1 };
 
@@ -26,6 +34,12 @@ enum TppTextAlignment : int32_t {
     taCentered = 2,
     taFullJustified = 3,
 };
+
+inline QStringList ppTextAlignmentNames()
+{
+    return {QStringLiteral("taLeftJustified"), QStringLiteral("taRightJustified"), QStringLiteral("taCentered"),
+            QStringLiteral("taFullJustified")};
+}
 
 // What a notification carries between linked communicators.
 enum TppOperationType : int32_t {

@@ -1,4 +1,4 @@
-#include "fvdb_fixture.h"
+#include "support/fvdb_fixture.h"
 
 #include <QDir>
 

@@ -18,7 +18,7 @@ protected:
     void TearDown() override { plat::SetScreenPixelsPerInch(0); }
 };
 
-struct Printer : TppPrinterInfo {
+struct Printer : TppPrinterMetrics {
     int32_t GetPixelsPerInchX() const override { return 600; }
     int32_t GetPixelsPerInchY() const override { return 300; }
     plat::Canvas *GetCanvas() const override { return nullptr; }
@@ -151,6 +151,14 @@ TEST_F(Units, StringListsConvertEveryEntryAndReadGarbageAsZero)
     QStringList to{QStringLiteral("11"), QStringLiteral("abc"), QStringLiteral("0.25"), QStringLiteral("1e20")};
     ppStringsToMMThousandths(to, utInches, pprtHorizontal, nullptr);
     EXPECT_EQ(to, (QStringList{"279401", "0", "6350", "0"})); // out of range becomes "0"
+}
+
+TEST_F(Units, OldRulerUnitsMapToUnitsAndUnknownNamesKeepTheCurrentOne)
+{
+    EXPECT_EQ(ppUnitsFromRulerUnits(QStringLiteral("utPixels"), utInches), utScreenPixels);
+    EXPECT_EQ(ppUnitsFromRulerUnits(QStringLiteral("utMillimeters"), utInches), utMillimeters);
+    EXPECT_EQ(ppUnitsFromRulerUnits(QStringLiteral("utInches"), utMillimeters), utInches);
+    EXPECT_EQ(ppUnitsFromRulerUnits(QStringLiteral("utMMThousandths"), utMillimeters), utMillimeters);
 }
 
 TEST_F(Units, GeneralFormatKeepsSevenSignificantDigits)

@@ -1,0 +1,178 @@
+// The streaming system on its own: nested objects, collections, floats and strings in the text
+// grammar, both forms carrying the same tree, and readers that refuse bad input with a position.
+#include "platform/streaming/ClassRegistry.h"
+#include "platform/streaming/ObjectBinary.h"
+#include "platform/streaming/ObjectStream.h"
+#include "platform/streaming/ObjectText.h"
+
+#include <gtest/gtest.h>
+#include <cmath>
+
+namespace {
+
+struct Pen {
+    int32_t width = 1;
+    QString style = QStringLiteral("solid");
+};
+
+struct Column {
+    QString title;
+    double width = 0;
+};
+
+class Sheet : public plat::Component {
+public:
+    using plat::Component::Component;
+    Pen pen;
+    std::vector<Column> columns;
+    float ratio = 0;
+    double scale = 0;
+    QString text;
+    int64_t big = 0;
+    std::vector<std::unique_ptr<Sheet>> pages;
+
+    int StreamChildCount() const override { return static_cast<int>(pages.size()); }
+    plat::Component *StreamChild(int i) const override { return pages[static_cast<size_t>(i)].get(); }
+    void AdoptStreamChild(std::unique_ptr<plat::Component> child) override
+    {
+        if (!dynamic_cast<Sheet *>(child.get()))
+            plat::Component::AdoptStreamChild(std::move(child));
+        pages.emplace_back(static_cast<Sheet *>(child.release()));
+    }
+};
+
+void registerClasses()
+{
+    static const bool once = [] {
+        plat::ClassBuilder<Pen>(QStringLiteral("TSheetPen"))
+            .Integer(QStringLiteral("Width"), [](const Pen &p) { return p.width; }, [](Pen &p, int32_t v) { p.width = v; }, 1)
+            .String(QStringLiteral("Style"), [](const Pen &p) { return p.style; },
+                    [](Pen &p, const QString &v) { p.style = v; }, QStringLiteral("solid"))
+            .Register();
+        plat::ClassBuilder<Column>(QStringLiteral("TSheetColumn"))
+            .String(QStringLiteral("Title"), [](const Column &c) { return c.title; }, [](Column &c, const QString &v) { c.title = v; })
+            .Float(QStringLiteral("Width"), [](const Column &c) { return c.width; }, [](Column &c, double v) { c.width = v; })
+            .Register();
+        plat::ClassBuilder<Sheet>(QStringLiteral("TSheet"))
+            .Nested<Pen>(QStringLiteral("Pen"), [](Sheet &s) { return &s.pen; })
+            .Collection<Column>(
+                QStringLiteral("Columns"), [](const Sheet &s) { return s.columns.size(); },
+                [](Sheet &s, int i) { return &s.columns[static_cast<size_t>(i)]; },
+                [](Sheet &s) { return &s.columns.emplace_back(); }, [](Sheet &s) { s.columns.clear(); })
+            .Float(QStringLiteral("Ratio"), [](const Sheet &s) { return s.ratio; }, [](Sheet &s, float v) { s.ratio = v; })
+            .Float(QStringLiteral("Scale"), [](const Sheet &s) { return s.scale; }, [](Sheet &s, double v) { s.scale = v; })
+            .String(QStringLiteral("Text"), [](const Sheet &s) { return s.text; }, [](Sheet &s, const QString &v) { s.text = v; })
+            .Integer(QStringLiteral("Big"), [](const Sheet &s) { return s.big; }, [](Sheet &s, int64_t v) { s.big = v; })
+            .Register();
+        return true;
+    }();
+    (void)once;
+}
+
+class Streaming : public ::testing::Test {
+protected:
+    void SetUp() override { registerClasses(); }
+};
+
+TEST_F(Streaming, NestedObjectsCollectionsAndChildrenRoundTripInBothForms)
+{
+    Sheet sheet;
+    sheet.SetName(QStringLiteral("Main"));
+    sheet.pen.width = 3;
+    sheet.columns = {{QStringLiteral("Number"), 12.5}, {QStringLiteral("Text"), 0}};
+    sheet.ratio = 0.1f;
+    sheet.scale = 1.0 / 3.0;
+    sheet.text = QStringLiteral("it's\ttabbed\nand 😀");
+    sheet.big = -9007199254740993;
+    auto page = std::make_unique<Sheet>();
+    page->text = QStringLiteral("page");
+    sheet.pages.push_back(std::move(page));
+
+    const QByteArray text = plat::WriteObjectText(sheet);
+    EXPECT_EQ(text, QByteArray(R"(object Main: TSheet
+  Pen.Width = 3
+  Columns = <
+    item
+      Title = 'Number'
+      Width = 12.5
+    end
+    item
+      Title = 'Text'
+    end>
+  Ratio = 0.1
+  Scale = 0.3333333333333333
+  Text = 'it''s'#9'tabbed'#10'and 😀'
+  Big = -9007199254740993
+  object : TSheet
+    Text = 'page'
+  end
+end
+)"));
+    std::unique_ptr<plat::Component> fromText = plat::ReadObjectText(text, nullptr);
+    auto *copy = dynamic_cast<Sheet *>(fromText.get());
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->pen.width, 3);
+    ASSERT_EQ(copy->columns.size(), 2u);
+    EXPECT_EQ(copy->columns[0].width, 12.5);
+    EXPECT_EQ(copy->ratio, 0.1f);
+    EXPECT_EQ(copy->scale, 1.0 / 3.0);
+    EXPECT_EQ(copy->text, sheet.text);
+    EXPECT_EQ(copy->big, sheet.big);
+    ASSERT_EQ(copy->pages.size(), 1u);
+    EXPECT_EQ(copy->pages[0]->text, QStringLiteral("page"));
+
+    const QByteArray binary = plat::WriteObjectBinary(sheet);
+    std::unique_ptr<plat::Component> fromBinary = plat::ReadObjectBinary(binary, nullptr);
+    EXPECT_EQ(plat::WriteObjectText(*fromBinary), text);
+    EXPECT_EQ(plat::WriteStreamBinary(plat::ReadStreamText(text)).size(), binary.size());
+}
+
+TEST_F(Streaming, ASurrogateWithoutItsPartnerSurvivesTheUtf8Text)
+{
+    Sheet sheet;
+    sheet.text = QStringLiteral("a") + QChar(0xD800) + QStringLiteral("b");
+    const QByteArray text = plat::WriteObjectText(sheet);
+    EXPECT_TRUE(text.contains("'a'#55296'b'")) << text.constData();
+    std::unique_ptr<plat::Component> copy = plat::ReadObjectText("\xEF\xBB\xBF" + text, nullptr); // with a BOM
+    EXPECT_EQ(static_cast<Sheet *>(copy.get())->text, sheet.text);
+}
+
+TEST_F(Streaming, ANumberThatCannotBeReadBackIsNotWritten)
+{
+    Sheet sheet;
+    sheet.scale = std::nan("");
+    EXPECT_THROW(plat::WriteObjectText(sheet), plat::StreamError);
+}
+
+TEST_F(Streaming, TextErrorsSayWhatWasExpectedAndWhatWasFound)
+{
+    const std::pair<const char *, const char *> cases[] = {
+        {"object A: TSheet\n  Text = 'open\nend\n", "Line 2: unterminated string"},
+        {"object A: TSheet\n  Pen = 3\nend\n", "Line 2: property \"Pen\" needs a sub-property"},
+        {"object A: TSheet\n  Pen.Colour = 3\nend\n", "Line 2: unknown property \"Pen.Colour\" of TSheetPen"},
+        {"object A: TSheet\n  Text.Size = 3\nend\n", "Line 2: unknown property \"Text.Size\" of TSheet"},
+        {"object A: TSheet\n  Columns = < item Title = 'x' >\nend\n", "Line 2: expected a property or 'end', found '>'"},
+        {"object A: TSheet\n  Big = 99999999999999999999\nend\n", "Line 2: the integer 99999999999999999999 is out of range"},
+        {"object A: TSheet\nend\nend\n", "Line 3: expected the end of the text, found 'end'"},
+        {"object A TSheet\nend\n", "Line 1: expected ':', found 'TSheet'"},
+        {"", "Line 1: expected 'object', found the end of the text"},
+    };
+    for (const auto &[text, message] : cases) {
+        try {
+            plat::ReadObjectText(QByteArray(text), nullptr);
+            ADD_FAILURE() << text << ": no error";
+        } catch (const plat::StreamError &e) {
+            EXPECT_EQ(e.Message(), QString::fromUtf8(message)) << text;
+        }
+    }
+}
+
+TEST_F(Streaming, DeeplyNestedInputIsRefusedInsteadOfExhaustingTheStack)
+{
+    QByteArray text;
+    for (int i = 0; i < 400; ++i)
+        text += "object : TSheet\n";
+    EXPECT_THROW(plat::ReadStreamText(text), plat::StreamError);
+}
+
+} // namespace
