@@ -418,3 +418,53 @@ TEST_F(SmallSet, StringTrimmingAndStreams)
     p.GetFieldAsStream(QStringLiteral("string"), buffer);
     EXPECT_EQ(buffer.data(), QByteArray("Mid  "));
 }
+
+TEST(ppDBPipeline, EveryFieldKindGivesItsTypeAndValue)
+{
+    FvDbFixture db;
+    db.connection().exec(QStringLiteral(
+        "CREATE TABLE kinds (b BOOLEAN, i INTEGER, l BIGINT, f REAL, c CURRENCY, d DATETIME, s VARCHAR(10), "
+        "m TEXT, x BLOB)"));
+    db.connection().exec(QStringLiteral("INSERT INTO kinds VALUES (1, -7, 5000000000, 2.5, 12.34, "
+                                        "'2026-03-04 05:06:07', 'short', 'a memo', ?)"),
+                         {QByteArray("\x01\x02\x03", 3)});
+    QueryPipe q(db.databasePath(), QStringLiteral("select * from kinds"));
+    TppDBPipeline &p = q.pipeline();
+    p.Open();
+
+    struct Case {
+        const char *field;
+        TppDataType type;
+        QVariant value;
+    } cases[] = {
+        {"b", dtBoolean, QVariant(true)},
+        {"i", dtInteger, QVariant(int32_t(-7))},
+        {"l", dtLargeInt, QVariant(qlonglong(5000000000))},
+        {"f", dtDouble, QVariant(2.5)},
+        {"c", dtCurrency, QVariant(12.34)},
+        {"d", dtDateTime, QVariant(QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7)))},
+        {"s", dtString, QVariant(QStringLiteral("short"))},
+        {"m", dtMemo, QVariant(QStringLiteral("a memo"))},
+        {"x", dtBLOB, QVariant()}, // a BLOB has no value of its own; it is read as a picture or stream
+    };
+    for (const Case &c : cases) {
+        const QString name = QString::fromLatin1(c.field);
+        SCOPED_TRACE(c.field);
+        EXPECT_EQ(p.GetFieldDataType(name), c.type);
+        const QVariant value = p.GetFieldValue(name);
+        EXPECT_EQ(value.typeId(), c.value.typeId());
+        EXPECT_EQ(value, c.value);
+        EXPECT_FALSE(p.GetFieldIsNull(name));
+    }
+    EXPECT_EQ(p.GetFieldAsDouble(QStringLiteral("c")), 12.34);
+    EXPECT_EQ(p.GetFieldSize(QStringLiteral("s")), 10);
+    EXPECT_EQ(p.GetFieldAlignment(QStringLiteral("c")), taRightJustified);
+    const plat::db::Field *picture = p.GetFieldAsPicture(QStringLiteral("x"));
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->asBytes(), QByteArray("\x01\x02\x03", 3));
+    EXPECT_EQ(p.GetFieldAsPicture(QStringLiteral("s")), nullptr);
+    QBuffer blob;
+    blob.open(QIODevice::WriteOnly);
+    p.GetFieldAsStream(QStringLiteral("x"), blob);
+    EXPECT_EQ(blob.data(), QByteArray("\x01\x02\x03", 3));
+}
