@@ -468,3 +468,35 @@ TEST(ppDBPipeline, EveryFieldKindGivesItsTypeAndValue)
     p.GetFieldAsStream(QStringLiteral("x"), blob);
     EXPECT_EQ(blob.data(), QByteArray("\x01\x02\x03", 3));
 }
+
+TEST_F(SmallSet, ASourceOrDatasetThatGoesClosesThePipeline)
+{
+    plat::db::Connection connection;
+    connection.open(db.databasePath());
+    auto query = std::make_unique<plat::db::Query>(&connection);
+    query->setSql({stringSetsSql});
+    auto source = std::make_unique<plat::db::DataSource>(query.get());
+    TppDBPipeline p;
+    int activeChanges = 0;
+    TppCommunicator listener;
+    listener.AddEvent(ppev::PipelineActiveChange);
+    listener.SetOnEventNotify([&](TppCommunicator *, TppCommunicator *, int, TppParameterList *) { ++activeChanges; });
+    p.AddEventNotify(&listener);
+    p.SetDataSource(source.get());
+    p.Open();
+    EXPECT_EQ(activeChanges, 1);
+    ASSERT_GT(p.GetFieldCount(), 0);
+
+    query.reset();
+    EXPECT_FALSE(p.GetActive());
+    EXPECT_EQ(p.GetDataSet(), nullptr);
+    EXPECT_EQ(p.GetDataSource(), source.get());
+    EXPECT_EQ(activeChanges, 2);
+    EXPECT_TRUE(p.GetFieldIsNull(QStringLiteral("string")));
+
+    source.reset();
+    EXPECT_EQ(p.GetDataSource(), nullptr);
+    p.Open(); // nothing to open: stays inactive, no error
+    EXPECT_FALSE(p.GetActive());
+    EXPECT_EQ(p.GetBookmark(), 0);
+}
