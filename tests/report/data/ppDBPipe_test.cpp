@@ -500,3 +500,40 @@ TEST_F(SmallSet, ASourceOrDatasetThatGoesClosesThePipeline)
     EXPECT_FALSE(p.GetActive());
     EXPECT_EQ(p.GetBookmark(), 0);
 }
+
+TEST_F(SmallSet, EditingPostsThroughTheDatasetAndRunsTheUpdateHook)
+{
+    plat::db::Connection connection;
+    connection.open(db.databasePath());
+    PipeOn<plat::db::TableView> view(connection);
+    view.dataset.setTableName(QStringLiteral("fvPrint"));
+    view.dataset.setFilter(plat::db::Filter::equals(QStringLiteral("Language"), QStringLiteral("lgEnglish")));
+    view.pipeline.Open();
+
+    std::vector<std::pair<TppDBPipeline *, plat::db::Dataset *>> calls;
+    TppDBPipeline::RegisterDataSetUpdateHook(
+        [&calls](TppDBPipeline *p, plat::db::Dataset *d, int64_t userData) {
+            EXPECT_EQ(userData, 42);
+            calls.push_back({p, d});
+        },
+        42);
+    view.pipeline.Edit();
+    view.pipeline.SetFieldValue(QStringLiteral("string"), QStringLiteral("Changed"));
+    view.pipeline.Post();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].first, &view.pipeline);
+    EXPECT_EQ(calls[0].second, &view.dataset);
+    EXPECT_EQ(db.connection().select(QStringLiteral("select String from fvPrint where Language = 'lgEnglish'")).rows[0][0],
+              QVariant(QStringLiteral("Changed")));
+
+    // A value the database refuses arrives as EDataError with its message.
+    view.pipeline.Edit();
+    view.pipeline.SetFieldValue(QStringLiteral("string"), QString(151, QLatin1Char('x')));
+    EXPECT_THROW(view.pipeline.Post(), EDataError);
+    view.dataset.cancel();
+
+    view.pipeline.Delete();
+    EXPECT_EQ(calls.size(), 2u);
+    TppDBPipeline::RegisterDataSetUpdateHook(nullptr, 0);
+    EXPECT_TRUE(view.pipeline.GetState().Contains(ppdaNoRecords));
+}
