@@ -456,6 +456,12 @@ TEST(ppDBPipeline, EveryFieldKindGivesItsTypeAndValue)
         EXPECT_EQ(value, c.value);
         EXPECT_FALSE(p.GetFieldIsNull(name));
     }
+    // Default fields: BLOB and memo fields cannot be searched or sorted on.
+    for (const char *name : {"x", "m"}) {
+        EXPECT_FALSE(p.GetFieldForName(QString::fromLatin1(name))->GetSearchable()) << name;
+        EXPECT_FALSE(p.GetFieldForName(QString::fromLatin1(name))->GetSortable()) << name;
+    }
+    EXPECT_TRUE(p.GetFieldForName(QStringLiteral("s"))->GetSearchable());
     EXPECT_EQ(p.GetFieldAsDouble(QStringLiteral("c")), 12.34);
     EXPECT_EQ(p.GetFieldSize(QStringLiteral("s")), 10);
     EXPECT_EQ(p.GetFieldAlignment(QStringLiteral("c")), taRightJustified);
