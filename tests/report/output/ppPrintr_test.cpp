@@ -101,9 +101,16 @@ TEST_F(ScreenSetup, PageDefChangesAskFirstAndMayBeRefused)
     EXPECT_EQ(setup.GetmmMarginRight(), 6350);
     EXPECT_EQ(changes, 0);
 
+    // Handlers run under the setup's lock and may read it: the change is already applied.
+    int32_t widthSeen = 0;
+    setup.OnPageDefChange = [&](TppPrinterSetup *sender) {
+        ++changes;
+        widthSeen = sender->GetmmPaperWidth();
+    };
     setup.OnPageDefChangeQuery = nullptr;
     const TppPageDef before = setup.GetPageDef();
     setup.SetOrientation(poLandscape);
+    EXPECT_EQ(widthSeen, before.mmHeight);
     EXPECT_EQ(setup.GetmmPaperWidth(), before.mmHeight);
     EXPECT_EQ(setup.GetmmPaperHeight(), before.mmWidth);
     EXPECT_EQ(changes, 1);
@@ -541,6 +548,17 @@ TEST(TppPrinter, AJobThatCannotStartRaisesAndLeavesNothingOpen)
         EXPECT_EQ(printer.PageNumber(), 0) << c.what;
         EXPECT_EQ(printer.Job(), nullptr) << c.what;
     }
+
+    // A printer that left the spooler after it was chosen.
+    TppCustomPrinter gone;
+    gone.SetPrinterName(QStringLiteral("FV_Gone"));
+    try {
+        gone.BeginDoc();
+        ADD_FAILURE() << "a job started on a printer that is not there";
+    } catch (const EPrintError &e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("No system info found for printer, FV_Gone"));
+    }
+    EXPECT_FALSE(gone.Printing());
 }
 
 TEST(TppPrinter, WithoutPrintersAJobCannotStart)
