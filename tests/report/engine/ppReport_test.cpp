@@ -165,6 +165,34 @@ TEST_F(Report, APageChangeResizesTheBands)
     EXPECT_EQ(detail->GetPrevRect().Width, 215900 - 12700 - 6350);
 }
 
+TEST_F(Report, EntriesOfOldDefinitionsAreReadIntoTodaysProperties)
+{
+    const QByteArray text = R"(object Old: TppReport
+  Device = dvPrinter
+  UserName = 'Report'
+  object OldDetail: TppDetailBand
+    mmHeight = 5000
+    NoRecordsAction = 2
+    object OldShape: TppShape
+      ShiftWithBand = True
+      StretchWithBand = True
+      DataSource = Something
+    end
+  end
+end
+)";
+    std::unique_ptr<TppReport> old = plat::ReadObjectTextAs<TppReport>(text, &form);
+    EXPECT_EQ(old->GetDeviceType(), QStringLiteral("Printer"));
+    auto *shape = dynamic_cast<TppShape *>(form.FindComponent(QStringLiteral("OldShape")));
+    ASSERT_NE(shape, nullptr);
+    EXPECT_TRUE(shape->GetShiftWithParent());
+    EXPECT_TRUE(shape->GetStretchWithParent());
+    // Shift and stretch are stored today as anchors and StretchWithParent.
+    const QByteArray written = plat::WriteObjectText(*old);
+    EXPECT_TRUE(written.contains("Anchors = [atLeft, atBottom]")) << written.constData();
+    EXPECT_FALSE(written.contains("ShiftWithBand"));
+}
+
 // --- the String Sets definition ---
 
 QByteArray stringSetsDefinition()
