@@ -1,7 +1,7 @@
 // The language catalogue of the main window: the languages found in the database, their
 // display names and extensions, the language submenu and switching the target language.
 
-#include "translator/stLanguageTypes.h"
+#include "report/output/ppLanguageTypes.h"
 #include "translator/stStrDlg.h"
 
 #include "platform/db/dbQuery.h"
