@@ -5,7 +5,14 @@
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 pids=()
-cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done; }
+cups_dir=""
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
+  for p in "${pids[@]}"; do
+    for _ in $(seq 50); do kill -0 "$p" 2>/dev/null || break; sleep 0.1; done
+  done
+  [ -n "$cups_dir" ] && rm -rf "$cups_dir"
+}
 trap cleanup EXIT
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
@@ -22,5 +29,126 @@ if [ -z "${DISPLAY:-}" ] && command -v Xvfb >/dev/null; then
     break
   done
 fi
+
+# A private print spooler (cupsd) with its own configuration, spool and socket in a temporary
+# folder, reached through CUPS_SERVER, so printing tests never touch the machine's printers.
+# Printers: FV_PDF writes every job as a PDF into $FV_CUPS_PDF_DIR (the cups-pdf backend
+# with its settings bound into a private mount namespace; where that cannot run, a small
+# Ghostscript backend does the same); FV_Test is described by scripts/cups/fv-test.ppd (two
+# input slots, duplex, an odd paper) and prints to /dev/null; FV_Rejecting has the same
+# description but refuses jobs. FV_PDF is the default printer.
+# Outside this script the printing tests skip and say why.
+# A spooler that was wanted but could not be set up is reported to the tests, which then fail
+# with this reason instead of skipping.
+cups_failed() {
+  echo "test-env: $1" >&2
+  export FV_CUPS_SETUP_ERROR="$1"
+}
+start_cups() {
+  command -v cupsd >/dev/null && command -v lpadmin >/dev/null || {
+    cups_failed "cupsd or lpadmin is missing (packages cups-daemon, cups-client)"; return 0; }
+  cups_dir=$(mktemp -d /tmp/fv-cups.XXXXXX) || return 0
+  chmod 755 "$cups_dir"   # the spooler's filters run as its unprivileged user
+  local d=$cups_dir me group user sysgroup
+  me=$(id -un); group=$(id -gn)
+  mkdir -p "$d/conf" "$d/spool" "$d/cache" "$d/state" "$d/tmp" "$d/log" "$d/pdf" "$d/bin/backend"
+  chmod 1777 "$d/pdf" "$d/tmp"
+  # Programs: the system's filters and drivers, plus the backends this set-up chooses.
+  for sub in /usr/lib/cups/*; do
+    [ "$(basename "$sub")" = backend ] || ln -s "$sub" "$d/bin/$(basename "$sub")"
+  done
+  ln -s /usr/lib/cups/backend/file "$d/bin/backend/file" 2>/dev/null
+  cp "$root/scripts/cups/fvpdf-backend" "$d/bin/backend/fvpdf"
+  chmod 755 "$d/bin/backend/fvpdf"
+
+  # Jobs run as an unprivileged user; the spooler's administrators are another group (cupsd
+  # wants them distinct), and no one needs to authenticate on the private socket.
+  if [ "$(id -u)" -eq 0 ]; then
+    user=lp; getent passwd lp >/dev/null || user=nobody
+    group=$(id -gn "$user"); sysgroup=root
+  else
+    user=$me; sysgroup=root
+    [ "$group" = root ] && sysgroup=$(id -Gn | tr ' ' '\n' | grep -vx root | head -n1)
+  fi
+  cat >"$d/conf/cupsd.conf" <<CONF
+LogLevel warn
+Listen $d/cups.sock
+Browsing No
+WebInterface No
+DefaultAuthType None
+<Location />
+  Order allow,deny
+  Allow all
+</Location>
+<Policy default>
+  JobPrivateAccess all
+  JobPrivateValues none
+  SubscriptionPrivateAccess all
+  SubscriptionPrivateValues none
+  <Limit All>
+    Order deny,allow
+  </Limit>
+</Policy>
+CONF
+  cat >"$d/conf/cups-files.conf" <<CONF
+ServerRoot $d/conf
+RequestRoot $d/spool
+CacheDir $d/cache
+StateDir $d/state
+TempDir $d/tmp
+ServerBin $d/bin
+ErrorLog $d/log/error_log
+AccessLog $d/log/access_log
+PageLog $d/log/page_log
+FileDevice Yes
+User $user
+Group $group
+SystemGroup $sysgroup
+CONF
+  cat >"$d/conf/cups-pdf.conf" <<CONF
+Out $d/pdf
+AnonDirName $d/pdf
+Spool $d/cups-pdf-spool
+Log $d/log
+Grp $group
+UserUMask 0022
+PDFVer 1.5
+LogType 1
+CONF
+
+  local pdf_uri="fvpdf:$d/pdf" run=(cupsd -f -c "$d/conf/cupsd.conf" -s "$d/conf/cups-files.conf")
+  # cups-pdf reads its settings from a fixed path under /etc/cups; a private mount
+  # namespace lets this spooler see ours there without touching the machine's file.
+  if [ "$(id -u)" -eq 0 ] && [ -x /usr/lib/cups/backend/cups-pdf ] && command -v unshare >/dev/null &&
+     unshare -m --propagation private true 2>/dev/null && [ -e /etc/cups/cups-pdf.conf ]; then
+    ln -s /usr/lib/cups/backend/cups-pdf "$d/bin/backend/cups-pdf"
+    pdf_uri="cups-pdf:/"
+    run=(unshare -m --propagation private sh -c \
+      'mount --bind "$0" /etc/cups/cups-pdf.conf && exec "$@"' "$d/conf/cups-pdf.conf" "${run[@]}")
+  fi
+  "${run[@]}" >"$d/log/cupsd.out" 2>&1 &
+  pids+=($!)
+  for _ in $(seq 100); do [ -S "$d/cups.sock" ] && break; sleep 0.1; done
+  if [ ! -S "$d/cups.sock" ]; then
+    cat "$d/log/cupsd.out" "$d/log/error_log" 2>/dev/null >&2
+    cups_failed "the private cupsd did not start (its log is above)"
+    return 0
+  fi
+  export CUPS_SERVER="$d/cups.sock"
+  unset PRINTER LPDEST   # they would override the spooler's default printer
+  # pdftocairo keeps the text of our PDFs readable through the PostScript that cups-pdf takes
+  # (the other renderers turn it into glyph pictures that pdftotext cannot read back).
+  lpadmin -p FV_PDF -E -v "$pdf_uri" -P /usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd \
+    -o pdftops-renderer-default=pdftocairo 2>"$d/log/lpadmin" &&
+  lpadmin -p FV_Test -E -v file:///dev/null -P "$root/scripts/cups/fv-test.ppd" 2>>"$d/log/lpadmin" &&
+  lpadmin -p FV_Rejecting -E -v file:///dev/null -P "$root/scripts/cups/fv-test.ppd" 2>>"$d/log/lpadmin" &&
+  cupsreject -r "not accepting test jobs" FV_Rejecting 2>>"$d/log/lpadmin" &&
+  lpadmin -d FV_PDF 2>>"$d/log/lpadmin" || {
+    cat "$d/log/lpadmin" >&2; unset CUPS_SERVER
+    cups_failed "the test printers could not be added (lpadmin's messages are above)"; return 0; }
+  export FV_CUPS_PDF_DIR="$d/pdf" FV_CUPS_PDF_PRINTER=FV_PDF FV_CUPS_TEST_PRINTER=FV_Test \
+    FV_CUPS_REJECTING_PRINTER=FV_Rejecting
+}
+start_cups
 
 "$@"

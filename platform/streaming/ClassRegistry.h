@@ -13,7 +13,8 @@
 //               &TppLabel::GetTextAlignment, &TppLabel::SetTextAlignment, taLeftJustified)
 //         .String("Caption", &TppLabel::GetCaption, &TppLabel::SetCaption)
 //         .StoredIf([](const TppLabel &l) { return !l.IsDefaultCaption(); })
-//         .Nested("Font", [](TppLabel &l) { return &l.Font(); })   // a registered value class
+//         .Nested<plat::Font>("Font", [](TppLabel &l) { return &l.GetFont(); }) // a value class
+//                                                                   // registered on its own
 //         .Reference<TppDataPipeline>("DataPipeline", &TppLabel::GetDataPipeline,
 //                                     &TppLabel::SetDataPipeline)
 //         .Legacy("Alignment", [](TppLabel &l, const plat::StreamValue &v) { ... })

@@ -431,7 +431,10 @@ QByteArray WriteStreamText(const StreamNode &root)
 
 StreamNode ReadStreamText(const QByteArray &text)
 {
-    return Parser(QString::fromUtf8(text)).Definition();
+    QString decoded = QString::fromUtf8(text);
+    if (decoded.startsWith(QChar(0xFEFF))) // a byte-order mark some editors put first
+        decoded.remove(0, 1);
+    return Parser(decoded).Definition();
 }
 
 } // namespace plat

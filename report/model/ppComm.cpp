@@ -81,6 +81,9 @@ void TppCommunicator::RemoveNotify(TppCommunicator *other)
 {
     if (!eraseFrom(FNotifyList, other))
         return;
+    // A listener is only safe while linked (its destruction reaches this object through the
+    // link), so unlinking also ends its registration.
+    eraseFrom(FEventNotifyList, other);
     ++FListVersion;
     other->RemoveNotify(this);
 }

@@ -73,6 +73,7 @@ public:
     ~TppCommunicator() override;
 
     // Notification links (symmetric; adding twice or removing an absent partner does nothing).
+    // Removing a link also ends an event registration between the two, in either direction.
     void AddNotify(TppCommunicator *other);
     void RemoveNotify(TppCommunicator *other);
     // Notify() on every partner, last to first, each partner still linked when its turn comes

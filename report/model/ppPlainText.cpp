@@ -117,7 +117,7 @@ QString TppPlainTextParser::GetNextChar()
 
 TppPlainTextWrapper::TppPlainTextWrapper(const QString &text, const TppRect &areaAvailable, TppTextAlignment alignment,
                                          bool autoSize, const plat::Font &font, bool charWrap, int32_t leading,
-                                         const QStringList *tabs, const TppPrinterInfo *printer, int32_t charPos)
+                                         const QStringList *tabs, const TppPrinterMetrics *printer, int32_t charPos)
     : FAlignment(alignment), FAreaAvailable(areaAvailable), FAutoSize(autoSize), FCharPos(charPos),
       FCharWrap(charWrap), FLeading(leading), FPrinter(printer), FTabs(tabs), FText(text)
 {
@@ -266,7 +266,7 @@ void TppPlainTextWrapper::FillLineWithChars(QString &line, int32_t limit)
 
 void TppPlainText::WordWrap(const QString &text, const TppRect &areaAvailable, TppTextAlignment alignment,
                             bool autoSize, const plat::Font &font, bool charWrap, int32_t leading,
-                            const QStringList *tabs, const TppPrinterInfo *printer, int32_t &charPos,
+                            const QStringList *tabs, const TppPrinterMetrics *printer, int32_t &charPos,
                             QStringList &lines)
 {
     TppPlainTextWrapper wrapper(text, areaAvailable, alignment, autoSize, font, charWrap, leading, tabs, printer,
@@ -277,7 +277,7 @@ void TppPlainText::WordWrap(const QString &text, const TppRect &areaAvailable, T
 }
 
 void TppPlainText::ConvertTabStopPos(TppUnitType unit, const QStringList &tabs, std::array<int32_t, 100> &stops,
-                                     int32_t &count, const TppPrinterInfo *printer)
+                                     int32_t &count, const TppPrinterMetrics *printer)
 {
     count = 0;
     if (unit != utPrinterPixels && unit != utScreenPixels)
@@ -336,7 +336,7 @@ void TppPlainText::SetCanvasToJustify(plat::Canvas &canvas, const QRect &rect, Q
 }
 
 int32_t TppPlainText::MaxLinesFit(const plat::Font &font, int32_t leading, int32_t availableHeight,
-                                  const TppPrinterInfo *printer, int32_t &lineHeight)
+                                  const TppPrinterMetrics *printer, int32_t &lineHeight)
 {
     std::unique_ptr<plat::Canvas> scratch;
     plat::Canvas *canvas = printer ? printer->GetCanvas() : nullptr;

@@ -66,7 +66,7 @@ class TppPlainTextWrapper {
 public:
     TppPlainTextWrapper(const QString &text, const TppRect &areaAvailable, TppTextAlignment alignment,
                         bool autoSize, const plat::Font &font, bool charWrap, int32_t leading,
-                        const QStringList *tabs, const TppPrinterInfo *printer, int32_t charPos);
+                        const QStringList *tabs, const TppPrinterMetrics *printer, int32_t charPos);
     ~TppPlainTextWrapper();
 
     void Wrap();
@@ -94,7 +94,7 @@ private:
     int32_t FLeading;
     int32_t FMaxLines = 0;
     int32_t FMaxLineWidth = 0;
-    const TppPrinterInfo *FPrinter;
+    const TppPrinterMetrics *FPrinter;
     const QStringList *FTabs;
     QString FText;
     bool FWantReturns = false;
@@ -116,12 +116,12 @@ public:
     // wrapping stopped: at the end, or after the lines that fit the rectangle's height.
     static void WordWrap(const QString &text, const TppRect &areaAvailable, TppTextAlignment alignment,
                          bool autoSize, const plat::Font &font, bool charWrap, int32_t leading,
-                         const QStringList *tabs, const TppPrinterInfo *printer, int32_t &charPos,
+                         const QStringList *tabs, const TppPrinterMetrics *printer, int32_t &charPos,
                          QStringList &lines);
     // Tab positions in microns to whole device pixels (pixel units only; other units give no
     // stops). Entries that are not integers are skipped; more than 100 stops is a range error.
     static void ConvertTabStopPos(TppUnitType unit, const QStringList &tabs, std::array<int32_t, 100> &stops,
-                                  int32_t &count, const TppPrinterInfo *printer);
+                                  int32_t &count, const TppPrinterMetrics *printer);
     static int32_t GetTabbedTextWidth(const plat::Canvas &canvas, const QString &text, int32_t tabCount,
                                       const int32_t *tabStops);
     // Prepares the canvas to spread one line over the rectangle's width (device pixels) and hands
@@ -132,5 +132,5 @@ public:
     // How many lines of the font with the leading fit the height (microns); hands back the line
     // height in microns.
     static int32_t MaxLinesFit(const plat::Font &font, int32_t leading, int32_t availableHeight,
-                               const TppPrinterInfo *printer, int32_t &lineHeight);
+                               const TppPrinterMetrics *printer, int32_t &lineHeight);
 };

@@ -188,8 +188,10 @@ QString TppRelative::GetUniqueUserName(TppCommunicator *component)
 void TppRelative::AdoptStreamChild(std::unique_ptr<plat::Component> child)
 {
     auto *relative = dynamic_cast<TppRelative *>(child.get());
-    if (!relative)
-        plat::Component::AdoptStreamChild(std::move(child));
+    if (!relative) {
+        plat::Component::AdoptStreamChild(std::move(child)); // refuses it
+        return;
+    }
     child.release();
     AddChild(std::unique_ptr<TppRelative>(relative));
 }

@@ -9,7 +9,7 @@
 namespace {
 
 // The resolution a pixel conversion uses: the printer's in the direction asked, or the screen's.
-int32_t pixelsPerInch(TppUnitType unit, TppResolutionType resolution, const TppPrinterInfo *printer)
+int32_t pixelsPerInch(TppUnitType unit, TppResolutionType resolution, const TppPrinterMetrics *printer)
 {
     if (unit == utPrinterPixels && printer)
         return resolution == pprtVertical ? printer->GetPixelsPerInchY() : printer->GetPixelsPerInchX();
@@ -60,7 +60,7 @@ int32_t toMicrons(long double x, TppUnitType unit, int32_t screenPpi, int32_t pr
 } // namespace
 
 float ppFromMMThousandths(int32_t value, TppUnitType unit, TppResolutionType resolution,
-                          const TppPrinterInfo *printer)
+                          const TppPrinterMetrics *printer)
 {
     return static_cast<float>(fromMicrons(value, unit, plat::ScreenPixelsPerInch(),
                                           pixelsPerInch(unit, resolution, printer)));
@@ -72,13 +72,13 @@ float ppFromMMThousandths(int32_t value, TppUnitType unit, int32_t pixelsPerInch
 }
 
 int32_t ppToMMThousandths(float value, TppUnitType unit, TppResolutionType resolution,
-                          const TppPrinterInfo *printer)
+                          const TppPrinterMetrics *printer)
 {
     return toMicrons(value, unit, plat::ScreenPixelsPerInch(), pixelsPerInch(unit, resolution, printer));
 }
 
 float ppFromScreenPixels(int32_t pixels, TppUnitType unit, TppResolutionType resolution,
-                         const TppPrinterInfo *printer)
+                         const TppPrinterMetrics *printer)
 {
     const int32_t screenPpi = plat::ScreenPixelsPerInch();
     const int32_t microns = toMicrons(pixels, utScreenPixels, screenPpi, screenPpi);
@@ -86,7 +86,7 @@ float ppFromScreenPixels(int32_t pixels, TppUnitType unit, TppResolutionType res
 }
 
 int32_t ppToScreenPixels(float value, TppUnitType unit, TppResolutionType resolution,
-                         const TppPrinterInfo *printer)
+                         const TppPrinterMetrics *printer)
 {
     const int32_t screenPpi = plat::ScreenPixelsPerInch();
     const int32_t microns = toMicrons(value, unit, screenPpi, pixelsPerInch(unit, resolution, printer));
@@ -94,7 +94,7 @@ int32_t ppToScreenPixels(float value, TppUnitType unit, TppResolutionType resolu
 }
 
 int32_t ppToMMTenths(float value, TppUnitType unit, TppResolutionType resolution,
-                     const TppPrinterInfo *printer)
+                     const TppPrinterMetrics *printer)
 {
     switch (unit) {
     case utScreenPixels:
@@ -149,7 +149,7 @@ QString ppFormatGeneral7(float value)
 }
 
 void ppStringsFromMMThousandths(QStringList &list, TppUnitType unit, TppResolutionType resolution,
-                                const TppPrinterInfo *printer)
+                                const TppPrinterMetrics *printer)
 {
     for (QString &entry : list) {
         bool ok = false;
@@ -161,7 +161,7 @@ void ppStringsFromMMThousandths(QStringList &list, TppUnitType unit, TppResoluti
 }
 
 void ppStringsToMMThousandths(QStringList &list, TppUnitType unit, TppResolutionType resolution,
-                              const TppPrinterInfo *printer)
+                              const TppPrinterMetrics *printer)
 {
     for (QString &entry : list) {
         bool ok = false;

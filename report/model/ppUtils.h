@@ -25,9 +25,9 @@ class Font;
 // What the report model needs of a printer: its pixels per inch in each direction and a canvas
 // to measure text on. The printer object implements it; conversions given no printer use the
 // screen's pixels per inch, and measuring without a printer canvas uses a scratch screen canvas.
-class TppPrinterInfo {
+class TppPrinterMetrics {
 public:
-    virtual ~TppPrinterInfo() = default;
+    virtual ~TppPrinterMetrics() = default;
     virtual int32_t GetPixelsPerInchX() const = 0;
     virtual int32_t GetPixelsPerInchY() const = 0;
     // The canvas of the printer's device context, or none when it has none.
@@ -38,21 +38,21 @@ public:
 inline constexpr long double ppInchesPerMM = static_cast<long double>(0.03937f);
 
 float ppFromMMThousandths(int32_t value, TppUnitType unit, TppResolutionType resolution,
-                          const TppPrinterInfo *printer);
+                          const TppPrinterMetrics *printer);
 // Both pixel units use the given pixels per inch.
 float ppFromMMThousandths(int32_t value, TppUnitType unit, int32_t pixelsPerInch);
 int32_t ppToMMThousandths(float value, TppUnitType unit, TppResolutionType resolution,
-                          const TppPrinterInfo *printer);
+                          const TppPrinterMetrics *printer);
 // Pixels to the unit through whole microns.
 float ppFromScreenPixels(int32_t pixels, TppUnitType unit, TppResolutionType resolution,
-                         const TppPrinterInfo *printer);
+                         const TppPrinterMetrics *printer);
 // The unit to screen pixels through whole microns.
 int32_t ppToScreenPixels(float value, TppUnitType unit, TppResolutionType resolution,
-                         const TppPrinterInfo *printer);
+                         const TppPrinterMetrics *printer);
 // Tenths of a millimetre, for paper sizes exchanged with the printer driver; inch values are
 // snapped to the screen's pixel grid first.
 int32_t ppToMMTenths(float value, TppUnitType unit, TppResolutionType resolution,
-                     const TppPrinterInfo *printer);
+                     const TppPrinterMetrics *printer);
 // Microns in inches (four decimals).
 float ppInInches(int32_t value);
 
@@ -67,9 +67,9 @@ int32_t ppPointsToScreenPixels(float points);
 // result is written as a general number with 7 significant digits. To microns: an entry that is
 // not a number counts as 0; a result out of range is written as "0".
 void ppStringsFromMMThousandths(QStringList &list, TppUnitType unit, TppResolutionType resolution,
-                                const TppPrinterInfo *printer);
+                                const TppPrinterMetrics *printer);
 void ppStringsToMMThousandths(QStringList &list, TppUnitType unit, TppResolutionType resolution,
-                              const TppPrinterInfo *printer);
+                              const TppPrinterMetrics *printer);
 
 // Width or height in screen pixels of a text in a font, on a scratch screen canvas made for the call.
 int32_t ppGetSpTextWidth(const plat::Font &font, const QString &text);

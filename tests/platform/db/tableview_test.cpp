@@ -363,6 +363,11 @@ TEST_F(TableViewTest, AppendInsertDeleteAndCancel)
     EXPECT_EQ(view.recNo(), 2);
     view.cancel();
     EXPECT_EQ(view.fieldByName(QStringLiteral("IDNo")).asInteger(), 2);
+    view.append();
+    view.checkBrowseMode(); // an untouched new record is dropped, not written
+    EXPECT_EQ(view.state(), DatasetState::Browse);
+    EXPECT_EQ(view.recordCount(), 6);
+    EXPECT_EQ(view.fieldByName(QStringLiteral("IDNo")).asInteger(), 2) << "back where Append was called";
 
     view.deleteRecord();
     EXPECT_EQ(view.recordCount(), 5);
@@ -474,4 +479,35 @@ TEST_F(TableViewTest, RowsReadByPositionWithoutMovingTheCursor)
     view.cancel();
     view.close();
     EXPECT_TRUE(view.valueAt(0, text).isNull());
+}
+
+TEST_F(TableViewTest, LocateFollowsEditsAppendsAndDeletes)
+{
+    openEnglish();
+    const QString en = QStringLiteral("lgEnglish");
+    ASSERT_TRUE(view.locate(QStringLiteral("Language;IDNo"), {en, 4}));
+    view.edit();
+    view.fieldByName(QStringLiteral("IDNo")).setAsInteger(40);
+    view.post();
+    EXPECT_FALSE(view.locate(QStringLiteral("Language;IDNo"), {en, 4}));
+    EXPECT_TRUE(view.locate(QStringLiteral("Language;IDNo"), {en, 40}));
+
+    view.edit(); // a change of another column keeps what Locate knows
+    view.fieldByName(QStringLiteral("String")).setAsString(QStringLiteral("changed"));
+    view.post();
+    EXPECT_TRUE(view.locate(QStringLiteral("String"), QStringLiteral("changed")));
+    EXPECT_TRUE(view.locate(QStringLiteral("Language;IDNo"), {QStringLiteral("LGENGLISH"), QStringLiteral("40")}));
+
+    view.append();
+    view.fieldByName(QStringLiteral("Language")).setAsString(en);
+    view.fieldByName(QStringLiteral("IDNo")).setAsInteger(7);
+    view.post();
+    view.first();
+    ASSERT_TRUE(view.locate(QStringLiteral("Language;IDNo"), {en, 7}));
+    EXPECT_EQ(view.recNo(), 6);
+    view.deleteRecord();
+    EXPECT_FALSE(view.locate(QStringLiteral("Language;IDNo"), {en, 7}));
+    EXPECT_TRUE(view.locate(QStringLiteral("Language;IDNo"), {en, 5}));
+    EXPECT_EQ(view.recNo(), 5);
+    EXPECT_FALSE(view.locate(QStringLiteral("IDNo"), QStringLiteral("five")));
 }

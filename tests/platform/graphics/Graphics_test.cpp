@@ -2,7 +2,10 @@
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/Font.h"
+#include "platform/graphics/FontClass.h"
 #include "platform/graphics/Screen.h"
+#include "platform/streaming/ClassRegistry.h"
+#include "platform/streaming/ObjectStream.h"
 
 #include <QFontInfo>
 #include <QFontMetrics>
@@ -137,6 +140,34 @@ TEST_F(Graphics, ShapesUseThePenAndTheBrush)
     EXPECT_EQ(bitmap.Image().pixelColor(0, 0), QColor(0, 0, 255));
     EXPECT_EQ(bitmap.Image().pixelColor(10, 5), QColor(255, 255, 255)); // right edge excluded
     EXPECT_EQ(bitmap.Image().pixelColor(8, 15), QColor(0, 0, 255));
+}
+
+// An object with a font, stored as nested properties.
+class Caption : public plat::Component {
+public:
+    using plat::Component::Component;
+    plat::Font font;
+};
+
+TEST_F(Graphics, AFontIsStoredAsNestedPropertiesAndReadBack)
+{
+    plat::RegisterFontClass();
+    plat::ClassBuilder<Caption>(QStringLiteral("TTestCaption"))
+        .Nested<plat::Font>(QStringLiteral("Font"), [](Caption &c) { return &c.font; })
+        .Register();
+    Caption caption;
+    caption.font.SetName(QStringLiteral("Times New Roman"));
+    caption.font.SetSize(12);
+    caption.font.SetStyle(plat::Font::fsBold | plat::Font::fsUnderline);
+    const QByteArray text = plat::WriteObjectText(caption);
+    EXPECT_EQ(text, QByteArray("object : TTestCaption\n  Font.Height = -16\n  Font.Name = 'Times New Roman'\n"
+                               "  Font.Style = [fsBold, fsUnderline]\n"
+                               "end\n"));
+    std::unique_ptr<plat::Component> copy = plat::ReadObjectText(text, nullptr);
+    EXPECT_TRUE(static_cast<Caption *>(copy.get())->font == caption.font);
+    // Size is accepted on input and sets the height.
+    copy = plat::ReadObjectText("object : TTestCaption\n  Font.Size = 9\nend\n", nullptr);
+    EXPECT_EQ(static_cast<Caption *>(copy.get())->font.Height(), -12);
 }
 
 } // namespace

@@ -133,7 +133,7 @@ TEST_F(Streaming, ASurrogateWithoutItsPartnerSurvivesTheUtf8Text)
     sheet.text = QStringLiteral("a") + QChar(0xD800) + QStringLiteral("b");
     const QByteArray text = plat::WriteObjectText(sheet);
     EXPECT_TRUE(text.contains("'a'#55296'b'")) << text.constData();
-    std::unique_ptr<plat::Component> copy = plat::ReadObjectText(text, nullptr);
+    std::unique_ptr<plat::Component> copy = plat::ReadObjectText("\xEF\xBB\xBF" + text, nullptr); // with a BOM
     EXPECT_EQ(static_cast<Sheet *>(copy.get())->text, sheet.text);
 }
 

@@ -240,6 +240,14 @@ TEST_F(Channel, DestroyingAListenerUnregistersItEverywhere)
     EXPECT_EQ(deliver(), (std::vector<Listener *>{at(0), at(2), at(3)}));
 }
 
+TEST_F(Channel, UnlinkingAListenerEndsItsRegistrationSoItsDestructionLeavesNothingBehind)
+{
+    source.RemoveNotify(at(1));
+    EXPECT_EQ(source.GetEventNotifyCount(), 3);
+    listeners[1].reset();
+    EXPECT_EQ(deliver(), (std::vector<Listener *>{at(0), at(2), at(3)}));
+}
+
 TEST_F(Channel, AListenerDestroyedByAnotherDuringDeliveryIsSkipped)
 {
     at(0)->OnReceive = [&] { listeners[2].reset(); };

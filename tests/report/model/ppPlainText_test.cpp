@@ -177,6 +177,38 @@ TEST_F(Wrap, ACharacterWiderThanTheBoxStillMovesWrappingOn)
     EXPECT_EQ(r.position, 2);
 }
 
+// A printer that measures on its own 600 per inch canvas.
+class FakePrinter : public TppPrinterInfo {
+public:
+    FakePrinter() : surface(1, 1, QImage::Format_RGB32), canvas(&surface, 600, 600) {}
+    int32_t GetPixelsPerInchX() const override { return 600; }
+    int32_t GetPixelsPerInchY() const override { return 600; }
+    plat::Canvas *GetCanvas() const override { return &canvas; }
+    QImage surface;
+    mutable plat::Canvas canvas;
+};
+
+TEST_F(Wrap, WithAPrinterTheTextIsMeasuredInPrinterPixels)
+{
+    FakePrinter printer;
+    printer.canvas.SetFont(font);
+    auto printerWidth = [&](const QString &text) {
+        return ppToMMThousandths(float(printer.canvas.TextWidth(text)), utPrinterPixels, pprtHorizontal, &printer);
+    };
+    const int32_t box = printerWidth(QStringLiteral("first second"));
+    for (const int32_t width : {box, box - 1}) {
+        QStringList lines;
+        int32_t position = 0;
+        TppPlainText::WordWrap(QStringLiteral("first second"), TppRect{0, 0, width, 100000}, taLeftJustified, false, font,
+                               false, 0, nullptr, &printer, position, lines);
+        EXPECT_EQ(lines.size(), width == box ? 1 : 2) << width;
+    }
+    int32_t height = 0;
+    TppPlainText::MaxLinesFit(font, 0, 100000, &printer, height);
+    EXPECT_EQ(height, ppToMMThousandths(float(printer.canvas.TextHeight(QStringLiteral("W"))), utPrinterPixels,
+                                        pprtVertical, &printer));
+}
+
 TEST(TabStops, ConvertToWholeDevicePixelsSkippingEntriesThatAreNotIntegers)
 {
     plat::SetScreenPixelsPerInch(96);

@@ -18,7 +18,7 @@ protected:
     void TearDown() override { plat::SetScreenPixelsPerInch(0); }
 };
 
-struct Printer : TppPrinterInfo {
+struct Printer : TppPrinterMetrics {
     int32_t GetPixelsPerInchX() const override { return 600; }
     int32_t GetPixelsPerInchY() const override { return 300; }
     plat::Canvas *GetCanvas() const override { return nullptr; }

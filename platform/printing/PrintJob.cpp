@@ -1,0 +1,278 @@
+#include "platform/printing/PrintJob.h"
+
+#include "platform/graphics/Canvas.h"
+#include "platform/printing/PrintError.h"
+
+#include <QFile>
+#include <QPageLayout>
+#include <QPdfWriter>
+#include <QTemporaryFile>
+#include <cmath>
+#include <cups/cups.h>
+
+namespace plat {
+namespace {
+
+QString spoolerReason()
+{
+    return QString::fromUtf8(cupsLastErrorString());
+}
+
+int pixels(int tenths, int dpi)
+{
+    return int(std::lround(tenths * double(dpi) / 254.0));
+}
+
+struct Options
+{
+    int count = 0;
+    cups_option_t *list = nullptr;
+    ~Options() { cupsFreeOptions(count, list); }
+};
+
+} // namespace
+
+PageMetrics pageMetrics(const Capabilities &caps, const DeviceSettings &settings)
+{
+    PageMetrics m;
+    m.dpiX = caps.dpiX;
+    m.dpiY = caps.dpiX; // the surface has square pixels
+    const Paper *paper = nullptr;
+    if (settings.has(DeviceSettings::FieldPaperSize) && settings.paperSize != PaperUser)
+        paper = caps.paperByCode(settings.paperSize);
+    Paper custom;
+    if (!paper && settings.paperWidth > 0 && settings.paperLength > 0) {
+        custom.size = {settings.paperWidth, settings.paperLength};
+        paper = &custom;
+    }
+    if (!paper)
+        paper = caps.paperByKeyword(caps.defaultPaper);
+    if (!paper || paper->size.width <= 0) {
+        for (const Paper &p : caps.papers)
+            if (p.size.width > 0) {
+                paper = &p;
+                break;
+            }
+    }
+    if (!paper)
+        throw PrintError(QStringLiteral("Printer \"%1\" offers no paper").arg(caps.printer));
+
+    m.size = paper->size;
+    m.marginLeft = paper->marginLeft;
+    m.marginTop = paper->marginTop;
+    m.marginRight = paper->marginRight;
+    m.marginBottom = paper->marginBottom;
+    if (settings.has(DeviceSettings::FieldOrientation)
+        && settings.orientation == DeviceSettings::OrientLandscape) {
+        // The portrait sheet turned a quarter clockwise: its left edge becomes the top.
+        m.size = {paper->size.height, paper->size.width};
+        m.marginLeft = paper->marginBottom;
+        m.marginTop = paper->marginLeft;
+        m.marginRight = paper->marginTop;
+        m.marginBottom = paper->marginRight;
+    }
+    m.physicalWidth = pixels(m.size.width, m.dpiX);
+    m.physicalHeight = pixels(m.size.height, m.dpiY);
+    m.offsetX = pixels(m.marginLeft, m.dpiX);
+    m.offsetY = pixels(m.marginTop, m.dpiY);
+    m.printableWidth = m.physicalWidth - m.offsetX - pixels(m.marginRight, m.dpiX);
+    m.printableHeight = m.physicalHeight - m.offsetY - pixels(m.marginBottom, m.dpiY);
+    return m;
+}
+
+PrintJob::PrintJob(Capabilities caps, DeviceSettings settings, const QString &documentName,
+                   const QString &fileName)
+    : m_caps(std::move(caps)), m_settings(std::move(settings)), m_documentName(documentName),
+      m_fileName(fileName)
+{
+    m_metrics = pageMetrics(m_caps, m_settings);
+    if (!m_fileName.isEmpty()) {
+        auto file = std::make_unique<QFile>(m_fileName);
+        if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate))
+            throw PrintError(QStringLiteral("Cannot write the print file \"%1\": %2")
+                                 .arg(m_fileName, file->errorString()));
+        m_output = std::move(file);
+    } else {
+        auto spool = std::make_unique<QTemporaryFile>();
+        if (!spool->open())
+            throw PrintError(QStringLiteral("Cannot create a spool file for printer \"%1\": %2")
+                                 .arg(m_caps.printer, spool->errorString()));
+        Options options;
+        for (const auto &[name, value] : jobOptions())
+            options.count = cupsAddOption(name.constData(), value.constData(), options.count,
+                                          &options.list);
+        const QByteArray printer = m_caps.printer.toUtf8();
+        const QByteArray title = m_documentName.toUtf8();
+        m_jobId = cupsCreateJob(CUPS_HTTP_DEFAULT, printer.constData(), title.constData(),
+                                options.count, options.list);
+        if (m_jobId == 0)
+            throw PrintError(QStringLiteral("The spooler refused a job for printer \"%1\": %2")
+                                 .arg(m_caps.printer, spoolerReason()));
+        m_output = std::move(spool);
+    }
+    m_writer = std::make_unique<QPdfWriter>(m_output.get());
+    m_writer->setTitle(m_documentName);
+    m_writer->setResolution(m_metrics.dpiX);
+    applyLayout();
+}
+
+PrintJob::~PrintJob()
+{
+    if (!m_finished)
+        abort();
+}
+
+std::vector<std::pair<QByteArray, QByteArray>> PrintJob::jobOptions() const
+{
+    std::vector<std::pair<QByteArray, QByteArray>> o;
+    const DeviceSettings &s = m_settings;
+    const Paper *paper = s.has(DeviceSettings::FieldPaperSize) ? m_caps.paperByCode(s.paperSize) : nullptr;
+    if (paper && paper->code != PaperUser)
+        o.emplace_back("media", paper->keyword.toUtf8());
+    else if (s.paperWidth > 0 && s.paperLength > 0)
+        o.emplace_back("media", QStringLiteral("Custom.%1x%2mm")
+                                    .arg(s.paperWidth / 10.0).arg(s.paperLength / 10.0).toUtf8());
+    if (s.has(DeviceSettings::FieldDefaultSource))
+        if (const Bin *bin = m_caps.binByCode(s.defaultSource))
+            o.emplace_back("InputSlot", bin->keyword.toUtf8());
+    if (s.has(DeviceSettings::FieldDuplex))
+        o.emplace_back("sides", s.duplex == DeviceSettings::DuplexVertical ? "two-sided-long-edge"
+                                : s.duplex == DeviceSettings::DuplexHorizontal ? "two-sided-short-edge"
+                                                                                : "one-sided");
+    if (s.has(DeviceSettings::FieldCopies) && s.copies > 1)
+        o.emplace_back("copies", QByteArray::number(s.copies));
+    if (s.has(DeviceSettings::FieldCollate))
+        o.emplace_back("multiple-document-handling", s.collate ? "separate-documents-collated-copies"
+                                                               : "separate-documents-uncollated-copies");
+    if (s.has(DeviceSettings::FieldColor) && s.color == DeviceSettings::ColorMonochrome)
+        o.emplace_back("print-color-mode", "monochrome");
+    for (const auto &[name, value] : s.options)
+        o.emplace_back(name.toUtf8(), value.toUtf8());
+    return o;
+}
+
+void PrintJob::applyLayout()
+{
+    const PageMetrics &m = m_metrics;
+    const QPageSize size(QSizeF(m.size.width / 10.0, m.size.height / 10.0), QPageSize::Millimeter,
+                         QString(), QPageSize::ExactMatch);
+    const QMarginsF margins(m.marginLeft / 10.0, m.marginTop / 10.0, m.marginRight / 10.0,
+                            m.marginBottom / 10.0);
+    // The size is already oriented; a portrait layout keeps it as given.
+    QPageLayout layout(size, QPageLayout::Portrait, margins, QPageLayout::Millimeter);
+    layout.setMode(QPageLayout::StandardMode);
+    if (!m_writer->setPageLayout(layout))
+        throw PrintError(QStringLiteral("Printer \"%1\" cannot take a page of %2 x %3 mm")
+                             .arg(m_caps.printer).arg(m.size.width / 10.0).arg(m.size.height / 10.0));
+}
+
+void PrintJob::setSettings(const DeviceSettings &settings)
+{
+    m_settings = settings;
+    m_metrics = pageMetrics(m_caps, m_settings);
+    if (!m_pageOpen)
+        applyLayout();
+}
+
+void PrintJob::startPage()
+{
+    if (m_finished)
+        throw PrintError(QStringLiteral("The print job for \"%1\" has ended").arg(m_caps.printer));
+    if (m_pageOpen)
+        return;
+    applyLayout();
+    if (m_pages == 0) {
+        m_canvas = std::make_unique<Canvas>(m_writer.get(), m_metrics.dpiX, m_metrics.dpiY);
+        if (!m_canvas->Painter().isActive())
+            throw PrintError(QStringLiteral("Cannot draw on the pages for printer \"%1\"").arg(m_caps.printer));
+    } else {
+        m_writer->newPage();
+        m_canvas->Painter().resetTransform();
+        m_canvas->Painter().setClipping(false);
+    }
+    ++m_pages;
+    m_pageOpen = true;
+}
+
+void PrintJob::endPage()
+{
+    m_pageOpen = false;
+}
+
+Canvas &PrintJob::canvas()
+{
+    if (!m_pageOpen)
+        throw PrintError(QStringLiteral("No page is open on printer \"%1\"").arg(m_caps.printer));
+    return *m_canvas;
+}
+
+QPainter &PrintJob::painter()
+{
+    return canvas().Painter();
+}
+
+void PrintJob::endDocument()
+{
+    if (m_finished)
+        return;
+    endPage();
+    m_canvas.reset(); // ends the painter, which completes the PDF
+    m_writer.reset();
+    m_finished = true;
+    if (m_jobId == 0) {
+        static_cast<QFile *>(m_output.get())->close();
+        return;
+    }
+    try {
+        submit();
+    } catch (...) {
+        cupsCancelJob2(CUPS_HTTP_DEFAULT, m_caps.printer.toUtf8().constData(), m_jobId, 0);
+        throw;
+    }
+}
+
+void PrintJob::submit()
+{
+    const QByteArray printer = m_caps.printer.toUtf8();
+    if (m_pages == 0) {
+        // Nothing was printed: there is no document to hand over.
+        cupsCancelJob2(CUPS_HTTP_DEFAULT, printer.constData(), m_jobId, 0);
+        return;
+    }
+    auto fail = [&](const char *step) {
+        throw PrintError(QStringLiteral("The spooler did not take the document for printer \"%1\" (%2): %3")
+                             .arg(m_caps.printer, QLatin1String(step), spoolerReason()));
+    };
+    QIODevice &spool = *m_output;
+    spool.seek(0);
+    const QByteArray title = m_documentName.toUtf8();
+    if (cupsStartDocument(CUPS_HTTP_DEFAULT, printer.constData(), m_jobId, title.constData(),
+                          CUPS_FORMAT_PDF, 1) != HTTP_STATUS_CONTINUE)
+        fail("start");
+    while (!spool.atEnd()) {
+        const QByteArray chunk = spool.read(64 * 1024);
+        if (chunk.isEmpty() || cupsWriteRequestData(CUPS_HTTP_DEFAULT, chunk.constData(), size_t(chunk.size()))
+                                   != HTTP_STATUS_CONTINUE)
+            fail("send");
+    }
+    if (cupsFinishDocument(CUPS_HTTP_DEFAULT, printer.constData()) != IPP_STATUS_OK)
+        fail("finish");
+}
+
+void PrintJob::abort()
+{
+    if (m_finished)
+        return;
+    m_finished = true;
+    m_pageOpen = false;
+    m_canvas.reset();
+    m_writer.reset();
+    if (m_jobId != 0) {
+        cupsCancelJob2(CUPS_HTTP_DEFAULT, m_caps.printer.toUtf8().constData(), m_jobId, 0);
+    } else if (auto *file = static_cast<QFile *>(m_output.get())) {
+        file->close();
+        file->remove();
+    }
+}
+
+} // namespace plat

@@ -1,0 +1,92 @@
+#pragma once
+// One print job: a document of pages drawn with QPainter in the printer's device pixels,
+// sent to a spooler queue, or written as a PDF file when an output file is named.
+//
+// The drawing surface is a PDF page at the printer's resolution whose origin is the corner
+// of the printable area (the unprintable edges of the printer's paper lie outside it), as a
+// printer's device context has it. Pixels are square, at the printer's horizontal resolution.
+// The spooler job is created when the document starts, so a refusal surfaces there; the
+// pages are handed over when the document ends.
+#include "platform/printing/DeviceSettings.h"
+#include "platform/printing/Printers.h"
+
+#include <QPainter>
+#include <memory>
+
+class QPdfWriter;
+class QIODevice;
+
+namespace plat {
+
+class Canvas;
+
+/// A page in device pixels: the whole sheet as oriented, and its printable part.
+struct PageMetrics
+{
+    int dpiX = 0, dpiY = 0;
+    int physicalWidth = 0, physicalHeight = 0;
+    int printableWidth = 0, printableHeight = 0;
+    int offsetX = 0, offsetY = 0; ///< from the sheet's corner to the printable area's corner
+    /// Unprintable edges in tenths of a millimetre, as oriented.
+    int marginLeft = 0, marginTop = 0, marginRight = 0, marginBottom = 0;
+    PaperSize size; ///< tenths of a millimetre, as oriented
+};
+
+/// The page the settings describe on that printer: the paper of the settings' paper code,
+/// else the custom length and width when both are set, else the printer's default paper;
+/// turned for landscape.
+PageMetrics pageMetrics(const Capabilities &caps, const DeviceSettings &settings);
+
+class PrintJob
+{
+public:
+    /// Starts a document named `documentName` for the printer of `caps`. With `fileName`
+    /// set, the pages go to that file as PDF and the spooler is not involved. Raises
+    /// PrintError when the spooler refuses the job or the file cannot be written.
+    PrintJob(Capabilities caps, DeviceSettings settings, const QString &documentName,
+             const QString &fileName = {});
+    /// Abandons a document that was not ended.
+    ~PrintJob();
+    PrintJob(const PrintJob &) = delete;
+    PrintJob &operator=(const PrintJob &) = delete;
+
+    /// New settings (paper, orientation, source) for the pages started from now on.
+    void setSettings(const DeviceSettings &settings);
+    void startPage();
+    void endPage();
+    /// Ends the open page and hands the document over. Raises PrintError when the spooler
+    /// does not take it; the job is then cancelled.
+    void endDocument();
+    /// Drops the document: the spooler job is cancelled, a partial output file removed.
+    void abort();
+
+    /// The surface of the open page; valid between startPage and endPage. The canvas draws
+    /// and measures at the job's resolution; painter() is its painter.
+    Canvas &canvas();
+    QPainter &painter();
+    const PageMetrics &metrics() const { return m_metrics; }
+    int jobId() const { return m_jobId; }
+    int pageCount() const { return m_pages; }
+    bool pageOpen() const { return m_pageOpen; }
+    bool finished() const { return m_finished; }
+
+private:
+    void applyLayout();
+    void submit();
+    std::vector<std::pair<QByteArray, QByteArray>> jobOptions() const;
+
+    Capabilities m_caps;
+    DeviceSettings m_settings;
+    PageMetrics m_metrics;
+    QString m_documentName;
+    QString m_fileName;
+    std::unique_ptr<QIODevice> m_output;
+    std::unique_ptr<QPdfWriter> m_writer;
+    std::unique_ptr<Canvas> m_canvas;
+    int m_jobId = 0;
+    int m_pages = 0;
+    bool m_pageOpen = false;
+    bool m_finished = false;
+};
+
+} // namespace plat
