@@ -2,9 +2,9 @@
 // display names and extensions, the language submenu and switching the target language.
 
 #include "report/output/ppLanguageTypes.h"
+#include "translator/stLanguageStore.h"
 #include "translator/stStrDlg.h"
 
-#include "platform/db/dbQuery.h"
 #include "platform/ui/Guard.h"
 
 #include <QAction>
@@ -24,47 +24,23 @@ QString TstStringTranslatorDialog::ConvertLanguageName(const QString &name) cons
 QStringList &TstStringTranslatorDialog::GetDefaultLanguageList()
 {
     if (!FDefaultLanguageList)
-        FDefaultLanguageList = std::make_unique<QStringList>(ppLanguageTypeNames());
+        FDefaultLanguageList = std::make_unique<QStringList>(TstLanguageStore::GetDefaultLanguageList());
     return *FDefaultLanguageList;
 }
 
 void TstStringTranslatorDialog::UpdateLanguageList()
 {
-    plat::db::Query query(ADOConnection1.get());
-    query.setSql({QStringLiteral("SELECT DISTINCT [Language], Extension"), QStringLiteral("FROM fvIDE")});
-    query.open();
-    query.first();
-    FLanguageList->clear();
-    FExtensionList->clear();
-    const plat::db::Field &language = query.fieldByName(QStringLiteral("Language"));
-    const plat::db::Field &extension = query.fieldByName(QStringLiteral("Extension"));
-    while (!query.eof()) {
-        FLanguageList->append(language.asString());
-        FExtensionList->append(extension.asString());
-        query.next();
-    }
+    TstLanguageStore(*ADOConnection1).UpdateLanguageList(*FLanguageList, *FExtensionList);
 }
 
 QString TstStringTranslatorDialog::GetLanguageExtForName(const QString &name)
 {
-    // The name travels as a parameter, so any name (a quote included) is looked up as it is;
-    // only the first row is wanted, so only one is read.
-    plat::db::Query query(ADOConnection1.get());
-    query.setSql({QStringLiteral("SELECT [Language], Extension"), QStringLiteral("FROM fvIDE"),
-                  QStringLiteral("WHERE [Language] = ?"), QStringLiteral("LIMIT 1")});
-    query.setParameters({name});
-    query.open();
-    query.first();
-    return query.isEmpty() ? QString() : query.fieldByName(QStringLiteral("Extension")).asString();
+    return TstLanguageStore(*ADOConnection1).GetLanguageExtForName(name);
 }
 
 void TstStringTranslatorDialog::CreateCustomLanguageList(QStringList &list)
 {
-    const QStringList &defaults = GetDefaultLanguageList();
-    for (const QString &name : *FLanguageList) {
-        if (!defaults.contains(name, Qt::CaseInsensitive))
-            list.append(name);
-    }
+    TstLanguageStore::CreateCustomLanguageList(*FLanguageList, list);
 }
 
 void TstStringTranslatorDialog::UpdateLanguageMenu()
