@@ -1,0 +1,387 @@
+#include "report/engine/ppReport.h"
+
+#include "platform/streaming/ClassRegistry.h"
+#include "report/model/ppBands.h"
+#include "report/model/ppClass.h"
+#include "report/model/ppClassStream.h"
+
+#include <algorithm>
+#include <mutex>
+
+TppCustomReport::TppCustomReport(plat::Component *owner) : TppProducer(owner) {}
+
+TppCustomReport::~TppCustomReport()
+{
+    BeforeDestruction();
+}
+
+void TppCustomReport::Destroying()
+{
+    // Bands go last to first in band order; each frees its components.
+    while (!FBands.empty())
+        RemoveBand(FBands.back()).reset();
+    TppProducer::Destroying();
+}
+
+// --- bands ---
+
+TppRelative *TppCustomReport::InsertChild(int position, std::unique_ptr<TppRelative> child)
+{
+    auto *band = dynamic_cast<TppBand *>(child.get());
+    if (!band)
+        throw EFolvaneError(QStringLiteral("A report holds bands only"));
+    TppProducer::InsertChild(position, std::move(child));
+    FBands.push_back(band);
+    sortBands();
+    band->ReportAttached(this);
+    SendEventNotify(band, ppev::BandAdded);
+    Reset();
+    return band;
+}
+
+std::unique_ptr<TppRelative> TppCustomReport::RemoveChild(TppRelative *child)
+{
+    std::unique_ptr<TppRelative> taken = TppProducer::RemoveChild(child);
+    if (!taken)
+        return taken;
+    auto *band = static_cast<TppBand *>(taken.get());
+    FBands.erase(std::remove(FBands.begin(), FBands.end(), band), FBands.end());
+    band->ReportAttached(nullptr);
+    if (!IsDestroying()) {
+        SendEventNotify(band, ppev::BandRemoved);
+        Reset();
+    }
+    return taken;
+}
+
+std::unique_ptr<TppBand> TppCustomReport::RemoveBand(TppBand *band)
+{
+    std::unique_ptr<TppRelative> taken = RemoveChild(band);
+    return std::unique_ptr<TppBand>(static_cast<TppBand *>(taken.release()));
+}
+
+void TppCustomReport::sortBands()
+{
+    // Ranks are compared as text, ordinally (never by locale); bands of equal rank keep the
+    // order in which they were added.
+    std::stable_sort(FBands.begin(), FBands.end(),
+                     [](const TppBand *a, const TppBand *b) { return QString::compare(a->GetRank(), b->GetRank()) < 0; });
+}
+
+void TppCustomReport::resizeBands()
+{
+    for (TppBand *band : FBands)
+        band->Resize();
+}
+
+plat::Component *TppCustomReport::StreamChild(int index) const
+{
+    return GetBands(index);
+}
+
+int TppCustomReport::FindBand(const TppBand *band) const
+{
+    const auto found = std::find(FBands.begin(), FBands.end(), band);
+    return found == FBands.end() ? -1 : static_cast<int>(found - FBands.begin());
+}
+
+namespace {
+
+bool isOfKind(const TppBand &band, TppBandType type)
+{
+    switch (type) {
+    case btHeader: return dynamic_cast<const TppHeaderBand *>(&band);
+    case btTitle: return dynamic_cast<const TppTitleBand *>(&band);
+    case btColumnHeader: return dynamic_cast<const TppColumnHeaderBand *>(&band);
+    case btGroupHeader: return dynamic_cast<const TppGroupHeaderBand *>(&band);
+    case btDetail: return dynamic_cast<const TppDetailBand *>(&band);
+    case btGroupFooter: return dynamic_cast<const TppGroupFooterBand *>(&band);
+    case btColumnFooter: return dynamic_cast<const TppColumnFooterBand *>(&band);
+    case btSummary: return dynamic_cast<const TppSummaryBand *>(&band);
+    case btFooter: return dynamic_cast<const TppFooterBand *>(&band);
+    case btPageStyle: return dynamic_cast<const TppPageStyle *>(&band);
+    case btNotKnown: break;
+    }
+    return false;
+}
+
+} // namespace
+
+TppBand *TppCustomReport::GetBand(TppBandType type, int groupIndex) const
+{
+    const bool groupKind = type == btGroupHeader || type == btGroupFooter;
+    for (TppBand *band : FBands) {
+        if (!isOfKind(*band, type))
+            continue;
+        if (!groupKind || static_cast<const TppGroupBand *>(band)->GetGroupNo() == groupIndex)
+            return band;
+    }
+    return nullptr;
+}
+
+void TppCustomReport::CreateDefaultBands()
+{
+    auto &defaults = FDefaultBands;
+    auto drop = [&](TppBandType t) { defaults.erase(std::remove(defaults.begin(), defaults.end(), t), defaults.end()); };
+    drop(btColumnHeader);
+    drop(btColumnFooter);
+    if (FColumns >= 2) {
+        defaults.push_back(btColumnHeader);
+        defaults.push_back(btColumnFooter);
+    }
+    for (int type = btHeader; type <= btNotKnown; ++type) {
+        const auto kind = static_cast<TppBandType>(type);
+        if (std::find(defaults.begin(), defaults.end(), kind) == defaults.end() || GetBand(kind))
+            continue;
+        if (std::unique_ptr<TppBand> band = ppCreateBand(kind, Owner()))
+            AddBand(std::move(band));
+    }
+}
+
+void TppBandedReport::ValidateBands()
+{
+    if (GetBandCount() == 0)
+        CreateDefaultBands();
+    if (!GetBand(btDetail))
+        AddBand(std::make_unique<TppDetailBand>(Owner()));
+}
+
+void TppCustomReport::SetPrinting(bool printing)
+{
+    if (printing == GetPrinting())
+        return;
+    TppProducer::SetPrinting(printing);
+    // The page style band sorts first while the report prints.
+    sortBands();
+}
+
+// --- settings ---
+
+void TppCustomReport::SetAutoStop(bool value)
+{
+    if (value == FAutoStop)
+        return;
+    FAutoStop = value;
+    PropertyChange();
+    Reset();
+}
+
+void TppCustomReport::SetPassSetting(TppPassSettingType value)
+{
+    if (value == FPassSetting)
+        return;
+    FPassSetting = value;
+    PropertyChange();
+    Reset();
+}
+
+void TppCustomReport::SetPageLimit(int32_t value)
+{
+    if (value == FPageLimit)
+        return;
+    FPageLimit = value;
+    PropertyChange();
+    Reset();
+}
+
+void TppCustomReport::SetColumns(int32_t value)
+{
+    value = std::max(value, 1);
+    if (value == FColumns)
+        return;
+    FColumns = value;
+    PropertyChange();
+    resizeBands();
+    Reset();
+}
+
+int32_t TppCustomReport::GetmmColumnWidth() const
+{
+    const int32_t printable = GetmmPrintableWidth();
+    return printable > 0 ? std::min(FColumnWidth, printable) : FColumnWidth;
+}
+
+void TppCustomReport::SetmmColumnWidth(int32_t value)
+{
+    if (value == FColumnWidth)
+        return;
+    FColumnWidth = value;
+    PropertyChange();
+    if (!IsLoading())
+        resizeBands();
+    Reset();
+}
+
+float TppCustomReport::GetColumnWidth() const
+{
+    return ppFromMMThousandths(GetmmColumnWidth(), FUnits, pprtHorizontal, GetPrinterInfo());
+}
+
+void TppCustomReport::SetColumnWidth(float value)
+{
+    SetmmColumnWidth(ppToMMThousandths(value, FUnits, pprtHorizontal, GetPrinterInfo()));
+}
+
+QStringList TppCustomReport::GetColumnPositions() const
+{
+    QStringList shown = FColumnPositions;
+    ppStringsFromMMThousandths(shown, FUnits, pprtHorizontal, GetPrinterInfo());
+    return shown;
+}
+
+void TppCustomReport::SetColumnPositions(const QStringList &positions)
+{
+    QStringList microns = positions;
+    ppStringsToMMThousandths(microns, FUnits, pprtHorizontal, GetPrinterInfo());
+    SetmmColumnPositions(microns);
+}
+
+void TppCustomReport::SetmmColumnPositions(const QStringList &positions)
+{
+    FColumnPositions = positions;
+    PropertyChange();
+    Reset();
+}
+
+void TppCustomReport::SetNoDataBehaviors(TppNoDataBehaviors value)
+{
+    const TppNoDataBehaviors page = ppNoData(ndBlankPage), report = ppNoData(ndBlankReport);
+    if ((value & page) && (value & report)) {
+        // The one the old set did not hold is the one just added.
+        value &= (FNoDataBehaviors & page) ? ~page : ~report;
+    }
+    if (!(value & (page | report)))
+        value |= page;
+    if (value & page)
+        value &= ~ppNoData(ndMessageOnPage);
+    FNoDataBehaviors = value;
+    PropertyChange();
+    Reset();
+}
+
+void TppCustomReport::SetUnits(TppUnitType units)
+{
+    FUnits = units;
+    for (TppBand *band : FBands)
+        band->SetUnits(units);
+}
+
+void TppCustomReport::SetPage(const TppReportPage &page)
+{
+    FPage = page;
+    PropertyChange();
+    resizeBands();
+    Reset();
+}
+
+// --- names ---
+
+TppCommunicator *TppCustomReport::FindUserObject(const QString &name)
+{
+    if (GetUserName().compare(name, Qt::CaseInsensitive) == 0)
+        return this;
+    for (TppBand *band : FBands) {
+        if (band->GetUserName().compare(name, Qt::CaseInsensitive) == 0)
+            return band;
+        for (int i = 0; i < band->GetObjectCount(); ++i)
+            if (TppComponent *c = band->GetObject(i); c->GetUserName().compare(name, Qt::CaseInsensitive) == 0)
+                return c;
+    }
+    // Another object of the owner, unless it is part of a report (two reports of one owner may
+    // reuse component names).
+    if (plat::Component *owner = Owner()) {
+        for (int i = 0; i < owner->ComponentCount(); ++i) {
+            auto *c = dynamic_cast<TppCommunicator *>(owner->Components(i));
+            if (!c || c->GetUserName().compare(name, Qt::CaseInsensitive) != 0)
+                continue;
+            if (dynamic_cast<TppBand *>(c) || dynamic_cast<TppComponent *>(c))
+                return nullptr;
+            return c;
+        }
+    }
+    return nullptr;
+}
+
+QString TppCustomReport::GetUniqueUserName(TppCommunicator *component)
+{
+    const plat::ClassInfo *info = component->GetClassInfo();
+    const QString prefix = component->ClassName().mid(3);
+    std::vector<int64_t> used;
+    for (TppBand *band : FBands)
+        for (int i = 0; i < band->GetObjectCount(); ++i)
+            if (TppComponent *c = band->GetObject(i); c != component && info && info->IsInstance(*c))
+                if (const int64_t n = NumberAfterPrefix(c->GetUserName(), prefix))
+                    used.push_back(n);
+    for (int64_t n = SmallestMissing(used);; ++n) {
+        const QString candidate = prefix + QString::number(n);
+        TppCommunicator *holder = FindUserObject(candidate);
+        if (!holder || holder == component)
+            return candidate;
+    }
+}
+
+// --- stored form ---
+
+namespace {
+const QStringList &noDataNames()
+{
+    static const QStringList names{QStringLiteral("ndMessageDialog"), QStringLiteral("ndMessageOnPage"),
+                                   QStringLiteral("ndBlankPage"), QStringLiteral("ndBlankReport")};
+    return names;
+}
+const QStringList &unitNames()
+{
+    static const QStringList names{QStringLiteral("utScreenPixels"), QStringLiteral("utInches"),
+                                   QStringLiteral("utMillimeters"), QStringLiteral("utPrinterPixels"),
+                                   QStringLiteral("utMMThousandths")};
+    return names;
+}
+} // namespace
+
+void ppRegisterReportClasses()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        ppRegisterBandClasses();
+        ppRegisterProducerClass();
+        plat::ClassBuilder<TppOutlineSettings>(QStringLiteral("TppOutlineSettings"))
+            .Boolean(QStringLiteral("CreateNode"), [](const TppOutlineSettings &s) { return s.CreateNode; },
+                     [](TppOutlineSettings &s, bool v) { s.CreateNode = v; }, std::nullopt)
+            .Boolean(QStringLiteral("CreatePageNodes"), [](const TppOutlineSettings &s) { return s.CreatePageNodes; },
+                     [](TppOutlineSettings &s, bool v) { s.CreatePageNodes = v; }, std::nullopt)
+            .Boolean(QStringLiteral("Enabled"), [](const TppOutlineSettings &s) { return s.Enabled; },
+                     [](TppOutlineSettings &s, bool v) { s.Enabled = v; }, std::nullopt)
+            .Boolean(QStringLiteral("Visible"), [](const TppOutlineSettings &s) { return s.Visible; },
+                     [](TppOutlineSettings &s, bool v) { s.Visible = v; }, std::nullopt)
+            .Register();
+        plat::ClassBuilder<TppTextSearchSettings>(QStringLiteral("TppTextSearchSettings"))
+            .String(QStringLiteral("DefaultString"), [](const TppTextSearchSettings &s) { return s.DefaultString; },
+                    [](TppTextSearchSettings &s, const QString &v) { s.DefaultString = v; }, std::nullopt)
+            .Boolean(QStringLiteral("Enabled"), [](const TppTextSearchSettings &s) { return s.Enabled; },
+                     [](TppTextSearchSettings &s, bool v) { s.Enabled = v; }, std::nullopt)
+            .Register();
+        plat::ClassBuilder<TppCustomReport> report(QStringLiteral("TppCustomReport"), QStringLiteral("TppProducer"));
+        report.Boolean(QStringLiteral("AutoStop"), &TppCustomReport::GetAutoStop, &TppCustomReport::SetAutoStop, true)
+            .Integer(QStringLiteral("Columns"), &TppCustomReport::GetColumns, &TppCustomReport::SetColumns, 1)
+            .Strings(QStringLiteral("ColumnPositions"), &TppCustomReport::GetmmColumnPositions,
+                     &TppCustomReport::SetmmColumnPositions)
+            .Set(QStringLiteral("NoDataBehaviors"), noDataNames(), &TppCustomReport::GetNoDataBehaviors,
+                 &TppCustomReport::SetNoDataBehaviors, ppNoData(ndBlankPage))
+            .Nested<TppOutlineSettings>(QStringLiteral("OutlineSettings"), [](TppCustomReport &r) { return &r.OutlineSettings(); })
+            .Integer(QStringLiteral("PageLimit"), &TppCustomReport::GetPageLimit, &TppCustomReport::SetPageLimit)
+            .Enum(QStringLiteral("PassSetting"), {QStringLiteral("psOnePass"), QStringLiteral("psTwoPass")},
+                  &TppCustomReport::GetPassSetting, &TppCustomReport::SetPassSetting, std::optional(psOnePass))
+            .Nested<TppTextSearchSettings>(QStringLiteral("TextSearchSettings"),
+                                           [](TppCustomReport &r) { return &r.TextSearchSettings(); })
+            .Enum(QStringLiteral("Units"), unitNames(), &TppCustomReport::GetUnits, &TppCustomReport::SetUnits,
+                  std::optional(utInches))
+            .String(QStringLiteral("Version"), &TppCustomReport::GetVersion, &TppCustomReport::SetVersion, std::nullopt)
+            .Legacy(QStringLiteral("UserName"), [](TppCustomReport &, const plat::StreamValue &) {})
+            .Legacy(QStringLiteral("RulerUnits"), [](TppCustomReport &, const plat::StreamValue &) {});
+        ppMicrons(report, QStringLiteral("mmColumnWidth"), &TppCustomReport::GetmmColumnWidth,
+                  &TppCustomReport::SetmmColumnWidth);
+        report.Register();
+        plat::ClassBuilder<TppBandedReport>(QStringLiteral("TppBandedReport"), QStringLiteral("TppCustomReport")).Register();
+        plat::ClassBuilder<TppReport>(QStringLiteral("TppReport"), QStringLiteral("TppBandedReport")).Register();
+    });
+}

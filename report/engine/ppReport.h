@@ -1,0 +1,181 @@
+// The report as container of a report definition: it owns its bands and keeps them in rank order,
+// creates the default bands, finds bands by kind, carries the report-level settings the engine
+// reads (passes, columns, page limit, no-data behaviour, units, the page) and is bound to the
+// data pipeline that drives it.
+//
+// Building one in code: create the report, add bands (AddBand), add components to the bands
+// (TppBand::AddObject). A stored definition is read with the streaming system: the report's
+// children are its bands in band order, a band's children its components.
+#pragma once
+
+#include "report/engine/ppProd.h"
+#include "report/model/ppBandsTypes.h"
+
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class TppBand;
+class TppComponent;
+class TppPrinterInfo;
+
+enum TppPassSettingType : int32_t { psOnePass = 0, psTwoPass = 1 };
+enum TppNoDataBehaviorType : int32_t { ndMessageDialog = 0, ndMessageOnPage = 1, ndBlankPage = 2, ndBlankReport = 3 };
+// A set of TppNoDataBehaviorType, bit n for value n.
+using TppNoDataBehaviors = uint32_t;
+inline constexpr TppNoDataBehaviors ppNoData(TppNoDataBehaviorType b) { return TppNoDataBehaviors(1) << b; }
+
+// The outline the preview shows beside the pages.
+class TppOutlineSettings {
+public:
+    bool CreateNode = true;
+    bool CreatePageNodes = true;
+    bool Enabled = true;
+    bool Visible = true;
+};
+
+// Searching the text of previewed pages.
+class TppTextSearchSettings {
+public:
+    QString DefaultString = QStringLiteral("<SearchText>");
+    bool Enabled = true;
+};
+
+// SEAM: the page the report lays out on (paper size and margins in microns). It stands in for
+// the report's printer setup until that joins the report; bands read only the printable width
+// and the paper's height and bottom margin through the report's accessors below.
+struct TppReportPage {
+    int32_t mmPaperWidth = 0;
+    int32_t mmPaperHeight = 0;
+    int32_t mmMarginLeft = 0;
+    int32_t mmMarginTop = 0;
+    int32_t mmMarginRight = 0;
+    int32_t mmMarginBottom = 0;
+};
+
+class TppCustomReport : public TppProducer {
+public:
+    using TNotifyEvent = std::function<void(TppCustomReport *sender)>;
+
+    explicit TppCustomReport(plat::Component *owner = nullptr);
+    ~TppCustomReport() override;
+
+    // Bands, sorted by rank after every addition and removal.
+    template <class T>
+    T *AddBand(std::unique_ptr<T> band)
+    {
+        T *raw = band.get();
+        AddChild(std::move(band));
+        return raw;
+    }
+    std::unique_ptr<TppBand> RemoveBand(TppBand *band);
+    int GetBandCount() const { return static_cast<int>(FBands.size()); }
+    TppBand *GetBands(int index) const { return FBands.at(static_cast<size_t>(index)); }
+    // Index in band order, -1 when the band is not the report's.
+    int FindBand(const TppBand *band) const;
+    // For group kinds the header or footer band of the group at that index (none when out of
+    // range); otherwise the first band in band order of the kind's class or a class derived from it.
+    TppBand *GetBand(TppBandType type, int groupIndex = 0) const;
+    // For a report without bands: the default set (header, detail, footer, and the column bands
+    // when there are two or more columns), each kind the report does not have yet.
+    void CreateDefaultBands();
+
+    // Settings the engine reads.
+    bool GetAutoStop() const { return FAutoStop; }
+    void SetAutoStop(bool value);
+    TppPassSettingType GetPassSetting() const { return FPassSetting; }
+    void SetPassSetting(TppPassSettingType value);
+    int32_t GetPageLimit() const { return FPageLimit; }
+    void SetPageLimit(int32_t value);
+    int32_t GetColumns() const { return FColumns; }
+    // Values of 0 or less become 1.
+    void SetColumns(int32_t value);
+    // At most the printable width.
+    int32_t GetmmColumnWidth() const;
+    void SetmmColumnWidth(int32_t value);
+    float GetColumnWidth() const;
+    void SetColumnWidth(float value);
+    // Column positions in Units (kept in microns).
+    QStringList GetColumnPositions() const;
+    void SetColumnPositions(const QStringList &positions);
+    const QStringList &GetmmColumnPositions() const { return FColumnPositions; }
+    void SetmmColumnPositions(const QStringList &positions);
+    TppNoDataBehaviors GetNoDataBehaviors() const { return FNoDataBehaviors; }
+    // ndBlankPage and ndBlankReport exclude each other (the newly added one wins); neither gives
+    // ndBlankPage; ndBlankPage drops ndMessageOnPage.
+    void SetNoDataBehaviors(TppNoDataBehaviors value);
+    TppUnitType GetUnits() const { return FUnits; }
+    // Also given to every band and component.
+    void SetUnits(TppUnitType units);
+    const QString &GetVersion() const { return FVersion; }
+    void SetVersion(const QString &version) { FVersion = version; }
+    TppOutlineSettings &OutlineSettings() { return FOutlineSettings; }
+    TppTextSearchSettings &TextSearchSettings() { return FTextSearchSettings; }
+    // The bands to create for a report that has none.
+    const std::vector<TppBandType> &GetDefaultBands() const { return FDefaultBands; }
+
+    // The page (see TppReportPage).
+    const TppReportPage &GetPage() const { return FPage; }
+    // A new page resizes every band, so anchored components follow.
+    void SetPage(const TppReportPage &page);
+    int32_t GetmmPrintableWidth() const { return FPage.mmPaperWidth - FPage.mmMarginLeft - FPage.mmMarginRight; }
+    int32_t GetmmPaperHeight() const { return FPage.mmPaperHeight; }
+    int32_t GetmmMarginBottom() const { return FPage.mmMarginBottom; }
+    // The printer whose resolution converts printer-pixel units, or none (the screen's is used).
+    const TppPrinterInfo *GetPrinterInfo() const { return nullptr; }
+
+    // Events raised by the engine.
+    TNotifyEvent OnStartPage, OnEndPage, OnStartColumn, OnEndColumn, OnStartFirstPass, OnEndFirstPass, OnStartSecondPass,
+        OnEndSecondPass, OnNoData, OnPrintingComplete;
+    std::function<void(TppCustomReport *sender, QString &text)> OnSaveText;
+
+    // Names: itself, then each band and its components in band order.
+    TppCommunicator *FindUserObject(const QString &name) override;
+    QString GetUniqueUserName(TppCommunicator *component) override;
+
+    TppRelative *InsertChild(int position, std::unique_ptr<TppRelative> child) override;
+    std::unique_ptr<TppRelative> RemoveChild(TppRelative *child) override;
+    int StreamChildCount() const override { return GetBandCount(); }
+    plat::Component *StreamChild(int index) const override;
+
+protected:
+    void SetPrinting(bool printing) override;
+    void Destroying() override;
+
+private:
+    void sortBands();
+    void resizeBands();
+
+    std::vector<TppBand *> FBands; // owned as children
+    bool FAutoStop = true;
+    TppPassSettingType FPassSetting = psOnePass;
+    int32_t FPageLimit = 0;
+    int32_t FColumns = 1;
+    int32_t FColumnWidth = 0;
+    QStringList FColumnPositions;
+    TppNoDataBehaviors FNoDataBehaviors = ppNoData(ndBlankPage);
+    TppUnitType FUnits = utInches;
+    QString FVersion = QStringLiteral("7.01");
+    TppOutlineSettings FOutlineSettings;
+    TppTextSearchSettings FTextSearchSettings;
+    std::vector<TppBandType> FDefaultBands{btHeader, btDetail, btFooter};
+    TppReportPage FPage;
+};
+
+// Checks that bands exist before generation.
+class TppBandedReport : public TppCustomReport {
+public:
+    explicit TppBandedReport(plat::Component *owner = nullptr) : TppCustomReport(owner) {}
+    // The default bands when there are none, then a detail band when there is none.
+    void ValidateBands();
+};
+
+// The report a program places on its forms.
+class TppReport : public TppBandedReport {
+public:
+    explicit TppReport(plat::Component *owner = nullptr) : TppBandedReport(owner) {}
+};
+
+// Registers every class of a report definition (report, bands, components), once.
+void ppRegisterReportClasses();

@@ -1,0 +1,103 @@
+// The component base classes: TppComponent sits on one band (its structural parent), has a place
+// in the band's drawing order, follows the band's size through its anchors and its ParentWidth /
+// ParentHeight flags, and inherits the report's data pipeline; TppCustomComponent adds the print
+// position the band engine asks for when it generates the component on a page.
+//
+// A band owns its components: create one and hand it to TppBand::AddObject; SetBand moves it to
+// another band. Attaching and detaching run the band's rules (see TppBand).
+#pragma once
+
+#include "report/engine/ppPrnabl.h"
+#include "report/model/ppBandsTypes.h"
+
+class TppBand;
+
+enum TppAnchorType : int32_t { atLeft = 0, atTop = 1, atRight = 2, atBottom = 3 };
+// A set of TppAnchorType, bit n for value n.
+using TppAnchors = uint32_t;
+inline constexpr TppAnchors ppAnchor(TppAnchorType a) { return TppAnchors(1) << a; }
+inline constexpr TppAnchors ppDefaultAnchors = ppAnchor(atLeft) | ppAnchor(atTop);
+
+class TppComponent : public TppPrintable {
+public:
+    explicit TppComponent(plat::Component *owner = nullptr);
+    ~TppComponent() override;
+
+    // The band it sits on (its parent), or none.
+    TppBand *GetBand() const;
+    // Moves the component from its band to another one (it must sit on a band already: a new
+    // component is handed to TppBand::AddObject).
+    void SetBand(TppBand *band);
+    TppCustomReport *GetReport() const override;
+    // True while the main report is generating pages.
+    bool Printing() const;
+
+    TppAnchors GetAnchors() const { return FAnchors; }
+    virtual void SetAnchors(TppAnchors anchors);
+    // atBottom without atTop.
+    bool GetShiftWithParent() const override;
+    void SetShiftWithParent(bool value) override;
+
+    // The kind of band it sits on; a stored value is used only while the component has no band.
+    TppBandType GetBandType() const { return FBandType; }
+    void SetBandType(TppBandType type);
+    // The group number of its group band, -1 on other bands.
+    int32_t GetGroupNo() const { return FGroupNo; }
+    void SetGroupNo(int32_t groupNo);
+    bool GetParentDataPipeline() const { return FParentDataPipeline; }
+    virtual void SetParentDataPipeline(bool value);
+
+    // Drawing order on the band (the first object is drawn first). Out-of-range indexes are ignored.
+    void SetIndex(int index);
+    void BringToFront();
+    void SendToBack();
+    void BringForward();
+    void SendBackward();
+    // The next object on the band, or none.
+    TppComponent *GetNextSibling() const;
+
+    // Box setters keep the rules of a component on a band: a value below 0 becomes 0; left is at
+    // most the band width; left and width are ignored while ParentWidth is set, top and height
+    // while ParentHeight is set.
+    void SetmmLeft(int32_t value) override;
+    void SetmmTop(int32_t value) override;
+    void SetmmWidth(int32_t value) override;
+    void SetmmHeight(int32_t value) override;
+    void SetParentWidth(bool value) override;
+    void SetParentHeight(bool value) override;
+    void SetUnits(TppUnitType units) override;
+
+    // Follows the band's resize through the anchors and the ParentWidth / ParentHeight flags
+    // (nothing while loading or without a band).
+    virtual void ParentBoundsChange();
+
+    // Called by the band when the component has been attached to it (after it is in the band's
+    // list) and before it is detached.
+    virtual void BandAttached(TppBand *band);
+
+protected:
+    void Destroying() override;
+
+private:
+    void applyBounds(int32_t left, int32_t top, int32_t width, int32_t height);
+
+    TppAnchors FAnchors = ppDefaultAnchors;
+    TppBandType FBandType = btDetail;
+    int32_t FGroupNo = -1;
+    bool FParentDataPipeline = true;
+    bool FApplyingParentBounds = false;
+};
+
+class TppCustomComponent : public TppComponent {
+public:
+    explicit TppCustomComponent(plat::Component *owner = nullptr) : TppComponent(owner) {}
+
+    // Computes the print rectangle and space used from the band's generation state; sets
+    // OutOfSpace instead when the component does not fit a dynamic band's page.
+    virtual void CalcPrintPosition();
+    // Lets a component replace the space used by what it really needs; graphics keep their height.
+    virtual void CalcSpaceUsed() {}
+};
+
+// Registers the component base classes and those below them, once.
+void ppRegisterComponentClasses();
