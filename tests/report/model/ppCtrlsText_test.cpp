@@ -1,0 +1,424 @@
+#include "ppCtrlsTextFixture.h"
+
+#include "platform/graphics/TextMeasure.h"
+#include "platform/streaming/ObjectStream.h"
+#include "report/model/ppPlainText.h"
+
+#include <QImage>
+
+namespace {
+
+// Width and line height of a text in microns, measured as the component measures without a
+// printer: on a screen canvas through the real font.
+int32_t screenWidth(const plat::Font &font, const QString &text)
+{
+    auto canvas = plat::Canvas::CreateScreenCanvas();
+    canvas->SetFont(font);
+    return ppToMMThousandths(static_cast<float>(canvas->TextWidth(text)), utScreenPixels, pprtHorizontal, nullptr);
+}
+int32_t screenLineHeight(const plat::Font &font)
+{
+    auto canvas = plat::Canvas::CreateScreenCanvas();
+    canvas->SetFont(font);
+    return ppToMMThousandths(static_cast<float>(plat::LineHeight(*canvas)), utScreenPixels, pprtVertical, nullptr);
+}
+int32_t screenCellHeight(const plat::Font &font)
+{
+    auto canvas = plat::Canvas::CreateScreenCanvas();
+    canvas->SetFont(font);
+    return ppToMMThousandths(static_cast<float>(canvas->TextHeight(u"l"_qs)), utScreenPixels, pprtVertical, nullptr);
+}
+
+using TextTest = TextFixture;
+
+} // namespace
+
+TEST(ppCtrlsTextHyperlink, DetectionLeavesLinksAlone)
+{
+    const struct {
+        QString text, link;
+    } cases[] = {
+        {u"www.example.com"_qs, u"www.example.com"_qs},
+        {u"HTTP://EXAMPLE.COM"_qs, u"HTTP://EXAMPLE.COM"_qs},
+        {u"ann@example.com"_qs, u"mailto:ann@example.com"_qs},
+        {u"mailto:ann@example.com"_qs, u"mailto:ann@example.com"_qs},   // never doubled
+        {u"MailTo:ann@example.com"_qs, u"MailTo:ann@example.com"_qs},   // any letter case
+        {u"https://example.com/@ann.v2"_qs, u"https://example.com/@ann.v2"_qs}, // "@" in a web path
+        {u"ann@localhost"_qs, {}},                                     // no "." after "@"
+        {u"v1.2 @home"_qs, {}},                                        // "@" after the last "."
+        {u"Ordered by String"_qs, {}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(TppCustomText::DetectHyperlink(c.text), c.link) << c.text.toStdString();
+}
+
+TEST_F(TextTest, LinkCaptionIsStyledAndStoredWithItsStandardFont)
+{
+    TppLabel *label = add<TppLabel>();
+    plat::Font font;
+    font.SetColor(0x00AA00);
+    label->SetFont(font);
+    label->SetCaption(u"WWW.example.com"_qs);
+    EXPECT_EQ(label->GetEffectiveHyperlink(), u"WWW.example.com"_qs);
+    EXPECT_EQ(label->GetFont().GetColor(), 0xFF0000u);
+    EXPECT_TRUE(label->GetFont().Style() & plat::Font::fsUnderline);
+    TppTextDrawData data;
+    label->PropertiesToDrawCommand(data);
+    EXPECT_EQ(data.Hyperlink, u"WWW.example.com"_qs);
+    EXPECT_EQ(data.Font.GetColor(), 0xFF0000u);
+
+    const QString stored = QString::fromUtf8(plat::WriteObjectText(*label));
+    EXPECT_TRUE(stored.contains(u"Font.Color = 43520"_qs)) << stored.toStdString();
+    EXPECT_FALSE(stored.contains(u"fsUnderline"_qs));
+
+    label->SetCaption(u"Ordered by String"_qs);
+    EXPECT_EQ(label->GetFont().GetColor(), 0x00AA00u);
+    EXPECT_FALSE(label->GetFont().Style() & plat::Font::fsUnderline);
+
+    label->SetHyperlink(u"ann@example.com"_qs);
+    EXPECT_EQ(label->GetHyperlink(), u"mailto:ann@example.com"_qs);
+    label->SetHyperlink(u"mailto:ann@example.com"_qs);
+    EXPECT_EQ(label->GetHyperlink(), u"mailto:ann@example.com"_qs);
+}
+
+TEST_F(TextTest, AngleAlignmentAndExclusiveSwitches)
+{
+    TppLabel *label = add<TppLabel>();
+    label->SetWordWrap(true);
+    label->SetAngle(-90);
+    EXPECT_EQ(label->GetAngle(), 270);
+    EXPECT_FALSE(label->GetWordWrap());
+    label->SetWordWrap(true);
+    EXPECT_FALSE(label->GetWordWrap());
+    label->SetAngle(400);
+    EXPECT_EQ(label->GetAngle(), 270);
+    label->SetAngle(0);
+    EXPECT_EQ(label->GetAngle(), 0);
+
+    label->SetTextAlignment(taCentered);
+    EXPECT_EQ(label->GetAlignment(), taCenter);
+    label->SetTextAlignment(taFullJustified);
+    EXPECT_EQ(label->GetTextAlignment(), taCentered);
+    label->SetAlignment(taRightJustify);
+    EXPECT_EQ(label->GetTextAlignment(), taRightJustified);
+
+    EXPECT_TRUE(label->GetAutoSize());
+    label->SetEllipsis(true);
+    EXPECT_FALSE(label->GetAutoSize());
+    label->SetAutoSize(true);
+    EXPECT_FALSE(label->GetEllipsis());
+}
+
+TEST_F(TextTest, NewTextHasItsDefaultBox)
+{
+    const TppLabel *label = add<TppLabel>();
+    EXPECT_EQ(label->GetmmWidth(), 17198);
+    EXPECT_EQ(label->GetmmHeight(), 4498);
+    const TppDBText *text = add<TppDBText>();
+    EXPECT_FALSE(text->GetAutoSize());
+    EXPECT_EQ(text->GetmmWidth(), 17198);
+}
+
+TEST_F(TextTest, AutoSizeKeepsTheAnchorOfItsAlignment)
+{
+    TppLabel *centred = add<TppLabel>();
+    centred->SetTextAlignment(taCentered);
+    centred->SetCaption(u"Ordered by String"_qs);
+    centred->SetmmLeft(80000);
+    const int64_t movedCentre = 80000 * 2 + int64_t(centred->GetmmWidth());
+    centred->SetCaption(u"Ordered by ID"_qs);
+    EXPECT_EQ(centred->GetmmWidth(), screenWidth(centred->GetFont(), u"Ordered by ID"_qs));
+    EXPECT_NEAR(int64_t(centred->GetmmLeft()) * 2 + centred->GetmmWidth(), movedCentre, 1);
+
+    // A right-aligned label with a border keeps its right edge through every change, the
+    // change of border included: the new left comes from the width with its borders.
+    TppLabel *right = add<TppLabel>();
+    right->SetTextAlignment(taRightJustified);
+    right->SetCaption(u"Page"_qs);
+    right->SetmmLeft(100000);
+    const int64_t rightEdge = int64_t(right->GetmmLeft()) + right->GetmmWidth();
+    right->Border().SetWeight(2);
+    right->Border().SetBorderPositions(ppBorderPosition(bpLeft) | ppBorderPosition(bpRight));
+    EXPECT_TRUE(right->Border().GetVisible());
+    const int32_t weight = right->Border().GetMMWeight();
+    EXPECT_EQ(right->GetmmWidth(), screenWidth(right->GetFont(), u"Page"_qs) + 2 * weight);
+    EXPECT_EQ(int64_t(right->GetmmLeft()) + right->GetmmWidth(), rightEdge);
+    for (const QString &caption : {u"Page 10"_qs, u"Pg"_qs, u"Page 1 of 1"_qs}) {
+        right->SetCaption(caption);
+        EXPECT_EQ(int64_t(right->GetmmLeft()) + right->GetmmWidth(), rightEdge) << caption.toStdString();
+    }
+
+    // An empty caption is measured as "l": one line high.
+    TppLabel *empty = add<TppLabel>();
+    empty->SetCaption(u"x"_qs);
+    empty->SetCaption(QString());
+    EXPECT_EQ(empty->GetmmHeight(), screenCellHeight(empty->GetFont()));
+    EXPECT_EQ(empty->GetmmWidth(), screenWidth(empty->GetFont(), u"l"_qs));
+}
+
+TEST_F(TextTest, EllipsisShortensOnlyWhenTheBoxCanHoldIt)
+{
+    TppLabel *label = add<TppLabel>();
+    label->SetEllipsis(true);
+    label->SetmmWidth(12000);
+    const QString caption = u"A caption far wider than its box"_qs;
+    label->SetCaption(caption);
+    const QString text = label->GetText();
+    ASSERT_TRUE(text.endsWith(u"..."_qs)) << text.toStdString();
+    EXPECT_TRUE(caption.startsWith(text.chopped(3)));
+    EXPECT_LT(screenWidth(label->GetFont(), text), 12000);
+    // One character more would not fit.
+    EXPECT_GE(screenWidth(label->GetFont(), caption.left(text.size() - 2) + u"..."_qs), 12000);
+
+    label->SetmmWidth(screenWidth(label->GetFont(), u"..."_qs));
+    EXPECT_EQ(label->GetText(), caption);
+}
+
+TEST_F(TextTest, OnGetTextAndEvent53MayChangeTheText)
+{
+    TppLabel *label = add<TppLabel>();
+    label->SetCaption(u"Draft"_qs);
+    label->OnGetText = [](TppCustomText *, QString &text) { text += u" 1"_qs; };
+    class Listener : public TppCommunicator {
+    public:
+        Listener() { AddEvent(ppev::GetText); }
+        ~Listener() override { BeforeDestruction(); }
+        void EventNotify(TppCommunicator *, int, TppParameterList *params) override { *params->String(u"Text"_qs) += u"!"_qs; }
+    } listener;
+    label->AddEventNotify(&listener);
+    EXPECT_EQ(label->GetText(), u"Draft 1!"_qs);
+    EXPECT_TRUE(label->GetOnGetTextUsed());
+    label->RemoveEventNotify(&listener);
+}
+
+TEST_F(TextTest, WordWrappedAutoSizedTextUsesOneLineHeightPerLine)
+{
+    TppLabel *label = add<TppLabel>();
+    label->SetWordWrap(true);
+    label->SetmmWidth(30000);
+    const QString caption = u"The quick brown fox jumps over the lazy dog and keeps running"_qs;
+    label->SetCaption(caption);
+    // Fits the box to the wrapped text in the designer: the width stays, the height follows.
+    place(*label);
+    const int32_t line = screenLineHeight(label->GetFont());
+    const QStringList &lines = label->GetWrappedText();
+    ASSERT_GT(lines.size(), 1);
+    EXPECT_EQ(label->GetSpaceUsed(), lines.size() * line);
+    EXPECT_EQ(label->GetPrintPosRect().Bottom - label->GetPrintPosRect().Top, label->GetSpaceUsed());
+    QStringList expected;
+    int32_t charPos = 0;
+    TppRect area = label->GetPrintPosRect();
+    TppPlainText::WordWrap(caption, area, taLeftJustified, true, label->GetFont(), false, 0, nullptr, nullptr, charPos,
+                           expected);
+    EXPECT_EQ(lines, expected);
+    for (const QString &l : lines)
+        EXPECT_LE(screenWidth(label->GetFont(), l.trimmed()), 30000) << l.toStdString();
+
+    // Without AutoSize the fixed box is the space used, the lines still wrapped.
+    label->SetAutoSize(false);
+    label->SetmmHeight(9000);
+    place(*label);
+    EXPECT_EQ(label->GetSpaceUsed(), 9000);
+    EXPECT_EQ(label->GetWrappedText(), expected);
+
+    TppTextDrawData data;
+    label->PropertiesToDrawCommand(data);
+    EXPECT_EQ(data.WrappedText, expected);
+    EXPECT_EQ(data.Height, 9000);
+    EXPECT_TRUE(data.WordWrap);
+}
+
+TEST_F(TextTest, AutoSizedSingleLineUsesTheFontsLineHeight)
+{
+    TppLabel *label = add<TppLabel>();
+    plat::Font font;
+    font.SetSize(20);
+    label->SetFont(font);
+    label->SetCaption(u"Title"_qs);
+    place(*label);
+    EXPECT_EQ(label->GetSpaceUsed(), screenLineHeight(font));
+    EXPECT_TRUE(label->GetDrawComponent());
+}
+
+TEST(ppCtrlsTextBorder, PositionsSetVisibilityAndDrawInsideTheBox)
+{
+    TppBorder border;
+    int notices = 0;
+    border.OnChange = [&] { ++notices; };
+    border.SetBorderPositions(ppBorderPosition(bpTop) | ppBorderPosition(bpLeft));
+    EXPECT_TRUE(border.GetVisible());
+    border.SetNone(true);
+    EXPECT_FALSE(border.GetVisible());
+    EXPECT_EQ(border.GetPreviousPositions(), ppBorderPosition(bpTop) | ppBorderPosition(bpLeft));
+    border.SetAll(true);
+    EXPECT_EQ(border.GetBorderPositions(), ppAllBorderPositions);
+    EXPECT_EQ(notices, 3);
+    TppBorder copy;
+    copy.Assign(border);
+    EXPECT_TRUE(copy.EqualTo(border));
+    copy.SetColor(0x0000FF);
+    EXPECT_FALSE(copy.EqualTo(border));
+
+    // 3 points at 96 pixels per inch are 4 pixels per edge.
+    border.SetWeight(3);
+    border.SetBorderPositions(ppBorderPosition(bpLeft) | ppBorderPosition(bpBottom));
+    border.SetColor(0x0000FF); // red
+    QImage image(40, 30, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        plat::Canvas canvas(&image, 96, 96);
+        TppBorder::DrawBorder(canvas, QRect(5, 5, 30, 20), border);
+    }
+    const QRgb red = qRgb(255, 0, 0);
+    EXPECT_EQ(image.pixel(5, 15), red);
+    EXPECT_EQ(image.pixel(8, 15), red);
+    EXPECT_NE(image.pixel(9, 15), red);
+    EXPECT_EQ(image.pixel(20, 24), red);
+    EXPECT_EQ(image.pixel(20, 21), red);
+    EXPECT_NE(image.pixel(20, 20), red);
+    EXPECT_NE(image.pixel(34, 10), red); // no right edge
+    EXPECT_NE(image.pixel(20, 5), red);  // no top edge
+}
+
+TEST_F(TextTest, DataTextReadsTheCurrentFieldAndPrintsNothingWithoutData)
+{
+    MemoryPipeline pipeline(dtInteger, {43001, QVariant(), 0});
+    TppDBText *text = add<TppDBText>();
+    text->SetDataPipeline(&pipeline);
+    text->SetDataField(u"Value"_qs);
+    // Designer, pipeline closed: the field name.
+    EXPECT_EQ(text->GetText(), u"Value"_qs);
+    report->SetPrinting(true);
+    EXPECT_EQ(text->GetText(), QString()); // printing, closed
+    pipeline.Open();
+    pipeline.First();
+    EXPECT_EQ(text->GetText(), u"43001"_qs);
+    pipeline.Next();
+    EXPECT_EQ(text->GetText(), QString()); // null
+    pipeline.Next();
+    EXPECT_EQ(text->GetText(), u"0"_qs);
+    text->SetBlankWhenZero(true);
+    EXPECT_EQ(text->GetText(), QString());
+    text->SetDataField(u"Missing"_qs);
+    EXPECT_EQ(text->GetText(), QString());
+    report->SetPrinting(false);
+    text->SetDataField(QString());
+    EXPECT_EQ(text->GetText(), text->GetUserName());
+}
+
+TEST_F(TextTest, DataTextFormatsItsFieldAndFillsTheDrawCommand)
+{
+    MemoryPipeline pipeline(dtDouble, {1234.5, 0.0});
+    TppDBText *text = add<TppDBText>();
+    text->SetDataPipeline(&pipeline);
+    text->SetDataField(u"Value"_qs);
+    text->SetDisplayFormat(u"#,0.00"_qs);
+    pipeline.Open();
+    pipeline.First();
+    report->SetPrinting(true);
+    EXPECT_EQ(text->GetText(), u"1,234.50"_qs);
+    place(*text);
+    TppTextDrawData data;
+    text->PropertiesToDrawCommand(data);
+    EXPECT_EQ(data.Text, u"1,234.50"_qs);
+    EXPECT_EQ(data.DataType, dtDouble);
+    EXPECT_EQ(data.Value, QVariant(1234.5));
+    EXPECT_EQ(data.DisplayFormat, u"#,0.00"_qs);
+    EXPECT_EQ(data.Left, text->GetmmLeft());
+
+    text->OnFormat = [](TppCustomText *, const QString &format, TppDataType, const QVariant &value, QString &out) {
+        EXPECT_EQ(format, u"#,0.00"_qs);
+        out = u"<"_qs + value.toString() + u">"_qs;
+    };
+    EXPECT_EQ(text->GetText(), u"<1234.5>"_qs); // formatted without the display format first
+
+    text->OnFormat = nullptr;
+    text->SetBlankWhenZero(true);
+    pipeline.Next();
+    TppTextDrawData zero;
+    text->PropertiesToDrawCommand(zero);
+    EXPECT_EQ(zero.Text, QString());
+    EXPECT_EQ(zero.DisplayFormat, u"#"_qs);
+
+    text->OnGetText = [](TppCustomText *, QString &t) { t = u"changed"_qs; };
+    TppTextDrawData changed;
+    text->PropertiesToDrawCommand(changed);
+    EXPECT_EQ(changed.DataType, dtString);
+    EXPECT_EQ(changed.Value, QVariant(QString()));
+    report->SetPrinting(false);
+}
+
+TEST_F(TextTest, RepeatedValuesAreSuppressedAcrossRecords)
+{
+    MemoryPipeline pipeline(dtString, {u"Print"_qs, u"Print"_qs, u"IDE"_qs, u"IDE"_qs, u"IDE"_qs});
+    TppDBText *text = add<TppDBText>();
+    text->SetDataPipeline(&pipeline);
+    text->SetDataField(u"Value"_qs);
+    text->SetSuppressRepeatedValues(true);
+    report->SetPrinting(true);
+    pipeline.Open();
+    text->Init();
+    QStringList printed;
+    pipeline.First();
+    for (int record = 0; record < 5; ++record) {
+        // The page turns before the fifth record.
+        if (record == 4) {
+            run.absolutePage = 2;
+            text->PageStart();
+        }
+        report->SendEventNotify(report.get(), ppev::EngineCompute); // not the engine: ignored
+        text->Compute();
+        place(*text);
+        printed << (text->GetDrawComponent() ? text->GetText() : u"-"_qs);
+        if (text->GetDrawComponent())
+            EXPECT_GT(text->GetSpaceUsed(), 0);
+        else
+            EXPECT_EQ(text->GetSpaceUsed(), 0);
+        pipeline.Next();
+    }
+    EXPECT_EQ(printed, (QStringList{u"Print"_qs, u"-"_qs, u"IDE"_qs, u"-"_qs, u"-"_qs}));
+
+    // ReprintOnSubsequent prints the repeated value again at the top of a later page.
+    text->SetReprintOnSubsequent(true);
+    run.absolutePage = 1;
+    text->Init();
+    printed.clear();
+    pipeline.First();
+    for (int record = 0; record < 5; ++record) {
+        if (record == 4) {
+            run.absolutePage = 2;
+            text->PageStart();
+        }
+        text->Compute();
+        place(*text);
+        printed << (text->GetDrawComponent() ? text->GetText() : u"-"_qs);
+        pipeline.Next();
+    }
+    EXPECT_EQ(printed, (QStringList{u"Print"_qs, u"-"_qs, u"IDE"_qs, u"-"_qs, u"IDE"_qs}));
+    report->SetPrinting(false);
+}
+
+TEST_F(TextTest, StoredFormRoundTrips)
+{
+    TppLabel *label = add<TppLabel>();
+    label->SetUserName(u"Title"_qs);
+    label->SetCaption(u"String Sets"_qs);
+    label->SetTextAlignment(taCentered);
+    label->Border().SetWeight(1.5f);
+    label->Border().SetBorderPositions(ppBorderPosition(bpBottom));
+    plat::Font font;
+    font.SetStyle(plat::Font::fsBold);
+    label->SetFont(font);
+    const QByteArray stored = plat::WriteObjectText(*label);
+
+    std::unique_ptr<plat::Component> read = plat::ReadObjectText(stored, &form);
+    auto *copy = dynamic_cast<TppLabel *>(read.get());
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->GetCaption(), u"String Sets"_qs);
+    EXPECT_EQ(copy->GetTextAlignment(), taCentered);
+    EXPECT_TRUE(copy->GetAutoSize());
+    EXPECT_TRUE(copy->Border().EqualTo(label->Border()));
+    EXPECT_EQ(copy->GetStdFont(), label->GetStdFont());
+    EXPECT_EQ(copy->GetmmWidth(), label->GetmmWidth());
+    EXPECT_EQ(plat::WriteObjectText(*copy), stored);
+}
