@@ -558,8 +558,12 @@ void TppCustomText::CalcSpaceUsed()
         }
         if (FWordWrap) {
             TppRect area = GetPrintPosRect();
-            if (area.Bottom - area.Top < h)
+            if (int64_t(area.Bottom) - area.Top < h)
                 area.Bottom = area.Top + h;
+            // An auto-sized text grows with its lines, so none is dropped for lack of height
+            // (the box the designer fitted can be a micron short of whole rounded lines).
+            if (FAutoSize)
+                area.Bottom = static_cast<int32_t>(std::min<int64_t>(INT32_MAX, int64_t(area.Top) + INT32_MAX / 2));
             int32_t charPos = 0;
             TppPlainText::WordWrap(GetText(), area, FTextAlignment, FAutoSize, GetFont(), FCharWrap, 0, nullptr, p, charPos,
                                    FWrappedText);

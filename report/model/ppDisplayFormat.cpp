@@ -486,6 +486,13 @@ QString generalOf(const Decimal &d)
     return out;
 }
 
+QString integerText(const Decimal &d)
+{
+    if (d.isZero())
+        return QStringLiteral("0");
+    return (d.negative ? QStringLiteral("-") : QString()) + d.integerDigits();
+}
+
 bool isIntegerVariant(const QVariant &v)
 {
     switch (v.typeId()) {
@@ -559,7 +566,8 @@ QString formatNumber(const QString &f, TppDataType t, const QVariant &v)
         return formatDecimal(f, decimal);
     if (t == dtCurrency)
         return ppFormatCurrency(asFloat, -1);
-    return generalOf(decimal);
+    // Integers print every digit, however many: never through a double, never in exponent form.
+    return isIntegerVariant(v) ? integerText(decimal) : generalOf(decimal);
 }
 
 QDateTime toDateTime(const QVariant &v, bool &ok)
@@ -697,7 +705,7 @@ QString ppFormatFloat(const QString &format, long double value)
 
 QString ppFormatInteger(const QString &format, int64_t value)
 {
-    return format.isEmpty() ? generalOf(Decimal::fromInteger(value)) : formatDecimal(format, Decimal::fromInteger(value));
+    return format.isEmpty() ? integerText(Decimal::fromInteger(value)) : formatDecimal(format, Decimal::fromInteger(value));
 }
 
 QString ppFormatGeneral(long double value)

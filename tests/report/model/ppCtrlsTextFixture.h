@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/graphics/Screen.h"
+#include "platform/streaming/ClassRegistry.h"
 #include "report/engine/ppReport.h"
 #include "report/model/ppBands.h"
 #include "report/model/ppVar.h"
@@ -51,6 +52,11 @@ public:
     int IndexOfFieldName(const QString &name) override { return name == QStringLiteral("Value") ? 0 : -1; }
 
 protected:
+    void GotoFirstRecord() override
+    {
+        FPos = 0;
+        TppDataPipeline::GotoFirstRecord();
+    }
     bool CheckBOF() override { return FPos <= 0; }
     bool CheckEOF() override { return FPos >= FRows.size() - 1; }
     void OpenDataSet() override
@@ -82,8 +88,10 @@ protected:
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         ppRegisterReportClasses();
         ppRegisterVariableClasses();
+        plat::ClassBuilder<TextTestReport>(QStringLiteral("TextTestReport"), QStringLiteral("TppReport")).Register();
         report->SetPage(TppReportPage{215900, 279401, 6350, 6350, 6350, 6350});
-        band = report->AddBand(std::make_unique<TppDetailBand>(&form));
+        // A header band: its components store band kind 0.
+        band = report->AddBand(std::make_unique<TppHeaderBand>(&form));
         band->SetmmHeight(50000);
         ppSetGenerationInfoProvider([this](const TppCustomReport *) { return &run; });
     }
@@ -106,12 +114,13 @@ protected:
     {
         component.BeforePrint();
         band->SetPrintPosRect(TppRect{0, 0, band->GetmmWidth(), 250000});
+        band->SetPageBottom(270000);
         component.CalcPrintPosition();
     }
 
     plat::Component form;
     std::unique_ptr<TextTestReport> report = std::make_unique<TextTestReport>(&form);
-    TppDetailBand *band = nullptr;
+    TppHeaderBand *band = nullptr;
     FakeRun run;
     QLocale FSavedLocale;
 };

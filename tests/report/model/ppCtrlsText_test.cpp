@@ -202,6 +202,9 @@ TEST_F(TextTest, WordWrappedAutoSizedTextUsesOneLineHeightPerLine)
     place(*label);
     const int32_t line = screenLineHeight(label->GetFont());
     const QStringList &lines = label->GetWrappedText();
+    // Every word is printed: the box the designer fitted loses no line at generation, however
+    // the line heights round in microns.
+    EXPECT_EQ(lines.join(u" "_qs), caption);
     ASSERT_GT(lines.size(), 1);
     EXPECT_EQ(label->GetSpaceUsed(), lines.size() * line);
     EXPECT_EQ(label->GetPrintPosRect().Bottom - label->GetPrintPosRect().Top, label->GetSpaceUsed());
@@ -214,11 +217,12 @@ TEST_F(TextTest, WordWrappedAutoSizedTextUsesOneLineHeightPerLine)
     for (const QString &l : lines)
         EXPECT_LE(screenWidth(label->GetFont(), l.trimmed()), 30000) << l.toStdString();
 
-    // Without AutoSize the fixed box is the space used, the lines still wrapped.
+    // Without AutoSize the fixed box is the space used, and it holds the lines that fit it.
     label->SetAutoSize(false);
     label->SetmmHeight(9000);
     place(*label);
     EXPECT_EQ(label->GetSpaceUsed(), 9000);
+    expected = expected.mid(0, 9000 / line);
     EXPECT_EQ(label->GetWrappedText(), expected);
 
     TppTextDrawData data;
@@ -409,16 +413,34 @@ TEST_F(TextTest, StoredFormRoundTrips)
     plat::Font font;
     font.SetStyle(plat::Font::fsBold);
     label->SetFont(font);
-    const QByteArray stored = plat::WriteObjectText(*label);
+    TppDBText *text = add<TppDBText>();
+    text->SetDataField(u"IDNo"_qs);
+    text->SetDisplayFormat(u"#,0"_qs);
+    text->SetSuppressRepeatedValues(true);
+    TppSystemVariable *variable = add<TppSystemVariable>();
+    variable->SetVarType(vtTime);
+    const QByteArray stored = plat::WriteObjectText(*report);
 
-    std::unique_ptr<plat::Component> read = plat::ReadObjectText(stored, &form);
-    auto *copy = dynamic_cast<TppLabel *>(read.get());
+    plat::Component otherForm;
+    std::unique_ptr<plat::Component> read = plat::ReadObjectText(stored, &otherForm);
+    auto *copy = dynamic_cast<TppCustomReport *>(read.get());
     ASSERT_NE(copy, nullptr);
-    EXPECT_EQ(copy->GetCaption(), u"String Sets"_qs);
-    EXPECT_EQ(copy->GetTextAlignment(), taCentered);
-    EXPECT_TRUE(copy->GetAutoSize());
-    EXPECT_TRUE(copy->Border().EqualTo(label->Border()));
-    EXPECT_EQ(copy->GetStdFont(), label->GetStdFont());
-    EXPECT_EQ(copy->GetmmWidth(), label->GetmmWidth());
+    ASSERT_EQ(copy->GetBands(0)->GetChildCount(), 3);
+    auto *labelCopy = dynamic_cast<TppLabel *>(copy->GetBands(0)->GetChildForIndex(0));
+    ASSERT_NE(labelCopy, nullptr);
+    EXPECT_EQ(labelCopy->GetCaption(), u"String Sets"_qs);
+    EXPECT_EQ(labelCopy->GetTextAlignment(), taCentered);
+    EXPECT_TRUE(labelCopy->GetAutoSize());
+    EXPECT_TRUE(labelCopy->Border().EqualTo(label->Border()));
+    EXPECT_EQ(labelCopy->GetStdFont(), label->GetStdFont());
+    EXPECT_EQ(labelCopy->GetmmWidth(), label->GetmmWidth());
+    auto *textCopy = dynamic_cast<TppDBText *>(copy->GetBands(0)->GetChildForIndex(1));
+    ASSERT_NE(textCopy, nullptr);
+    EXPECT_FALSE(textCopy->GetAutoSize());
+    EXPECT_EQ(textCopy->GetDataField(), u"IDNo"_qs);
+    EXPECT_TRUE(textCopy->GetSuppressRepeatedValues());
+    auto *variableCopy = dynamic_cast<TppSystemVariable *>(copy->GetBands(0)->GetChildForIndex(2));
+    ASSERT_NE(variableCopy, nullptr);
+    EXPECT_EQ(variableCopy->GetVarType(), vtTime);
     EXPECT_EQ(plat::WriteObjectText(*copy), stored);
 }
