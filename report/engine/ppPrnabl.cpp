@@ -1,8 +1,10 @@
 #include "report/engine/ppPrnabl.h"
 
 #include "platform/streaming/ClassRegistry.h"
+#include "report/data/ppDB.h"
 #include "report/engine/ppReport.h"
 #include "report/model/ppClassStream.h"
+#include "report/output/ppPrintr.h"
 
 #include <mutex>
 
@@ -73,20 +75,28 @@ void TppPrintable::mmSetBounds(int32_t left, int32_t top, int32_t width, int32_t
     SetmmHeight(height);
 }
 
-const TppPrinterInfo *TppPrintable::GetPrinter() const
+const TppPrinterMetrics *TppPrintable::GetPrinter() const
 {
     const TppCustomReport *report = GetReport();
-    return report ? report->GetPrinterInfo() : nullptr;
+    return report ? report->GetPrinter() : ppPrinter();
 }
 
-float TppPrintable::GetLeft() const { return ppFromMMThousandths(FmmLeft, FUnits, pprtHorizontal, GetPrinter()); }
-float TppPrintable::GetTop() const { return ppFromMMThousandths(FmmTop, FUnits, pprtVertical, GetPrinter()); }
-float TppPrintable::GetWidth() const { return ppFromMMThousandths(FmmWidth, FUnits, pprtHorizontal, GetPrinter()); }
-float TppPrintable::GetHeight() const { return ppFromMMThousandths(FmmHeight, FUnits, pprtVertical, GetPrinter()); }
-void TppPrintable::SetLeft(float value) { SetmmLeft(ppToMMThousandths(value, FUnits, pprtHorizontal, GetPrinter())); }
-void TppPrintable::SetTop(float value) { SetmmTop(ppToMMThousandths(value, FUnits, pprtVertical, GetPrinter())); }
-void TppPrintable::SetWidth(float value) { SetmmWidth(ppToMMThousandths(value, FUnits, pprtHorizontal, GetPrinter())); }
-void TppPrintable::SetHeight(float value) { SetmmHeight(ppToMMThousandths(value, FUnits, pprtVertical, GetPrinter())); }
+namespace {
+// Only printer pixels need the printer; other units never look one up.
+const TppPrinterMetrics *printerFor(const TppPrintable &p)
+{
+    return p.GetUnits() == utPrinterPixels ? p.GetPrinter() : nullptr;
+}
+} // namespace
+
+float TppPrintable::GetLeft() const { return ppFromMMThousandths(FmmLeft, FUnits, pprtHorizontal, printerFor(*this)); }
+float TppPrintable::GetTop() const { return ppFromMMThousandths(FmmTop, FUnits, pprtVertical, printerFor(*this)); }
+float TppPrintable::GetWidth() const { return ppFromMMThousandths(FmmWidth, FUnits, pprtHorizontal, printerFor(*this)); }
+float TppPrintable::GetHeight() const { return ppFromMMThousandths(FmmHeight, FUnits, pprtVertical, printerFor(*this)); }
+void TppPrintable::SetLeft(float value) { SetmmLeft(ppToMMThousandths(value, FUnits, pprtHorizontal, printerFor(*this))); }
+void TppPrintable::SetTop(float value) { SetmmTop(ppToMMThousandths(value, FUnits, pprtVertical, printerFor(*this))); }
+void TppPrintable::SetWidth(float value) { SetmmWidth(ppToMMThousandths(value, FUnits, pprtHorizontal, printerFor(*this))); }
+void TppPrintable::SetHeight(float value) { SetmmHeight(ppToMMThousandths(value, FUnits, pprtVertical, printerFor(*this))); }
 
 void TppPrintable::SetUnits(TppUnitType units)
 {
@@ -145,6 +155,28 @@ void TppPrintable::SetDataField(const QString &field)
     Changed();
 }
 
+void TppPrintable::SetDataPipeline(TppDataPipeline *pipeline)
+{
+    if (pipeline == FDataPipeline)
+        return;
+    if (FDataPipeline)
+        RemoveNotify(FDataPipeline);
+    FDataPipeline = pipeline;
+    FDataPipelineName = pipeline ? pipeline->Name() : QString();
+    if (pipeline)
+        AddNotify(pipeline);
+    Changed();
+}
+
+void TppPrintable::Notify(TppCommunicator *sender, TppOperationType operation)
+{
+    if (operation == ppopRemove && sender == FDataPipeline) {
+        FDataPipeline = nullptr;
+        FDataPipelineName.clear();
+    }
+    TppCacheable::Notify(sender, operation);
+}
+
 void TppPrintable::Init()
 {
     FOverFlow = false;
@@ -171,6 +203,12 @@ void ppRegisterPrintableClass()
         ppRegisterCacheableClass();
         auto ignore = [](TppPrintable &, const plat::StreamValue &) {};
         plat::ClassBuilder<TppPrintable> b(QStringLiteral("TppPrintable"), QStringLiteral("TppCacheable"));
+        // Stored by name and resolved by the report once the whole definition is read: read as a
+        // name, written as the pipeline's component name.
+        b.Legacy(QStringLiteral("DataPipelineName"),
+                 [](TppPrintable &p, const plat::StreamValue &v) { p.SetDataPipelineName(ppStreamName(v)); })
+            .Reference<TppDataPipeline>(QStringLiteral("DataPipelineName"), &TppPrintable::GetDataPipeline,
+                                        &TppPrintable::SetDataPipeline);
         ppMicrons(b, QStringLiteral("mmLeft"), &TppPrintable::GetmmLeft, &TppPrintable::SetmmLeft);
         ppMicrons(b, QStringLiteral("mmTop"), &TppPrintable::GetmmTop, &TppPrintable::SetmmTop);
         ppMicrons(b, QStringLiteral("mmWidth"), &TppPrintable::GetmmWidth, &TppPrintable::SetmmWidth);

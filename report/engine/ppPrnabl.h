@@ -14,6 +14,7 @@
 #include <functional>
 
 class TppCustomReport;
+class TppDataPipeline;
 
 class TppPrintable : public TppCacheable {
 public:
@@ -62,17 +63,26 @@ public:
     virtual void SetTransparent(bool value);
     const QString &GetDataField() const { return FDataField; }
     virtual void SetDataField(const QString &field);
+    // The pipeline the component reads (linked: it forgets the pipeline when that goes).
+    TppDataPipeline *GetDataPipeline() const { return FDataPipeline; }
+    virtual void SetDataPipeline(TppDataPipeline *pipeline);
+    // The stored pipeline name, resolved once the whole definition is read.
+    const QString &GetDataPipelineName() const { return FDataPipelineName; }
+    void SetDataPipelineName(const QString &name) { FDataPipelineName = name; }
+    void Notify(TppCommunicator *sender, TppOperationType operation) override;
     // Anchored to the bottom of its parent instead of the top (components answer from their anchors).
     virtual bool GetShiftWithParent() const { return false; }
     virtual void SetShiftWithParent(bool) {}
+    // Components that read a pipeline's fields (they inherit the report's pipeline).
+    virtual bool IsDataAware() const { return false; }
     // Stretching components (memos, regions, subreports) grow with their content.
     virtual bool IsStretchable() const { return false; }
 
     // The report this printable prints in, or none.
     virtual TppCustomReport *GetReport() const { return nullptr; }
-    // The printer whose resolution converts printer-pixel units: the report's, or none (then the
-    // screen's resolution is used).
-    const TppPrinterInfo *GetPrinter() const;
+    // The printer whose resolution converts printer-pixel units: the report's, else the global
+    // printer.
+    const TppPrinterMetrics *GetPrinter() const;
 
     // Generation state, filled by the band engine for the band instance being generated.
     bool GetDrawComponent() const { return FDrawComponent; }
@@ -119,6 +129,8 @@ private:
     bool FReprintOnOverFlow = false;
     bool FTransparent = false;
     QString FDataField;
+    TppDataPipeline *FDataPipeline = nullptr;
+    QString FDataPipelineName;
 
     bool FDrawComponent = false;
     bool FGenerationComplete = false;

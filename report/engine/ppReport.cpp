@@ -1,14 +1,23 @@
 #include "report/engine/ppReport.h"
 
 #include "platform/streaming/ClassRegistry.h"
+#include "report/data/ppDBList.h"
 #include "report/model/ppBands.h"
 #include "report/model/ppClass.h"
 #include "report/model/ppClassStream.h"
+#include "report/output/ppPrintr.h"
 
 #include <algorithm>
 #include <mutex>
 
-TppCustomReport::TppCustomReport(plat::Component *owner) : TppProducer(owner) {}
+TppCustomReport::TppCustomReport(plat::Component *owner) : TppProducer(owner)
+{
+    FPrinterSetup.OnPageDefChange = [this](TppPrinterSetup *) {
+        PropertyChange();
+        resizeBands();
+        Reset();
+    };
+}
 
 TppCustomReport::~TppCustomReport()
 {
@@ -17,6 +26,9 @@ TppCustomReport::~TppCustomReport()
 
 void TppCustomReport::Destroying()
 {
+    if (FDataPipeline)
+        FDataPipeline->RemoveEventNotify(this);
+    FDataPipeline = nullptr;
     // Bands go last to first in band order; each frees its components.
     while (!FBands.empty())
         RemoveBand(FBands.back()).reset();
@@ -155,7 +167,67 @@ void TppCustomReport::SetPrinting(bool printing)
     sortBands();
 }
 
+// --- pipeline ---
+
+void TppCustomReport::SetDataPipeline(TppDataPipeline *pipeline)
+{
+    if (pipeline == FDataPipeline)
+        return;
+    if (FDataPipeline)
+        FDataPipeline->RemoveEventNotify(this);
+    FDataPipeline = pipeline;
+    FDataPipelineName = pipeline ? pipeline->Name() : QString();
+    if (pipeline)
+        pipeline->AddEventNotify(this);
+    Notify(this, ppopDataChange);
+    if (IsLoading())
+        return;
+    for (TppBand *band : FBands)
+        for (int i = 0; i < band->GetObjectCount(); ++i)
+            if (TppComponent *c = band->GetObject(i); c->IsDataAware() && c->GetParentDataPipeline())
+                c->TppPrintable::SetDataPipeline(pipeline);
+    SetAutoStop(pipeline == nullptr);
+    Reset();
+}
+
+void TppCustomReport::Notify(TppCommunicator *sender, TppOperationType operation)
+{
+    if (FDataPipeline && sender == FDataPipeline) {
+        if (operation == ppopRemove) {
+            FDataPipeline = nullptr;
+            FDataPipelineName.clear();
+            SetAutoStop(true);
+            Reset();
+        } else if (operation == ppopDataChange) {
+            Reset();
+        }
+    } else if (sender == this && operation == ppopDataChange) {
+        Reset();
+    }
+    TppProducer::Notify(sender, operation);
+}
+
+void TppCustomReport::Loaded()
+{
+    // Resolved while still loading, so AutoStop keeps its stored value.
+    TppDataPipelineList pipelines(this);
+    if (!FDataPipelineName.isEmpty())
+        if (TppDataPipeline *p = pipelines.GetPipelineForComponentName(FDataPipelineName))
+            SetDataPipeline(p);
+    for (TppBand *band : FBands)
+        for (int i = 0; i < band->GetObjectCount(); ++i)
+            if (TppComponent *c = band->GetObject(i); !c->GetDataPipelineName().isEmpty())
+                if (TppDataPipeline *p = pipelines.GetPipelineForComponentName(c->GetDataPipelineName()))
+                    c->TppPrintable::SetDataPipeline(p);
+    TppProducer::Loaded();
+}
+
 // --- settings ---
+
+const TppPrinterMetrics *TppCustomReport::printerFor(TppUnitType units) const
+{
+    return units == utPrinterPixels ? GetPrinter() : nullptr;
+}
 
 void TppCustomReport::SetAutoStop(bool value)
 {
@@ -214,25 +286,25 @@ void TppCustomReport::SetmmColumnWidth(int32_t value)
 
 float TppCustomReport::GetColumnWidth() const
 {
-    return ppFromMMThousandths(GetmmColumnWidth(), FUnits, pprtHorizontal, GetPrinterInfo());
+    return ppFromMMThousandths(GetmmColumnWidth(), FUnits, pprtHorizontal, printerFor(FUnits));
 }
 
 void TppCustomReport::SetColumnWidth(float value)
 {
-    SetmmColumnWidth(ppToMMThousandths(value, FUnits, pprtHorizontal, GetPrinterInfo()));
+    SetmmColumnWidth(ppToMMThousandths(value, FUnits, pprtHorizontal, printerFor(FUnits)));
 }
 
 QStringList TppCustomReport::GetColumnPositions() const
 {
     QStringList shown = FColumnPositions;
-    ppStringsFromMMThousandths(shown, FUnits, pprtHorizontal, GetPrinterInfo());
+    ppStringsFromMMThousandths(shown, FUnits, pprtHorizontal, printerFor(FUnits));
     return shown;
 }
 
 void TppCustomReport::SetColumnPositions(const QStringList &positions)
 {
     QStringList microns = positions;
-    ppStringsToMMThousandths(microns, FUnits, pprtHorizontal, GetPrinterInfo());
+    ppStringsToMMThousandths(microns, FUnits, pprtHorizontal, printerFor(FUnits));
     SetmmColumnPositions(microns);
 }
 
@@ -266,12 +338,18 @@ void TppCustomReport::SetUnits(TppUnitType units)
         band->SetUnits(units);
 }
 
-void TppCustomReport::SetPage(const TppReportPage &page)
+void TppCustomReport::SetPrinterSetup(const TppPrinterSetup &setup)
 {
-    FPage = page;
+    // Assign raises no events; the bands follow the new page here.
+    FPrinterSetup.Assign(setup);
     PropertyChange();
     resizeBands();
     Reset();
+}
+
+const TppPrinterMetrics *TppCustomReport::GetPrinter() const
+{
+    return ppPrinter();
 }
 
 // --- names ---
@@ -344,6 +422,7 @@ void ppRegisterReportClasses()
     std::call_once(once, [] {
         ppRegisterBandClasses();
         ppRegisterProducerClass();
+        ppRegisterPrinterSetupClass();
         plat::ClassBuilder<TppOutlineSettings>(QStringLiteral("TppOutlineSettings"))
             .Boolean(QStringLiteral("CreateNode"), [](const TppOutlineSettings &s) { return s.CreateNode; },
                      [](TppOutlineSettings &s, bool v) { s.CreateNode = v; }, std::nullopt)
@@ -361,13 +440,20 @@ void ppRegisterReportClasses()
                      [](TppTextSearchSettings &s, bool v) { s.Enabled = v; }, std::nullopt)
             .Register();
         plat::ClassBuilder<TppCustomReport> report(QStringLiteral("TppCustomReport"), QStringLiteral("TppProducer"));
-        report.Boolean(QStringLiteral("AutoStop"), &TppCustomReport::GetAutoStop, &TppCustomReport::SetAutoStop, true)
+        // The pipeline is stored by name (as "DataPipeline" and as "DataPipelineName") and
+        // resolved through the report's pipeline list once everything is read.
+        auto pipelineName = [](TppCustomReport &r, const plat::StreamValue &v) { r.SetDataPipelineName(ppStreamName(v)); };
+        report.Legacy(QStringLiteral("DataPipeline"), pipelineName)
+            .Reference<TppDataPipeline>(QStringLiteral("DataPipeline"), &TppCustomReport::GetDataPipeline,
+                                        &TppCustomReport::SetDataPipeline)
+            .Boolean(QStringLiteral("AutoStop"), &TppCustomReport::GetAutoStop, &TppCustomReport::SetAutoStop, true)
             .Integer(QStringLiteral("Columns"), &TppCustomReport::GetColumns, &TppCustomReport::SetColumns, 1)
             .Strings(QStringLiteral("ColumnPositions"), &TppCustomReport::GetmmColumnPositions,
                      &TppCustomReport::SetmmColumnPositions)
             .Set(QStringLiteral("NoDataBehaviors"), noDataNames(), &TppCustomReport::GetNoDataBehaviors,
                  &TppCustomReport::SetNoDataBehaviors, ppNoData(ndBlankPage))
             .Nested<TppOutlineSettings>(QStringLiteral("OutlineSettings"), [](TppCustomReport &r) { return &r.OutlineSettings(); })
+            .Nested<TppPrinterSetup>(QStringLiteral("PrinterSetup"), [](TppCustomReport &r) { return &r.PrinterSetup(); })
             .Integer(QStringLiteral("PageLimit"), &TppCustomReport::GetPageLimit, &TppCustomReport::SetPageLimit)
             .Enum(QStringLiteral("PassSetting"), {QStringLiteral("psOnePass"), QStringLiteral("psTwoPass")},
                   &TppCustomReport::GetPassSetting, &TppCustomReport::SetPassSetting, std::optional(psOnePass))
@@ -380,6 +466,9 @@ void ppRegisterReportClasses()
             .Legacy(QStringLiteral("RulerUnits"), [](TppCustomReport &, const plat::StreamValue &) {});
         ppMicrons(report, QStringLiteral("mmColumnWidth"), &TppCustomReport::GetmmColumnWidth,
                   &TppCustomReport::SetmmColumnWidth);
+        report.Legacy(QStringLiteral("DataPipelineName"), pipelineName)
+            .Reference<TppDataPipeline>(QStringLiteral("DataPipelineName"), &TppCustomReport::GetDataPipeline,
+                                        &TppCustomReport::SetDataPipeline);
         report.Register();
         plat::ClassBuilder<TppBandedReport>(QStringLiteral("TppBandedReport"), QStringLiteral("TppCustomReport")).Register();
         plat::ClassBuilder<TppReport>(QStringLiteral("TppReport"), QStringLiteral("TppBandedReport")).Register();

@@ -10,6 +10,7 @@
 
 #include "report/engine/ppProd.h"
 #include "report/model/ppBandsTypes.h"
+#include "report/output/ppPrintrSetup.h"
 
 #include <QStringList>
 #include <functional>
@@ -18,7 +19,8 @@
 
 class TppBand;
 class TppComponent;
-class TppPrinterInfo;
+class TppDataPipeline;
+class TppPrinterMetrics;
 
 enum TppPassSettingType : int32_t { psOnePass = 0, psTwoPass = 1 };
 enum TppNoDataBehaviorType : int32_t { ndMessageDialog = 0, ndMessageOnPage = 1, ndBlankPage = 2, ndBlankReport = 3 };
@@ -40,18 +42,6 @@ class TppTextSearchSettings {
 public:
     QString DefaultString = QStringLiteral("<SearchText>");
     bool Enabled = true;
-};
-
-// SEAM: the page the report lays out on (paper size and margins in microns). It stands in for
-// the report's printer setup until that joins the report; bands read only the printable width
-// and the paper's height and bottom margin through the report's accessors below.
-struct TppReportPage {
-    int32_t mmPaperWidth = 0;
-    int32_t mmPaperHeight = 0;
-    int32_t mmMarginLeft = 0;
-    int32_t mmMarginTop = 0;
-    int32_t mmMarginRight = 0;
-    int32_t mmMarginBottom = 0;
 };
 
 class TppCustomReport : public TppProducer {
@@ -80,6 +70,17 @@ public:
     // For a report without bands: the default set (header, detail, footer, and the column bands
     // when there are two or more columns), each kind the report does not have yet.
     void CreateDefaultBands();
+
+    // The pipeline whose records drive the detail band. Outside loading, setting one clears
+    // AutoStop and clearing it sets AutoStop; components that inherit the pipeline follow.
+    TppDataPipeline *GetDataPipeline() const { return FDataPipeline; }
+    void SetDataPipeline(TppDataPipeline *pipeline);
+    const QString &GetDataPipelineName() const { return FDataPipelineName; }
+    void SetDataPipelineName(const QString &name) { FDataPipelineName = name; }
+    // A data change of the pipeline resets the report; its destruction clears the pipeline.
+    void Notify(TppCommunicator *sender, TppOperationType operation) override;
+    // The stored pipeline names (the report's and the components') become pipelines.
+    void Loaded() override;
 
     // Settings the engine reads.
     bool GetAutoStop() const { return FAutoStop; }
@@ -115,15 +116,19 @@ public:
     // The bands to create for a report that has none.
     const std::vector<TppBandType> &GetDefaultBands() const { return FDefaultBands; }
 
-    // The page (see TppReportPage).
-    const TppReportPage &GetPage() const { return FPage; }
-    // A new page resizes every band, so anchored components follow.
-    void SetPage(const TppReportPage &page);
-    int32_t GetmmPrintableWidth() const { return FPage.mmPaperWidth - FPage.mmMarginLeft - FPage.mmMarginRight; }
-    int32_t GetmmPaperHeight() const { return FPage.mmPaperHeight; }
-    int32_t GetmmMarginBottom() const { return FPage.mmMarginBottom; }
-    // The printer whose resolution converts printer-pixel units, or none (the screen's is used).
-    const TppPrinterInfo *GetPrinterInfo() const { return nullptr; }
+    // Paper, margins and printer. A change of the page definition resizes every band, so
+    // anchored components follow, and resets the report.
+    TppPrinterSetup &PrinterSetup() { return FPrinterSetup; }
+    const TppPrinterSetup &PrinterSetup() const { return FPrinterSetup; }
+    void SetPrinterSetup(const TppPrinterSetup &setup);
+    int32_t GetmmPrintableWidth() const { return FPrinterSetup.GetPageDef().mmPrintableWidth(); }
+    int32_t GetmmPaperHeight() const { return FPrinterSetup.GetmmPaperHeight(); }
+    int32_t GetmmMarginBottom() const { return FPrinterSetup.GetmmMarginBottom(); }
+    // The printer whose resolution converts printer-pixel units.
+    const TppPrinterMetrics *GetPrinter() const;
+    // The printer for a conversion in the units: only printer pixels need one, so the others
+    // never look a printer up.
+    const TppPrinterMetrics *printerFor(TppUnitType units) const;
 
     // Events raised by the engine.
     TNotifyEvent OnStartPage, OnEndPage, OnStartColumn, OnEndColumn, OnStartFirstPass, OnEndFirstPass, OnStartSecondPass,
@@ -148,6 +153,8 @@ private:
     void resizeBands();
 
     std::vector<TppBand *> FBands; // owned as children
+    TppDataPipeline *FDataPipeline = nullptr;
+    QString FDataPipelineName;
     bool FAutoStop = true;
     TppPassSettingType FPassSetting = psOnePass;
     int32_t FPageLimit = 0;
@@ -160,7 +167,7 @@ private:
     TppOutlineSettings FOutlineSettings;
     TppTextSearchSettings FTextSearchSettings;
     std::vector<TppBandType> FDefaultBands{btHeader, btDetail, btFooter};
-    TppReportPage FPage;
+    TppPrinterSetup FPrinterSetup{this};
 };
 
 // Checks that bands exist before generation.

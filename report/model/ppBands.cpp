@@ -207,12 +207,12 @@ void TppBand::SetmmHeight(int32_t value)
 
 float TppBand::GetHeight() const
 {
-    return ppFromMMThousandths(FHeight, FUnits, pprtVertical, FReport ? FReport->GetPrinterInfo() : nullptr);
+    return ppFromMMThousandths(FHeight, FUnits, pprtVertical, FReport ? FReport->printerFor(FUnits) : nullptr);
 }
 
 void TppBand::SetHeight(float value)
 {
-    SetmmHeight(ppToMMThousandths(value, FUnits, pprtVertical, FReport ? FReport->GetPrinterInfo() : nullptr));
+    SetmmHeight(ppToMMThousandths(value, FUnits, pprtVertical, FReport ? FReport->printerFor(FUnits) : nullptr));
 }
 
 void TppBand::SetmmBottomOffset(int32_t value)
@@ -225,12 +225,12 @@ void TppBand::SetmmBottomOffset(int32_t value)
 
 float TppBand::GetBottomOffset() const
 {
-    return ppFromMMThousandths(FBottomOffset, FUnits, pprtVertical, FReport ? FReport->GetPrinterInfo() : nullptr);
+    return ppFromMMThousandths(FBottomOffset, FUnits, pprtVertical, FReport ? FReport->printerFor(FUnits) : nullptr);
 }
 
 void TppBand::SetBottomOffset(float value)
 {
-    SetmmBottomOffset(ppToMMThousandths(value, FUnits, pprtVertical, FReport ? FReport->GetPrinterInfo() : nullptr));
+    SetmmBottomOffset(ppToMMThousandths(value, FUnits, pprtVertical, FReport ? FReport->printerFor(FUnits) : nullptr));
 }
 
 void TppBand::SetmmPrintPosition(int32_t value)
@@ -243,12 +243,12 @@ void TppBand::SetmmPrintPosition(int32_t value)
 
 float TppBand::GetPrintPosition() const
 {
-    return ppFromMMThousandths(FPrintPosition, FUnits, pprtVertical, FReport ? FReport->GetPrinterInfo() : nullptr);
+    return ppFromMMThousandths(FPrintPosition, FUnits, pprtVertical, FReport ? FReport->printerFor(FUnits) : nullptr);
 }
 
 void TppBand::SetPrintPosition(float value)
 {
-    SetmmPrintPosition(ppToMMThousandths(value, FUnits, pprtVertical, FReport ? FReport->GetPrinterInfo() : nullptr));
+    SetmmPrintPosition(ppToMMThousandths(value, FUnits, pprtVertical, FReport ? FReport->printerFor(FUnits) : nullptr));
 }
 
 void TppBand::SetPrintHeight(TppPrintHeightType value)

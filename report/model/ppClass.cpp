@@ -86,7 +86,18 @@ void TppComponent::SetParentDataPipeline(bool value)
     if (value == FParentDataPipeline)
         return;
     FParentDataPipeline = value;
+    if (value && !IsLoading())
+        if (TppCustomReport *report = GetReport())
+            TppPrintable::SetDataPipeline(report->GetDataPipeline());
     Changed();
+}
+
+void TppComponent::SetDataPipeline(TppDataPipeline *pipeline)
+{
+    const TppCustomReport *report = GetReport();
+    if (!IsLoading() && (!report || pipeline != report->GetDataPipeline()))
+        FParentDataPipeline = false;
+    TppPrintable::SetDataPipeline(pipeline);
 }
 
 void TppComponent::SetIndex(int index)
@@ -130,7 +141,7 @@ TppComponent *TppComponent::GetNextSibling() const
 
 void TppComponent::SetmmLeft(int32_t value)
 {
-    if (GetParentWidth() && !FApplyingParentBounds)
+    if (GetParentWidth() && !FApplyingParentBounds && !IsLoading())
         return;
     value = std::max(value, 0);
     if (const TppBand *band = GetBand(); band && band->GetReport())
@@ -140,21 +151,21 @@ void TppComponent::SetmmLeft(int32_t value)
 
 void TppComponent::SetmmTop(int32_t value)
 {
-    if (GetParentHeight() && !FApplyingParentBounds)
+    if (GetParentHeight() && !FApplyingParentBounds && !IsLoading())
         return;
     TppPrintable::SetmmTop(std::max(value, 0));
 }
 
 void TppComponent::SetmmWidth(int32_t value)
 {
-    if (GetParentWidth() && !FApplyingParentBounds)
+    if (GetParentWidth() && !FApplyingParentBounds && !IsLoading())
         return;
     TppPrintable::SetmmWidth(std::max(value, 0));
 }
 
 void TppComponent::SetmmHeight(int32_t value)
 {
-    if (GetParentHeight() && !FApplyingParentBounds)
+    if (GetParentHeight() && !FApplyingParentBounds && !IsLoading())
         return;
     TppPrintable::SetmmHeight(std::max(value, 0));
 }
@@ -173,9 +184,13 @@ void TppComponent::SetParentHeight(bool value)
     SendEventNotify(this, ppev::ParentHeightChange);
 }
 
-void TppComponent::SetUnits(TppUnitType units)
+bool TppComponent::IsValidUserName(const QString &name)
 {
-    TppPrintable::SetUnits(units);
+    // A stored definition was unique when it was written; while it is read, the objects around
+    // it are not in place yet to be compared with.
+    if (IsLoading())
+        return plat::IsValidIdent(name);
+    return TppPrintable::IsValidUserName(name);
 }
 
 void TppComponent::applyBounds(int32_t left, int32_t top, int32_t width, int32_t height)
@@ -317,7 +332,7 @@ void ppRegisterComponentClasses()
             .Boolean(QStringLiteral("StretchWithParent"), &TppComponent::GetStretchWithParent,
                      &TppComponent::SetStretchWithParent)
             .Boolean(QStringLiteral("Visible"), &TppComponent::GetVisible, &TppComponent::SetVisible, true)
-            .Integer(QStringLiteral("BandType"), &TppComponent::GetBandType,
+            .Integer(QStringLiteral("BandType"), [](const TppComponent &c) { return static_cast<int32_t>(c.GetBandType()); },
                      [](TppComponent &c, int32_t type) {
                          if (type < btHeader || type > btNotKnown)
                              throw plat::StreamValueError(QStringLiteral("%1 is not a band kind").arg(type));

@@ -47,6 +47,9 @@ public:
     bool GetParentDataPipeline() const { return FParentDataPipeline; }
     virtual void SetParentDataPipeline(bool value);
 
+    // A pipeline different from the report's, set outside loading, stops the inheritance.
+    void SetDataPipeline(TppDataPipeline *pipeline) override;
+
     // Drawing order on the band (the first object is drawn first). Out-of-range indexes are ignored.
     void SetIndex(int index);
     void BringToFront();
@@ -57,15 +60,15 @@ public:
     TppComponent *GetNextSibling() const;
 
     // Box setters keep the rules of a component on a band: a value below 0 becomes 0; left is at
-    // most the band width; left and width are ignored while ParentWidth is set, top and height
-    // while ParentHeight is set.
+    // most the band width; outside loading, left and width are ignored while ParentWidth is set,
+    // top and height while ParentHeight is set.
     void SetmmLeft(int32_t value) override;
     void SetmmTop(int32_t value) override;
     void SetmmWidth(int32_t value) override;
     void SetmmHeight(int32_t value) override;
     void SetParentWidth(bool value) override;
     void SetParentHeight(bool value) override;
-    void SetUnits(TppUnitType units) override;
+    bool IsValidUserName(const QString &name) override;
 
     // Follows the band's resize through the anchors and the ParentWidth / ParentHeight flags
     // (nothing while loading or without a band).

@@ -123,7 +123,8 @@ TppShape::Dimensions TppShape::CalcDimensions(int32_t width, int32_t height) con
 
 TppShapeGeometry TppShape::DrawGeometry(const TppRect &printRect) const
 {
-    const TppPrinterInfo *printer = GetPrinter();
+    // Screen pixels and microns: no printer resolution is involved.
+    const TppPrinterMetrics *printer = nullptr;
     const int32_t width = ppToScreenPixels(static_cast<float>(printRect.Right - printRect.Left), utMMThousandths,
                                            pprtHorizontal, printer);
     const int32_t height = ppToScreenPixels(static_cast<float>(printRect.Bottom - printRect.Top), utMMThousandths,
