@@ -1,6 +1,7 @@
 // Opening a table view of one language's 5,000 strings and walking it, beside the same rows read
-// with a raw SQLite statement and with a forward-only Qt Sql query in the same run; and appending
-// a language's 5,000 records of one set, beside raw prepared inserts.
+// with a raw SQLite statement and with a forward-only Qt Sql query in the same run; appending a
+// language's 5,000 records of one set, beside raw prepared inserts; and locating each of 5,000
+// strings by (Language, IDNo), beside one raw indexed lookup per string.
 //
 // Needs the benchmark database: bench/make_bench_db.sh <build dir> (it lands beside this program
 // in Databases/fvLang.mdb; FV_BENCH_DB names another file).
@@ -182,8 +183,54 @@ void RawSqliteInsert(benchmark::State &state)
     state.SetItemsProcessed(rows);
 }
 
+// Loading a resource script: every string of the open view found by (Language, IDNo) once.
+void TableViewLocateEach(benchmark::State &state)
+{
+    plat::db::Connection connection;
+    connection.open(databasePath());
+    plat::db::TableView view(&connection);
+    view.setTableName(QStringLiteral("fvPrint"));
+    view.setFilter(plat::db::Filter::equals(QStringLiteral("Language"), QString::fromLatin1(kLanguage)));
+    view.setIndexFieldNames(QStringLiteral("String"));
+    view.open();
+    const QString language = QString::fromLatin1(kLanguage);
+    int64_t found = 0;
+    for (auto _ : state) {
+        for (int id = 1; id <= 5000; ++id)
+            found += view.locate(QStringLiteral("Language;IDNo"), {language, id}) ? 1 : 0;
+    }
+    state.SetItemsProcessed(found);
+}
+
+// Baseline: the same 5,000 rows found by a raw indexed SELECT each.
+void RawSqliteLookupEach(benchmark::State &state)
+{
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(databasePath().toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        state.SkipWithError("cannot open the benchmark database");
+        sqlite3_close(db);
+        return;
+    }
+    sqlite3_stmt *stmt = nullptr;
+    sqlite3_prepare_v2(db, "SELECT rowid FROM fvPrint WHERE Language = ? AND IDNo = ?", -1, &stmt, nullptr);
+    int64_t found = 0;
+    for (auto _ : state) {
+        for (int id = 1; id <= 5000; ++id) {
+            sqlite3_bind_text(stmt, 1, kLanguage, -1, SQLITE_STATIC);
+            sqlite3_bind_int(stmt, 2, id);
+            found += sqlite3_step(stmt) == SQLITE_ROW ? 1 : 0;
+            sqlite3_reset(stmt);
+        }
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    state.SetItemsProcessed(found);
+}
+
 } // namespace
 
+BENCHMARK(TableViewLocateEach)->Unit(benchmark::kMillisecond);
+BENCHMARK(RawSqliteLookupEach)->Unit(benchmark::kMillisecond);
 BENCHMARK(TableViewAppend)->Unit(benchmark::kMillisecond);
 BENCHMARK(RawSqliteInsert)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(TableViewOpenAndWalk, by_id, "IDNo")->Unit(benchmark::kMillisecond);

@@ -4,9 +4,11 @@
 // program can write while another reads the same file (the file itself is in WAL mode from the
 // moment it is built); it registers the case-insensitive Unicode collation UNICODE_NOCASE that
 // views name in ORDER BY for text columns; it runs statements with bound parameters (values are
-// never pasted into SQL text), counts them, and wraps batch work in transactions. Datasets
-// (table views, queries) are created on a connection and must be closed before it closes.
-// A connection belongs to the thread that opened it, as Qt Sql connections do.
+// never pasted into SQL text), keeps them prepared for reuse, counts them, and wraps batch work
+// in transactions. Datasets (table views, queries) are created on a connection; closing it
+// closes them first (posting their pending edits). A double-quoted name that is no column is an
+// error, never a string constant. A connection belongs to the thread that opened it, as Qt Sql
+// connections do.
 #pragma once
 
 #include "platform/db/dbError.h"

@@ -7,6 +7,7 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace plat::db {
@@ -99,7 +100,7 @@ void Dataset::closeNow()
     m_insertedAt = -1;
     m_current = -1;
     m_bof = m_eof = true;
-    invalidateKeyIndex();
+    dropIndexes();
     setState(DatasetState::Inactive);
 }
 
@@ -130,7 +131,7 @@ void Dataset::load(Snapshot &&snapshot, int64_t keepKey, bool keepPosition)
     m_rows = std::move(snapshot.rows);
     m_stableKeys = snapshot.stableKeys;
     ++m_generation;
-    invalidateKeyIndex();
+    dropIndexes();
     m_current = m_rows.empty() ? -1 : 0;
     m_bof = true;
     m_eof = m_rows.empty();
@@ -316,7 +317,8 @@ int Dataset::bookmarkIndex(const Bookmark &bookmark) const
     const uint64_t generation = qFromLittleEndian<quint64>(bookmark.constData() + 8);
     if (generation != (m_stableKeys ? 0 : m_generation))
         return -1;
-    return indexOfKey(key);
+    const int index = indexOfKey(key);
+    return index < recordCount() && (m_state != DatasetState::Insert || index != m_insertedAt) ? index : -1;
 }
 
 bool Dataset::bookmarkValid(const Bookmark &bookmark) const
@@ -355,7 +357,62 @@ bool Dataset::columnNoCase(int index) const
     return m_columns.at(static_cast<size_t>(index)).noCase;
 }
 
+// Locate compares text as text (without letter case when asked or when the column is declared
+// so) and everything else by value after converting the key to the column's kind. The index
+// turns each compared value into a canonical text under exactly that equality.
+struct Dataset::LocateIndex
+{
+    bool usable = true; // false when a column holds values the canonical form cannot express
+    std::vector<int> columns;
+    std::vector<bool> text;
+    std::vector<bool> fold;
+    std::unordered_map<QString, int> firstRow;
+};
+
 namespace {
+
+// Canonical form of a value compared by value; false when the value has no such form.
+bool canonicalValue(const QVariant &v, QString &out)
+{
+    if (v.isNull()) {
+        out += QLatin1Char('n');
+        return true;
+    }
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+        out += QStringLiteral("i:%1").arg(v.toBool() ? 1 : 0);
+        return true;
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+        out += QStringLiteral("i:%1").arg(v.toLongLong());
+        return true;
+    case QMetaType::Double: {
+        const double d = v.toDouble();
+        if (std::trunc(d) == d && std::fabs(d) < 9.0e15)
+            out += QStringLiteral("i:%1").arg(static_cast<qlonglong>(d));
+        else
+            out += QStringLiteral("d:") + QString::number(d, 'g', 17);
+        return true;
+    }
+    case QMetaType::QDateTime:
+        out += QStringLiteral("t:%1").arg(v.toDateTime().toMSecsSinceEpoch());
+        return true;
+    case QMetaType::QByteArray:
+        out += QStringLiteral("b:") + QString::fromLatin1(v.toByteArray().toHex());
+        return true;
+    default:
+        return false;
+    }
+}
+
+void canonicalText(const QVariant &v, bool fold, QString &out)
+{
+    if (v.isNull()) {
+        out += QLatin1Char('n');
+        return;
+    }
+    out += QStringLiteral("s:") + (fold ? v.toString().toCaseFolded() : v.toString());
+}
 
 bool matches(const QVariant &stored, const QVariant &key, FieldKind kind, bool ignoreCase, bool partial)
 {
@@ -369,20 +426,91 @@ bool matches(const QVariant &stored, const QVariant &key, FieldKind kind, bool i
         const Qt::CaseSensitivity cs = ignoreCase ? Qt::CaseInsensitive : Qt::CaseSensitive;
         return partial ? text.startsWith(wanted, cs) : text.compare(wanted, cs) == 0;
     }
-    bool ok = false;
-    const QVariant wanted = [&] {
-        try {
-            ok = true;
-            return convertAssignedValue(key, kind);
-        } catch (const DbError &) {
-            ok = false;
-            return QVariant();
-        }
-    }();
-    return ok && sameValue(stored, wanted);
+    try {
+        return sameValue(stored, convertAssignedValue(key, kind));
+    } catch (const DbError &) {
+        return false;
+    }
+}
+
+QString separator()
+{
+    return QStringLiteral("\x1f");
 }
 
 } // namespace
+
+const Dataset::LocateIndex &Dataset::locateIndex(const std::vector<int> &columns, bool ignoreCase) const
+{
+    QString signature = ignoreCase ? QStringLiteral("ci") : QStringLiteral("cs");
+    for (int c : columns)
+        signature += QStringLiteral(",%1").arg(c);
+    auto &slot = m_locateIndexes[signature];
+    if (slot)
+        return *slot;
+    auto index = std::make_unique<LocateIndex>();
+    index->columns = columns;
+    for (int c : columns) {
+        const Snapshot::Column &column = m_columns[static_cast<size_t>(c)];
+        index->text.push_back(isTextKind(column.type.kind));
+        index->fold.push_back(ignoreCase || column.noCase);
+    }
+    index->firstRow.reserve(m_rows.size());
+    for (size_t r = 0; r < m_rows.size() && index->usable; ++r) {
+        QString key;
+        for (size_t k = 0; k < columns.size() && index->usable; ++k) {
+            const QVariant &v = m_rows[r].values[static_cast<size_t>(columns[k])];
+            if (k)
+                key += separator();
+            if (index->text[k])
+                canonicalText(v, index->fold[k], key);
+            else
+                index->usable = canonicalValue(v, key); // a text left in a number column: scan instead
+        }
+        index->firstRow.emplace(key, static_cast<int>(r));
+    }
+    slot = std::move(index);
+    return *slot;
+}
+
+void Dataset::indexAppendedRow(int row)
+{
+    const Row &appended = m_rows[static_cast<size_t>(row)];
+    if (m_keyIndexValid)
+        m_keyIndex.emplace(appended.key, row);
+    for (auto &entry : m_locateIndexes) {
+        LocateIndex &index = *entry.second;
+        if (!index.usable)
+            continue;
+        QString key;
+        for (size_t k = 0; k < index.columns.size() && index.usable; ++k) {
+            const QVariant &v = appended.values[static_cast<size_t>(index.columns[k])];
+            if (k)
+                key += separator();
+            if (index.text[k])
+                canonicalText(v, index.fold[k], key);
+            else
+                index.usable = canonicalValue(v, key);
+        }
+        index.firstRow.emplace(key, row);
+    }
+}
+
+void Dataset::dropLocateIndexesOver(const std::vector<bool> &changedColumns)
+{
+    for (auto it = m_locateIndexes.begin(); it != m_locateIndexes.end();) {
+        bool affected = false;
+        for (int c : it->second->columns)
+            affected = affected || changedColumns[static_cast<size_t>(c)];
+        it = affected ? m_locateIndexes.erase(it) : std::next(it);
+    }
+}
+
+void Dataset::dropIndexes()
+{
+    m_keyIndexValid = false;
+    m_locateIndexes.clear();
+}
 
 bool Dataset::locate(const QString &columns, const QVariantList &values, LocateOptions options)
 {
@@ -396,24 +524,54 @@ bool Dataset::locate(const QString &columns, const QVariantList &values, LocateO
     for (const QString &name : names)
         indexes.push_back(fieldByName(name).index());
     checkBrowseMode();
-    for (size_t r = 0; r < m_rows.size(); ++r) {
-        const Row &row = m_rows[r];
-        bool all = true;
-        for (size_t k = 0; all && k < indexes.size(); ++k) {
-            const int c = indexes[k];
-            const Snapshot::Column &column = m_columns[static_cast<size_t>(c)];
-            all = matches(row.values[static_cast<size_t>(c)], values.at(static_cast<qsizetype>(k)),
-                          column.type.kind, (options & loCaseInsensitive) || column.noCase,
-                          (options & loPartialKey) != 0);
+    const bool ignoreCase = (options & loCaseInsensitive) != 0;
+    int found = -1;
+    const LocateIndex *index = (options & loPartialKey) ? nullptr : &locateIndex(indexes, ignoreCase);
+    if (index && index->usable) {
+        // The key takes the canonical form of each column's comparison.
+        QString key;
+        bool convertible = true;
+        for (size_t k = 0; k < indexes.size() && convertible; ++k) {
+            if (k)
+                key += separator();
+            const QVariant &wanted = values.at(static_cast<qsizetype>(k));
+            if (index->text[k]) {
+                canonicalText(wanted, index->fold[k], key);
+            } else if (wanted.isNull()) {
+                key += QLatin1Char('n');
+            } else {
+                try {
+                    convertible = canonicalValue(
+                        convertAssignedValue(wanted, m_columns[static_cast<size_t>(indexes[k])].type.kind), key);
+                } catch (const DbError &) {
+                    convertible = false; // no value of the column's kind equals this key
+                }
+            }
         }
-        if (all) {
-            m_current = static_cast<int>(r);
-            m_bof = m_eof = false;
-            notify(DataEvent::DataSetChange);
-            return true;
+        if (convertible) {
+            const auto it = index->firstRow.find(key);
+            found = it == index->firstRow.end() ? -1 : it->second;
+        }
+    } else {
+        for (size_t r = 0; r < m_rows.size() && found < 0; ++r) {
+            const Row &row = m_rows[r];
+            bool all = true;
+            for (size_t k = 0; all && k < indexes.size(); ++k) {
+                const int c = indexes[k];
+                const Snapshot::Column &column = m_columns[static_cast<size_t>(c)];
+                all = matches(row.values[static_cast<size_t>(c)], values.at(static_cast<qsizetype>(k)),
+                              column.type.kind, ignoreCase || column.noCase, (options & loPartialKey) != 0);
+            }
+            if (all)
+                found = static_cast<int>(r);
         }
     }
-    return false;
+    if (found < 0)
+        return false;
+    m_current = found;
+    m_bof = m_eof = false;
+    notify(DataEvent::DataSetChange);
+    return true;
 }
 
 void Dataset::checkModifiable() const
@@ -452,7 +610,8 @@ void Dataset::beginInsert(bool atEnd)
     const int at = atEnd || m_current < 0 ? static_cast<int>(m_rows.size()) : m_current;
     // The snapshot holds a placeholder while the record is new; the buffer carries its values.
     m_rows.insert(m_rows.begin() + at, Row{});
-    invalidateKeyIndex();
+    if (at != static_cast<int>(m_rows.size()) - 1)
+        dropIndexes(); // rows behind the new one moved
     m_insertedAt = at;
     m_current = at;
     m_bof = m_eof = false;
@@ -485,13 +644,19 @@ void Dataset::writePending()
         if (m_modified) {
             Row &stored = m_rows[static_cast<size_t>(m_current)];
             writeUpdate(stored, m_buffer, m_assigned); // a failure leaves the edit pending
+            std::vector<bool> changed(m_columns.size(), false);
+            for (size_t c = 0; c < changed.size(); ++c)
+                changed[c] = stored.values[c].typeId() != m_buffer.values[c].typeId()
+                    || stored.values[c] != m_buffer.values[c];
             stored = m_buffer;
+            dropLocateIndexesOver(changed);
         }
     } else {
         const int64_t key = writeInsert(m_buffer, m_assigned);
         m_buffer.key = key;
         m_rows[static_cast<size_t>(m_insertedAt)] = m_buffer;
-        invalidateKeyIndex();
+        if (m_insertedAt == static_cast<int>(m_rows.size()) - 1)
+            indexAppendedRow(m_insertedAt);
         m_insertedAt = -1;
     }
     m_buffer = Row{};
@@ -504,8 +669,7 @@ void Dataset::writePending()
 void Dataset::cancel()
 {
     if (m_state == DatasetState::Insert) {
-        m_rows.erase(m_rows.begin() + m_insertedAt);
-        invalidateKeyIndex();
+        m_rows.erase(m_rows.begin() + m_insertedAt); // the placeholder was never indexed
         // With the new record gone the snapshot is as before Append/Insert.
         int back = m_returnTo;
         if (m_rows.empty())
@@ -540,7 +704,7 @@ void Dataset::deleteRecord()
     writeDelete(m_rows[static_cast<size_t>(m_current)]);
     const bool wasLast = m_current == static_cast<int>(m_rows.size()) - 1;
     m_rows.erase(m_rows.begin() + m_current);
-    invalidateKeyIndex();
+    dropIndexes();
     if (m_rows.empty()) {
         m_current = -1;
         m_bof = m_eof = true;

@@ -204,7 +204,13 @@ private:
     void setState(DatasetState state);
     int indexOfKey(int64_t key) const;
     int bookmarkIndex(const Bookmark &bookmark) const;
-    void invalidateKeyIndex() { m_keyIndexValid = false; }
+    // Indexes over the snapshot: row keys (bookmarks) and the columns Locate was asked for.
+    // Both are built on first use and kept while rows only change values or are appended.
+    void dropIndexes();
+    struct LocateIndex;
+    const LocateIndex &locateIndex(const std::vector<int> &columns, bool ignoreCase) const;
+    void indexAppendedRow(int row);
+    void dropLocateIndexesOver(const std::vector<bool> &changedColumns);
     void beginInsert(bool atEnd);
     void writePending(); // Post after controls wrote their input
     void checkModifiable() const;
@@ -233,6 +239,7 @@ private:
     std::vector<DataSource *> m_sources;
     mutable std::unordered_map<int64_t, int> m_keyIndex;
     mutable bool m_keyIndexValid = false;
+    mutable std::unordered_map<QString, std::unique_ptr<LocateIndex>> m_locateIndexes;
     static const QVariant s_null;
 };
 

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <limits>
+#include <unordered_map>
 
 namespace plat::db::fvlang {
 
@@ -92,6 +93,7 @@ QString unescapeSourceText(const QString &text)
 std::vector<SourceString> parseStringSource(const QByteArray &utf8, const QString &origin)
 {
     std::vector<SourceString> strings;
+    std::unordered_map<int32_t, int> lineOfId;
     forEachLine(utf8, origin, [&](const QString &line, int number) {
         const qsizetype tab = line.indexOf(QLatin1Char('\t'));
         if (tab < 0)
@@ -100,6 +102,11 @@ std::vector<SourceString> parseStringSource(const QByteArray &utf8, const QStrin
         const qlonglong id = line.left(tab).toLongLong(&ok);
         if (!ok || id < std::numeric_limits<int32_t>::min() || id > std::numeric_limits<int32_t>::max())
             lineError(origin, number, QStringLiteral("expected a 32-bit string number, got '%1'").arg(line.left(tab)));
+        const auto [first, added] = lineOfId.emplace(static_cast<int32_t>(id), number);
+        if (!added)
+            lineError(origin, number, QStringLiteral("string number %1 is given twice (first on line %2)")
+                                          .arg(id)
+                                          .arg(first->second));
         try {
             strings.push_back({static_cast<int32_t>(id), unescapeSourceText(line.mid(tab + 1))});
         } catch (const DbError &error) {

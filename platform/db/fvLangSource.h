@@ -1,9 +1,9 @@
 // Readers of the text sources from which the bundled string database is built. A string
 // source (data/fvPrint.tsv, ...) is UTF-8 with one string per line, "IDNo<TAB>text"; in the
 // text the escapes \\, \t, \n and \r stand for backslash, tab, line feed and carriage return;
-// empty lines and lines that begin with '#' are comments. A language list (data/languages.tsv)
-// holds "name<TAB>extension" lines with the same comment rules. Malformed lines raise DbError
-// naming the file, the line and what was expected.
+// empty lines and lines that begin with '#' are comments; a string number appears once per
+// file. A language list (data/languages.tsv) holds "name<TAB>extension" lines with the same
+// comment rules. Malformed lines raise DbError naming the file, the line and what was expected.
 #pragma once
 
 #include <QByteArray>

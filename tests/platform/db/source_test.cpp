@@ -43,6 +43,7 @@ TEST(StringSource, MalformedLinesNameFileLineAndExpectation)
         {"1\tbad \\q escape\n", "t.tsv:1: expected \\\\, \\t, \\n or \\r, got \\q"},
         {"1\ttrailing \\\n", "t.tsv:1: expected an escape after the backslash at the end of the text"},
         {"1\t\xFF\n", "t.tsv: the file is not valid UTF-8"},
+        {"# c\n7\ta\n\n7\tb\n", "t.tsv:4: string number 7 is given twice (first on line 2)"},
     };
     for (const Case &c : cases) {
         try {

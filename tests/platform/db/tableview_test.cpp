@@ -480,3 +480,34 @@ TEST_F(TableViewTest, RowsReadByPositionWithoutMovingTheCursor)
     view.close();
     EXPECT_TRUE(view.valueAt(0, text).isNull());
 }
+
+TEST_F(TableViewTest, LocateFollowsEditsAppendsAndDeletes)
+{
+    openEnglish();
+    const QString en = QStringLiteral("lgEnglish");
+    ASSERT_TRUE(view.locate(QStringLiteral("Language;IDNo"), {en, 4}));
+    view.edit();
+    view.fieldByName(QStringLiteral("IDNo")).setAsInteger(40);
+    view.post();
+    EXPECT_FALSE(view.locate(QStringLiteral("Language;IDNo"), {en, 4}));
+    EXPECT_TRUE(view.locate(QStringLiteral("Language;IDNo"), {en, 40}));
+
+    view.edit(); // a change of another column keeps what Locate knows
+    view.fieldByName(QStringLiteral("String")).setAsString(QStringLiteral("changed"));
+    view.post();
+    EXPECT_TRUE(view.locate(QStringLiteral("String"), QStringLiteral("changed")));
+    EXPECT_TRUE(view.locate(QStringLiteral("Language;IDNo"), {QStringLiteral("LGENGLISH"), QStringLiteral("40")}));
+
+    view.append();
+    view.fieldByName(QStringLiteral("Language")).setAsString(en);
+    view.fieldByName(QStringLiteral("IDNo")).setAsInteger(7);
+    view.post();
+    view.first();
+    ASSERT_TRUE(view.locate(QStringLiteral("Language;IDNo"), {en, 7}));
+    EXPECT_EQ(view.recNo(), 6);
+    view.deleteRecord();
+    EXPECT_FALSE(view.locate(QStringLiteral("Language;IDNo"), {en, 7}));
+    EXPECT_TRUE(view.locate(QStringLiteral("Language;IDNo"), {en, 5}));
+    EXPECT_EQ(view.recNo(), 5);
+    EXPECT_FALSE(view.locate(QStringLiteral("IDNo"), QStringLiteral("five")));
+}

@@ -541,6 +541,17 @@ TEST(TppPrinter, AJobThatCannotStartRaisesAndLeavesNothingOpen)
         EXPECT_EQ(printer.PageNumber(), 0) << c.what;
         EXPECT_EQ(printer.Job(), nullptr) << c.what;
     }
+
+    // A printer that left the spooler after it was chosen.
+    TppCustomPrinter gone;
+    gone.SetPrinterName(QStringLiteral("FV_Gone"));
+    try {
+        gone.BeginDoc();
+        ADD_FAILURE() << "a job started on a printer that is not there";
+    } catch (const EPrintError &e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("No system info found for printer, FV_Gone"));
+    }
+    EXPECT_FALSE(gone.Printing());
 }
 
 TEST(TppPrinter, WithoutPrintersAJobCannotStart)

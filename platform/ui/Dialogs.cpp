@@ -1,0 +1,74 @@
+#include "platform/ui/Dialogs.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+
+namespace plat {
+
+namespace {
+
+Dialogs *installed = nullptr;
+
+QWidget *dialogParent()
+{
+    return QApplication::activeWindow();
+}
+
+QString title()
+{
+    const QString name = QApplication::applicationDisplayName();
+    return name.isEmpty() ? QApplication::applicationName() : name;
+}
+
+} // namespace
+
+bool WidgetDialogs::askYesNo(const QString &text)
+{
+    return QMessageBox::information(dialogParent(), QObject::tr("Information"), text,
+                                    QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes)
+           == QMessageBox::Yes;
+}
+
+void WidgetDialogs::inform(const QString &text)
+{
+    QMessageBox::information(dialogParent(), QObject::tr("Information"), text);
+}
+
+void WidgetDialogs::showError(const QString &text)
+{
+    QMessageBox::critical(dialogParent(), title(), text);
+}
+
+QString WidgetDialogs::openFileName(const QString &caption, const QString &folder, const QString &filter)
+{
+    return QFileDialog::getOpenFileName(dialogParent(), caption, folder, filter);
+}
+
+QString WidgetDialogs::saveFileName(const QString &caption, const QString &folder, const QString &filter)
+{
+    return QFileDialog::getSaveFileName(dialogParent(), caption, folder, filter);
+}
+
+QString WidgetDialogs::selectFolder(const QString &caption, const QString &folder)
+{
+    return QFileDialog::getExistingDirectory(dialogParent(), caption, folder);
+}
+
+Dialogs &dialogs()
+{
+    static WidgetDialogs standard;
+    return installed ? *installed : standard;
+}
+
+ScopedDialogs::ScopedDialogs(Dialogs &replacement) : FPrevious(installed)
+{
+    installed = &replacement;
+}
+
+ScopedDialogs::~ScopedDialogs()
+{
+    installed = FPrevious;
+}
+
+} // namespace plat

@@ -1,0 +1,99 @@
+#include "platform/ini/IniFile.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using plat::IniFile;
+
+namespace {
+
+const char *const kSample =
+    "; kept comment\n"
+    "[Form Position]\n"
+    "Left=12\n"
+    "  Top = 34  \n"
+    "\n"
+    "[Other]\n"
+    "Name=some value\n";
+
+} // namespace
+
+// Section names with blanks must survive as written (the reason we do not use QSettings).
+TEST(IniFile, ReadsSectionsWithBlanksIgnoringCaseAndBlanks)
+{
+    const IniFile ini = IniFile::fromText(QString::fromLatin1(kSample));
+    EXPECT_EQ(ini.readInteger("Form Position", "Left", -1), 12);
+    EXPECT_EQ(ini.readInteger("form position", "TOP", -1), 34);
+    EXPECT_EQ(ini.readString("Other", "Name", "x"), "some value");
+    EXPECT_TRUE(ini.valueExists("Other", "name"));
+    EXPECT_FALSE(ini.valueExists("Other", "Left")); // keys belong to their own section
+    EXPECT_FALSE(ini.sectionExists("Form"));
+}
+
+TEST(IniFile, MissingOrMalformedValuesGiveTheDefault)
+{
+    const IniFile ini = IniFile::fromText("[S]\nA=12x\nB=\nC=0x1F\nD=-7\nE=0\nF=2\n");
+    struct Case { const char *key; int def; int expected; } cases[] = {
+        {"A", 5, 5},   // not a number
+        {"B", 6, 6},   // empty
+        {"C", 0, 31},  // hexadecimal
+        {"D", 0, -7},
+        {"Z", 9, 9},   // missing key
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(ini.readInteger("S", c.key, c.def), c.expected) << c.key;
+    EXPECT_EQ(ini.readInteger("Nowhere", "A", 3), 3);
+    EXPECT_FALSE(ini.readBool("S", "E", true));
+    EXPECT_TRUE(ini.readBool("S", "F", false));
+    EXPECT_TRUE(ini.readBool("S", "A", true)); // non-numeric keeps the default
+    EXPECT_FALSE(ini.readBool("S", "Z", false));
+}
+
+// An update changes one line in place; comments, blank lines, other sections and their order stay.
+TEST(IniFile, WritesInPlaceAndKeepsOtherLines)
+{
+    IniFile ini = IniFile::fromText(QString::fromLatin1(kSample));
+    ini.writeInteger("FORM POSITION", "top", 99);   // existing key, other case
+    ini.writeInteger("Form Position", "Width", 790); // new key goes to the end of its section
+    ini.writeBool("Form State", "Show Tips", true);  // new section at the end
+    ini.writeString("Other", "Name", "a\nb");        // a line break cannot be stored
+    EXPECT_EQ(ini.text(), QString::fromLatin1("; kept comment\n"
+                                              "[Form Position]\n"
+                                              "Left=12\n"
+                                              "top=99\n"
+                                              "Width=790\n"
+                                              "\n"
+                                              "[Other]\n"
+                                              "Name=a b\n"
+                                              "\n"
+                                              "[Form State]\n"
+                                              "Show Tips=1\n"));
+}
+
+TEST(IniFile, RoundTripsThroughAFileAndCreatesIt)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("fvLang.ini");
+    {
+        IniFile ini(path); // missing file: empty, not an error
+        EXPECT_FALSE(ini.sectionExists("Form State"));
+        ini.writeString("Form State", "Language", "Fran\u00e7ais");
+        ini.updateFile();
+    }
+    EXPECT_TRUE(QFile::exists(path));
+    IniFile again(path);
+    EXPECT_EQ(again.readString("Form State", "Language", ""), QString::fromUtf8("Fran\u00e7ais"));
+}
+
+TEST(IniFile, WriteFailureRaisesWithThePath)
+{
+    IniFile ini("/nonexistent-folder/fvLang.ini");
+    ini.writeInteger("S", "K", 1);
+    try {
+        ini.updateFile();
+        FAIL() << "no error";
+    } catch (const plat::IniError &e) {
+        EXPECT_NE(std::string(e.what()).find("/nonexistent-folder/fvLang.ini"), std::string::npos);
+    }
+}

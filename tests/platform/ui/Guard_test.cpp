@@ -1,0 +1,69 @@
+#include "platform/ui/Application.h"
+#include "platform/ui/Guard.h"
+#include "support/ui_recording_dialogs.h"
+
+#include <QPushButton>
+#include <QThread>
+#include <gtest/gtest.h>
+#include <stdexcept>
+
+using fvtest::RecordingDialogs;
+
+// An error escaping a handler is shown in an error box with its message, and the caller goes on.
+TEST(UiGuard, ShowsTheErrorOfAHandlerAndContinues)
+{
+    RecordingDialogs boxes;
+    EXPECT_FALSE(plat::guardUi([] { throw std::runtime_error("Database is locked"); }));
+    EXPECT_FALSE(plat::guardUi([] { throw 42; }));
+    EXPECT_TRUE(plat::guardUi([] {}));
+    const QStringList errors = boxes.texts(RecordingDialogs::Kind::Error);
+    ASSERT_EQ(errors.size(), 2);
+    EXPECT_EQ(errors[0], "Database is locked");
+    EXPECT_FALSE(errors[1].isEmpty());
+}
+
+// A guarded slot connected to a button: the click's error becomes a box, not a crash.
+TEST(UiGuard, GuardedSlotCatchesAClickError)
+{
+    RecordingDialogs boxes;
+    QPushButton button;
+    QObject::connect(&button, &QPushButton::clicked,
+                     plat::guarded([](bool) { throw std::runtime_error("Cannot post"); }));
+    button.click();
+    EXPECT_EQ(boxes.texts(RecordingDialogs::Kind::Error), QStringList{"Cannot post"});
+}
+
+TEST(UiDialogs, ScopedReplacementIsRestored)
+{
+    plat::Dialogs *standard = &plat::dialogs();
+    {
+        RecordingDialogs outer;
+        {
+            RecordingDialogs inner;
+            EXPECT_EQ(&plat::dialogs(), &inner);
+        }
+        EXPECT_EQ(&plat::dialogs(), &outer);
+    }
+    EXPECT_EQ(&plat::dialogs(), standard);
+}
+
+// A call from a worker thread runs on the user-interface thread; its error comes back to the worker.
+TEST(UiSynchronize, RunsOnTheUiThreadAndCarriesErrorsBack)
+{
+    QThread *uiThread = QThread::currentThread();
+    QThread *ranOn = nullptr;
+    bool errorArrived = false;
+    std::unique_ptr<QThread> worker(QThread::create([&] {
+        plat::synchronize([&] { ranOn = QThread::currentThread(); });
+        try {
+            plat::synchronize([] { throw std::runtime_error("page failed"); });
+        } catch (const std::runtime_error &e) {
+            errorArrived = std::string(e.what()) == "page failed";
+        }
+    }));
+    worker->start();
+    while (!worker->wait(10))
+        plat::processMessages();
+    EXPECT_EQ(ranOn, uiThread);
+    EXPECT_TRUE(errorArrived);
+}

@@ -1,0 +1,176 @@
+// The fvlang tool as a user runs it: the built program on a temporary database, one run per
+// command, its output, its errors and its exit codes.
+#include "support/fvdb_fixture.h"
+
+#include "platform/resources/RcCompiler.h"
+#include "platform/resources/RcFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct ToolRun {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+class FvlangTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(QFileInfo(tool).isExecutable()) << "build the fvlang target: " << tool.toStdString();
+        db.addLanguage(u"lgEnglish"_qs, u"eng"_qs, {{1, u"Close"_qs}, {2, u"Print \"all\""_qs}});
+        db.addLanguage(u"lgFrench"_qs, u"fra"_qs, {{1, u"Fermer"_qs}, {2, u"Tout imprimer"_qs}});
+    }
+
+    // Runs fvlang on the fixture's database (unless `withDatabase` is false) in `workDir`.
+    ToolRun fvlang(QStringList arguments, bool withDatabase = true, const QString &workDir = {})
+    {
+        if (withDatabase)
+            arguments = QStringList{u"--database"_qs, db.databasePath()} + arguments;
+        QProcess process;
+        if (!workDir.isEmpty())
+            process.setWorkingDirectory(workDir);
+        process.start(tool, arguments);
+        EXPECT_TRUE(process.waitForFinished(60000)) << arguments.join(u' ').toStdString();
+        ToolRun run;
+        run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        run.out = QString::fromUtf8(process.readAllStandardOutput());
+        run.err = QString::fromUtf8(process.readAllStandardError());
+        return run;
+    }
+
+    int64_t rows(const QString &language)
+    {
+        return db.connection()
+            .select(u"SELECT (SELECT count(*) FROM fvPrint WHERE Language = ?1) + (SELECT count(*) FROM fvIDE WHERE "
+                    "Language = ?1) + (SELECT count(*) FROM fvQuery WHERE Language = ?1) + (SELECT count(*) FROM "
+                    "fvScript WHERE Language = ?1)"_qs,
+                    {language})
+            .rows.at(0).at(0).toLongLong();
+    }
+
+    QString path(const QString &name) const { return QDir(dir.path()).filePath(name); }
+
+    const QString tool = QStringLiteral(FV_BINARY_DIR "/bin/fvlang");
+    FvDbFixture db;
+    QTemporaryDir dir;
+};
+
+} // namespace
+
+TEST_F(FvlangTest, EveryCommandHasHelp)
+{
+    for (const QString &command : {u"languages"_qs, u"export-rc"_qs, u"import-rc"_qs, u"add-language"_qs,
+                                   u"delete-language"_qs, u"compile-rc"_qs}) {
+        SCOPED_TRACE(command.toStdString());
+        const ToolRun run = fvlang({command, u"--help"_qs}, false);
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_TRUE(run.out.startsWith(u"Usage: fvlang "_qs + command)) << run.out.toStdString();
+    }
+    const ToolRun global = fvlang({u"--help"_qs}, false);
+    EXPECT_EQ(global.exitCode, 0);
+    EXPECT_TRUE(global.out.contains(u"export-rc"_qs));
+}
+
+TEST_F(FvlangTest, LanguagesAddAndDelete)
+{
+    ToolRun run = fvlang({u"languages"_qs});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains(u"lgFrench\tfra\tFrench (France)\n"_qs)) << run.out.toStdString();
+
+    run = fvlang({u"add-language"_qs, u"Klingon"_qs, u"kli"_qs});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(rows(u"Klingon"_qs), 8);
+    EXPECT_TRUE(fvlang({u"languages"_qs}).out.contains(u"Klingon\tkli\tKlingon\n"_qs));
+
+    run = fvlang({u"delete-language"_qs, u"klingon"_qs});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(rows(u"Klingon"_qs), 0);
+}
+
+TEST_F(FvlangTest, ExportImportAndCompile)
+{
+    // Export, spoil the database, import from the current folder: the texts come back.
+    ToolRun run = fvlang({u"export-rc"_qs, u"--language"_qs, u"lgFrench"_qs, u"--unicode"_qs, u"--order"_qs, u"string"_qs,
+                      u"--out"_qs, dir.path()});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.err.isEmpty()) << run.err.toStdString();
+    const QByteArray script = plat::readWholeFile(path(u"fvIDE.rc"_qs));
+    EXPECT_TRUE(script.startsWith("\xFF\xFE"));
+    EXPECT_LT(script.indexOf(QStringLiteral("Fermer").toUtf8()), 0); // UTF-16, not 8-bit text
+    db.connection().exec(u"UPDATE fvIDE SET String = 'x' WHERE Language = 'lgFrench'"_qs);
+    run = fvlang({u"import-rc"_qs, u"--language"_qs, u"lgFrench"_qs}, true, dir.path());
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(db.connection().select(u"SELECT String FROM fvIDE WHERE Language = 'lgFrench' AND IDNo = 2"_qs).rows.at(0).at(0),
+              QVariant(u"Tout imprimer"_qs));
+
+    run = fvlang({u"compile-rc"_qs, path(u"fvPrint.rc"_qs), u"-o"_qs, path(u"fvPrint.fra"_qs)}, false);
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(plat::readWholeFile(path(u"fvPrint.fra"_qs)), plat::compileRcToRes(plat::readWholeFile(path(u"fvPrint.rc"_qs))));
+}
+
+TEST_F(FvlangTest, AnsiExportThatLosesCharactersSaysSo)
+{
+    db.addLanguage(u"lgGreek"_qs, u"ell"_qs, {{1, u"Κλείσιμο"_qs}, {2, u"Print"_qs}});
+    const ToolRun run = fvlang({u"export-rc"_qs, u"--language"_qs, u"lgGreek"_qs, u"--out"_qs, dir.path()});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_TRUE(run.err.contains(u"fvPrint.rc: the ANSI code page cannot hold every character of the strings 1;"_qs))
+        << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(u"--unicode"_qs));
+    EXPECT_TRUE(QFileInfo::exists(path(u"fvScript.rc"_qs)));
+}
+
+TEST_F(FvlangTest, ErrorsGoToStandardErrorWithTheirExitCode)
+{
+    QFile bad(path(u"bad.rc"_qs));
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write("STRINGTABLE\r\n{\r\n 43001, \"a\"\r\n 43001, \"b\"\r\n}");
+    bad.close();
+
+    struct Case {
+        QStringList arguments;
+        bool withDatabase;
+        int exitCode;
+        QString message;
+    };
+    const Case cases[] = {
+        {{}, true, 2, u"no command given"_qs},
+        {{u"frobnicate"_qs}, true, 2, u"unknown command 'frobnicate'"_qs},
+        {{u"add-language"_qs, u"x"_qs}, true, 2, u"add-language takes 2 argument(s): NAME EXT"_qs},
+        {{u"export-rc"_qs}, true, 2, u"--language is required"_qs},
+        {{u"export-rc"_qs, u"--language"_qs, u"lgFrench"_qs, u"--order"_qs, u"name"_qs}, true, 2,
+         u"--order must be id or string, not name"_qs},
+        {{u"export-rc"_qs, u"--bogus"_qs}, true, 2, u"Unknown option 'bogus'"_qs},
+        {{u"compile-rc"_qs, path(u"bad.rc"_qs)}, false, 2, u"-o is required"_qs},
+        {{u"add-language"_qs, u"LGFRENCH"_qs, u"xyz"_qs}, true, 1, u"Language Name: LGFRENCH already exists."_qs},
+        {{u"add-language"_qs, u"Klingon"_qs, u"ENG"_qs}, true, 1, u"Language Extension: ENG already exists."_qs},
+        {{u"delete-language"_qs, u"lgEnglish"_qs}, true, 1, u"lgEnglish is a built-in language and cannot be deleted."_qs},
+        {{u"delete-language"_qs, u"Klingon"_qs}, true, 1, u"Language Klingon is not in the string database."_qs},
+        {{u"export-rc"_qs, u"--language"_qs, u"Klingon"_qs, u"--out"_qs, dir.path()}, true, 1, u"Language Klingon is not"_qs},
+        {{u"export-rc"_qs, u"--language"_qs, u"lgFrench"_qs, u"--out"_qs, path(u"no/such"_qs)}, true, 1, u"fvPrint.rc"_qs},
+        {{u"import-rc"_qs, u"--language"_qs, u"Klingon"_qs, u"--from"_qs, dir.path()}, true, 1,
+         u"Language Klingon is not in the string database."_qs},
+        {{u"import-rc"_qs, u"--language"_qs, u"lgFrench"_qs, u"--from"_qs, path(u"empty"_qs)}, true, 1, u"fvPrint.rc"_qs},
+        {{u"compile-rc"_qs, path(u"bad.rc"_qs), u"-o"_qs, path(u"bad.res"_qs)}, false, 1, u"occurs more than once"_qs},
+        {{u"--database"_qs, path(u"none.mdb"_qs), u"languages"_qs}, false, 1, u"cannot open the string database"_qs},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.arguments.join(u' ').toStdString());
+        const ToolRun run = fvlang(c.arguments, c.withDatabase);
+        EXPECT_EQ(run.exitCode, c.exitCode);
+        EXPECT_TRUE(run.err.contains(c.message)) << run.err.toStdString();
+        EXPECT_TRUE(run.out.isEmpty()) << run.out.toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(path(u"bad.res"_qs)));
+    EXPECT_FALSE(QFileInfo::exists(path(u"none.mdb"_qs)));
+    EXPECT_EQ(rows(u"lgFrench"_qs), 8);
+    EXPECT_EQ(rows(u"Klingon"_qs), 0);
+}

@@ -1,0 +1,175 @@
+// Language catalogue, adding and deleting languages on a temporary string database.
+#include "support/fvdb_fixture.h"
+
+#include "translator/stLanguageStore.h"
+
+#include "platform/db/fvLangSchema.h"
+
+#include <gtest/gtest.h>
+
+using plat::db::Connection;
+
+namespace {
+
+const std::vector<std::pair<int32_t, QString>> kEnglish = {{1, u"Close"_qs}, {2, u"Print"_qs}, {7, u"Page <page>"_qs}};
+
+// English in every set (the Script set with one string only, so sets differ in size), French.
+class LanguageStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        db.addLanguage(u"lgEnglish"_qs, u"eng"_qs, kEnglish, {u"fvPrint"_qs, u"fvIDE"_qs, u"fvQuery"_qs});
+        db.addLanguage(u"lgEnglish"_qs, u"eng"_qs, {{4, u"Run"_qs}}, {u"fvScript"_qs});
+        db.addLanguage(u"lgFrench"_qs, u"fra"_qs, {{1, u"Fermer"_qs}, {2, u"Imprimer"_qs}, {7, u"Page <page>"_qs}});
+        connection.open(db.databasePath());
+    }
+
+    int64_t count(const QString &table, const QString &language)
+    {
+        return db.connection()
+            .select(QStringLiteral("SELECT count(*) FROM %1 WHERE Language = ?").arg(table), {language})
+            .rows.at(0).at(0).toLongLong();
+    }
+
+    int64_t totalRows()
+    {
+        int64_t total = 0;
+        for (const char *table : plat::db::fvlang::stringSetTables)
+            total += db.connection().select(QStringLiteral("SELECT count(*) FROM %1").arg(table)).rows.at(0).at(0).toLongLong();
+        return total;
+    }
+
+    FvDbFixture db;
+    Connection connection;
+};
+
+} // namespace
+
+TEST_F(LanguageStoreTest, CatalogueComesFromTheIdeSetInDatabaseOrder)
+{
+    db.addStrings(u"fvIDE"_qs, {{u"French (France)"_qs, 1, u"x"_qs, {}, false, u"ffr"_qs}});
+    TstLanguageStore store(connection);
+    QStringList languages{u"stale"_qs};
+    QStringList extensions;
+    store.UpdateLanguageList(languages, extensions);
+    // Pairs in whatever order the database returns them, each name beside its extension.
+    ASSERT_EQ(extensions.size(), languages.size());
+    QStringList pairs;
+    for (qsizetype i = 0; i < languages.size(); ++i)
+        pairs << languages.at(i) + u"="_qs + extensions.at(i);
+    pairs.sort();
+    EXPECT_EQ(pairs, (QStringList{u"French (France)=ffr"_qs, u"lgEnglish=eng"_qs, u"lgFrench=fra"_qs}));
+
+    EXPECT_EQ(store.GetLanguageExtForName(u"lgFrench"_qs), u"fra"_qs);
+    EXPECT_EQ(store.GetLanguageExtForName(u"lgKlingon"_qs), QString());
+
+    // A custom name that reads like a built-in display name is still custom; built-in names
+    // are recognised without regard to letter case.
+    QStringList custom{u"kept"_qs};
+    TstLanguageStore::CreateCustomLanguageList({u"lgEnglish"_qs, u"French (France)"_qs, u"LGGERMAN"_qs, u"Klingon"_qs}, custom);
+    EXPECT_EQ(custom, (QStringList{u"kept"_qs, u"French (France)"_qs, u"Klingon"_qs}));
+}
+
+TEST_F(LanguageStoreTest, AddedLanguageCopiesEveryEnglishRowUnmarked)
+{
+    TstLanguageStore store(connection);
+    // A quote in the name is stored as typed: names are never pasted into statements.
+    const QString name = u"Gaelic (O'Neill)"_qs;
+    EXPECT_EQ(store.AddNewLanguage(name, u"gae"_qs), 10);
+
+    for (const char *table : plat::db::fvlang::stringSetTables) {
+        SCOPED_TRACE(table);
+        const QString t = QString::fromLatin1(table);
+        const auto rows = db.connection().select(
+            QStringLiteral("SELECT n.IDNo, n.String, n.Translated, n.ScreenShot, n.Extension, e.String "
+                           "FROM %1 n LEFT JOIN %1 e ON e.IDNo = n.IDNo AND e.Language = 'lgEnglish' "
+                           "WHERE n.Language = ?").arg(t),
+            {name});
+        EXPECT_EQ(static_cast<int64_t>(rows.rows.size()), count(t, u"lgEnglish"_qs));
+        for (const auto &row : rows.rows) {
+            EXPECT_EQ(row.at(1).toString(), row.at(5).toString());
+            EXPECT_EQ(row.at(2).toInt(), 0);
+            EXPECT_TRUE(row.at(3).isNull());
+            EXPECT_EQ(row.at(4).toString(), u"gae"_qs);
+        }
+    }
+    QStringList languages, extensions;
+    store.UpdateLanguageList(languages, extensions);
+    EXPECT_TRUE(languages.contains(name));
+    EXPECT_EQ(store.GetLanguageExtForName(name), u"gae"_qs);
+}
+
+TEST_F(LanguageStoreTest, RefusedLanguagesChangeNothing)
+{
+    struct Case {
+        const char *name;
+        const char *extension;
+        const char *message;
+    };
+    const Case cases[] = {
+        {"lgfrench", "xyz", "Language Name: lgfrench already exists."},
+        {"lgKlingon", "ENG", "Language Extension: ENG already exists."},
+        {"lgFRENCH", "FRA", "Language Name: lgFRENCH already exists."}, // the name is checked first
+        {"", "xyz", "Language Name: cannot be empty."},
+        {"  ", "xyz", "Language Name: cannot be empty."},
+        {"lgKlingon", "", "Language Extension: cannot be empty."},
+    };
+    TstLanguageStore store(connection);
+    const int64_t before = totalRows();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            store.AddNewLanguage(QString::fromUtf8(c.name), QString::fromUtf8(c.extension));
+            ADD_FAILURE() << "accepted";
+        } catch (const ELanguageError &e) {
+            EXPECT_EQ(e.Message(), QString::fromUtf8(c.message));
+        }
+        EXPECT_FALSE(connection.inTransaction());
+    }
+    EXPECT_EQ(totalRows(), before);
+}
+
+TEST_F(LanguageStoreTest, CopyFailingPartWayLeavesNoRowOfTheLanguage)
+{
+    // The third set refuses its second row: the sets copied before it must be rolled back too.
+    db.connection().exec(u"CREATE TRIGGER refuse BEFORE INSERT ON fvQuery WHEN NEW.IDNo = 2 "
+                         "BEGIN SELECT RAISE(ABORT, 'copy refused'); END"_qs);
+    TstLanguageStore store(connection);
+    try {
+        store.AddNewLanguage(u"lgKlingon"_qs, u"kli"_qs);
+        ADD_FAILURE() << "accepted";
+    } catch (const plat::db::DbError &e) {
+        EXPECT_TRUE(e.message().contains(u"copy refused"_qs)) << e.message().toStdString();
+    }
+    EXPECT_FALSE(connection.inTransaction());
+    for (const char *table : plat::db::fvlang::stringSetTables)
+        EXPECT_EQ(count(QString::fromLatin1(table), u"lgKlingon"_qs), 0) << table;
+}
+
+TEST_F(LanguageStoreTest, DeleteRemovesTheLanguageFromEverySetOnly)
+{
+    db.addScreenShots({{u"Preview"_qs, 1, 0, 0, 10, 10}});
+    TstLanguageStore store(connection);
+    store.AddNewLanguage(u"lgKlingon"_qs, u"kli"_qs);
+    const int64_t before = totalRows();
+
+    EXPECT_EQ(store.DeleteLanguage(u"LGKLINGON"_qs), 10); // names compare without letter case
+    EXPECT_EQ(totalRows(), before - 10);
+    for (const char *table : plat::db::fvlang::stringSetTables) {
+        const QString t = QString::fromLatin1(table);
+        EXPECT_EQ(count(t, u"lgKlingon"_qs), 0) << table;
+        EXPECT_EQ(count(t, u"lgFrench"_qs), 3) << table;
+    }
+    EXPECT_EQ(db.connection().select(u"SELECT count(*) FROM fvScreenShot"_qs).rows.at(0).at(0).toInt(), 1);
+    EXPECT_EQ(store.DeleteLanguage(u"lgKlingon"_qs), 0);
+}
+
+TEST_F(LanguageStoreTest, DeleteFailingPartWayDeletesNothing)
+{
+    db.connection().exec(u"CREATE TRIGGER keep BEFORE DELETE ON fvScript "
+                         "BEGIN SELECT RAISE(ABORT, 'delete refused'); END"_qs);
+    TstLanguageStore store(connection);
+    EXPECT_THROW(store.DeleteLanguage(u"lgFrench"_qs), plat::db::DbError);
+    EXPECT_FALSE(connection.inTransaction());
+    EXPECT_EQ(count(u"fvPrint"_qs, u"lgFrench"_qs), 3);
+}

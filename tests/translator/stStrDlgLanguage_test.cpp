@@ -1,0 +1,110 @@
+// The language catalogue: display names, the submenu and its check mark, switching language.
+
+#include "translator_window.h"
+
+#include <QLabel>
+#include <QMenu>
+
+TEST_F(TranslatorWindowTest, ConvertLanguageNameShowsBuiltInNamesAndKeepsOthers)
+{
+    openWindow();
+    const struct {
+        const char *name;
+        const char *shown;
+    } cases[] = {
+        {"lgDefault", "Default"},
+        {"lgFrench", "French (France)"},
+        {"lgPortugueseBrazil", "Portuguese (Brazil)"},
+        {"lgNorwegian", "Norwegian (Norway)"},
+        {"lgCustom", "Custom"},
+        {"Custom", "Custom"},                   // a custom language named Custom
+        {"lgfrench", "lgfrench"},               // exact comparison
+        {"French (France)", "French (France)"}, // custom, shown under its own name
+        {"", ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(w->ConvertLanguageName(c.name), c.shown) << c.name;
+}
+
+TEST_F(TranslatorWindowTest, CatalogueComesFromTheIdeSetWithExtensions)
+{
+    db->addLanguage("French (France)", "frx", {{1, "x"}}, {"fvIDE"});
+    openWindow();
+    const QStringList names = *w->FLanguageList;
+    ASSERT_EQ(names.size(), 4);
+    for (qsizetype i = 0; i < names.size(); ++i)
+        EXPECT_EQ(w->GetLanguageExtForName(names[i]), w->FExtensionList->at(i)) << names[i].toStdString();
+    EXPECT_EQ(w->GetLanguageExtForName("lgFrench"), "fra");
+    EXPECT_EQ(w->GetLanguageExtForName("Klingon's"), "kli");
+    EXPECT_EQ(w->GetLanguageExtForName("nowhere"), "");
+
+    // Custom languages: not built in, letter case ignored; a display name used as a name is custom.
+    // They are appended in catalogue order.
+    QStringList expected{"kept"};
+    for (const QString &name : names)
+        if (name == "Klingon's" || name == "French (France)")
+            expected << name;
+    QStringList custom{"kept"};
+    w->CreateCustomLanguageList(custom);
+    EXPECT_EQ(custom, expected);
+    EXPECT_EQ(custom.size(), 3);
+    EXPECT_TRUE(w->GetDefaultLanguageList().contains("lgSpanishMexico"));
+    EXPECT_EQ(w->GetDefaultLanguageList().size(), 14);
+
+    QStringList captions;
+    for (QAction *a : w->FLanguageMenu->actions())
+        captions << a->text();
+    EXPECT_EQ(captions.size(), 4);
+    EXPECT_TRUE(captions.contains("English (United States)"));
+    EXPECT_TRUE(captions.contains("French (France)"));
+}
+
+TEST_F(TranslatorWindowTest, ChoosingALanguageSetsCaptionLabelGridAndCheckMark)
+{
+    openWindow();
+    for (QAction *a : w->FLanguageMenu->actions())
+        EXPECT_FALSE(a->isChecked()) << a->text().toStdString(); // lgCustom is not in the database
+    EXPECT_EQ(w->FCurrentItem, nullptr);
+
+    chooseLanguage("French (France)");
+    EXPECT_EQ(w->windowTitle(), "Folvane String Translator [French (France), fra]");
+    EXPECT_EQ(w->lblTranslation->text(), "French (France), [fra]:");
+    EXPECT_EQ(w->dbeTranslationString->x(), w->lblTranslation->x() + w->lblTranslation->width() + 10);
+    EXPECT_EQ(w->dbtEnglishString->x(), w->dbeTranslationString->x());
+    EXPECT_EQ(gridRows(), (QStringList{"1 Fermer", "2 Imprimer", "3 Appliquer", "4 Orphelin"}));
+    EXPECT_TRUE(languageEntry("French (France)")->isChecked());
+    EXPECT_EQ(w->FCurrentItem, languageEntry("French (France)"));
+
+    chooseLanguage("English (United States)");
+    EXPECT_FALSE(languageEntry("French (France)")->isChecked());
+    EXPECT_TRUE(languageEntry("English (United States)")->isChecked());
+    EXPECT_EQ(w->FCurrentLanguage, "lgEnglish");
+    EXPECT_EQ(gridRows(), (QStringList{"1 Close", "2 Print", "3 Apply"}));
+}
+
+// A second click on the checked language does nothing: no query, the check mark stays.
+TEST_F(TranslatorWindowTest, ClickingTheCheckedLanguageDoesNothing)
+{
+    openWindow();
+    chooseLanguage("French (France)");
+    w->tblTranslation->next();
+    int statements = 0;
+    w->ADOConnection1->OnStatement = [&](const QString &) { ++statements; };
+    chooseLanguage("French (France)");
+    EXPECT_EQ(statements, 0);
+    EXPECT_TRUE(languageEntry("French (France)")->isChecked());
+    EXPECT_EQ(currentRow(), 1);
+}
+
+// The name travels as a value, so a quote in it is just a character.
+TEST_F(TranslatorWindowTest, LanguageNameWithAQuoteCanBeChosen)
+{
+    openWindow();
+    chooseLanguage("Klingon's");
+    EXPECT_EQ(w->windowTitle(), "Folvane String Translator [Klingon's, kli]");
+    EXPECT_EQ(gridRows(), QStringList{"1 Qapla'"});
+    EXPECT_EQ(w->dbtEnglishString->text(), "Close");
+    typeTranslation("Qapla'!");
+    w->tblTranslation->first();
+    EXPECT_EQ(storedValue("fvPrint", "Klingon's", 1), "Qapla'!");
+}

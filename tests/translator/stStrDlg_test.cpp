@@ -1,0 +1,252 @@
+// Start-up, layout rules, the string views and editing of the main window.
+
+#include "translator_window.h"
+
+#include "platform/ui/dbcontrols/DbNavigator.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QMenu>
+#include <QScrollArea>
+#include <QSplitter>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+using Kind = fvtest::RecordingDialogs::Kind;
+
+TEST_F(TranslatorWindowTest, OpensOnTheDatabaseAndShowsThePrintStrings)
+{
+    openWindow();
+    chooseLanguage("French (France)");
+    EXPECT_EQ(w->tbcStringSet->currentIndex(), 0);
+    EXPECT_EQ(gridRows(), (QStringList{"1 Fermer", "2 Imprimer", "3 Appliquer", "4 Orphelin"}));
+    EXPECT_EQ(w->dbtIDNo->text(), "1");
+    EXPECT_EQ(w->dbtEnglishString->text(), "Close");
+    EXPECT_EQ(w->dbeTranslationString->text(), "Fermer");
+    // The English text sits exactly above the edit box.
+    EXPECT_EQ(w->dbtEnglishString->x(), w->dbeTranslationString->x());
+}
+
+// The window's first start selects each view once: no re-reading for filter, set and order.
+TEST_F(TranslatorWindowTest, StartUpSelectsEachViewOnce)
+{
+    w = std::make_unique<TstStringTranslatorDialog>(db->programDir(), TstStringTranslatorDialog::Start::Later);
+    QStringList selects;
+    w->ADOConnection1->OnStatement = [&](const QString &sql) {
+        if (sql.startsWith("SELECT rowid"))
+            selects << sql;
+    };
+    w->FCurrentOrder = 1; // as if the settings said "order by text" and French
+    w->FCurrentLanguage = "lgFrench";
+    w->FormCreate();
+    EXPECT_EQ(selects.filter("FROM \"fvPrint\"").size(), 2) << selects.join('\n').toStdString(); // English, translation
+    EXPECT_EQ(selects.filter("FROM \"fvScreenShot\"").size(), 1) << selects.join('\n').toStdString();
+    EXPECT_EQ(selects.size(), 3);
+}
+
+TEST_F(TranslatorWindowTest, PostButtonStoresTheTypedTranslation)
+{
+    openWindow();
+    chooseLanguage("French (France)");
+    typeTranslation("Fermer tout");
+    EXPECT_EQ(storedValue("fvPrint", "lgFrench", 1), "Fermer"); // not yet posted
+    QToolButton *post = w->DBNavigator2->button(plat::DbNavigator::nbPost);
+    ASSERT_TRUE(post->isEnabled());
+    QTest::mouseClick(post, Qt::LeftButton);
+    EXPECT_EQ(storedValue("fvPrint", "lgFrench", 1), "Fermer tout");
+    EXPECT_EQ(storedValue("fvPrint", "lgFrench", 1, "Translated"), false); // posting does not mark
+    EXPECT_FALSE(post->isEnabled());
+}
+
+TEST_F(TranslatorWindowTest, CancelButtonDropsTheTypedTranslation)
+{
+    openWindow();
+    chooseLanguage("French (France)");
+    typeTranslation("Nope");
+    QTest::mouseClick(w->DBNavigator2->button(plat::DbNavigator::nbCancel), Qt::LeftButton);
+    EXPECT_EQ(w->dbeTranslationString->text(), "Fermer");
+    w.reset();
+    EXPECT_EQ(storedValue("fvPrint", "lgFrench", 1), "Fermer");
+}
+
+// A typed translation is never lost: closing the window, switching set or language posts it.
+TEST_F(TranslatorWindowTest, PendingTranslationIsPostedBeforeTheViewChanges)
+{
+    struct Case {
+        const char *name;
+        std::function<void(TstStringTranslatorDialog &)> change;
+    };
+    const Case cases[] = {
+        {"close window", [](TstStringTranslatorDialog &d) { d.close(); }},
+        {"switch tab", [](TstStringTranslatorDialog &d) { d.tbcStringSet->setCurrentIndex(1); }},
+        {"switch language", [this](TstStringTranslatorDialog &) { chooseLanguage("Klingon's"); }},
+        {"order by text", [](TstStringTranslatorDialog &d) { d.FOrderMenu->actions()[1]->trigger(); }},
+        {"destroy window", [this](TstStringTranslatorDialog &) { w.reset(); }},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        openWindow();
+        chooseLanguage("French (France)");
+        const QString text = QStringLiteral("Fermer %1").arg(++n);
+        typeTranslation(text);
+        c.change(*w);
+        EXPECT_EQ(storedValue("fvPrint", "lgFrench", 1), text);
+    }
+}
+
+// A refused post (text longer than the column) is shown, and the switch does not happen.
+TEST_F(TranslatorWindowTest, RefusedPostKeepsTheSetAndTheTypedText)
+{
+    openWindow();
+    chooseLanguage("French (France)");
+    const QString tooLong(151, QChar('x'));
+    typeTranslation(tooLong);
+    w->tbcStringSet->setCurrentIndex(2);
+    EXPECT_EQ(boxes->texts(Kind::Error).size(), 1);
+    EXPECT_EQ(w->tbcStringSet->currentIndex(), 0);
+    EXPECT_EQ(w->FCurrentStringSet, ssPrint);
+    EXPECT_EQ(w->dbeTranslationString->text(), tooLong);
+    EXPECT_EQ(w->tblTranslation->state(), plat::db::DatasetState::Edit);
+    // Closing cannot store it either: the window stays open with the text.
+    EXPECT_FALSE(w->close());
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(boxes->texts(Kind::Error).size(), 2);
+    boxes->clear();
+    QTest::mouseClick(w->DBNavigator2->button(plat::DbNavigator::nbCancel), Qt::LeftButton);
+}
+
+TEST_F(TranslatorWindowTest, TranslationWithoutEnglishRowShowsNoEnglishText)
+{
+    openWindow();
+    chooseLanguage("French (France)");
+    w->tblTranslation->last();
+    EXPECT_EQ(w->dbeTranslationString->text(), "Orphelin");
+    EXPECT_EQ(w->dbtEnglishString->text(), "");
+    w->tblTranslation->first();
+    EXPECT_EQ(w->dbtEnglishString->text(), "Close");
+}
+
+// An empty view (a language without rows in the set) keeps the first English string in sight.
+TEST_F(TranslatorWindowTest, EmptyLanguageShowsAnEmptyGridAndTheFirstEnglishString)
+{
+    openWindow(); // the first start targets "lgCustom", which has no rows
+    EXPECT_TRUE(gridRows().isEmpty());
+    EXPECT_EQ(w->dbtEnglishString->text(), "Close");
+    EXPECT_EQ(w->windowTitle(), "Folvane String Translator [Custom, ]");
+    EXPECT_TRUE(w->dbeTranslationString->isReadOnly());
+}
+
+TEST(TranslatorStartUp, MissingDatabaseShowsTheErrorAndAnEmptyWindow)
+{
+    fvtest::RecordingDialogs boxes;
+    QTemporaryDir dir;
+    {
+        TstStringTranslatorDialog window(dir.path());
+        window.show();
+        QApplication::processEvents();
+        const QStringList errors = boxes.texts(Kind::Error);
+        ASSERT_EQ(errors.size(), 1);
+        EXPECT_FALSE(errors[0].isEmpty());
+        EXPECT_EQ(window.dbgTranslation->gridModel().rowCount(), 0);
+        EXPECT_EQ(window.dbtEnglishString->text(), "");
+        EXPECT_TRUE(window.isVisible());
+        // The half-made window survives use: a tab click reports the closed database.
+        window.tbcStringSet->setCurrentIndex(1);
+        EXPECT_EQ(boxes.texts(Kind::Error).size(), 2);
+    }
+    EXPECT_FALSE(QFile::exists(dir.filePath("Databases/fvLang.mdb")));
+    EXPECT_FALSE(QDir(dir.path()).exists("Databases"));
+}
+
+TEST(TranslatorStartUp, BrokenDatabaseFileShowsTheDatabaseMessage)
+{
+    fvtest::RecordingDialogs boxes;
+    QTemporaryDir dir;
+    QDir(dir.path()).mkpath("Databases");
+    QFile file(dir.filePath("Databases/fvLang.mdb"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("this is not a database, just some text long enough to have a header\n");
+    file.close();
+    TstStringTranslatorDialog window(dir.path());
+    const QStringList errors = boxes.texts(Kind::Error);
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].contains("not a database")) << errors[0].toStdString();
+}
+
+// Narrowing the window moves the navigators, the IDNo text and "Tips" with the right edge;
+// "Tips" stops at 495.
+TEST_F(TranslatorWindowTest, ResizeKeepsRightAnchoredControlsAtTheRightEdge)
+{
+    openWindow();
+    chooseLanguage("French (France)");
+    const int tipsWidth = QFontMetrics(w->Label8->font()).horizontalAdvance("Tips");
+    for (int windowWidth : {1100, 875, 700, 560}) {
+        SCOPED_TRACE(windowWidth);
+        w->resize(windowWidth, 690);
+        QApplication::processEvents();
+        const int panel = w->pnlEntry->width();
+        ASSERT_EQ(w->pnlTips->width(), panel);
+        EXPECT_EQ(w->dbeTranslationString->width(), panel - 149);
+        EXPECT_EQ(w->DBNavigator1->x(), panel - 40 - 8);
+        EXPECT_EQ(w->DBNavigator2->x(), w->DBNavigator1->x());
+        const int idWidth = QFontMetrics(w->dbtIDNo->font()).horizontalAdvance(w->dbtIDNo->text());
+        EXPECT_EQ(w->dbtIDNo->x(), panel - 40 - 8 - idWidth - 8); // left of the navigator, not under it
+        EXPECT_EQ(w->Label8->x(), std::max(495, panel - tipsWidth - 4));
+    }
+    EXPECT_EQ(w->Label8->x(), 495); // the narrowest case reached the stop
+}
+
+TEST_F(TranslatorWindowTest, HidingTipsMovesTheEntryPanelToTheTop)
+{
+    openWindow();
+    EXPECT_EQ(w->pnlEntry->y(), 153);
+    QAction *showTips = w->FPopupMenu->actions().last();
+    EXPECT_EQ(showTips->text(), "Show Tips");
+    EXPECT_TRUE(showTips->isChecked());
+    showTips->trigger();
+    QApplication::processEvents();
+    EXPECT_FALSE(w->FShowTips);
+    EXPECT_FALSE(showTips->isChecked());
+    EXPECT_FALSE(w->pnlTips->isVisible());
+    EXPECT_EQ(w->pnlEntry->y(), 0);
+    showTips->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(w->pnlEntry->y(), 153);
+}
+
+// Batch work suspends the bound controls; resuming puts the translation view on its first row.
+TEST_F(TranslatorWindowTest, DisabledTablesDoNotFollowTheCursor)
+{
+    openWindow();
+    chooseLanguage("French (France)");
+    w->DisableTables();
+    w->tblTranslation->next();
+    w->tblTranslation->next();
+    EXPECT_EQ(w->dbeTranslationString->text(), "Fermer");
+    EXPECT_EQ(w->dbtEnglishString->text(), "Close");
+    w->EnableTables();
+    EXPECT_EQ(currentRow(), 0);
+    EXPECT_EQ(w->dbeTranslationString->text(), "Fermer");
+    w->tblTranslation->next();
+    EXPECT_EQ(w->dbtEnglishString->text(), "Print");
+}
+
+// The window opens at its designed size, the left panel as wide as designed (the four tabs fit).
+TEST_F(TranslatorWindowTest, OpensAtTheDesignedSize)
+{
+    openWindow();
+    EXPECT_EQ(w->size(), QSize(875, 690));
+    EXPECT_EQ(w->Panel3->width(), 169);
+    EXPECT_EQ(w->Panel2->x(), 169 + 3);
+    EXPECT_LE(w->tbcStringSet->sizeHint().width(), 169);
+    EXPECT_EQ(w->pnlTips->height(), 153);
+    EXPECT_EQ(w->pnlEntry->height(), 65);
+    EXPECT_EQ(w->font().pixelSize(), 11);
+    EXPECT_EQ(QFontInfo(w->font()).family(), "Liberation Sans");
+}

@@ -1,0 +1,193 @@
+// fvlang: the string database and its resource scripts from the command line, for build
+// pipelines and machines without a display.
+//
+//   fvlang [--database PATH] COMMAND [options]
+//
+// Commands: languages, export-rc, import-rc, add-language, delete-language, compile-rc; each
+// takes --help. The database is Databases/fvLang.mdb beside the program unless --database
+// names another. Results go to standard output, errors to standard error; the exit code is 0
+// when the command did its work, 1 when it failed and 2 for a command line it does not accept.
+#include "fvlangCommands.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+
+#include <cstdio>
+#include <functional>
+#include <map>
+
+namespace {
+
+struct Command {
+    const char *summary;
+    QStringList positional;      // names shown in the usage line, all required
+    bool usesDatabase = true;
+    std::function<void(QCommandLineParser &)> addOptions;
+    std::function<int(const QCommandLineParser &, const QStringList &args, const QString &database, QTextStream &out,
+                      QTextStream &err)>
+        run;
+};
+
+const QCommandLineOption databaseOption({QStringLiteral("database")},
+                                        QStringLiteral("The string database (default: Databases/fvLang.mdb beside the program)."),
+                                        QStringLiteral("PATH"));
+const QCommandLineOption languageOption({QStringLiteral("language")}, QStringLiteral("The language, as stored (e.g. lgFrench)."),
+                                        QStringLiteral("NAME"));
+const QCommandLineOption unicodeOption({QStringLiteral("unicode")},
+                                       QStringLiteral("Write UTF-16 scripts instead of the ANSI code page."));
+const QCommandLineOption orderOption({QStringLiteral("order")},
+                                     QStringLiteral("Order of the strings: id (default) or string (by text, letter case ignored)."),
+                                     QStringLiteral("id|string"), QStringLiteral("id"));
+const QCommandLineOption outOption({QStringLiteral("out")}, QStringLiteral("Folder for the scripts (default: the current folder)."),
+                                   QStringLiteral("DIR"));
+const QCommandLineOption fromOption({QStringLiteral("from")},
+                                    QStringLiteral("Folder holding fvPrint.rc ... fvScript.rc (default: the current folder)."),
+                                    QStringLiteral("DIR"));
+const QCommandLineOption moduleOption({QStringLiteral("o")}, QStringLiteral("The module to write (e.g. fvPrint.fra)."),
+                                      QStringLiteral("MODULE"));
+
+class UsageError : public std::runtime_error {
+public:
+    explicit UsageError(const QString &message) : std::runtime_error(message.toStdString()) {}
+};
+
+QString requiredValue(const QCommandLineParser &parser, const QCommandLineOption &option)
+{
+    if (!parser.isSet(option))
+        throw UsageError(QStringLiteral("--%1 is required").arg(option.names().constFirst()));
+    return parser.value(option);
+}
+
+const std::map<QString, Command> &commands()
+{
+    static const std::map<QString, Command> table = {
+        {QStringLiteral("languages"),
+         {"List the languages of the database: name, extension and display name, one per line.", {}, true, nullptr,
+          [](const QCommandLineParser &, const QStringList &, const QString &database, QTextStream &out, QTextStream &err) {
+              return fvlang::listLanguages(database, out, err);
+          }}},
+        {QStringLiteral("export-rc"),
+         {"Write the language's resource scripts fvPrint.rc, fvIDE.rc, fvQuery.rc and fvScript.rc.", {}, true,
+          [](QCommandLineParser &p) { p.addOptions({languageOption, unicodeOption, orderOption, outOption}); },
+          [](const QCommandLineParser &p, const QStringList &, const QString &database, QTextStream &out, QTextStream &err) {
+              fvlang::ExportOptions options;
+              options.language = requiredValue(p, languageOption);
+              options.unicode = p.isSet(unicodeOption);
+              const QString order = p.value(orderOption);
+              if (order != QStringLiteral("id") && order != QStringLiteral("string"))
+                  throw UsageError(QStringLiteral("--order must be id or string, not %1").arg(order));
+              options.order = order == QStringLiteral("string") ? soString : soIDNo;
+              options.folder = p.value(outOption);
+              return fvlang::exportRc(database, options, out, err);
+          }}},
+        {QStringLiteral("import-rc"),
+         {"Load the texts of the language's resource scripts into the database (existing strings only).", {}, true,
+          [](QCommandLineParser &p) { p.addOptions({languageOption, fromOption}); },
+          [](const QCommandLineParser &p, const QStringList &, const QString &database, QTextStream &out, QTextStream &err) {
+              return fvlang::importRc(database, requiredValue(p, languageOption), p.value(fromOption), out, err);
+          }}},
+        {QStringLiteral("add-language"),
+         {"Add a language: every English string is copied under NAME and EXT, unmarked.",
+          {QStringLiteral("NAME"), QStringLiteral("EXT")}, true, nullptr,
+          [](const QCommandLineParser &, const QStringList &args, const QString &database, QTextStream &out, QTextStream &err) {
+              return fvlang::addLanguage(database, args.at(0), args.at(1), out, err);
+          }}},
+        {QStringLiteral("delete-language"),
+         {"Delete a language added by a user from every string set.", {QStringLiteral("NAME")}, true, nullptr,
+          [](const QCommandLineParser &, const QStringList &args, const QString &database, QTextStream &out, QTextStream &err) {
+              return fvlang::deleteLanguage(database, args.at(0), out, err);
+          }}},
+        {QStringLiteral("compile-rc"),
+         {"Compile a resource script into a string-table module (.res format) for the report library.",
+          {QStringLiteral("SCRIPT")}, false, [](QCommandLineParser &p) { p.addOption(moduleOption); },
+          [](const QCommandLineParser &p, const QStringList &args, const QString &, QTextStream &out, QTextStream &err) {
+              return fvlang::compileRc(args.at(0), requiredValue(p, moduleOption), out, err);
+          }}},
+    };
+    return table;
+}
+
+QString globalHelp()
+{
+    QString text = QStringLiteral("Usage: fvlang [--database PATH] COMMAND [options]\n\n"
+                                  "The string database and its resource scripts.\n\nCommands:\n");
+    for (const auto &[name, command] : commands())
+        text += QStringLiteral("  %1%2\n").arg(name, -17).arg(QString::fromUtf8(command.summary));
+    text += QStringLiteral("\nOptions:\n  --database PATH  %1\n  -h, --help       Show this help; COMMAND --help shows "
+                           "a command's.\n")
+                .arg(databaseOption.description());
+    return text;
+}
+
+int run(const QStringList &arguments, QTextStream &out, QTextStream &err)
+{
+    // The global part: options up to the command; everything after it belongs to the command.
+    QCommandLineParser global;
+    global.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
+    const QCommandLineOption helpOption({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show help."));
+    global.addOption(helpOption);
+    global.addOption(databaseOption);
+    if (!global.parse(arguments))
+        throw UsageError(global.errorText());
+    const QStringList rest = global.positionalArguments();
+    if (rest.isEmpty()) {
+        if (global.isSet(helpOption)) {
+            out << globalHelp();
+            return fvlang::Done;
+        }
+        throw UsageError(QStringLiteral("no command given"));
+    }
+    const auto found = commands().find(rest.first());
+    if (found == commands().end())
+        throw UsageError(QStringLiteral("unknown command '%1'").arg(rest.first()));
+    const Command &command = found->second;
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QString::fromUtf8(command.summary));
+    parser.addOption(helpOption);
+    if (command.usesDatabase)
+        parser.addOption(databaseOption);
+    if (command.addOptions)
+        command.addOptions(parser);
+    if (!parser.parse(QStringList{arguments.first()} + rest))
+        throw UsageError(parser.errorText());
+    if (parser.isSet(helpOption) || global.isSet(helpOption)) {
+        // Qt's usage line names the program's path and no command: ours replaces it.
+        const QString help = parser.helpText();
+        out << "Usage: fvlang " << found->first << " [options]";
+        for (const QString &name : command.positional)
+            out << ' ' << name;
+        out << help.mid(help.indexOf(u'\n'));
+        return fvlang::Done;
+    }
+    const QStringList args = parser.positionalArguments().mid(1);
+    if (args.size() != command.positional.size())
+        throw UsageError(QStringLiteral("%1 takes %2 argument(s): %3")
+                             .arg(found->first)
+                             .arg(command.positional.size())
+                             .arg(command.positional.isEmpty() ? QStringLiteral("none") : command.positional.join(u' ')));
+
+    QString database = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Databases/fvLang.mdb"));
+    if (parser.isSet(databaseOption))
+        database = parser.value(databaseOption);
+    else if (global.isSet(databaseOption))
+        database = global.value(databaseOption);
+    return command.run(parser, args, database, out, err);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication application(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("fvlang"));
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    try {
+        return run(QCoreApplication::arguments(), out, err);
+    } catch (const UsageError &error) {
+        err << "fvlang: " << error.what() << "\nSee fvlang --help.\n";
+        return fvlang::Usage;
+    }
+}

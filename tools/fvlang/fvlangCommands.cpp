@@ -1,0 +1,172 @@
+#include "fvlangCommands.h"
+
+#include "translator/stLanguageStore.h"
+
+#include "platform/db/dbConnection.h"
+#include "platform/resources/RcCompiler.h"
+#include "platform/resources/RcFile.h"
+#include "platform/resources/RcText.h"
+#include "report/output/ppLanguage.h"
+
+#include <QFileInfo>
+
+#include <exception>
+#include <functional>
+
+namespace fvlang {
+
+namespace {
+
+QString messageOf(const std::exception &error)
+{
+    if (const auto *folvane = dynamic_cast<const EFolvaneError *>(&error))
+        return folvane->Message();
+    if (const auto *db = dynamic_cast<const plat::db::DbError *>(&error))
+        return db->message();
+    return QString::fromStdString(error.what());
+}
+
+// Runs a command's work, turning a raised error into its message on `err` and exit code 1.
+int guarded(QTextStream &err, const std::function<int()> &work)
+{
+    try {
+        return work();
+    } catch (const std::exception &error) {
+        err << "fvlang: " << messageOf(error) << Qt::endl;
+        return Failed;
+    }
+}
+
+void openDatabase(plat::db::Connection &connection, const QString &database)
+{
+    try {
+        connection.open(database);
+    } catch (const plat::db::DbError &error) {
+        throw plat::db::DbError(QStringLiteral("cannot open the string database %1: %2").arg(database, error.message()),
+                                error.code());
+    }
+}
+
+QString notInDatabase(const QString &language)
+{
+    return QStringLiteral("Language ") + language + QStringLiteral(" is not in the string database.");
+}
+
+QString fileNameOf(const QString &path)
+{
+    return QFileInfo(path).fileName();
+}
+
+} // namespace
+
+int listLanguages(const QString &database, QTextStream &out, QTextStream &err)
+{
+    return guarded(err, [&] {
+        plat::db::Connection connection;
+        openDatabase(connection, database);
+        QStringList languages;
+        QStringList extensions;
+        TstLanguageStore(connection).UpdateLanguageList(languages, extensions);
+        for (qsizetype i = 0; i < languages.size(); ++i)
+            out << languages.at(i) << '\t' << extensions.at(i) << '\t' << ppConvertLanguage(languages.at(i)) << '\n';
+        out.flush();
+        return Done;
+    });
+}
+
+int exportRc(const QString &database, const ExportOptions &options, QTextStream &out, QTextStream &err)
+{
+    return guarded(err, [&] {
+        plat::db::Connection connection;
+        openDatabase(connection, database);
+        const auto flavour = options.unicode ? plat::RcFlavour::Unicode : plat::RcFlavour::Ansi;
+        const std::vector<TstRCFileWritten> written =
+            GenerateRCFiles(connection, options.language, options.order, flavour, options.folder);
+        bool lossy = false;
+        for (const TstRCFileWritten &file : written) {
+            out << "Wrote " << file.FileName << " (" << file.StringCount << " strings)\n";
+            if (file.LossyIDNos.isEmpty())
+                continue;
+            lossy = true;
+            QStringList ids;
+            for (int32_t id : file.LossyIDNos)
+                ids << QString::number(id);
+            err << "fvlang: warning: " << fileNameOf(file.FileName)
+                << ": the ANSI code page cannot hold every character of the strings " << ids.join(QStringLiteral(", "))
+                << "; they were written with '?'\n";
+        }
+        if (lossy)
+            err << "fvlang: warning: use --unicode to keep every character\n";
+        out.flush();
+        err.flush();
+        return Done;
+    });
+}
+
+int importRc(const QString &database, const QString &language, const QString &folder, QTextStream &out,
+             QTextStream &err)
+{
+    return guarded(err, [&] {
+        plat::db::Connection connection;
+        openDatabase(connection, database);
+        TstLanguageStore store(connection);
+        // A language without rows would take nothing: a misspelt name is an error, not a no-op.
+        if (!store.FindLanguage(language))
+            throw ERCFileError(notInDatabase(language));
+        for (const TstRCFileLoaded &file : LoadRCFiles(connection, language, folder))
+            out << "Loaded " << file.FileName << " (" << plat::encodingName(file.Encoding) << "): " << file.EntryCount
+                << " entries, " << file.RowsChanged << " strings stored\n";
+        out.flush();
+        return Done;
+    });
+}
+
+int addLanguage(const QString &database, const QString &name, const QString &extension, QTextStream &out,
+                QTextStream &err)
+{
+    return guarded(err, [&] {
+        plat::db::Connection connection;
+        openDatabase(connection, database);
+        const int64_t rows = TstLanguageStore(connection).AddNewLanguage(name, extension);
+        out << "Added language " << name << " [" << extension << "]: " << rows << " strings\n";
+        out.flush();
+        return Done;
+    });
+}
+
+int deleteLanguage(const QString &database, const QString &name, QTextStream &out, QTextStream &err)
+{
+    return guarded(err, [&] {
+        // The built-in languages belong to the library (English is the source of every new
+        // language); only languages added by users are deleted, as in the window.
+        if (TstLanguageStore::GetDefaultLanguageList().contains(name, Qt::CaseInsensitive))
+            throw ELanguageError(name + QStringLiteral(" is a built-in language and cannot be deleted."));
+        plat::db::Connection connection;
+        openDatabase(connection, database);
+        TstLanguageStore store(connection);
+        if (!store.FindLanguage(name))
+            throw ELanguageError(notInDatabase(name));
+        const int64_t rows = store.DeleteLanguage(name);
+        out << "Deleted language " << name << ": " << rows << " strings\n";
+        out.flush();
+        return Done;
+    });
+}
+
+int compileRc(const QString &script, const QString &module, QTextStream &out, QTextStream &err)
+{
+    return guarded(err, [&] {
+        QByteArray compiled;
+        try {
+            compiled = plat::compileRcToRes(plat::readWholeFile(script));
+        } catch (const plat::RcFormatError &error) {
+            throw ERCFileError(script + QStringLiteral(": ") + QString::fromStdString(error.what()));
+        }
+        plat::saveFileSafely(module, compiled);
+        out << "Compiled " << script << " to " << module << '\n';
+        out.flush();
+        return Done;
+    });
+}
+
+} // namespace fvlang

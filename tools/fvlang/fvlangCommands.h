@@ -1,0 +1,33 @@
+#pragma once
+// The commands of fvlang, each over the translator's own units (language store, resource
+// scripts) so the tool and the window share the file format, the catalogue, the copy and the
+// load. A command writes its results to `out` and its problems to `err` and answers the
+// process's exit code: 0 done, 1 failed (the database, a file or the input refused the work).
+// Errors raised by the units are caught here and written as "fvlang: <message>".
+
+#include "translator/stRCFiles.h"
+
+#include <QString>
+#include <QTextStream>
+
+namespace fvlang {
+
+enum ExitCode { Done = 0, Failed = 1, Usage = 2 };
+
+struct ExportOptions {
+    QString language;
+    bool unicode = false;
+    TstStringOrder order = soIDNo;
+    QString folder; // empty: the current folder
+};
+
+int listLanguages(const QString &database, QTextStream &out, QTextStream &err);
+int exportRc(const QString &database, const ExportOptions &options, QTextStream &out, QTextStream &err);
+int importRc(const QString &database, const QString &language, const QString &folder, QTextStream &out,
+             QTextStream &err);
+int addLanguage(const QString &database, const QString &name, const QString &extension, QTextStream &out,
+                QTextStream &err);
+int deleteLanguage(const QString &database, const QString &name, QTextStream &out, QTextStream &err);
+int compileRc(const QString &script, const QString &module, QTextStream &out, QTextStream &err);
+
+} // namespace fvlang

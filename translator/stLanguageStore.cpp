@@ -1,0 +1,122 @@
+#include "translator/stLanguageStore.h"
+
+#include "platform/db/dbConnection.h"
+#include "platform/db/fvLangSchema.h"
+#include "report/output/ppLanguageTypes.h"
+
+using plat::db::Connection;
+using plat::db::quoteIdentifier;
+
+namespace {
+
+// A blank-only name or extension would give a language the user can neither see nor pick.
+bool isBlank(const QString &text)
+{
+    return text.trimmed().isEmpty();
+}
+
+} // namespace
+
+TstLanguageStore::TstLanguageStore(Connection &connection) : FConnection(connection) {}
+
+template <typename Work>
+auto TstLanguageStore::inTransaction(Work work)
+{
+    FConnection.beginTransaction();
+    try {
+        auto result = work();
+        FConnection.commit();
+        return result;
+    } catch (...) {
+        FConnection.rollback();
+        throw;
+    }
+}
+
+void TstLanguageStore::UpdateLanguageList(QStringList &languageList, QStringList &extensionList) const
+{
+    const plat::db::StatementResult result =
+        FConnection.select(QStringLiteral("SELECT DISTINCT \"Language\", \"Extension\" FROM \"fvIDE\""));
+    languageList.clear();
+    extensionList.clear();
+    for (const plat::db::ResultRow &row : result.rows) {
+        languageList.append(row.at(0).toString());
+        extensionList.append(row.at(1).toString());
+    }
+}
+
+QString TstLanguageStore::GetLanguageExtForName(const QString &name) const
+{
+    const plat::db::StatementResult result = FConnection.select(
+        QStringLiteral("SELECT \"Extension\" FROM \"fvIDE\" WHERE \"Language\" = ? LIMIT 1"), {name});
+    return result.rows.empty() ? QString() : result.rows.front().at(0).toString();
+}
+
+std::optional<QString> TstLanguageStore::FindLanguage(const QString &name) const
+{
+    const plat::db::StatementResult result =
+        FConnection.select(QStringLiteral("SELECT \"Language\" FROM \"fvIDE\" WHERE \"Language\" = ? LIMIT 1"), {name});
+    if (result.rows.empty())
+        return std::nullopt;
+    return result.rows.front().at(0).toString();
+}
+
+const QStringList &TstLanguageStore::GetDefaultLanguageList()
+{
+    static const QStringList names = ppLanguageTypeNames();
+    return names;
+}
+
+void TstLanguageStore::CreateCustomLanguageList(const QStringList &languageList, QStringList &list)
+{
+    const QStringList &defaults = GetDefaultLanguageList();
+    for (const QString &name : languageList) {
+        if (!defaults.contains(name, Qt::CaseInsensitive))
+            list.append(name);
+    }
+}
+
+int64_t TstLanguageStore::AddNewLanguage(const QString &name, const QString &extension)
+{
+    // An empty name or extension is refused like a duplicate: the language could not be told
+    // apart in the catalogue, and an empty extension names no translation module.
+    if (isBlank(name))
+        throw ELanguageError(QStringLiteral("Language Name: cannot be empty."));
+    if (isBlank(extension))
+        throw ELanguageError(QStringLiteral("Language Extension: cannot be empty."));
+
+    return inTransaction([&] {
+        // The catalogue is read inside the transaction (which holds the write lock), so another
+        // program cannot add the same language between the check and the copy.
+        QStringList languages;
+        QStringList extensions;
+        UpdateLanguageList(languages, extensions);
+        if (languages.contains(name, Qt::CaseInsensitive))
+            throw ELanguageError(QStringLiteral("Language Name: ") + name + QStringLiteral(" already exists."));
+        if (extensions.contains(extension, Qt::CaseInsensitive))
+            throw ELanguageError(QStringLiteral("Language Extension: ") + extension + QStringLiteral(" already exists."));
+
+        int64_t added = 0;
+        for (const char *table : plat::db::fvlang::stringSetTables) {
+            const QString quoted = quoteIdentifier(QString::fromLatin1(table));
+            added += FConnection.exec(
+                QStringLiteral("INSERT INTO %1 (\"Language\", \"IDNo\", \"String\", \"Translated\", \"Extension\") "
+                               "SELECT ?, \"IDNo\", \"String\", ?, ? FROM %1 WHERE \"Language\" = ? ORDER BY \"IDNo\"")
+                    .arg(quoted),
+                {name, false, extension, QString::fromLatin1(EnglishLanguage)});
+        }
+        return added;
+    });
+}
+
+int64_t TstLanguageStore::DeleteLanguage(const QString &name)
+{
+    return inTransaction([&] {
+        int64_t deleted = 0;
+        for (const char *table : plat::db::fvlang::stringSetTables)
+            deleted += FConnection.exec(QStringLiteral("DELETE FROM %1 WHERE \"Language\" = ?")
+                                            .arg(quoteIdentifier(QString::fromLatin1(table))),
+                                        {name});
+        return deleted;
+    });
+}

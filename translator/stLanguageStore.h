@@ -1,0 +1,77 @@
+#pragma once
+// The languages of the string database, with no window: the catalogue (the languages the
+// database holds and their extensions), and adding and deleting a language. The main window and
+// the command-line tool both work through this unit on their own connection; the window keeps
+// only the orchestration of its controls (suspending them, the hourglass, the menu).
+//
+// Language names and extensions always travel as bound parameters, so any text (a single quote
+// included) is stored and found as it is. Adding and deleting are each one transaction over the
+// four string sets: either every set changes or none does.
+
+#include "report/model/ppTypes.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <optional>
+
+namespace plat::db {
+class Connection;
+}
+
+// A language that cannot be added as asked (a name or extension already present, or empty).
+// The message is the one shown to the user in an error box.
+class ELanguageError : public EFolvaneError {
+public:
+    using EFolvaneError::EFolvaneError;
+};
+
+class TstLanguageStore {
+public:
+    // The connection must be open and outlive the store.
+    explicit TstLanguageStore(plat::db::Connection &connection);
+
+    // The catalogue: the distinct pairs of language and extension of the IDE string set, in the
+    // order the database returns them (a name stored with two extensions appears twice). Both
+    // lists are cleared first; a null value gives the empty string.
+    void UpdateLanguageList(QStringList &languageList, QStringList &extensionList) const;
+
+    // The extension stored for the language (letter case of the name ignored, as the database
+    // compares names); the empty string when there is none.
+    QString GetLanguageExtForName(const QString &name) const;
+
+    // The language's name as the catalogue spells it, found through the index (names compared
+    // as the database compares them, letter case ignored); none when the catalogue lacks it.
+    std::optional<QString> FindLanguage(const QString &name) const;
+
+    // The fourteen built-in language names ("lgDefault" ... "lgCustom").
+    static const QStringList &GetDefaultLanguageList();
+    // Appends to `list` every name of `languageList` that is not a built-in name (letter case
+    // ignored), in list order: the languages a user may delete.
+    static void CreateCustomLanguageList(const QStringList &languageList, QStringList &list);
+
+    // Copies every English row of the four string sets under the new name and extension
+    // (String as in English, Translated false, ScreenShot empty), in one transaction.
+    // Refused with ELanguageError, nothing changed, when the name or the extension is empty or
+    // already in the catalogue (letter case ignored); the name is checked first. A database
+    // failure part-way rolls the whole copy back and is raised as plat::db::DbError.
+    // Answers the number of rows added over the four sets.
+    int64_t AddNewLanguage(const QString &name, const QString &extension);
+
+    // Deletes the language's rows from the four string sets (names compared as the database
+    // compares them, letter case ignored) in one transaction; a failure rolls back every
+    // delete and is raised. fvScreenShot has no language and is not touched. Answers the number
+    // of rows deleted over the four sets (0 when the language has no rows).
+    int64_t DeleteLanguage(const QString &name);
+
+    // The source language every new language starts from.
+    static constexpr const char *EnglishLanguage = "lgEnglish";
+
+private:
+    // Runs `work` in one transaction: committed when it returns, rolled back when it throws.
+    template <typename Work>
+    auto inTransaction(Work work);
+
+    plat::db::Connection &FConnection;
+};

@@ -1,0 +1,150 @@
+#pragma once
+// The String Translator's main window. It owns the connection to the string database, the
+// three views on it (English texts, the translation being edited, the screenshot rows of the
+// current string), the grid of strings, the entry panel in which a translation is typed, the
+// screenshot area and the context menu that carries every command. Creating the window runs
+// the start-up sequence; an error there is shown and the window opens with what was set up.
+//
+// Event handlers keep the names the commands are known by (FormKeyDown, SetOrder ...); each is
+// reached from the user interface through plat::guardUi, so an error ends in an error box.
+
+#include "platform/db/dbConnection.h"
+#include "platform/db/dbDataSource.h"
+#include "platform/db/dbTableView.h"
+#include "platform/ui/dbcontrols/DbEdit.h"
+#include "platform/ui/dbcontrols/DbGrid.h"
+#include "platform/ui/dbcontrols/DbNavigator.h"
+#include "platform/ui/dbcontrols/DbText.h"
+#include "translator/stStringSet.h"
+
+#include <QStringList>
+#include <QWidget>
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QScrollArea;
+class QSplitter;
+class QTabBar;
+
+class TstStringTranslatorDialog : public QWidget {
+public:
+    // When the start-up sequence runs: with the window's creation, or when the creator calls
+    // FormCreate (after attaching to the connection, e.g. to log its statements).
+    enum class Start { Now, Later };
+
+    // programDir: the folder holding Databases/fvLang.mdb; empty means the executable's folder.
+    explicit TstStringTranslatorDialog(const QString &programDir = {}, Start start = Start::Now,
+                                       QWidget *parent = nullptr);
+    ~TstStringTranslatorDialog() override;
+
+    // ---- start-up and layout
+    void FormCreate();
+    void FormDestroy();
+    void DisableTables();
+    void EnableTables();
+    void pnlTipsResize();
+    void SetShowTips(bool value);
+    void ShowTipsClickEvent();
+
+    // ---- string database
+    void SetStringSet(TppStringSetType value);
+    void dsTranslationDataChange();
+
+    // ---- language catalogue
+    QString ConvertLanguageName(const QString &name) const;
+    QStringList &GetDefaultLanguageList();
+    void UpdateLanguageList();
+    QString GetLanguageExtForName(const QString &name);
+    void CreateCustomLanguageList(QStringList &list);
+    void UpdateLanguageMenu();
+    void PopupMenuItemClickEvent(QAction *item);
+    void SetTranslationLanguage(const QString &name);
+
+    // ---- browsing, marking and ordering
+    void CreatePopupMenu();
+    void PopupMenuPopupEvent();
+    void MarkStringClickEvent();
+    void SetOrder(int32_t value);
+    void tbcStringSetChange();
+    void SetStringIDNo(int32_t id);
+    void dbgTranslationDrawColumnCell(int row, int column, bool selected, QColor &background);
+    void FormKeyDown(QKeyEvent *event);
+
+    // ---- working state
+    QString FBitmapFileName;
+    QAction *FCurrentItem = nullptr;
+    QString FCurrentLanguage = QStringLiteral("lgCustom");
+    int32_t FCurrentOrder = 0;
+    TppStringSetType FCurrentStringSet = ssPrint;
+    int32_t FCurrentStringIDNo = -1;
+    QMenu *FOrderMenu = nullptr;
+    QString FPath;
+    QMenu *FPopupMenu = nullptr;
+    QMenu *FLanguageMenu = nullptr;
+    bool FSettingSelection = false;
+    bool FShowTips = true;
+    std::unique_ptr<QStringList> FLanguageList;
+    std::unique_ptr<QStringList> FExtensionList;
+    std::unique_ptr<QStringList> FDefaultLanguageList;
+
+    // ---- database components (declared before the controls bound to them)
+    std::unique_ptr<plat::db::Connection> ADOConnection1;
+    std::unique_ptr<plat::db::TableView> tblEnglish;
+    std::unique_ptr<plat::db::TableView> tblTranslation;
+    std::unique_ptr<plat::db::TableView> tblScreenShot;
+    std::unique_ptr<plat::db::DataSource> dsEnglish;
+    std::unique_ptr<plat::db::DataSource> dsTranslation;
+
+    // ---- controls (owned by their Qt parents)
+    QWidget *Panel3 = nullptr;
+    QTabBar *tbcStringSet = nullptr;
+    plat::DbGrid *dbgTranslation = nullptr;
+    QSplitter *Splitter1 = nullptr;
+    QWidget *Panel2 = nullptr;
+    QWidget *pnlTips = nullptr;
+    QLabel *Label1 = nullptr;
+    QLabel *Label4 = nullptr;
+    QLabel *Label5 = nullptr;
+    QLabel *Label6 = nullptr;
+    QLabel *Label2 = nullptr;
+    QLabel *Label7 = nullptr;
+    QLabel *Label8 = nullptr;
+    QWidget *pnlEntry = nullptr;
+    QLabel *lblEnglish = nullptr;
+    plat::DbText *dbtEnglishString = nullptr;
+    plat::DbText *dbtIDNo = nullptr;
+    plat::DbNavigator *DBNavigator1 = nullptr;
+    QLabel *lblTranslation = nullptr;
+    plat::DbEdit *dbeTranslationString = nullptr;
+    plat::DbNavigator *DBNavigator2 = nullptr;
+    QScrollArea *ScrollBox1 = nullptr;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void createComponents();
+    void createTipsPanel();
+    void createEntryPanel();
+    // Controls anchored to the right edge of their panel keep their distance to it.
+    void anchorRight(QWidget *control, int designParentWidth);
+    void applyAnchors(QWidget *panel);
+    QString databasePath() const;
+    static QString orderColumn(int32_t order);
+    // Posts a pending edit of the translation view; an error is raised.
+    void postPendingEdit();
+
+    struct Anchor {
+        QWidget *control;
+        int rightMargin;
+    };
+    std::vector<Anchor> FAnchors;
+    bool FClosingDown = false;
+};

@@ -1,0 +1,159 @@
+// Browsing, marking and ordering in the main window: the context menu, the string-set tabs,
+// the order, marking a string as translated, the grid colours and the navigation keys.
+
+#include "translator/stStrDlg.h"
+
+#include "platform/ui/Guard.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QTabBar>
+
+void TstStringTranslatorDialog::CreatePopupMenu()
+{
+    FPopupMenu = new QMenu(this);
+    connect(FPopupMenu, &QMenu::aboutToShow, this, plat::guarded([this] { PopupMenuPopupEvent(); }));
+    auto add = [this](QMenu *menu, const QString &caption, auto handler) {
+        QAction *item = menu->addAction(caption);
+        connect(item, &QAction::triggered, this, plat::guarded([handler](bool) { handler(); }));
+        return item;
+    };
+    // Commands that arrive with later work are listed in their place, disabled.
+    auto addPending = [](QMenu *menu, const QString &caption) { menu->addAction(caption)->setEnabled(false); };
+
+    add(FPopupMenu, QStringLiteral("Mark String"), [this] { MarkStringClickEvent(); });
+    FPopupMenu->addSeparator();
+    FLanguageMenu = FPopupMenu->addMenu(QStringLiteral("Language"));
+    FPopupMenu->addSeparator();
+    FOrderMenu = FPopupMenu->addMenu(QStringLiteral("Order By"));
+    add(FOrderMenu, QStringLiteral("ID No."), [this] { SetOrder(0); })->setCheckable(true);
+    add(FOrderMenu, QStringLiteral("String"), [this] { SetOrder(1); })->setCheckable(true);
+    FPopupMenu->addSeparator();
+    addPending(FPopupMenu, QStringLiteral("Generate RC Files - Ansi"));
+    addPending(FPopupMenu, QStringLiteral("Generate RC Files - Unicode"));
+    addPending(FPopupMenu, QStringLiteral("Load RC Files"));
+    UpdateLanguageMenu();
+    FPopupMenu->addSeparator();
+    addPending(FPopupMenu, QStringLiteral("Add New Language"));
+    addPending(FPopupMenu, QStringLiteral("Delete Language"));
+    addPending(FPopupMenu, QStringLiteral("Print"));
+    FPopupMenu->addSeparator();
+    QAction *tips = add(FPopupMenu, QStringLiteral("Show Tips"), [this] { ShowTipsClickEvent(); });
+    tips->setCheckable(true);
+    tips->setChecked(FShowTips);
+}
+
+void TstStringTranslatorDialog::contextMenuEvent(QContextMenuEvent *event)
+{
+    if (FPopupMenu)
+        FPopupMenu->popup(event->globalPos());
+}
+
+void TstStringTranslatorDialog::PopupMenuPopupEvent()
+{
+    QAction *mark = FPopupMenu->actions().first();
+    if (!tblTranslation->active() || tblTranslation->eof()) {
+        mark->setEnabled(false);
+        return;
+    }
+    mark->setEnabled(true);
+    mark->setText(tblTranslation->fieldByName(QStringLiteral("Translated")).asBoolean() ? QStringLiteral("UnMark String")
+                                                                                       : QStringLiteral("Mark String"));
+}
+
+void TstStringTranslatorDialog::MarkStringClickEvent()
+{
+    if (!tblTranslation->active() || tblTranslation->eof())
+        return;
+    tblTranslation->edit();
+    plat::db::Field &translated = tblTranslation->fieldByName(QStringLiteral("Translated"));
+    translated.setAsBoolean(!translated.asBoolean()); // empty counts as false
+    tblTranslation->post();
+}
+
+void TstStringTranslatorDialog::SetOrder(int32_t value)
+{
+    // A typed translation is stored first; if that fails, order and menu stay as they were.
+    postPendingEdit();
+    FCurrentOrder = value;
+    if (FOrderMenu) {
+        const QList<QAction *> entries = FOrderMenu->actions();
+        entries[0]->setChecked(value == 0);
+        entries[1]->setChecked(value == 1);
+    }
+    tblTranslation->setIndexFieldNames(orderColumn(value));
+    tblEnglish->setIndexFieldNames(orderColumn(value));
+}
+
+void TstStringTranslatorDialog::tbcStringSetChange()
+{
+    const auto wanted = static_cast<TppStringSetType>(tbcStringSet->currentIndex());
+    try {
+        SetStringSet(wanted);
+    } catch (...) {
+        // The set did not change (a pending translation could not be stored): show its tab again.
+        const QSignalBlocker quiet(tbcStringSet);
+        tbcStringSet->setCurrentIndex(FCurrentStringSet);
+        throw;
+    }
+}
+
+void TstStringTranslatorDialog::SetStringIDNo(int32_t id)
+{
+    if (id == -1)
+        return;
+    FCurrentStringIDNo = id;
+    tblTranslation->locate(QStringLiteral("Language;IDNo"), {FCurrentLanguage, id});
+}
+
+void TstStringTranslatorDialog::dbgTranslationDrawColumnCell(int row, int, bool selected, QColor &background)
+{
+    if (!selected && dbgTranslation->gridModel().value(row, QStringLiteral("Translated")).toBool())
+        background = QColor(0xC0, 0xC0, 0xC0); // silver: translated
+}
+
+void TstStringTranslatorDialog::FormKeyDown(QKeyEvent *event)
+{
+    if (!tblTranslation->active())
+        return;
+    const bool ctrl = event->modifiers() & Qt::ControlModifier;
+    switch (event->key()) {
+    case Qt::Key_PageUp: tblTranslation->prior(); break;
+    case Qt::Key_PageDown: tblTranslation->next(); break;
+    case Qt::Key_End:
+        if (ctrl)
+            tblTranslation->last();
+        break;
+    case Qt::Key_Home:
+        if (ctrl)
+            tblTranslation->first();
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (!ctrl)
+            tblTranslation->next();
+        break;
+    case Qt::Key_Up:
+        if (!ctrl)
+            tblTranslation->prior();
+        break;
+    case Qt::Key_Down:
+        if (!ctrl)
+            tblTranslation->next();
+        break;
+    default: break;
+    }
+}
+
+void TstStringTranslatorDialog::keyPressEvent(QKeyEvent *event)
+{
+    // The window's own keys only: a key a child control did not use (Enter in the edit box,
+    // which ran the handler already) travels up here and must not act twice.
+    QWidget *focus = QApplication::focusWidget();
+    if (!focus || focus == this)
+        plat::guardUi([&] { FormKeyDown(event); });
+    QWidget::keyPressEvent(event);
+}

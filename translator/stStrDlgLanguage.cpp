@@ -1,0 +1,127 @@
+// The language catalogue of the main window: the languages found in the database, their
+// display names and extensions, the language submenu and switching the target language.
+
+#include "report/output/ppLanguageTypes.h"
+#include "translator/stStrDlg.h"
+
+#include "platform/db/dbQuery.h"
+#include "platform/ui/Guard.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
+
+QString TstStringTranslatorDialog::ConvertLanguageName(const QString &name) const
+{
+    for (int i = lgDefault; i <= lgCustom; ++i) {
+        const auto language = static_cast<TppLanguageType>(i);
+        if (name == ppLanguageTypeName(language))
+            return ppLanguageDisplayName(language);
+    }
+    return name;
+}
+
+QStringList &TstStringTranslatorDialog::GetDefaultLanguageList()
+{
+    if (!FDefaultLanguageList)
+        FDefaultLanguageList = std::make_unique<QStringList>(ppLanguageTypeNames());
+    return *FDefaultLanguageList;
+}
+
+void TstStringTranslatorDialog::UpdateLanguageList()
+{
+    plat::db::Query query(ADOConnection1.get());
+    query.setSql({QStringLiteral("SELECT DISTINCT [Language], Extension"), QStringLiteral("FROM fvIDE")});
+    query.open();
+    query.first();
+    FLanguageList->clear();
+    FExtensionList->clear();
+    const plat::db::Field &language = query.fieldByName(QStringLiteral("Language"));
+    const plat::db::Field &extension = query.fieldByName(QStringLiteral("Extension"));
+    while (!query.eof()) {
+        FLanguageList->append(language.asString());
+        FExtensionList->append(extension.asString());
+        query.next();
+    }
+}
+
+QString TstStringTranslatorDialog::GetLanguageExtForName(const QString &name)
+{
+    // The name travels as a parameter, so any name (a quote included) is looked up as it is;
+    // only the first row is wanted, so only one is read.
+    plat::db::Query query(ADOConnection1.get());
+    query.setSql({QStringLiteral("SELECT [Language], Extension"), QStringLiteral("FROM fvIDE"),
+                  QStringLiteral("WHERE [Language] = ?"), QStringLiteral("LIMIT 1")});
+    query.setParameters({name});
+    query.open();
+    query.first();
+    return query.isEmpty() ? QString() : query.fieldByName(QStringLiteral("Extension")).asString();
+}
+
+void TstStringTranslatorDialog::CreateCustomLanguageList(QStringList &list)
+{
+    const QStringList &defaults = GetDefaultLanguageList();
+    for (const QString &name : *FLanguageList) {
+        if (!defaults.contains(name, Qt::CaseInsensitive))
+            list.append(name);
+    }
+}
+
+void TstStringTranslatorDialog::UpdateLanguageMenu()
+{
+    FLanguageMenu->clear();
+    FCurrentItem = nullptr;
+    for (qsizetype i = 0; i < FLanguageList->size(); ++i) {
+        QAction *item = FLanguageMenu->addAction(ConvertLanguageName(FLanguageList->at(i)));
+        item->setData(static_cast<int>(i));
+        item->setCheckable(true);
+        connect(item, &QAction::triggered, this, plat::guarded([this, item](bool) { PopupMenuItemClickEvent(item); }));
+        if (FLanguageList->at(i) == FCurrentLanguage) {
+            FCurrentItem = item;
+            item->setChecked(true);
+        }
+    }
+}
+
+void TstStringTranslatorDialog::PopupMenuItemClickEvent(QAction *item)
+{
+    // A checkable entry toggles itself when triggered; the check mark is ours to set.
+    if (item == FCurrentItem) {
+        item->setChecked(true);
+        return;
+    }
+    // A typed translation is stored before the view changes language; if that fails, the
+    // language and its check mark stay as they were.
+    try {
+        postPendingEdit();
+    } catch (...) {
+        item->setChecked(false);
+        throw;
+    }
+    if (FCurrentItem)
+        FCurrentItem->setChecked(false);
+    FCurrentItem = item;
+    item->setChecked(true);
+    FCurrentLanguage = FLanguageList->at(item->data().toInt());
+    SetTranslationLanguage(FCurrentLanguage);
+}
+
+void TstStringTranslatorDialog::SetTranslationLanguage(const QString &name)
+{
+    // The filter is set first so that a closed view opens once, already on the new language; the
+    // view opens only when it has a table (at start-up the string set opens it right after).
+    tblTranslation->setFilter(plat::db::Filter::equals(QStringLiteral("Language"), name));
+    if (!tblTranslation->active() && !tblTranslation->tableName().isEmpty())
+        tblTranslation->open();
+
+    const QString displayName = ConvertLanguageName(name);
+    lblTranslation->setText(displayName + QStringLiteral(", [") + GetLanguageExtForName(name) + QStringLiteral("]:"));
+    lblTranslation->adjustSize();
+    const int left = lblTranslation->x() + lblTranslation->width() + 10;
+    dbeTranslationString->move(left, dbeTranslationString->y());
+    dbtEnglishString->move(left, dbtEnglishString->y());
+
+    setWindowTitle(QStringLiteral("Folvane String Translator [") + displayName + QStringLiteral(", ")
+                   + GetLanguageExtForName(name) + QStringLiteral("]"));
+    FCurrentLanguage = name;
+}
