@@ -538,7 +538,7 @@ void TppCustomText::CalcSpaceUsed()
 {
     // The repeated-value bookkeeping for texts whose value changes with the record is done by
     // their own compute step; every other text checks its value here.
-    if (!GetDataPipeline())
+    if (!IsDataAware())
         UpdateValues();
 
     FWrappedText.clear();
@@ -575,7 +575,7 @@ void TppCustomText::CalcSpaceUsed()
     }
 
     // Whether this occurrence is drawn.
-    const TppDataPipeline *pipeline = GetDataPipeline();
+    const TppDataPipeline *pipeline = IsDataAware() ? GetDataPipeline() : nullptr;
     const bool firstRecord = pipeline && pipeline->GetState().Contains(ppdaFirstRecord) && !FAlreadyPrinted;
     bool draw = !FPriorValueSame || firstRecord || !FSuppressRepeatedValues;
     if (!draw && FReprintOnSubsequent && !FAlreadyPrinted) {
@@ -647,32 +647,6 @@ TppDBText::~TppDBText()
     BeforeDestruction();
 }
 
-void TppDBText::Destroying()
-{
-    SetDataPipeline(nullptr);
-    TppCustomText::Destroying();
-}
-
-void TppDBText::SetDataPipeline(TppDataPipeline *pipeline)
-{
-    if (pipeline == FDataPipeline)
-        return;
-    if (FDataPipeline)
-        RemoveNotify(FDataPipeline);
-    FDataPipeline = pipeline;
-    if (pipeline)
-        AddNotify(pipeline);
-    if (!IsLoading() && !IsDestroying())
-        Changed();
-}
-
-void TppDBText::Notify(TppCommunicator *sender, TppOperationType operation)
-{
-    if (operation == ppopRemove && sender == FDataPipeline)
-        FDataPipeline = nullptr;
-    TppCustomText::Notify(sender, operation);
-}
-
 void TppDBText::SetDataField(const QString &field)
 {
     TppCustomText::SetDataField(field);
@@ -697,7 +671,7 @@ void TppDBText::SetDisplayFormat(const QString &format)
 
 bool TppDBText::HasData() const
 {
-    TppDataPipeline *pipeline = FDataPipeline;
+    TppDataPipeline *pipeline = GetDataPipeline();
     if (!pipeline || GetDataField().isEmpty() || !pipeline->GetActive())
         return false;
     return pipeline->GetFieldCount() == 0 || pipeline->IndexOfFieldName(GetDataField()) >= 0;
@@ -708,7 +682,7 @@ TppDataType TppDBText::GetDataType() const
     if (!HasData())
         return dtNotKnown;
     try {
-        return FDataPipeline->GetFieldDataType(GetDataField());
+        return GetDataPipeline()->GetFieldDataType(GetDataField());
     } catch (const std::exception &) {
         return dtString;
     }
@@ -746,8 +720,8 @@ QString TppDBText::GetTheText()
             return {};
         if (GetDataField().isEmpty())
             return GetUserName();
-        if (FDataPipeline) {
-            const QString alias = FDataPipeline->FieldAliasForFieldName(GetDataField());
+        if (TppDataPipeline *pipeline = GetDataPipeline()) {
+            const QString alias = pipeline->FieldAliasForFieldName(GetDataField());
             if (!alias.isEmpty())
                 return alias;
         }
@@ -755,7 +729,7 @@ QString TppDBText::GetTheText()
     }
     FFieldDataType = GetDataType();
     try {
-        FFieldDataValue = FDataPipeline->GetFieldValue(GetDataField());
+        FFieldDataValue = GetDataPipeline()->GetFieldValue(GetDataField());
     } catch (const std::exception &) {
         FFieldDataValue = QVariant();
         return {};

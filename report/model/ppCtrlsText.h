@@ -224,8 +224,8 @@ public:
     int32_t GetSaveOrder() const { return FSaveOrder; }
     void SetSaveOrder(int32_t value) { FSaveOrder = value; }
 
-    // The pipeline the text reads from (data-aware texts), or none.
-    virtual TppDataPipeline *GetDataPipeline() const { return nullptr; }
+    // Texts that show a field of the current record (their pipeline counts).
+    virtual bool IsDataAware() const { return false; }
     // The type of the value the text shows.
     virtual TppDataType GetDataType() const { return dtString; }
 
@@ -327,8 +327,7 @@ public:
     explicit TppDBText(plat::Component *owner = nullptr);
     ~TppDBText() override;
 
-    TppDataPipeline *GetDataPipeline() const override { return FDataPipeline; }
-    void SetDataPipeline(TppDataPipeline *pipeline);
+    bool IsDataAware() const override { return true; }
     // Also notifies the component of a data change.
     void SetDataField(const QString &field) override;
     bool GetBlankWhenZero() const { return FBlankWhenZero; }
@@ -344,16 +343,11 @@ public:
     void Compute();
     void PropertiesToDrawCommand(TppTextDrawData &data) override;
 
-    void Notify(TppCommunicator *sender, TppOperationType operation) override;
     void EventNotify(TppCommunicator *sender, int eventID, TppParameterList *params) override;
     void Init() override;
 
-protected:
-    void Destroying() override;
-
 private:
     bool FBlankWhenZero = false;
-    TppDataPipeline *FDataPipeline = nullptr;
     QVariant FFieldDataValue;
     TppDataType FFieldDataType = dtNotKnown;
     QString FCurrentValue;

@@ -83,8 +83,6 @@ void ppRegisterTextClasses()
             .Register();
 
         plat::ClassBuilder<TppDBText>(QStringLiteral("TppDBText"), QStringLiteral("TppCustomText"))
-            .Reference<TppDataPipeline>(QStringLiteral("DataPipeline"), &TppDBText::GetDataPipeline,
-                                        &TppDBText::SetDataPipeline)
             .String(QStringLiteral("DataField"), &TppDBText::GetDataField, &TppDBText::SetDataField)
             .String(QStringLiteral("DisplayFormat"), &TppDBText::GetDisplayFormat, &TppDBText::SetDisplayFormat)
             .Boolean(QStringLiteral("BlankWhenZero"), &TppDBText::GetBlankWhenZero, &TppDBText::SetBlankWhenZero)
