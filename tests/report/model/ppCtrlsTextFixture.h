@@ -8,6 +8,7 @@
 #include "report/engine/ppReport.h"
 #include "report/model/ppBands.h"
 #include "report/model/ppVar.h"
+#include "support/reportContainerFixture.h"
 
 #include <QLocale>
 #include <gtest/gtest.h>
@@ -89,7 +90,7 @@ protected:
         ppRegisterReportClasses();
         ppRegisterVariableClasses();
         plat::ClassBuilder<TextTestReport>(QStringLiteral("TextTestReport"), QStringLiteral("TppReport")).Register();
-        report->SetPage(TppReportPage{215900, 279401, 6350, 6350, 6350, 6350});
+        ppSetLetterPage(*report);
         // A header band: its components store band kind 0.
         band = report->AddBand(std::make_unique<TppHeaderBand>(&form));
         band->SetmmHeight(50000);
