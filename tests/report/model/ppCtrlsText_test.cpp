@@ -2,9 +2,12 @@
 
 #include "platform/graphics/TextMeasure.h"
 #include "platform/streaming/ObjectStream.h"
+#include "report/data/ppDBPipe.h"
 #include "report/model/ppPlainText.h"
 
+#include <QFile>
 #include <QImage>
+#include <array>
 
 namespace {
 
@@ -443,4 +446,63 @@ TEST_F(TextTest, StoredFormRoundTrips)
     ASSERT_NE(variableCopy, nullptr);
     EXPECT_EQ(variableCopy->GetVarType(), vtTime);
     EXPECT_EQ(plat::WriteObjectText(*copy), stored);
+}
+
+TEST_F(TextTest, TheStringSetsDefinitionLoadsItsTexts)
+{
+    QFile file(QStringLiteral(FV_SOURCE_DIR "/translator/stReport.fvr"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    plat::Component definitionForm;
+    TppDBPipeline pipeline(&definitionForm);
+    pipeline.SetName(u"ppBDEPipeline1"_qs);
+    const std::unique_ptr<TppReport> loaded = plat::ReadObjectTextAs<TppReport>(file.readAll(), &definitionForm);
+
+    const int bi = plat::Font::fsBold | plat::Font::fsItalic, b = plat::Font::fsBold;
+    const struct {
+        const char *name, *userName;
+        TppBandType band;
+        QString text; // caption, field name or the designer's text
+        int style;
+        TppTextAlignment alignment;
+        int32_t left, top, width, height;
+    } texts[] = {
+        {"ppLabel2", "Label1", btHeader, u"Ordered by String"_qs, bi, taCentered, 86784, 265, 29369, 4233},
+        {"ppReport1Label2", "Label2", btHeader, u"English Strings"_qs, b, taLeftJustified, 265, 265, 24871, 4233},
+        {"ppLabel1", "Label3", btHeader, u"fvPrint"_qs, bi, taCentered, 48683, 265, 11113, 4233},
+        {"ppReport1Calc2", "SystemVariable2", btHeader, u"Page 1 of 1"_qs, b, taRightJustified, 183092, 265, 18785, 4233},
+        {"ppReport1DBText1", "DBText1", btDetail, u"idno"_qs, 0, taLeftJustified, 1323, 0, 15875, 4233},
+        {"ppReport1DBText2", "DBText2", btDetail, u"string"_qs, 0, taLeftJustified, 34396, 0, 167482, 4233},
+        {"ppLabel3", "Label4", btFooter, u"English Strings"_qs, b, taLeftJustified, 265, 1057, 24871, 4233},
+        {"ppLabel4", "Label5", btFooter, u"fvPrint"_qs, bi, taCentered, 48683, 1058, 11113, 4233},
+        {"ppLabel5", "Label6", btFooter, u"Ordered by String"_qs, bi, taCentered, 86784, 1058, 29369, 4233},
+        {"ppCalc1", "SystemVariable1", btFooter, u"Page 1 of 1"_qs, b, taRightJustified, 182563, 1058, 18785, 4233},
+    };
+    for (const auto &t : texts) {
+        SCOPED_TRACE(t.name);
+        auto *text = dynamic_cast<TppCustomText *>(definitionForm.FindComponent(QString::fromLatin1(t.name)));
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(text->GetUserName(), QString::fromLatin1(t.userName));
+        EXPECT_EQ(text->GetBand(), loaded->GetBand(t.band));
+        EXPECT_EQ(text->GetBandType(), t.band);
+        EXPECT_EQ((std::array{text->GetmmLeft(), text->GetmmTop(), text->GetmmWidth(), text->GetmmHeight()}),
+                  (std::array{t.left, t.top, t.width, t.height}));
+        EXPECT_EQ(text->GetStdFont().Name(), u"Arial"_qs);
+        EXPECT_EQ(text->GetStdFont().Size(), 10);
+        EXPECT_EQ(text->GetStdFont().Style(), t.style);
+        EXPECT_EQ(text->GetTextAlignment(), t.alignment);
+        EXPECT_TRUE(text->GetTransparent());
+        if (auto *dbText = dynamic_cast<TppDBText *>(text)) {
+            EXPECT_EQ(dbText->GetDataField(), t.text);
+            EXPECT_EQ(dbText->GetDataPipeline(), &pipeline);
+            EXPECT_FALSE(dbText->GetAutoSize());
+        } else if (auto *variable = dynamic_cast<TppSystemVariable *>(text)) {
+            EXPECT_EQ(variable->GetVarType(), vtPageSetDesc);
+            EXPECT_EQ(variable->GetText(), t.text);
+        } else {
+            EXPECT_EQ(text->GetCaption(), t.text);
+            EXPECT_EQ(text->GetText(), t.text);
+        }
+    }
+    // Reading did not switch passes itself: the stored setting holds.
+    EXPECT_EQ(loaded->GetPassSetting(), psTwoPass);
 }
