@@ -536,10 +536,12 @@ void TppCustomText::Clear()
 
 void TppCustomText::CalcSpaceUsed()
 {
-    // The repeated-value bookkeeping for texts whose value changes with the record is done by
-    // their own compute step; every other text checks its value here.
+    // The text is asked for once (OnGetText and event 53 run once per occurrence). The
+    // repeated-value bookkeeping of data-aware texts is done by their own compute step; every
+    // other text checks its value here.
+    const QString text = GetText();
     if (!IsDataAware())
-        UpdateValues();
+        RecordValue(text);
 
     FWrappedText.clear();
     if (FAngle == 0) {
@@ -565,7 +567,7 @@ void TppCustomText::CalcSpaceUsed()
             if (FAutoSize)
                 area.Bottom = static_cast<int32_t>(std::min<int64_t>(INT32_MAX, int64_t(area.Top) + INT32_MAX / 2));
             int32_t charPos = 0;
-            TppPlainText::WordWrap(GetText(), area, FTextAlignment, FAutoSize, GetFont(), FCharWrap, 0, nullptr, p, charPos,
+            TppPlainText::WordWrap(text, area, FTextAlignment, FAutoSize, GetFont(), FCharWrap, 0, nullptr, p, charPos,
                                    FWrappedText);
         }
         if (FAutoSize)
