@@ -2,13 +2,23 @@
 
 #include <QFontMetrics>
 #include <algorithm>
+#include <optional>
 
 namespace plat {
 
 int LineHeight(const Canvas &canvas)
 {
-    const QFontMetrics metrics(canvas.GetFont().ToQFont(canvas.PixelsPerInchY()));
-    return canvas.TextHeight(QString()) + std::max(0, metrics.leading());
+    // The leading of the last font asked for is kept: a band measures the same font again and
+    // again, and building its metrics is the dear part.
+    thread_local std::optional<Font> lastFont;
+    thread_local int lastPixelsPerInch = 0;
+    thread_local int lastLeading = 0;
+    if (!lastFont || !(*lastFont == canvas.GetFont()) || lastPixelsPerInch != canvas.PixelsPerInchY()) {
+        lastFont = canvas.GetFont();
+        lastPixelsPerInch = canvas.PixelsPerInchY();
+        lastLeading = std::max(0, QFontMetrics(lastFont->ToQFont(lastPixelsPerInch)).leading());
+    }
+    return canvas.TextHeight(QString()) + lastLeading;
 }
 
 namespace {

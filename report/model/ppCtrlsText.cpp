@@ -186,6 +186,23 @@ const TppPrinterMetrics *TppCustomText::printer() const
     return GetPrinter();
 }
 
+plat::Canvas &TppCustomText::measuringCanvas(TppUnitType &unit) const
+{
+    const TppPrinterMetrics *p = printer();
+    plat::Canvas *canvas = p ? p->GetCanvas() : nullptr;
+    unit = canvas ? utPrinterPixels : utScreenPixels;
+    if (!canvas) {
+        // One scratch canvas per text, made again only when the screen's resolution changed.
+        if (!FScratchCanvas || FScratchCanvas->PixelsPerInchY() != plat::ScreenPixelsPerInch())
+            FScratchCanvas = plat::Canvas::CreateScreenCanvas();
+        canvas = FScratchCanvas.get();
+    }
+    const plat::Font font = GetFont();
+    if (!(canvas->GetFont() == font))
+        canvas->SetFont(font);
+    return *canvas;
+}
+
 QString TppCustomText::GetText()
 {
     QString text = GetTheText();
@@ -206,14 +223,8 @@ QString TppCustomText::GetText()
 QString TppCustomText::shortened(const QString &text) const
 {
     const TppPrinterMetrics *p = printer();
-    std::unique_ptr<plat::Canvas> scratch;
-    plat::Canvas *canvas = p ? p->GetCanvas() : nullptr;
-    if (!canvas) {
-        scratch = plat::Canvas::CreateScreenCanvas();
-        canvas = scratch.get();
-    }
-    canvas->SetFont(GetFont());
-    const TppUnitType unit = canvas == scratch.get() ? utScreenPixels : utPrinterPixels;
+    TppUnitType unit = utScreenPixels;
+    plat::Canvas *canvas = &measuringCanvas(unit);
     auto microns = [&](const QString &s) {
         return ppToMMThousandths(static_cast<float>(canvas->TextWidth(s)), unit, pprtHorizontal, p);
     };
@@ -432,14 +443,8 @@ void TppCustomText::AdjustBounds()
         throw EFolvaneError(QStringLiteral("TppCustomText.AdjustBounds: Unknown alignment type."));
 
     const TppPrinterMetrics *p = printer();
-    std::unique_ptr<plat::Canvas> scratch;
-    plat::Canvas *canvas = p ? p->GetCanvas() : nullptr;
-    if (!canvas) {
-        scratch = plat::Canvas::CreateScreenCanvas();
-        canvas = scratch.get();
-    }
-    const TppUnitType unit = scratch ? utScreenPixels : utPrinterPixels;
-    canvas->SetFont(GetFont());
+    TppUnitType unit = utScreenPixels;
+    plat::Canvas *canvas = &measuringCanvas(unit);
     const int boxWidth = static_cast<int>(ppFromMMThousandths(GetmmWidth(), unit, pprtHorizontal, p));
     const QSize size = plat::MeasureTextRect(*canvas, FCaption.isEmpty() ? QStringLiteral("l") : FCaption, boxWidth, FWordWrap);
     const int64_t w = ppToMMThousandths(static_cast<float>(size.width()), unit, pprtHorizontal, p);
@@ -548,15 +553,9 @@ void TppCustomText::CalcSpaceUsed()
         int32_t h = GetmmHeight();
         const TppPrinterMetrics *p = printer();
         if (FWordWrap || FAutoSize) {
-            std::unique_ptr<plat::Canvas> scratch;
-            plat::Canvas *canvas = p ? p->GetCanvas() : nullptr;
-            if (!canvas) {
-                scratch = plat::Canvas::CreateScreenCanvas();
-                canvas = scratch.get();
-            }
-            canvas->SetFont(GetFont());
-            h = ppToMMThousandths(static_cast<float>(plat::LineHeight(*canvas)), scratch ? utScreenPixels : utPrinterPixels,
-                                  pprtVertical, p);
+            TppUnitType unit = utScreenPixels;
+            const plat::Canvas &canvas = measuringCanvas(unit);
+            h = ppToMMThousandths(static_cast<float>(plat::LineHeight(canvas)), unit, pprtVertical, p);
         }
         if (FWordWrap) {
             TppRect area = GetPrintPosRect();

@@ -19,6 +19,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <functional>
+#include <memory>
 
 class TppCustomText;
 
@@ -273,8 +274,11 @@ protected:
 private:
     void restyleFont(bool hadLink);
     QString shortened(const QString &text) const;
-    // The report printer's canvas, or none.
+    // The report printer's metrics, or none.
     const TppPrinterMetrics *printer() const;
+    // The canvas texts are measured on, set to the drawn font: the printer's, or a scratch screen
+    // canvas; `unit` tells which pixels it counts.
+    plat::Canvas &measuringCanvas(TppUnitType &unit) const;
 
     TAlignment FAlignment = taLeftJustify;
     TppTextAlignment FTextAlignment = taLeftJustified;
@@ -310,6 +314,7 @@ private:
     bool FSuppressRepeatedValues = false;
     QStringList FWrappedText;
     TppCustomReport *FEventReport = nullptr; // the report registered with in Init
+    mutable std::unique_ptr<plat::Canvas> FScratchCanvas;
 };
 
 // A fixed caption. AutoSize is on by default.

@@ -79,6 +79,8 @@ void formatDateTimeInto(QString &out, const QString &format, const QDateTime &va
     const QTime time = value.time();
     const bool twelveHour = hasAmPm(format);
     const QLocale loc = locale();
+    // The separators are looked up once per pattern, when first needed.
+    QChar dateSep, timeSep;
     qsizetype i = 0;
     const qsizetype n = format.size();
     auto count = [&](QChar letter) {
@@ -175,10 +177,14 @@ void formatDateTimeInto(QString &out, const QString &format, const QDateTime &va
                 }
             }
         } else if (c == QLatin1Char('/')) {
-            out += dateSeparator();
+            if (dateSep.isNull())
+                dateSep = dateSeparator();
+            out += dateSep;
             ++i;
         } else if (c == QLatin1Char(':')) {
-            out += timeSeparator();
+            if (timeSep.isNull())
+                timeSep = timeSeparator();
+            out += timeSep;
             ++i;
         } else {
             out += c;
@@ -575,8 +581,9 @@ QDateTime toDateTime(const QVariant &v, bool &ok)
     ok = true;
     switch (v.typeId()) {
     case QMetaType::QDateTime: return v.toDateTime();
-    case QMetaType::QDate: return QDateTime(v.toDate(), QTime(0, 0));
-    case QMetaType::QTime: return QDateTime(QDate(1899, 12, 30), v.toTime());
+    // A bare date or time has no zone: kept in UTC, so no local-time conversion runs for it.
+    case QMetaType::QDate: return QDateTime(v.toDate(), QTime(0, 0), Qt::UTC);
+    case QMetaType::QTime: return QDateTime(QDate(1899, 12, 30), v.toTime(), Qt::UTC);
     default: break;
     }
     const QDateTime parsed = v.toDateTime();
