@@ -369,7 +369,8 @@ void TppCustomText::restyleFont(bool hadLink)
     // The drawn font is derived from the stored one (GetFont), so only a change of presence
     // needs a redraw.
     const bool hasLink = FHyperlinkEnabled && !GetEffectiveHyperlink().isEmpty();
-    if (hasLink != hadLink && !IsLoading())
+    // During a run the drawn font follows by itself; the report is not reset for it.
+    if (hasLink != hadLink && !IsLoading() && !Printing())
         Changed();
 }
 

@@ -96,8 +96,6 @@ public:
     virtual int32_t GetPageCount() const = 0;
     // When generation started.
     virtual QDateTime GetPrintDateTime() const = 0;
-    // The printer setup's document name.
-    virtual QString GetDocumentName() const = 0;
     // The main report's search description.
     virtual QString GetSearchDescription() const = 0;
 };

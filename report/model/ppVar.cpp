@@ -4,6 +4,7 @@
 #include "report/engine/ppReport.h"
 #include "report/model/ppDisplayFormat.h"
 #include "report/output/ppLanguage.h"
+#include "report/output/ppPrintrSetup.h"
 
 #include <mutex>
 
@@ -88,7 +89,10 @@ QVariant TppSystemVariable::GetStandardValue() const
     switch (FVarType) {
     case vtDate: return ppNow().date();
     case vtDateTime: return ppNow();
-    case vtDocumentName: return info ? info->GetDocumentName() : QString();
+    case vtDocumentName: {
+        const TppCustomReport *report = GetReport();
+        return report ? report->PrinterSetup().GetDocumentName() : QString();
+    }
     case vtPrintDateTime: return info ? info->GetPrintDateTime() : ppNow();
     case vtPageCount: return pageCount;
     case vtPageSet: return QString::number(pageNo) + blank + ppLoadStr(16) + blank + QString::number(pageCount);

@@ -28,11 +28,10 @@ public:
     int32_t GetPageNo() const override { return pageNo; }
     int32_t GetPageCount() const override { return pageCount; }
     QDateTime GetPrintDateTime() const override { return started; }
-    QString GetDocumentName() const override { return documentName; }
     QString GetSearchDescription() const override { return search; }
     int32_t absolutePage = 1, column = 1, pageNo = 1, pageCount = 1;
     QDateTime started;
-    QString documentName, search;
+    QString search;
 };
 
 // Rows of one field "Value" of the given type; a null QVariant is a null value.

@@ -17,7 +17,7 @@ protected:
         TextFixture::SetUp();
         ppSetClock([] { return QDateTime(QDate(2026, 3, 7), QTime(15, 4, 9)); });
         run.started = QDateTime(QDate(2026, 3, 6), QTime(8, 30, 0));
-        run.documentName = u"String Sets"_qs;
+        report->PrinterSetup().SetDocumentName(u"String Sets"_qs);
         run.search = u"Language is German\r\nand Set is Print"_qs;
         variable = add<TppSystemVariable>();
     }
@@ -85,6 +85,7 @@ TEST_F(SystemVariableTest, OutsideARunPagesAreOneOfOne)
     EXPECT_EQ(variable->GetCaption(), u"Page 1 of 1"_qs); // what the box is measured with
     EXPECT_EQ(textOf(vtPrintDateTime), u"3/7/26 3:04:09 PM"_qs);
     EXPECT_EQ(textOf(vtSearchDesc), ppLoadStr(1172));
+    EXPECT_EQ(textOf(vtDocumentName), u"String Sets"_qs);
 }
 
 TEST_F(SystemVariableTest, PageSetDescInGermanFromALoadedModule)
