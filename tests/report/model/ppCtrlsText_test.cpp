@@ -159,6 +159,37 @@ TEST_F(TextTest, AutoSizeKeepsTheAnchorOfItsAlignment)
     EXPECT_EQ(empty->GetmmWidth(), screenWidth(empty->GetFont(), u"l"_qs));
 }
 
+TEST_F(TextTest, BoundsFollowTheMeasuredLines)
+{
+    // Word-wrapped and auto-sized: the widest line and one cell per line, line breaks included.
+    TppLabel *label = add<TppLabel>();
+    label->SetWordWrap(true);
+    label->SetmmWidth(40000);
+    label->SetCaption(u"English Strings\r\nfvPrint"_qs);
+    EXPECT_EQ(label->GetmmWidth(), screenWidth(label->GetFont(), u"English Strings"_qs));
+    EXPECT_EQ(label->GetmmHeight(), ppToMMThousandths(2.0f * float(ppGetSpTextHeight(label->GetFont(), u"l"_qs)),
+                                                      utScreenPixels, pprtVertical, nullptr));
+
+    // Without AutoSize the width stays; the height follows the text unless a border holds it.
+    TppLabel *fixed = add<TppLabel>();
+    fixed->SetAutoSize(false);
+    fixed->SetmmWidth(50000);
+    fixed->SetmmHeight(12000);
+    fixed->SetCaption(u"Ordered by ID No."_qs);
+    fixed->SetFont(fixed->GetStdFont()); // a font change fits the box
+    EXPECT_EQ(fixed->GetmmWidth(), 50000);
+    EXPECT_EQ(fixed->GetmmHeight(), screenCellHeight(fixed->GetFont()));
+    fixed->Border().SetWeight(1);
+    fixed->SetmmHeight(12000);
+    fixed->Border().SetBorderPositions(ppBorderPosition(bpTop) | ppBorderPosition(bpBottom));
+    EXPECT_EQ(fixed->GetmmHeight(), 12000);
+    // Word-wrapped without AutoSize the box is the user's: nothing is fitted.
+    fixed->SetWordWrap(true);
+    fixed->SetCaption(u"Ordered by String"_qs);
+    EXPECT_EQ(fixed->GetmmHeight(), 12000);
+    EXPECT_EQ(fixed->GetmmWidth(), 50000);
+}
+
 TEST_F(TextTest, EllipsisShortensOnlyWhenTheBoxCanHoldIt)
 {
     TppLabel *label = add<TppLabel>();
