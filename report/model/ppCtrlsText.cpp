@@ -514,6 +514,13 @@ void TppCustomText::EventNotify(TppCommunicator *sender, int eventID, TppParamet
         FAlreadyPrinted = !FReprintOnSubsequent;
 }
 
+void TppCustomText::Notify(TppCommunicator *sender, TppOperationType operation)
+{
+    if (operation == ppopRemove && sender == FEventReport)
+        FEventReport = nullptr;
+    TppCustomComponent::Notify(sender, operation);
+}
+
 void TppCustomText::RecordValue(const QString &value)
 {
     if (value != FPriorValue || FResetOnCompute || !FValueRecorded) {

@@ -248,6 +248,7 @@ public:
     bool GetPriorValueSame() const { return FPriorValueSame; }
 
     void EventNotify(TppCommunicator *sender, int eventID, TppParameterList *params) override;
+    void Notify(TppCommunicator *sender, TppOperationType operation) override;
     void Loaded() override;
 
     TGetTextEvent OnGetText;
