@@ -11,26 +11,34 @@
 
 namespace {
 
-// Width and line height of a text in microns, measured as the component measures without a
-// printer: on a screen canvas through the real font.
-int32_t screenWidth(const plat::Font &font, const QString &text)
-{
-    auto canvas = plat::Canvas::CreateScreenCanvas();
-    canvas->SetFont(font);
-    return ppToMMThousandths(static_cast<float>(canvas->TextWidth(text)), utScreenPixels, pprtHorizontal, nullptr);
-}
-int32_t screenLineHeight(const plat::Font &font)
-{
-    auto canvas = plat::Canvas::CreateScreenCanvas();
-    canvas->SetFont(font);
-    return ppToMMThousandths(static_cast<float>(plat::LineHeight(*canvas)), utScreenPixels, pprtVertical, nullptr);
-}
-int32_t screenCellHeight(const plat::Font &font)
-{
-    auto canvas = plat::Canvas::CreateScreenCanvas();
-    canvas->SetFont(font);
-    return ppToMMThousandths(static_cast<float>(canvas->TextHeight(u"l"_qs)), utScreenPixels, pprtVertical, nullptr);
-}
+// Widths and heights in microns measured as the component measures: through the real font on
+// the report printer's canvas, or on a screen canvas when the report has no printer (the machine
+// decides which).
+class Measure {
+public:
+    explicit Measure(const TppCustomText &text) : FPrinter(text.GetPrinter())
+    {
+        FCanvas = FPrinter ? FPrinter->GetCanvas() : nullptr;
+        if (!FCanvas) {
+            FScratch = plat::Canvas::CreateScreenCanvas();
+            FCanvas = FScratch.get();
+        }
+        FUnit = FScratch ? utScreenPixels : utPrinterPixels;
+        FCanvas->SetFont(text.GetFont());
+    }
+    int32_t width(const QString &s) const { return x(FCanvas->TextWidth(s)); }
+    int32_t cellHeight(int lines = 1) const { return y(lines * FCanvas->TextHeight(u"l"_qs)); }
+    int32_t lineHeight() const { return y(plat::LineHeight(*FCanvas)); }
+    const TppPrinterMetrics *printer() const { return FPrinter; }
+
+private:
+    int32_t x(int pixels) const { return ppToMMThousandths(static_cast<float>(pixels), FUnit, pprtHorizontal, FPrinter); }
+    int32_t y(int pixels) const { return ppToMMThousandths(static_cast<float>(pixels), FUnit, pprtVertical, FPrinter); }
+    const TppPrinterMetrics *FPrinter;
+    std::unique_ptr<plat::Canvas> FScratch;
+    plat::Canvas *FCanvas = nullptr;
+    TppUnitType FUnit = utScreenPixels;
+};
 
 using TextTest = TextFixture;
 
@@ -130,7 +138,7 @@ TEST_F(TextTest, AutoSizeKeepsTheAnchorOfItsAlignment)
     centred->SetmmLeft(80000);
     const int64_t movedCentre = 80000 * 2 + int64_t(centred->GetmmWidth());
     centred->SetCaption(u"Ordered by ID"_qs);
-    EXPECT_EQ(centred->GetmmWidth(), screenWidth(centred->GetFont(), u"Ordered by ID"_qs));
+    EXPECT_EQ(centred->GetmmWidth(), Measure(*centred).width(u"Ordered by ID"_qs));
     EXPECT_NEAR(int64_t(centred->GetmmLeft()) * 2 + centred->GetmmWidth(), movedCentre, 1);
 
     // A right-aligned label with a border keeps its right edge through every change, the
@@ -144,7 +152,7 @@ TEST_F(TextTest, AutoSizeKeepsTheAnchorOfItsAlignment)
     right->Border().SetBorderPositions(ppBorderPosition(bpLeft) | ppBorderPosition(bpRight));
     EXPECT_TRUE(right->Border().GetVisible());
     const int32_t weight = right->Border().GetMMWeight();
-    EXPECT_EQ(right->GetmmWidth(), screenWidth(right->GetFont(), u"Page"_qs) + 2 * weight);
+    EXPECT_EQ(right->GetmmWidth(), Measure(*right).width(u"Page"_qs) + 2 * weight);
     EXPECT_EQ(int64_t(right->GetmmLeft()) + right->GetmmWidth(), rightEdge);
     for (const QString &caption : {u"Page 10"_qs, u"Pg"_qs, u"Page 1 of 1"_qs}) {
         right->SetCaption(caption);
@@ -155,8 +163,8 @@ TEST_F(TextTest, AutoSizeKeepsTheAnchorOfItsAlignment)
     TppLabel *empty = add<TppLabel>();
     empty->SetCaption(u"x"_qs);
     empty->SetCaption(QString());
-    EXPECT_EQ(empty->GetmmHeight(), screenCellHeight(empty->GetFont()));
-    EXPECT_EQ(empty->GetmmWidth(), screenWidth(empty->GetFont(), u"l"_qs));
+    EXPECT_EQ(empty->GetmmHeight(), Measure(*empty).cellHeight());
+    EXPECT_EQ(empty->GetmmWidth(), Measure(*empty).width(u"l"_qs));
 }
 
 TEST_F(TextTest, BoundsFollowTheMeasuredLines)
@@ -166,9 +174,8 @@ TEST_F(TextTest, BoundsFollowTheMeasuredLines)
     label->SetWordWrap(true);
     label->SetmmWidth(40000);
     label->SetCaption(u"English Strings\r\nfvPrint"_qs);
-    EXPECT_EQ(label->GetmmWidth(), screenWidth(label->GetFont(), u"English Strings"_qs));
-    EXPECT_EQ(label->GetmmHeight(), ppToMMThousandths(2.0f * float(ppGetSpTextHeight(label->GetFont(), u"l"_qs)),
-                                                      utScreenPixels, pprtVertical, nullptr));
+    EXPECT_EQ(label->GetmmWidth(), Measure(*label).width(u"English Strings"_qs));
+    EXPECT_EQ(label->GetmmHeight(), Measure(*label).cellHeight(2));
 
     // Without AutoSize the width stays; the height follows the text unless a border holds it.
     TppLabel *fixed = add<TppLabel>();
@@ -178,7 +185,7 @@ TEST_F(TextTest, BoundsFollowTheMeasuredLines)
     fixed->SetCaption(u"Ordered by ID No."_qs);
     fixed->SetFont(fixed->GetStdFont()); // a font change fits the box
     EXPECT_EQ(fixed->GetmmWidth(), 50000);
-    EXPECT_EQ(fixed->GetmmHeight(), screenCellHeight(fixed->GetFont()));
+    EXPECT_EQ(fixed->GetmmHeight(), Measure(*fixed).cellHeight());
     fixed->Border().SetWeight(1);
     fixed->SetmmHeight(12000);
     fixed->Border().SetBorderPositions(ppBorderPosition(bpTop) | ppBorderPosition(bpBottom));
@@ -200,11 +207,11 @@ TEST_F(TextTest, EllipsisShortensOnlyWhenTheBoxCanHoldIt)
     const QString text = label->GetText();
     ASSERT_TRUE(text.endsWith(u"..."_qs)) << text.toStdString();
     EXPECT_TRUE(caption.startsWith(text.chopped(3)));
-    EXPECT_LT(screenWidth(label->GetFont(), text), 12000);
+    EXPECT_LT(Measure(*label).width(text), 12000);
     // One character more would not fit.
-    EXPECT_GE(screenWidth(label->GetFont(), caption.left(text.size() - 2) + u"..."_qs), 12000);
+    EXPECT_GE(Measure(*label).width(caption.left(text.size() - 2) + u"..."_qs), 12000);
 
-    label->SetmmWidth(screenWidth(label->GetFont(), u"..."_qs));
+    label->SetmmWidth(Measure(*label).width(u"..."_qs));
     EXPECT_EQ(label->GetText(), caption);
 }
 
@@ -234,7 +241,7 @@ TEST_F(TextTest, WordWrappedAutoSizedTextUsesOneLineHeightPerLine)
     label->SetCaption(caption);
     // Fits the box to the wrapped text in the designer: the width stays, the height follows.
     place(*label);
-    const int32_t line = screenLineHeight(label->GetFont());
+    const int32_t line = Measure(*label).lineHeight();
     const QStringList &lines = label->GetWrappedText();
     // Every word is printed: the box the designer fitted loses no line at generation, however
     // the line heights round in microns.
@@ -245,11 +252,11 @@ TEST_F(TextTest, WordWrappedAutoSizedTextUsesOneLineHeightPerLine)
     QStringList expected;
     int32_t charPos = 0;
     TppRect area = label->GetPrintPosRect();
-    TppPlainText::WordWrap(caption, area, taLeftJustified, true, label->GetFont(), false, 0, nullptr, nullptr, charPos,
+    TppPlainText::WordWrap(caption, area, taLeftJustified, true, label->GetFont(), false, 0, nullptr, label->GetPrinter(), charPos,
                            expected);
     EXPECT_EQ(lines, expected);
     for (const QString &l : lines)
-        EXPECT_LE(screenWidth(label->GetFont(), l.trimmed()), 30000) << l.toStdString();
+        EXPECT_LE(Measure(*label).width(l.trimmed()), 30000) << l.toStdString();
 
     // Without AutoSize the fixed box is the space used, and it holds the lines that fit it.
     label->SetAutoSize(false);
@@ -274,7 +281,7 @@ TEST_F(TextTest, AutoSizedSingleLineUsesTheFontsLineHeight)
     label->SetFont(font);
     label->SetCaption(u"Title"_qs);
     place(*label);
-    EXPECT_EQ(label->GetSpaceUsed(), screenLineHeight(font));
+    EXPECT_EQ(label->GetSpaceUsed(), Measure(*label).lineHeight());
     EXPECT_TRUE(label->GetDrawComponent());
 }
 
