@@ -91,8 +91,11 @@ void TppBorder::Assign(const TppBorder &source)
 void TppBorder::DrawBorder(plat::Canvas &canvas, const QRect &rect, const TppBorder &border)
 {
     auto thickness = [&](int pixelsPerInch) {
+        // At least one line; never more lines than the box is wide and high (a huge weight
+        // must not loop for ever).
         const long double pixels = std::nearbyint(static_cast<long double>(border.FWeight) * pixelsPerInch / 72.0L);
-        return pixels < 1 ? 1 : pixels > rect.width() + rect.height() ? rect.width() + rect.height() : static_cast<int>(pixels);
+        const long double most = std::max(1, rect.width() + rect.height());
+        return static_cast<int>(std::isnan(pixels) ? 1 : std::clamp<long double>(pixels, 1, most));
     };
     const int vertical = thickness(canvas.PixelsPerInchX());   // left and right edges
     const int horizontal = thickness(canvas.PixelsPerInchY()); // top and bottom edges
