@@ -215,11 +215,15 @@ void TppCustomReport::Loaded()
     if (!FDataPipelineName.isEmpty())
         if (TppDataPipeline *p = pipelines.GetPipelineForComponentName(FDataPipelineName))
             SetDataPipeline(p);
-    for (TppBand *band : FBands)
+    for (TppBand *band : FBands) {
+        if (auto *detail = dynamic_cast<TppDetailBand *>(band); detail && !detail->GetDataPipelineName().isEmpty())
+            if (TppDataPipeline *p = pipelines.GetPipelineForComponentName(detail->GetDataPipelineName()))
+                detail->SetDataPipeline(p);
         for (int i = 0; i < band->GetObjectCount(); ++i)
             if (TppComponent *c = band->GetObject(i); !c->GetDataPipelineName().isEmpty())
                 if (TppDataPipeline *p = pipelines.GetPipelineForComponentName(c->GetDataPipelineName()))
                     c->TppPrintable::SetDataPipeline(p);
+    }
     TppProducer::Loaded();
 }
 

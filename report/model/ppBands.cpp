@@ -1,6 +1,7 @@
 #include "report/model/ppBands.h"
 
 #include "platform/streaming/ClassRegistry.h"
+#include "report/data/ppDB.h"
 #include "report/engine/ppReport.h"
 #include "report/model/ppClass.h"
 #include "report/model/ppClassStream.h"
@@ -77,6 +78,11 @@ void TppBand::SetReport(TppCustomReport *report)
     if (!FReport)
         throw EFolvaneError(QStringLiteral("%1 belongs to no report; add it with AddBand").arg(GetUserName()));
     SetParent(report);
+}
+
+TppDataPipeline *TppBand::GetADataPipeline() const
+{
+    return FReport ? FReport->GetDataPipeline() : nullptr;
 }
 
 TppComponent *TppBand::GetObject(int index) const
@@ -569,6 +575,39 @@ TppDetailBand::~TppDetailBand()
     BeforeDestruction();
 }
 
+void TppDetailBand::SetDataPipeline(TppDataPipeline *pipeline)
+{
+    if (pipeline == FDataPipeline)
+        return;
+    if (pipeline && GetReport() && pipeline == GetReport()->GetDataPipeline())
+        return;
+    if (FDataPipeline)
+        RemoveNotify(FDataPipeline);
+    FDataPipeline = pipeline;
+    FDataPipelineName = pipeline ? pipeline->Name() : QString();
+    if (pipeline)
+        AddNotify(pipeline);
+    Changed();
+}
+
+TppDataPipeline *TppDetailBand::GetADataPipeline() const
+{
+    return FDataPipeline ? FDataPipeline : TppBasicBand::GetADataPipeline();
+}
+
+void TppDetailBand::Notify(TppCommunicator *sender, TppOperationType operation)
+{
+    if (FDataPipeline && sender == FDataPipeline) {
+        if (operation == ppopRemove) {
+            FDataPipeline = nullptr;
+            FDataPipelineName.clear();
+        }
+        if (operation == ppopRemove || operation == ppopDataChange)
+            ResetReport();
+    }
+    TppBasicBand::Notify(sender, operation);
+}
+
 void TppDetailBand::SetPrintHeight(TppPrintHeightType value)
 {
     if (value == phDynamic && FColumnTraversal == ctLeftToRight)
@@ -828,6 +867,11 @@ void ppRegisterBandClasses()
             .Enum(QStringLiteral("ColumnTraversal"), {QStringLiteral("ctTopToBottom"), QStringLiteral("ctLeftToRight")},
                   &TppDetailBand::GetColumnTraversal, &TppDetailBand::SetColumnTraversal, std::optional(ctTopToBottom))
             .Integer(QStringLiteral("PrintCount"), &TppDetailBand::GetPrintCount, &TppDetailBand::SetPrintCount)
+            // Its own pipeline, by name, resolved by the report once everything is read.
+            .Legacy(QStringLiteral("DataPipeline"),
+                    [](TppDetailBand &b, const plat::StreamValue &v) { b.SetDataPipelineName(ppStreamName(v)); })
+            .Reference<TppDataPipeline>(QStringLiteral("DataPipeline"), &TppDetailBand::GetDataPipeline,
+                                        &TppDetailBand::SetDataPipeline)
             .Legacy(QStringLiteral("DataSource"), ignore)
             .Legacy(QStringLiteral("NoRecordsAction"), ignore)
             .Legacy(QStringLiteral("SkipWhenNoRecords"), ignore)

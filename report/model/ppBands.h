@@ -43,6 +43,8 @@ public:
     virtual bool SynchronizesData() const { return false; }
 
     TppCustomReport *GetReport() const { return FReport; }
+    // The pipeline the band's data comes from: the report's (the detail band may have its own).
+    virtual TppDataPipeline *GetADataPipeline() const;
     // Moves the band to another report (it must belong to one: a new band is handed to
     // TppCustomReport::AddBand).
     void SetReport(TppCustomReport *report);
@@ -467,6 +469,15 @@ public:
     TppColumnTraversalType GetColumnTraversal() const { return FColumnTraversal; }
     void SetColumnTraversal(TppColumnTraversalType value);
 
+    // The band's own pipeline, none when it uses the report's. Setting the report's pipeline
+    // has no effect; a data change of its own pipeline resets the report.
+    TppDataPipeline *GetDataPipeline() const { return FDataPipeline; }
+    void SetDataPipeline(TppDataPipeline *pipeline);
+    const QString &GetDataPipelineName() const { return FDataPipelineName; }
+    void SetDataPipelineName(const QString &name) { FDataPipelineName = name; }
+    TppDataPipeline *GetADataPipeline() const override;
+    void Notify(TppCommunicator *sender, TppOperationType operation) override;
+
     TppBandBackgroundSettings &Background1() { return FBackground1; }
     TppBandBackgroundSettings &Background2() { return FBackground2; }
     void SetBackground1(const TppBandBackgroundSettings &background) { FBackground1.Assign(background); }
@@ -482,6 +493,8 @@ private:
     TppColumnTraversalType FColumnTraversal = ctTopToBottom;
     TppBandBackgroundSettings FBackground1;
     TppBandBackgroundSettings FBackground2;
+    TppDataPipeline *FDataPipeline = nullptr;
+    QString FDataPipelineName;
 };
 
 // Prints behind the other bands at the start of the pages its selection covers.

@@ -15,12 +15,6 @@ TppComponent::~TppComponent()
     BeforeDestruction();
 }
 
-void TppComponent::Destroying()
-{
-    // A component held by a band is freed by it after being detached; nothing else refers to it.
-    TppPrintable::Destroying();
-}
-
 TppBand *TppComponent::GetBand() const
 {
     return dynamic_cast<TppBand *>(TppRelative::GetParent());

@@ -78,9 +78,6 @@ public:
     // list) and before it is detached.
     virtual void BandAttached(TppBand *band);
 
-protected:
-    void Destroying() override;
-
 private:
     void applyBounds(int32_t left, int32_t top, int32_t width, int32_t height);
 

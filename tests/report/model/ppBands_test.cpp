@@ -3,6 +3,7 @@
 // draw commands a band made on the current page.
 #include "support/reportContainerFixture.h"
 
+#include "report/data/ppDBPipe.h"
 #include "report/output/ppLanguage.h"
 
 namespace {
@@ -346,6 +347,27 @@ TEST_F(Bands, TheDrawCommandListHoldsOnlyTheCurrentPagesCommands)
     EXPECT_EQ(detail->GetDrawCommands()[0], &first);
     detail->PageStart();
     EXPECT_TRUE(detail->GetDrawCommands().empty());
+}
+
+TEST_F(Bands, ADetailBandMayReadItsOwnPipeline)
+{
+    auto *detail = addBand<TppDetailBand>();
+    auto *header = addBand<TppHeaderBand>();
+    TppDBPipeline reportPipeline(&form);
+    auto own = std::make_unique<TppDBPipeline>(&form);
+    report->SetDataPipeline(&reportPipeline);
+    detail->SetDataPipeline(&reportPipeline); // the report's: nothing changes
+    EXPECT_EQ(detail->GetDataPipeline(), nullptr);
+    EXPECT_EQ(detail->GetADataPipeline(), &reportPipeline);
+    EXPECT_EQ(header->GetADataPipeline(), &reportPipeline);
+    detail->SetDataPipeline(own.get());
+    EXPECT_EQ(detail->GetADataPipeline(), own.get());
+    const int resets = report->resets;
+    own.reset();
+    EXPECT_EQ(detail->GetDataPipeline(), nullptr);
+    EXPECT_EQ(detail->GetADataPipeline(), &reportPipeline);
+    EXPECT_GT(report->resets, resets);
+    report->SetDataPipeline(nullptr);
 }
 
 TEST_F(Bands, EventsFollowTheirHandlers)
