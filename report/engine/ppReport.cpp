@@ -5,6 +5,7 @@
 #include "report/model/ppBands.h"
 #include "report/model/ppClass.h"
 #include "report/model/ppClassStream.h"
+#include "report/model/ppVar.h"
 #include "report/output/ppPrintr.h"
 
 #include <algorithm>
@@ -425,6 +426,7 @@ void ppRegisterReportClasses()
     static std::once_flag once;
     std::call_once(once, [] {
         ppRegisterBandClasses();
+        ppRegisterVariableClasses();
         ppRegisterProducerClass();
         ppRegisterPrinterSetupClass();
         plat::ClassBuilder<TppOutlineSettings>(QStringLiteral("TppOutlineSettings"))

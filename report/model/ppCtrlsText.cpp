@@ -1,0 +1,811 @@
+#include "report/model/ppCtrlsText.h"
+
+#include "platform/graphics/Screen.h"
+#include "platform/graphics/TextMeasure.h"
+#include "report/engine/ppReport.h"
+#include "report/model/ppDisplayFormat.h"
+#include "report/model/ppPlainText.h"
+
+#include <cmath>
+#include <memory>
+
+// --- TppBorder ---
+
+void TppBorder::changed()
+{
+    if (OnChange)
+        OnChange();
+}
+
+void TppBorder::SetBorderPositions(TppBorderPositions positions)
+{
+    FPreviousPositions = FBorderPositions;
+    FBorderPositions = positions & ppAllBorderPositions;
+    FVisible = FBorderPositions != 0;
+    changed();
+}
+
+void TppBorder::SetColor(plat::Color color)
+{
+    FColor = color;
+    changed();
+}
+
+void TppBorder::SetStyle(plat::Pen::PenStyle style)
+{
+    FStyle = style;
+    changed();
+}
+
+void TppBorder::SetVisible(bool visible)
+{
+    FVisible = visible;
+    changed();
+}
+
+void TppBorder::SetWeight(float weight)
+{
+    FWeight = weight;
+    changed();
+}
+
+void TppBorder::SetAll(bool value)
+{
+    if (value)
+        SetBorderPositions(ppAllBorderPositions);
+}
+
+void TppBorder::SetNone(bool value)
+{
+    if (value)
+        SetBorderPositions(0);
+}
+
+int32_t TppBorder::GetMMWeight() const
+{
+    return ppPointsToMMThousandths(FWeight);
+}
+
+int32_t TppBorder::GetSPWeight() const
+{
+    return ppPointsToScreenPixels(FWeight);
+}
+
+bool TppBorder::EqualTo(const TppBorder &other) const
+{
+    return FBorderPositions == other.FBorderPositions && FColor == other.FColor && FStyle == other.FStyle
+        && FVisible == other.FVisible && FWeight == other.FWeight;
+}
+
+void TppBorder::Assign(const TppBorder &source)
+{
+    FBorderPositions = source.FBorderPositions;
+    FPreviousPositions = source.FPreviousPositions;
+    FColor = source.FColor;
+    FStyle = source.FStyle;
+    FVisible = source.FVisible;
+    FWeight = source.FWeight;
+    changed();
+}
+
+void TppBorder::DrawBorder(plat::Canvas &canvas, const QRect &rect, const TppBorder &border)
+{
+    auto thickness = [&](int pixelsPerInch) {
+        // At least one line; never more lines than the box is wide and high (a huge weight
+        // must not loop for ever).
+        const long double pixels = std::nearbyint(static_cast<long double>(border.FWeight) * pixelsPerInch / 72.0L);
+        const long double most = std::max(1, rect.width() + rect.height());
+        return static_cast<int>(std::isnan(pixels) ? 1 : std::clamp<long double>(pixels, 1, most));
+    };
+    const int vertical = thickness(canvas.PixelsPerInchX());   // left and right edges
+    const int horizontal = thickness(canvas.PixelsPerInchY()); // top and bottom edges
+    plat::Pen &pen = canvas.GetPen();
+    pen.color = border.FColor;
+    pen.style = border.FStyle;
+    pen.width = 1;
+    auto line = [&](int x1, int y1, int x2, int y2) {
+        canvas.MoveTo(x1, y1);
+        canvas.LineTo(x2, y2);
+    };
+    const int left = rect.left(), top = rect.top(), right = rect.right(), bottom = rect.bottom();
+    for (int k = 0; k < vertical; ++k) {
+        if (border.Has(bpLeft))
+            line(left + k, top, left + k, bottom);
+        if (border.Has(bpRight))
+            line(right - k, top, right - k, bottom);
+    }
+    for (int k = 0; k < horizontal; ++k) {
+        if (border.Has(bpTop))
+            line(left, top + k, right, top + k);
+        if (border.Has(bpBottom))
+            line(left, bottom - k, right, bottom - k);
+    }
+}
+
+// --- run information and clock ---
+
+namespace {
+TppGenerationInfoProvider &provider()
+{
+    static TppGenerationInfoProvider p;
+    return p;
+}
+std::function<QDateTime()> &clockFunction()
+{
+    static std::function<QDateTime()> c;
+    return c;
+}
+} // namespace
+
+void ppSetGenerationInfoProvider(TppGenerationInfoProvider p)
+{
+    provider() = std::move(p);
+}
+
+const TppGenerationInfo *ppGenerationInfo(const TppCustomReport *report)
+{
+    if (!report || !report->GetPrinting() || !provider())
+        return nullptr;
+    return provider()(report);
+}
+
+void ppSetClock(std::function<QDateTime()> c)
+{
+    clockFunction() = std::move(c);
+}
+
+QDateTime ppNow()
+{
+    return clockFunction() ? clockFunction()() : QDateTime::currentDateTime();
+}
+
+// --- TppCustomText ---
+
+TppCustomText::TppCustomText(plat::Component *owner) : TppCustomComponent(owner)
+{
+    StoreBounds(0, 0, ppToMMThousandths(65, utScreenPixels, pprtHorizontal, nullptr),
+                ppToMMThousandths(17, utScreenPixels, pprtVertical, nullptr));
+    FBorder.OnChange = [this] {
+        if (!IsLoading()) {
+            AdjustBounds();
+            Changed();
+        }
+    };
+}
+
+TppCustomText::~TppCustomText()
+{
+    BeforeDestruction();
+}
+
+void TppCustomText::Destroying()
+{
+    FEventReport = nullptr;
+    TppCustomComponent::Destroying();
+}
+
+const TppPrinterMetrics *TppCustomText::printer() const
+{
+    return GetPrinter();
+}
+
+plat::Canvas &TppCustomText::measuringCanvas(TppUnitType &unit) const
+{
+    const TppPrinterMetrics *p = printer();
+    plat::Canvas *canvas = p ? p->GetCanvas() : nullptr;
+    unit = canvas ? utPrinterPixels : utScreenPixels;
+    if (!canvas) {
+        // One scratch canvas per text, made again only when the screen's resolution changed.
+        if (!FScratchCanvas || FScratchCanvas->PixelsPerInchY() != plat::ScreenPixelsPerInch())
+            FScratchCanvas = plat::Canvas::CreateScreenCanvas();
+        canvas = FScratchCanvas.get();
+    }
+    const plat::Font font = GetFont();
+    if (!(canvas->GetFont() == font))
+        canvas->SetFont(font);
+    return *canvas;
+}
+
+QString TppCustomText::GetText()
+{
+    QString text = GetTheText();
+    if (FEllipsis)
+        text = shortened(text);
+    if (IsLoading())
+        return text;
+    const QString before = text;
+    if (OnGetText)
+        OnGetText(this, text);
+    TppParameterList params;
+    params.Add(QStringLiteral("Text"), &text);
+    SendEventNotify(this, ppev::GetText, &params);
+    FOnGetTextUsed = text != before;
+    return text;
+}
+
+QString TppCustomText::shortened(const QString &text) const
+{
+    const TppPrinterMetrics *p = printer();
+    TppUnitType unit = utScreenPixels;
+    plat::Canvas *canvas = &measuringCanvas(unit);
+    auto microns = [&](const QString &s) {
+        return ppToMMThousandths(static_cast<float>(canvas->TextWidth(s)), unit, pprtHorizontal, p);
+    };
+    const int32_t box = GetmmWidth();
+    const QString dots = QStringLiteral("...");
+    if (int64_t(box) >= int64_t(microns(text)) - microns(QStringLiteral(".")) / 4)
+        return text;
+    if (box <= microns(dots))
+        return text;
+    QString result = text;
+    QString stem = text;
+    while (!stem.isEmpty()) {
+        stem.chop(stem.size() >= 2 && stem.at(stem.size() - 1).isLowSurrogate() ? 2 : 1);
+        result = stem + dots;
+        if (microns(result) < box)
+            break;
+    }
+    return result;
+}
+
+void TppCustomText::SetCaption(const QString &caption)
+{
+    const bool changedCaption = caption != FCaption;
+    FCaption = caption;
+    CheckHyperlink(caption);
+    if (changedCaption && !IsLoading()) {
+        if (FAutoSize)
+            AdjustBounds();
+        Changed();
+    }
+}
+
+void TppCustomText::SetAlignment(TAlignment alignment)
+{
+    switch (alignment) {
+    case taRightJustify: SetTextAlignment(taRightJustified); break;
+    case taCenter: SetTextAlignment(taCentered); break;
+    default: SetTextAlignment(taLeftJustified); break;
+    }
+}
+
+void TppCustomText::SetTextAlignment(TppTextAlignment alignment)
+{
+    if (alignment == taFullJustified || alignment < taLeftJustified || alignment > taFullJustified)
+        return;
+    FTextAlignment = alignment;
+    FAlignment = alignment == taRightJustified ? taRightJustify : alignment == taCentered ? taCenter : taLeftJustify;
+    TextChanged();
+}
+
+void TppCustomText::SetAutoSize(bool value)
+{
+    FAutoSize = value;
+    if (value && !IsLoading())
+        FEllipsis = false;
+    TextChanged();
+}
+
+void TppCustomText::SetEllipsis(bool value)
+{
+    FEllipsis = value;
+    if (value && !IsLoading())
+        FAutoSize = false;
+    TextChanged();
+}
+
+void TppCustomText::SetWordWrap(bool value)
+{
+    if (value && FAngle != 0)
+        return;
+    FWordWrap = value;
+    TextChanged();
+}
+
+void TppCustomText::SetCharWrap(bool value)
+{
+    FCharWrap = value;
+    if (!IsLoading())
+        Changed();
+}
+
+void TppCustomText::SetAngle(int32_t angle)
+{
+    if (angle >= -359 && angle <= -1)
+        angle += 360;
+    else if (angle < 0 || angle > 359)
+        return;
+    FAngle = angle;
+    if (angle != 0)
+        FWordWrap = false;
+    if (!IsLoading())
+        Changed();
+}
+
+void TppCustomText::SetColor(plat::Color color)
+{
+    FColor = color;
+    if (!IsLoading())
+        Changed();
+}
+
+void TppCustomText::SetForceJustifyLastLine(bool value)
+{
+    FForceJustifyLastLine = value;
+    if (!IsLoading())
+        Changed();
+}
+
+plat::Font TppCustomText::GetFont() const
+{
+    plat::Font font = FFont;
+    if (FHyperlinkEnabled && !GetEffectiveHyperlink().isEmpty()) {
+        font.SetColor(FHyperlinkColor);
+        font.SetStyle(font.Style() | plat::Font::fsUnderline);
+    }
+    return font;
+}
+
+void TppCustomText::SetFont(const plat::Font &font)
+{
+    FFont = font;
+    TextChanged();
+}
+
+QString TppCustomText::DetectHyperlink(const QString &text)
+{
+    const QString upper = text.toUpper();
+    // A text that already is a link stays as it is: "mailto:" is never doubled, and a web address
+    // with "@" in its path is not taken for an e-mail address.
+    if (upper.startsWith(QLatin1String("MAILTO:")) || text.contains(QLatin1String("://")))
+        return text;
+    if (upper.startsWith(QLatin1String("HTTP://")) || upper.startsWith(QLatin1String("WWW.")))
+        return text;
+    const qsizetype at = text.indexOf(QLatin1Char('@'));
+    if (at >= 0 && at < text.lastIndexOf(QLatin1Char('.')))
+        return QStringLiteral("mailto:") + text;
+    return {};
+}
+
+void TppCustomText::restyleFont(bool hadLink)
+{
+    // The drawn font is derived from the stored one (GetFont), so only a change of presence
+    // needs a redraw.
+    const bool hasLink = FHyperlinkEnabled && !GetEffectiveHyperlink().isEmpty();
+    // During a run the drawn font follows by itself; the report is not reset for it.
+    if (hasLink != hadLink && !IsLoading() && !Printing())
+        Changed();
+}
+
+void TppCustomText::CheckHyperlink(const QString &text)
+{
+    if (!FHyperlinkEnabled || IsLoading())
+        return;
+    const bool hadLink = !GetEffectiveHyperlink().isEmpty();
+    FHyperlinkAuto = DetectHyperlink(text);
+    restyleFont(hadLink);
+}
+
+void TppCustomText::SetHyperlink(const QString &link)
+{
+    const bool hadLink = FHyperlinkEnabled && !GetEffectiveHyperlink().isEmpty();
+    const QString detected = DetectHyperlink(link);
+    FHyperlink = detected.startsWith(QLatin1String("mailto:"), Qt::CaseInsensitive) ? detected : link;
+    restyleFont(hadLink);
+}
+
+void TppCustomText::SetHyperlinkEnabled(bool value)
+{
+    const bool hadLink = FHyperlinkEnabled && !GetEffectiveHyperlink().isEmpty();
+    FHyperlinkEnabled = value;
+    restyleFont(hadLink);
+}
+
+void TppCustomText::SetHyperlinkColor(plat::Color color)
+{
+    FHyperlinkColor = color;
+    if (!IsLoading())
+        Changed();
+}
+
+void TppCustomText::SetSuppressRepeatedValues(bool value)
+{
+    FSuppressRepeatedValues = value;
+    if (!IsLoading())
+        Changed();
+}
+
+void TppCustomText::SetReprintOnSubsequent(bool value)
+{
+    FReprintOnSubsequent = value;
+    if (!IsLoading())
+        Changed();
+}
+
+void TppCustomText::SetDisplayFormat(const QString &format)
+{
+    if (format == FDisplayFormat)
+        return;
+    FDisplayFormat = format;
+    if (!IsLoading())
+        Changed();
+}
+
+void TppCustomText::TextChanged()
+{
+    if (IsLoading())
+        return;
+    AdjustBounds();
+    Changed();
+}
+
+void TppCustomText::AdjustBounds()
+{
+    if (IsLoading() || Printing() || !(FAutoSize || !FWordWrap) || FAngle != 0)
+        return;
+    if (FAlignment != taLeftJustify && FAlignment != taRightJustify && FAlignment != taCenter)
+        throw EFolvaneError(QStringLiteral("TppCustomText.AdjustBounds: Unknown alignment type."));
+
+    const TppPrinterMetrics *p = printer();
+    TppUnitType unit = utScreenPixels;
+    plat::Canvas *canvas = &measuringCanvas(unit);
+    const int boxWidth = static_cast<int>(ppFromMMThousandths(GetmmWidth(), unit, pprtHorizontal, p));
+    const QSize size = plat::MeasureTextRect(*canvas, FCaption.isEmpty() ? QStringLiteral("l") : FCaption, boxWidth, FWordWrap);
+    const int64_t w = ppToMMThousandths(static_cast<float>(size.width()), unit, pprtHorizontal, p);
+    const int64_t h = ppToMMThousandths(static_cast<float>(size.height()), unit, pprtVertical, p);
+
+    const bool border = FBorder.GetVisible();
+    const int64_t weight = border ? FBorder.GetMMWeight() : 0;
+    const int64_t across = weight * ((FBorder.Has(bpLeft) ? 1 : 0) + (FBorder.Has(bpRight) ? 1 : 0));
+    const int64_t down = weight * ((FBorder.Has(bpTop) ? 1 : 0) + (FBorder.Has(bpBottom) ? 1 : 0));
+
+    int64_t left = GetmmLeft();
+    int64_t width = GetmmWidth();
+    int64_t height = GetmmHeight();
+    if (!FAutoSize) {
+        if (!border)
+            height = h;
+        else if (FWordWrap)
+            height = h + down;
+    } else {
+        const int64_t oldLeft = left;
+        const int64_t oldWidth = width;
+        width = w + across;
+        height = h + down;
+        // The right edge (or the centre) stays where it was: the new left comes from the new
+        // width with its borders, so a bordered text does not creep sideways on every change.
+        if (FAlignment == taRightJustify)
+            left = oldLeft + oldWidth - width;
+        else if (FAlignment == taCenter)
+            left = oldLeft + (oldWidth - width) / 2;
+    }
+    auto clamp32 = [](int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
+    mmSetBounds(clamp32(left), GetmmTop(), clamp32(width), clamp32(height));
+}
+
+void TppCustomText::Init()
+{
+    TppCustomComponent::Init();
+    FAlreadyPrinted = false;
+    FFirstPage = -1;
+    FFirstColumn = -1;
+    FPriorValue.clear();
+    FPriorValueSame = false;
+    FValueRecorded = false;
+    TppCustomReport *report = GetReport();
+    if (report != FEventReport) {
+        if (FEventReport)
+            FEventReport->RemoveEventNotify(this);
+        FEventReport = report;
+        if (report) {
+            AddEvent(ppev::StartColumn);
+            report->AddEventNotify(this);
+        }
+    }
+}
+
+void TppCustomText::PageStart()
+{
+    if (FValueRecorded)
+        FAlreadyPrinted = !FReprintOnSubsequent;
+}
+
+void TppCustomText::EventNotify(TppCommunicator *sender, int eventID, TppParameterList *params)
+{
+    TppCustomComponent::EventNotify(sender, eventID, params);
+    if (eventID == ppev::StartColumn && sender == FEventReport)
+        FAlreadyPrinted = !FReprintOnSubsequent;
+}
+
+void TppCustomText::Notify(TppCommunicator *sender, TppOperationType operation)
+{
+    if (operation == ppopRemove && sender == FEventReport)
+        FEventReport = nullptr;
+    TppCustomComponent::Notify(sender, operation);
+}
+
+void TppCustomText::RecordValue(const QString &value)
+{
+    if (value != FPriorValue || FResetOnCompute || !FValueRecorded) {
+        FPriorValue = value;
+        FPriorValueSame = false;
+        const TppGenerationInfo *info = ppGenerationInfo(GetReport());
+        FFirstPage = info ? info->GetAbsolutePageNo() : 1;
+        FFirstColumn = info ? info->GetCurrentColumn() : 1;
+        FValueRecorded = true;
+    } else {
+        FPriorValueSame = true;
+    }
+}
+
+void TppCustomText::UpdateValues()
+{
+    RecordValue(GetText());
+}
+
+void TppCustomText::Clear()
+{
+    FPriorValue.clear();
+    FPriorValueSame = false;
+    FValueRecorded = false;
+}
+
+void TppCustomText::CalcSpaceUsed()
+{
+    // The text is asked for once (OnGetText and event 53 run once per occurrence). The
+    // repeated-value bookkeeping of data-aware texts is done by their own compute step; every
+    // other text checks its value here.
+    const QString text = GetText();
+    if (!IsDataAware())
+        RecordValue(text);
+
+    FWrappedText.clear();
+    if (FAngle == 0) {
+        int32_t h = GetmmHeight();
+        const TppPrinterMetrics *p = printer();
+        if (FWordWrap || FAutoSize) {
+            TppUnitType unit = utScreenPixels;
+            const plat::Canvas &canvas = measuringCanvas(unit);
+            h = ppToMMThousandths(static_cast<float>(plat::LineHeight(canvas)), unit, pprtVertical, p);
+        }
+        if (FWordWrap) {
+            TppRect area = GetPrintPosRect();
+            if (int64_t(area.Bottom) - area.Top < h)
+                area.Bottom = area.Top + h;
+            // An auto-sized text grows with its lines, so none is dropped for lack of height
+            // (the box the designer fitted can be a micron short of whole rounded lines).
+            if (FAutoSize)
+                area.Bottom = static_cast<int32_t>(std::min<int64_t>(INT32_MAX, int64_t(area.Top) + INT32_MAX / 2));
+            int32_t charPos = 0;
+            TppPlainText::WordWrap(text, area, FTextAlignment, FAutoSize, GetFont(), FCharWrap, 0, nullptr, p, charPos,
+                                   FWrappedText);
+        }
+        if (FAutoSize)
+            SetSpaceUsed(FWrappedText.isEmpty() ? h : static_cast<int32_t>(FWrappedText.size()) * h);
+        else
+            SetSpaceUsed(GetmmHeight());
+    }
+
+    // Whether this occurrence is drawn.
+    const TppDataPipeline *pipeline = IsDataAware() ? GetDataPipeline() : nullptr;
+    const bool firstRecord = pipeline && pipeline->GetState().Contains(ppdaFirstRecord) && !FAlreadyPrinted;
+    bool draw = !FPriorValueSame || firstRecord || !FSuppressRepeatedValues;
+    if (!draw && FReprintOnSubsequent && !FAlreadyPrinted) {
+        const TppGenerationInfo *info = ppGenerationInfo(GetReport());
+        const int32_t page = info ? info->GetAbsolutePageNo() : 1;
+        const int32_t column = info ? info->GetCurrentColumn() : 1;
+        draw = FFirstPage < page || (FFirstPage == page && FFirstColumn < column);
+    }
+    SetDrawComponent(draw);
+    if (draw)
+        FAlreadyPrinted = true;
+    else
+        SetSpaceUsed(0);
+}
+
+void TppCustomText::PropertiesToDrawCommand(TppTextDrawData &data)
+{
+    data.Tag = Tag();
+    data.Border.Assign(FBorder);
+    data.Band = GetBand();
+    data.Component = this;
+    data.BandType = GetBandType();
+    data.Alignment = FAlignment;
+    data.TextAlignment = FTextAlignment;
+    data.Angle = FAngle;
+    data.AutoSize = FAutoSize;
+    data.Color = FColor;
+    data.ForceJustifyLastLine = FForceJustifyLastLine;
+    data.RotatedOrigin = FRotatedOrigin;
+    data.Transparent = GetTransparent();
+    data.WordWrap = FWordWrap;
+    data.Font = GetFont();
+    const TppRect &rect = GetPrintPosRect();
+    data.Left = rect.Left;
+    data.Top = rect.Top;
+    data.Width = rect.Right - rect.Left;
+    data.Height = rect.Bottom - rect.Top;
+    data.Hyperlink = FHyperlinkEnabled ? GetEffectiveHyperlink() : QString();
+    data.WrappedText = FWordWrap ? FWrappedText : QStringList();
+    data.Text = GetText();
+    data.DisplayFormat = FDisplayFormat;
+}
+
+void TppCustomText::Loaded()
+{
+    TppCustomComponent::Loaded();
+    if (FHyperlinkEnabled)
+        FHyperlinkAuto = DetectHyperlink(FCaption);
+}
+
+// --- TppLabel ---
+
+TppLabel::TppLabel(plat::Component *owner) : TppCustomText(owner)
+{
+    InitAutoSize(true);
+}
+
+TppLabel::~TppLabel()
+{
+    BeforeDestruction();
+}
+
+// --- TppDBText ---
+
+TppDBText::TppDBText(plat::Component *owner) : TppCustomText(owner) {}
+
+TppDBText::~TppDBText()
+{
+    BeforeDestruction();
+}
+
+void TppDBText::SetDataField(const QString &field)
+{
+    TppCustomText::SetDataField(field);
+    Notify(this, ppopDataChange);
+    if (!IsLoading())
+        StoreCaption(GetTheText());
+}
+
+void TppDBText::SetBlankWhenZero(bool value)
+{
+    FBlankWhenZero = value;
+    if (!IsLoading())
+        Changed();
+}
+
+void TppDBText::SetDisplayFormat(const QString &format)
+{
+    TppCustomText::SetDisplayFormat(format);
+    if (!IsLoading())
+        StoreCaption(GetTheText());
+}
+
+bool TppDBText::HasData() const
+{
+    TppDataPipeline *pipeline = GetDataPipeline();
+    if (!pipeline || GetDataField().isEmpty() || !pipeline->GetActive())
+        return false;
+    return pipeline->GetFieldCount() == 0 || pipeline->IndexOfFieldName(GetDataField()) >= 0;
+}
+
+TppDataType TppDBText::GetDataType() const
+{
+    if (!HasData())
+        return dtNotKnown;
+    try {
+        return GetDataPipeline()->GetFieldDataType(GetDataField());
+    } catch (const std::exception &) {
+        return dtString;
+    }
+}
+
+namespace {
+bool isZero(TppDataType type, const QVariant &value)
+{
+    switch (type) {
+    case dtInteger:
+    case dtLargeInt:
+    case dtLongint: return value.toLongLong() == 0;
+    case dtSingle:
+    case dtDouble:
+    case dtExtended:
+    case dtCurrency: return value.toDouble() == 0.0;
+    case dtDate:
+    case dtTime:
+    case dtDateTime: {
+        // A zero date-time is the platform's day 0 at midnight.
+        const QDateTime dt = value.toDateTime();
+        return dt == QDateTime(QDate(1899, 12, 30), QTime(0, 0));
+    }
+    default: return false;
+    }
+}
+} // namespace
+
+QString TppDBText::GetTheText()
+{
+    if (!HasData()) {
+        FFieldDataValue = QVariant();
+        FFieldDataType = dtNotKnown;
+        if (Printing())
+            return {};
+        if (GetDataField().isEmpty())
+            return GetUserName();
+        if (TppDataPipeline *pipeline = GetDataPipeline()) {
+            const QString alias = pipeline->FieldAliasForFieldName(GetDataField());
+            if (!alias.isEmpty())
+                return alias;
+        }
+        return GetDataField();
+    }
+    FFieldDataType = GetDataType();
+    try {
+        FFieldDataValue = GetDataPipeline()->GetFieldValue(GetDataField());
+    } catch (const std::exception &) {
+        FFieldDataValue = QVariant();
+        return {};
+    }
+    const QVariant &value = FFieldDataValue;
+    if (FBlankWhenZero && !value.isNull() && isZero(FFieldDataType, value))
+        return {};
+    if (value.typeId() == QMetaType::QString && value.toString().isEmpty())
+        return {};
+    if ((FFieldDataType == dtDate || FFieldDataType == dtDateTime) && value.isNull())
+        return {};
+    QString text = TppDisplayFormat::Format(FormatToUse(), FFieldDataType, value);
+    CheckHyperlink(text);
+    if (OnFormat)
+        OnFormat(this, GetDisplayFormat(), FFieldDataType, value, text);
+    return text;
+}
+
+void TppDBText::Compute()
+{
+    FCurrentValue = GetText();
+    RecordValue(FCurrentValue);
+    SetResetOnCompute(false);
+}
+
+void TppDBText::Init()
+{
+    TppCustomText::Init();
+    FCurrentValue.clear();
+}
+
+void TppDBText::EventNotify(TppCommunicator *sender, int eventID, TppParameterList *params)
+{
+    TppCustomText::EventNotify(sender, eventID, params);
+    if (eventID == ppev::EngineCompute)
+        Compute();
+}
+
+void TppDBText::PropertiesToDrawCommand(TppTextDrawData &data)
+{
+    TppCustomText::PropertiesToDrawCommand(data);
+    if (!HasData())
+        return;
+    data.DataType = FFieldDataType;
+    if (GetOnGetTextUsed()) {
+        data.DataType = dtString;
+        data.Value = QString();
+        return;
+    }
+    switch (FFieldDataType) {
+    case dtDate:
+    case dtTime:
+    case dtDateTime:
+    case dtInteger:
+    case dtSingle:
+    case dtDouble:
+    case dtExtended:
+    case dtCurrency:
+    case dtLargeInt:
+    case dtLongint:
+        data.Value = FFieldDataValue;
+        if (FBlankWhenZero && !FFieldDataValue.isNull() && isZero(FFieldDataType, FFieldDataValue))
+            data.DisplayFormat = QStringLiteral("#");
+        break;
+    default: break;
+    }
+}
