@@ -1,4 +1,5 @@
 #include "report/engine/ppReport.h"
+#include "report/output/ppLanguage.h"
 
 #include "platform/streaming/ClassRegistry.h"
 #include "report/data/ppDBList.h"
@@ -421,6 +422,26 @@ const QStringList &unitNames()
 }
 } // namespace
 
+void TppCustomReport::SetLanguage(TppLanguageType language)
+{
+    if (GetPrinting())
+        return;
+    FLanguage = language;
+    SetLanguageID(ppConvertLanguage(ppLanguageTypeName(language)));
+}
+
+void TppCustomReport::SetLanguageID(const QString &languageName)
+{
+    TppResourceManager *manager = ppResourceManager();
+    if (!manager->SetLanguage(languageName, ppGetLanguageExtForName(languageName))) {
+        if (!IsLoading())
+            return;
+        manager->SetLanguage(QStringLiteral("Default"), QStringLiteral("dft"));
+    }
+    FLanguageID = languageName;
+    FLanguage = ppRevertLanguage(languageName);
+}
+
 void ppRegisterReportClasses()
 {
     static std::once_flag once;
@@ -467,6 +488,13 @@ void ppRegisterReportClasses()
                                            [](TppCustomReport &r) { return &r.TextSearchSettings(); })
             .Enum(QStringLiteral("Units"), unitNames(), &TppCustomReport::GetUnits, &TppCustomReport::SetUnits,
                   std::optional(utInches))
+            .String(QStringLiteral("LanguageID"), &TppCustomReport::GetLanguageID, &TppCustomReport::SetLanguageID,
+                    QStringLiteral("Default"))
+            // Old definitions stored only the language's identifier ("lgGerman").
+            .Legacy(QStringLiteral("Language"),
+                    [](TppCustomReport &r, const plat::StreamValue &v) {
+                        r.SetLanguageID(ppConvertLanguage(ppStreamName(v)));
+                    })
             .String(QStringLiteral("Version"), &TppCustomReport::GetVersion, &TppCustomReport::SetVersion, std::nullopt)
             .Legacy(QStringLiteral("UserName"), [](TppCustomReport &, const plat::StreamValue &) {})
             .Legacy(QStringLiteral("RulerUnits"), [](TppCustomReport &, const plat::StreamValue &) {});

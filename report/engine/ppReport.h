@@ -10,6 +10,7 @@
 
 #include "report/engine/ppProd.h"
 #include "report/model/ppBandsTypes.h"
+#include "report/output/ppLanguageTypes.h"
 #include "report/output/ppPrintrSetup.h"
 
 #include <QStringList>
@@ -109,6 +110,15 @@ public:
     TppUnitType GetUnits() const { return FUnits; }
     // Also given to every band and component.
     void SetUnits(TppUnitType units);
+    // The library language of the report's texts and windows. Setting Language is ignored while
+    // printing; otherwise it sets LanguageID to the language name of the value.
+    TppLanguageType GetLanguage() const { return FLanguage; }
+    void SetLanguage(TppLanguageType language);
+    // Setting LanguageID switches the library's strings to that language. A language the library
+    // cannot load is refused (both properties keep their values), except while a stored definition
+    // is read: then English texts are shown and the stored name is kept.
+    const QString &GetLanguageID() const { return FLanguageID; }
+    void SetLanguageID(const QString &languageName);
     const QString &GetVersion() const { return FVersion; }
     void SetVersion(const QString &version) { FVersion = version; }
     TppOutlineSettings &OutlineSettings() { return FOutlineSettings; }
@@ -163,6 +173,8 @@ private:
     QStringList FColumnPositions;
     TppNoDataBehaviors FNoDataBehaviors = ppNoData(ndBlankPage);
     TppUnitType FUnits = utInches;
+    TppLanguageType FLanguage = lgDefault;
+    QString FLanguageID = QStringLiteral("Default");
     QString FVersion = QStringLiteral("7.01");
     TppOutlineSettings FOutlineSettings;
     TppTextSearchSettings FTextSearchSettings;
