@@ -1,4 +1,4 @@
-// A typed column of a dataset, as a Delphi-style report library expects it: name, kind, size,
+// A typed column of a dataset, as the report library and the data-aware controls expect it: name, kind, size,
 // display width, alignment and the value of the dataset's current record (or of the record
 // being edited) as text, numbers, date-time, Boolean, bytes or variant, with a null test.
 // Kinds come from the declared column types: BOOLEAN, INTEGER, BIGINT, VARCHAR(n) (size n),

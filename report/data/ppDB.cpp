@@ -499,10 +499,16 @@ void TppDataPipeline::SkipBack()
 
 bool TppDataPipeline::IsLastRecord()
 {
+    const int32_t recordNo = FRecordNo;
+    const int32_t traversalCount = FTraversalCount;
     if (!GetEOF())
         Skip();
     const bool atEnd = GetEOF();
-    if (!atEnd)
+    // A skip that reached the end by moving (a linked pipeline stepping past its block, a
+    // bookmark list stepping past its last entry) is undone too, so the pipeline stays on the
+    // record it was asked about.
+    const bool moved = FRecordNo != recordNo || FTraversalCount != traversalCount;
+    if (!atEnd || moved)
         SkipBack();
     return atEnd;
 }

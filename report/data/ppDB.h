@@ -197,7 +197,10 @@ public:
     virtual bool GetActive() const = 0;
     virtual QString GetSQL() const { return {}; }
 
-    // Traversal.
+    // Traversal. As with the dataset, the end (beginning) is seen after a move that fails, so a
+    // walk reads `First(); while (!GetEOF()) { use the record; Next(); }`. Skip and SkipBack move
+    // one step without counting traversal and without events (in bookmark-list mode they step
+    // along the list); IsLastRecord looks one step ahead and comes back.
     void First();
     void Next();
     void Prior();

@@ -4,6 +4,7 @@
 
 #include <QIODevice>
 
+#include <atomic>
 #include <mutex>
 
 namespace {

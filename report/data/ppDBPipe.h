@@ -17,7 +17,6 @@
 
 #include "platform/db/dbDataSource.h"
 
-#include <atomic>
 #include <unordered_map>
 
 class TppDBPipeline;

@@ -73,7 +73,7 @@ void TppPrintable::mmSetBounds(int32_t left, int32_t top, int32_t width, int32_t
     SetmmHeight(height);
 }
 
-const TppPrinterInfo *TppPrintable::GetPrinter() const
+const TppPrinterMetrics *TppPrintable::GetPrinter() const
 {
     const TppCustomReport *report = GetReport();
     return report ? report->GetPrinterInfo() : nullptr;

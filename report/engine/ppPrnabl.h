@@ -72,7 +72,7 @@ public:
     virtual TppCustomReport *GetReport() const { return nullptr; }
     // The printer whose resolution converts printer-pixel units: the report's, or none (then the
     // screen's resolution is used).
-    const TppPrinterInfo *GetPrinter() const;
+    const TppPrinterMetrics *GetPrinter() const;
 
     // Generation state, filled by the band engine for the band instance being generated.
     bool GetDrawComponent() const { return FDrawComponent; }

@@ -18,7 +18,7 @@
 
 class TppBand;
 class TppComponent;
-class TppPrinterInfo;
+class TppPrinterMetrics;
 
 enum TppPassSettingType : int32_t { psOnePass = 0, psTwoPass = 1 };
 enum TppNoDataBehaviorType : int32_t { ndMessageDialog = 0, ndMessageOnPage = 1, ndBlankPage = 2, ndBlankReport = 3 };
@@ -123,7 +123,7 @@ public:
     int32_t GetmmPaperHeight() const { return FPage.mmPaperHeight; }
     int32_t GetmmMarginBottom() const { return FPage.mmMarginBottom; }
     // The printer whose resolution converts printer-pixel units, or none (the screen's is used).
-    const TppPrinterInfo *GetPrinterInfo() const { return nullptr; }
+    const TppPrinterMetrics *GetPrinterInfo() const { return nullptr; }
 
     // Events raised by the engine.
     TNotifyEvent OnStartPage, OnEndPage, OnStartColumn, OnEndColumn, OnStartFirstPass, OnEndFirstPass, OnStartSecondPass,

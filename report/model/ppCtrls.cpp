@@ -123,7 +123,7 @@ TppShape::Dimensions TppShape::CalcDimensions(int32_t width, int32_t height) con
 
 TppShapeGeometry TppShape::DrawGeometry(const TppRect &printRect) const
 {
-    const TppPrinterInfo *printer = GetPrinter();
+    const TppPrinterMetrics *printer = GetPrinter();
     const int32_t width = ppToScreenPixels(static_cast<float>(printRect.Right - printRect.Left), utMMThousandths,
                                            pprtHorizontal, printer);
     const int32_t height = ppToScreenPixels(static_cast<float>(printRect.Bottom - printRect.Top), utMMThousandths,

@@ -83,6 +83,15 @@ TEST(ppField, LookupsIgnoreLetterCaseAndFollowRenames)
     EXPECT_EQ(removed->GetDataPipeline(), nullptr);
 }
 
+TEST(ppField, AChildPipelineOwnsTheFieldsItCreates)
+{
+    plat::Component form;
+    TppDBPipeline plain(&form);
+    TppChildDBPipeline child(&form);
+    EXPECT_EQ(plain.DefineField(QStringLiteral("a"), dtString, 5)->Owner(), &form);
+    EXPECT_EQ(child.DefineField(QStringLiteral("a"), dtString, 5)->Owner(), &child);
+}
+
 TEST(ppField, WithoutPipelineGivesEmptyValuesAndFlagsExcludeEachOther)
 {
     TppField field;

@@ -105,6 +105,14 @@ TEST_F(LinkedPipelines, DetailWalksOnlyTheBlockOfTheMasterRecord)
     master.pipeline.First();
     EXPECT_TRUE(detail.pipeline.GetState().Contains(ppdaNoRecords));
     EXPECT_FALSE(detail.pipeline.GetFieldValue(QStringLiteral("BitmapFileName")).isValid());
+
+    // Looking past the end of a block leaves the detail on the block's last record, not on the
+    // next master's first detail.
+    master.pipeline.Next();
+    detail.pipeline.Next();
+    ASSERT_EQ(detail.pipeline.GetFieldAsString(QStringLiteral("BitmapFileName")), QStringLiteral("b2b.bmp"));
+    EXPECT_TRUE(detail.pipeline.IsLastRecord());
+    EXPECT_EQ(detail.pipeline.GetFieldAsString(QStringLiteral("BitmapFileName")), QStringLiteral("b2b.bmp"));
 }
 
 TEST_F(LinkedPipelines, MasterSkipsRecordsWithoutDetails)
@@ -130,6 +138,8 @@ TEST_F(LinkedPipelines, DescendingDetailOrderAndLastOfBlock)
     // detail on its block (the first master record with details is IDNo 2).
     master.pipeline.First();
     EXPECT_EQ(master.pipeline.GetFieldValue(QStringLiteral("IDNo")).toInt(), 2);
+    EXPECT_EQ(detail.pipeline.GetFieldAsString(QStringLiteral("BitmapFileName")), QStringLiteral("b2a.bmp"));
+    EXPECT_FALSE(detail.pipeline.IsLastRecord());
     EXPECT_EQ(detail.pipeline.GetFieldAsString(QStringLiteral("BitmapFileName")), QStringLiteral("b2a.bmp"));
     detail.pipeline.Last();
     EXPECT_EQ(detail.pipeline.GetFieldAsString(QStringLiteral("BitmapFileName")), QStringLiteral("b2b.bmp"));

@@ -418,3 +418,128 @@ TEST_F(SmallSet, StringTrimmingAndStreams)
     p.GetFieldAsStream(QStringLiteral("string"), buffer);
     EXPECT_EQ(buffer.data(), QByteArray("Mid  "));
 }
+
+TEST(ppDBPipeline, EveryFieldKindGivesItsTypeAndValue)
+{
+    FvDbFixture db;
+    db.connection().exec(QStringLiteral(
+        "CREATE TABLE kinds (b BOOLEAN, i INTEGER, l BIGINT, f REAL, c CURRENCY, d DATETIME, s VARCHAR(10), "
+        "m TEXT, x BLOB)"));
+    db.connection().exec(QStringLiteral("INSERT INTO kinds VALUES (1, -7, 5000000000, 2.5, 12.34, "
+                                        "'2026-03-04 05:06:07', 'short', 'a memo', ?)"),
+                         {QByteArray("\x01\x02\x03", 3)});
+    QueryPipe q(db.databasePath(), QStringLiteral("select * from kinds"));
+    TppDBPipeline &p = q.pipeline();
+    p.Open();
+
+    struct Case {
+        const char *field;
+        TppDataType type;
+        QVariant value;
+    } cases[] = {
+        {"b", dtBoolean, QVariant(true)},
+        {"i", dtInteger, QVariant(int32_t(-7))},
+        {"l", dtLargeInt, QVariant(qlonglong(5000000000))},
+        {"f", dtDouble, QVariant(2.5)},
+        {"c", dtCurrency, QVariant(12.34)},
+        {"d", dtDateTime, QVariant(QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7)))},
+        {"s", dtString, QVariant(QStringLiteral("short"))},
+        {"m", dtMemo, QVariant(QStringLiteral("a memo"))},
+        {"x", dtBLOB, QVariant()}, // a BLOB has no value of its own; it is read as a picture or stream
+    };
+    for (const Case &c : cases) {
+        const QString name = QString::fromLatin1(c.field);
+        SCOPED_TRACE(c.field);
+        EXPECT_EQ(p.GetFieldDataType(name), c.type);
+        const QVariant value = p.GetFieldValue(name);
+        EXPECT_EQ(value.typeId(), c.value.typeId());
+        EXPECT_EQ(value, c.value);
+        EXPECT_FALSE(p.GetFieldIsNull(name));
+    }
+    // Default fields: BLOB and memo fields cannot be searched or sorted on.
+    for (const char *name : {"x", "m"}) {
+        EXPECT_FALSE(p.GetFieldForName(QString::fromLatin1(name))->GetSearchable()) << name;
+        EXPECT_FALSE(p.GetFieldForName(QString::fromLatin1(name))->GetSortable()) << name;
+    }
+    EXPECT_TRUE(p.GetFieldForName(QStringLiteral("s"))->GetSearchable());
+    EXPECT_EQ(p.GetFieldAsDouble(QStringLiteral("c")), 12.34);
+    EXPECT_EQ(p.GetFieldSize(QStringLiteral("s")), 10);
+    EXPECT_EQ(p.GetFieldAlignment(QStringLiteral("c")), taRightJustified);
+    const plat::db::Field *picture = p.GetFieldAsPicture(QStringLiteral("x"));
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->asBytes(), QByteArray("\x01\x02\x03", 3));
+    EXPECT_EQ(p.GetFieldAsPicture(QStringLiteral("s")), nullptr);
+    QBuffer blob;
+    blob.open(QIODevice::WriteOnly);
+    p.GetFieldAsStream(QStringLiteral("x"), blob);
+    EXPECT_EQ(blob.data(), QByteArray("\x01\x02\x03", 3));
+}
+
+TEST_F(SmallSet, ASourceOrDatasetThatGoesClosesThePipeline)
+{
+    plat::db::Connection connection;
+    connection.open(db.databasePath());
+    auto query = std::make_unique<plat::db::Query>(&connection);
+    query->setSql({stringSetsSql});
+    auto source = std::make_unique<plat::db::DataSource>(query.get());
+    TppDBPipeline p;
+    int activeChanges = 0;
+    TppCommunicator listener;
+    listener.AddEvent(ppev::PipelineActiveChange);
+    listener.SetOnEventNotify([&](TppCommunicator *, TppCommunicator *, int, TppParameterList *) { ++activeChanges; });
+    p.AddEventNotify(&listener);
+    p.SetDataSource(source.get());
+    p.Open();
+    EXPECT_EQ(activeChanges, 1);
+    ASSERT_GT(p.GetFieldCount(), 0);
+
+    query.reset();
+    EXPECT_FALSE(p.GetActive());
+    EXPECT_EQ(p.GetDataSet(), nullptr);
+    EXPECT_EQ(p.GetDataSource(), source.get());
+    EXPECT_EQ(activeChanges, 2);
+    EXPECT_TRUE(p.GetFieldIsNull(QStringLiteral("string")));
+
+    source.reset();
+    EXPECT_EQ(p.GetDataSource(), nullptr);
+    p.Open(); // nothing to open: stays inactive, no error
+    EXPECT_FALSE(p.GetActive());
+    EXPECT_EQ(p.GetBookmark(), 0);
+}
+
+TEST_F(SmallSet, EditingPostsThroughTheDatasetAndRunsTheUpdateHook)
+{
+    plat::db::Connection connection;
+    connection.open(db.databasePath());
+    PipeOn<plat::db::TableView> view(connection);
+    view.dataset.setTableName(QStringLiteral("fvPrint"));
+    view.dataset.setFilter(plat::db::Filter::equals(QStringLiteral("Language"), QStringLiteral("lgEnglish")));
+    view.pipeline.Open();
+
+    std::vector<std::pair<TppDBPipeline *, plat::db::Dataset *>> calls;
+    TppDBPipeline::RegisterDataSetUpdateHook(
+        [&calls](TppDBPipeline *p, plat::db::Dataset *d, int64_t userData) {
+            EXPECT_EQ(userData, 42);
+            calls.push_back({p, d});
+        },
+        42);
+    view.pipeline.Edit();
+    view.pipeline.SetFieldValue(QStringLiteral("string"), QStringLiteral("Changed"));
+    view.pipeline.Post();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].first, &view.pipeline);
+    EXPECT_EQ(calls[0].second, &view.dataset);
+    EXPECT_EQ(db.connection().select(QStringLiteral("select String from fvPrint where Language = 'lgEnglish'")).rows[0][0],
+              QVariant(QStringLiteral("Changed")));
+
+    // A value the database refuses arrives as EDataError with its message.
+    view.pipeline.Edit();
+    view.pipeline.SetFieldValue(QStringLiteral("string"), QString(151, QLatin1Char('x')));
+    EXPECT_THROW(view.pipeline.Post(), EDataError);
+    view.dataset.cancel();
+
+    view.pipeline.Delete();
+    EXPECT_EQ(calls.size(), 2u);
+    TppDBPipeline::RegisterDataSetUpdateHook(nullptr, 0);
+    EXPECT_TRUE(view.pipeline.GetState().Contains(ppdaNoRecords));
+}

@@ -145,6 +145,9 @@ TEST_F(FiveRecords, BookmarkListIsWalkedInsteadOfTheData)
     p().Next();
     EXPECT_TRUE(p().IsLastRecord());
     EXPECT_EQ(id(), 5);
+    EXPECT_EQ(p().GetTraversalCount(), 2);
+    p().Next();
+    EXPECT_TRUE(p().GetEOF());
     p().Last();
     EXPECT_EQ(id(), 5);
 

@@ -178,7 +178,7 @@ TEST_F(Wrap, ACharacterWiderThanTheBoxStillMovesWrappingOn)
 }
 
 // A printer that measures on its own 600 per inch canvas.
-class FakePrinter : public TppPrinterInfo {
+class FakePrinter : public TppPrinterMetrics {
 public:
     FakePrinter() : surface(1, 1, QImage::Format_RGB32), canvas(&surface, 600, 600) {}
     int32_t GetPixelsPerInchX() const override { return 600; }

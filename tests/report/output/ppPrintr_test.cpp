@@ -101,9 +101,16 @@ TEST_F(ScreenSetup, PageDefChangesAskFirstAndMayBeRefused)
     EXPECT_EQ(setup.GetmmMarginRight(), 6350);
     EXPECT_EQ(changes, 0);
 
+    // Handlers run under the setup's lock and may read it: the change is already applied.
+    int32_t widthSeen = 0;
+    setup.OnPageDefChange = [&](TppPrinterSetup *sender) {
+        ++changes;
+        widthSeen = sender->GetmmPaperWidth();
+    };
     setup.OnPageDefChangeQuery = nullptr;
     const TppPageDef before = setup.GetPageDef();
     setup.SetOrientation(poLandscape);
+    EXPECT_EQ(widthSeen, before.mmHeight);
     EXPECT_EQ(setup.GetmmPaperWidth(), before.mmHeight);
     EXPECT_EQ(setup.GetmmPaperHeight(), before.mmWidth);
     EXPECT_EQ(changes, 1);
