@@ -76,12 +76,19 @@ TEST_F(Window2Test, GenerateFromTheMenuAsksWritesAndReportsLostCharacters)
     EXPECT_EQ(w->FEncoding, plat::Encoding::Ansi);
 }
 
-TEST_F(Window2Test, GenerateAnsweredNoWritesNothing)
+TEST_F(Window2Test, GenerateAnsweredNoOrForALanguageNotInTheDatabaseWritesNothing)
 {
     openWindow();
     boxes->answerYesNo(false);
     menuEntry("Generate RC Files - Ansi")->trigger();
     EXPECT_TRUE(boxes->texts(Kind::Info).isEmpty());
+
+    w->SetTranslationLanguage("lgCustom"); // e.g. a saved language deleted meanwhile
+    boxes->answerYesNo(true);
+    menuEntry("Generate RC Files - Unicode")->trigger();
+    const QStringList errors = takeErrors();
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors.front().contains("lgCustom")) << errors.front().toStdString();
     for (const QString &name : scriptNames)
         EXPECT_FALSE(QFile::exists(w->FPath + name)) << name.toStdString();
 }
