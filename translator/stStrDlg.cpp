@@ -156,6 +156,7 @@ void TstStringTranslatorDialog::createComponents()
 
     pnlTips->installEventFilter(this);
     pnlEntry->installEventFilter(this);
+    createScreenShotArea();
 }
 
 void TstStringTranslatorDialog::createTipsPanel()
@@ -279,8 +280,8 @@ void TstStringTranslatorDialog::FormCreate()
     FBitmapFileName.clear();
     tblScreenShot->open();
 
-    // 5. The saved state comes with the settings file; until then the members hold the state of
-    //    a first start. The views take the order now so that each opens once, in that order.
+    // 5. The saved state. The views take the order now so that each opens once, in that order.
+    LoadFromIniFile();
     tblTranslation->setIndexFieldNames(orderColumn(FCurrentOrder));
     tblEnglish->setIndexFieldNames(orderColumn(FCurrentOrder));
 
@@ -322,6 +323,8 @@ void TstStringTranslatorDialog::FormDestroy()
     // database refuses it the error is shown and the edit dropped, as nothing can hold it now.
     if (!plat::guardUi([this] { postPendingEdit(); }))
         tblTranslation->cancel();
+    if (FStateLoaded)
+        plat::guardUi([this] { SaveToIniFile(); });
     FDefaultLanguageList.reset();
     FLanguageList.reset();
     FExtensionList.reset();
@@ -423,6 +426,7 @@ void TstStringTranslatorDialog::dsTranslationDataChange()
         FBitmapFileName = bitmap->asString();
     else
         FBitmapFileName.clear();
+    RefreshScreenShot();
 }
 
 QString TstStringTranslatorDialog::orderColumn(int32_t order)

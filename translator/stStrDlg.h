@@ -17,6 +17,8 @@
 #include "platform/ui/dbcontrols/DbText.h"
 #include "translator/stStringSet.h"
 
+#include "platform/text/TextEncoding.h"
+
 #include <QStringList>
 #include <QWidget>
 #include <cstdint>
@@ -147,4 +149,70 @@ private:
     };
     std::vector<Anchor> FAnchors;
     bool FClosingDown = false;
+
+    // ==== Languages, resource scripts, screenshots, saved state ==============================
+    // (stStrDlgLanguages.cpp, stStrDlgRC.cpp, stStrDlgScreenShot.cpp, stStrDlgState.cpp,
+    // stStrDlgBatch.cpp)
+public:
+    // ---- adding and deleting languages
+    void AddLanguageClickEvent();
+    // Copies the English rows of every string set under the new name and extension; the new
+    // language becomes the target language. A refused name or extension (empty, or already in
+    // the catalogue) is shown in an error box; a database failure leaves no row of the language
+    // and the window as it was, then reaches the error box.
+    void AddNewLanguage(const QString &name, const QString &extension);
+    void DeleteLanguageClickEvent();
+    // Deletes the language's rows from every string set; the first language left in the
+    // catalogue becomes the target language.
+    void DeleteLanguage(const QString &name);
+
+    // ---- resource scripts
+    void GenerateRCFilesClickEventAnsi();
+    void GenerateRCFilesClickEventUnicode();
+    void GenerateRCFilesClickEvent();
+    // Writes the four scripts of the target language in FEncoding's flavour into `folder`;
+    // answers how many strings lost characters to the Ansi code page.
+    int GenerateRCFiles(const QString &folder);
+    void LoadRCFilesClickEvent();
+    // Reads the four scripts of `folder` into the target language.
+    void LoadRCFiles(const QString &folder);
+    // Where the scripts are generated: the program folder, or, when it holds "/APP" (exact
+    // letter case), the part before the first occurrence with its '/'.
+    static QString RCFilesFolder(const QString &programFolder);
+
+    // ---- screenshot
+    // Shows the current string's screenshot with its callout, or the notice for a string that
+    // is only used in messages (also when its picture cannot be loaded).
+    void RefreshScreenShot();
+
+    // ---- saved state (fvLang.ini beside the program)
+    void LoadFromIniFile();
+    void SaveToIniFile();
+    QString IniFileName() const;
+
+    // The encoding of the last script written or read.
+    plat::Encoding FEncoding = plat::Encoding::Ansi;
+    QLabel *imgScreen = nullptr;
+    QLabel *lblNoScreen = nullptr;
+
+private:
+    // Where a batch command found the window, so that it can put it back.
+    struct TstWindowPlace {
+        TppStringSetType StringSet;
+        int32_t Order;
+        QVariant IDNo; // of the current translation row; null when there was none
+    };
+    TstWindowPlace rememberPlace() const;
+    // With the controls suspended: reopens the views of the remembered set (so they show what
+    // the database now holds), applies the remembered order, resumes the controls and moves
+    // to the remembered string.
+    void resumeAt(const TstWindowPlace &place);
+    // resumeAt after a failed command: a failure of the putting back gives way to the
+    // command's own error, which is the one the user must see.
+    void resumeAfterFailure(const TstWindowPlace &place) noexcept;
+    void createScreenShotArea();
+
+    // The settings file was read at start-up; only then does leaving write it, so a start-up
+    // that failed earlier does not replace the saved state with defaults.
+    bool FStateLoaded = false;
 };

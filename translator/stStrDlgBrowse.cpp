@@ -32,13 +32,13 @@ void TstStringTranslatorDialog::CreatePopupMenu()
     add(FOrderMenu, QStringLiteral("ID No."), [this] { SetOrder(0); })->setCheckable(true);
     add(FOrderMenu, QStringLiteral("String"), [this] { SetOrder(1); })->setCheckable(true);
     FPopupMenu->addSeparator();
-    addPending(FPopupMenu, QStringLiteral("Generate RC Files - Ansi"));
-    addPending(FPopupMenu, QStringLiteral("Generate RC Files - Unicode"));
-    addPending(FPopupMenu, QStringLiteral("Load RC Files"));
+    add(FPopupMenu, QStringLiteral("Generate RC Files - Ansi"), [this] { GenerateRCFilesClickEventAnsi(); });
+    add(FPopupMenu, QStringLiteral("Generate RC Files - Unicode"), [this] { GenerateRCFilesClickEventUnicode(); });
+    add(FPopupMenu, QStringLiteral("Load RC Files"), [this] { LoadRCFilesClickEvent(); });
     UpdateLanguageMenu();
     FPopupMenu->addSeparator();
-    addPending(FPopupMenu, QStringLiteral("Add New Language"));
-    addPending(FPopupMenu, QStringLiteral("Delete Language"));
+    add(FPopupMenu, QStringLiteral("Add New Language"), [this] { AddLanguageClickEvent(); });
+    add(FPopupMenu, QStringLiteral("Delete Language"), [this] { DeleteLanguageClickEvent(); });
     addPending(FPopupMenu, QStringLiteral("Print"));
     FPopupMenu->addSeparator();
     QAction *tips = add(FPopupMenu, QStringLiteral("Show Tips"), [this] { ShowTipsClickEvent(); });

@@ -35,14 +35,13 @@ TEST_F(TranslatorWindowTest, OpensOnTheDatabaseAndShowsThePrintStrings)
 // The window's first start selects each view once: no re-reading for filter, set and order.
 TEST_F(TranslatorWindowTest, StartUpSelectsEachViewOnce)
 {
+    writeSettings("[Form State]\nLanguage=lgFrench\nOrder By=1\n");
     w = std::make_unique<TstStringTranslatorDialog>(db->programDir(), TstStringTranslatorDialog::Start::Later);
     QStringList selects;
     w->ADOConnection1->OnStatement = [&](const QString &sql) {
         if (sql.startsWith("SELECT rowid"))
             selects << sql;
     };
-    w->FCurrentOrder = 1; // as if the settings said "order by text" and French
-    w->FCurrentLanguage = "lgFrench";
     w->FormCreate();
     EXPECT_EQ(selects.filter("FROM \"fvPrint\"").size(), 2) << selects.join('\n').toStdString(); // English, translation
     EXPECT_EQ(selects.filter("FROM \"fvScreenShot\"").size(), 1) << selects.join('\n').toStdString();

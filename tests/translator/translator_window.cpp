@@ -3,6 +3,7 @@
 #include "platform/db/dbConnection.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QMenu>
 #include <QTest>
 
@@ -27,9 +28,20 @@ void TranslatorWindowTest::TearDown()
 
 void TranslatorWindowTest::openWindow()
 {
+    // Every window starts afresh at the designed size: the previous one goes first (leaving
+    // writes its state), then the settings file holds only the size.
+    w.reset();
+    writeSettings("[Form Position]\nWidth=875\nHeight=690\n");
     w = std::make_unique<TstStringTranslatorDialog>(db->programDir());
     w->show();
     QApplication::processEvents();
+}
+
+void TranslatorWindowTest::writeSettings(const QString &text)
+{
+    QFile file(db->programDir() + "fvLang.ini");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(text.toUtf8());
 }
 
 QAction *TranslatorWindowTest::languageEntry(const QString &caption) const

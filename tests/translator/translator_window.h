@@ -25,6 +25,8 @@ protected:
 
     // Opens the window on the fixture and shows it (the layout rules act on a visible window).
     void openWindow();
+    // Replaces the settings file fvLang.ini beside the program.
+    void writeSettings(const QString &text);
     // The language submenu entry with this caption (fails the test when absent).
     QAction *languageEntry(const QString &caption) const;
     // Chooses a language from the submenu as a user does.

@@ -1,0 +1,108 @@
+// The resource-script commands of the main window: generating the four scripts of the target
+// language (Ansi or Unicode) and loading scripts back into it. Writing and reading are the
+// script unit's; the window asks, reports, and keeps its views in step.
+
+#include "translator/stRCFiles.h"
+#include "translator/stStrDlg.h"
+
+#include "platform/ui/Application.h"
+#include "platform/ui/Dialogs.h"
+
+#include <QFileInfo>
+
+namespace {
+
+const QString twoLineBreaks = QStringLiteral("\r\n\r\n");
+
+} // namespace
+
+QString TstStringTranslatorDialog::RCFilesFolder(const QString &programFolder)
+{
+    QString folder = programFolder;
+    if (!folder.endsWith(u'/'))
+        folder += u'/';
+    const qsizetype app = folder.indexOf(QStringLiteral("/APP"), 0, Qt::CaseSensitive);
+    if (app >= 0)
+        folder.truncate(app + 1);
+    return folder;
+}
+
+void TstStringTranslatorDialog::GenerateRCFilesClickEventAnsi()
+{
+    FEncoding = plat::Encoding::Ansi;
+    GenerateRCFilesClickEvent();
+}
+
+void TstStringTranslatorDialog::GenerateRCFilesClickEventUnicode()
+{
+    FEncoding = plat::Encoding::Utf16LE;
+    GenerateRCFilesClickEvent();
+}
+
+void TstStringTranslatorDialog::GenerateRCFilesClickEvent()
+{
+    const QString folder = RCFilesFolder(FPath);
+    if (!plat::dialogs().askYesNo(QStringLiteral("Generate ") + FCurrentLanguage + QStringLiteral(" RC files to: ")
+                                  + folder + QStringLiteral("?")))
+        return;
+    const int lossy = GenerateRCFiles(folder);
+    QString result = FCurrentLanguage + QStringLiteral(" RC files generated to: ") + twoLineBreaks + folder;
+    if (lossy > 0) {
+        result += twoLineBreaks + QString::number(lossy)
+            + (lossy == 1 ? QStringLiteral(" string lost characters") : QStringLiteral(" strings lost characters"))
+            + QStringLiteral(" that the Ansi code page cannot hold (written as \"?\"). "
+                             "Generate RC Files - Unicode keeps every character.");
+    }
+    plat::dialogs().inform(result);
+}
+
+int TstStringTranslatorDialog::GenerateRCFiles(const QString &folder)
+{
+    // The scripts hold what the screen shows: a typed translation is stored first. The script
+    // unit reads the rows itself, so the views do not move and the window stays where it is.
+    postPendingEdit();
+    const plat::WaitCursor hourglass;
+    const plat::RcFlavour flavour =
+        FEncoding == plat::Encoding::Ansi ? plat::RcFlavour::Ansi : plat::RcFlavour::Unicode;
+    const TstStringOrder order = FCurrentOrder == 0 ? soIDNo : soString;
+    int lossy = 0;
+    for (const TstRCFileWritten &file : ::GenerateRCFiles(*ADOConnection1, FCurrentLanguage, order, flavour, folder))
+        lossy += static_cast<int>(file.LossyIDNos.size());
+    return lossy;
+}
+
+void TstStringTranslatorDialog::LoadRCFilesClickEvent()
+{
+    const QString fileName = plat::dialogs().openFileName(QStringLiteral("Load RC Files"), FPath,
+                                                          QStringLiteral("RC files (*.rc *.RC)"));
+    // Cancelling the dialog ends the command (rather than loading from the current directory).
+    if (fileName.isEmpty())
+        return;
+    QString folder = QFileInfo(fileName).absolutePath();
+    if (!folder.endsWith(u'/'))
+        folder += u'/';
+    if (!plat::dialogs().askYesNo(QStringLiteral("Load ") + FCurrentLanguage + QStringLiteral(" RC files from: ")
+                                  + folder + QStringLiteral("?")))
+        return;
+    LoadRCFiles(folder);
+    plat::dialogs().inform(FCurrentLanguage + QStringLiteral(" RC files were loaded from: ") + twoLineBreaks + folder);
+}
+
+void TstStringTranslatorDialog::LoadRCFiles(const QString &folder)
+{
+    postPendingEdit();
+    const TstWindowPlace place = rememberPlace();
+    const plat::WaitCursor hourglass;
+    DisableTables();
+    std::vector<TstRCFileLoaded> loaded;
+    try {
+        loaded = ::LoadRCFiles(*ADOConnection1, FCurrentLanguage, folder);
+    } catch (...) {
+        // The scripts loaded before the failure stay loaded; the views show them.
+        resumeAfterFailure(place);
+        throw;
+    }
+    if (!loaded.empty())
+        FEncoding = loaded.back().Encoding;
+    resumeAt(place);
+}

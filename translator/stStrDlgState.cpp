@@ -1,0 +1,104 @@
+// The main window's saved state: fvLang.ini beside the program holds the window's place and
+// size and the working state (language, order, string set, string, tips), read once at
+// start-up and written when the window goes.
+//
+// Left and Top are the window frame's position, Width and Height the window's size as Qt sets
+// it (its client area): each value written is what reading it restores, so the window does
+// not grow by its frame on every start.
+
+#include "translator/stStrDlg.h"
+
+#include "platform/ini/IniFile.h"
+#include "report/model/ppUtils.h"
+
+namespace {
+
+const QString positionSection = QStringLiteral("Form Position");
+const QString stateSection = QStringLiteral("Form State");
+
+enum TstWindowState { wsNormal = 0, wsMinimized = 1, wsMaximized = 2 };
+
+// The defaults of a first start.
+const QString defaultLanguage = QStringLiteral("lgCustom");
+constexpr int32_t defaultOrder = 0;
+constexpr int defaultStringSet = ssPrint;
+constexpr int32_t defaultStringIDNo = -1;
+constexpr bool defaultShowTips = true;
+
+} // namespace
+
+QString TstStringTranslatorDialog::IniFileName() const
+{
+    return FPath + QStringLiteral("fvLang.ini");
+}
+
+void TstStringTranslatorDialog::LoadFromIniFile()
+{
+    const plat::IniFile ini(IniFileName());
+
+    // The default size suits a 1024 by 768 screen and grows with larger ones.
+    const QPoint screen = ppGetScreenRes();
+    int width = 790;
+    int height = 600;
+    if (screen.x() != 1024) {
+        width = 790 * screen.x() / 1024;
+        height = frameGeometry().height() * screen.y() / 768;
+    }
+    int left = (screen.x() - width) / 2;
+    int top = (screen.y() - height) / 2;
+
+    int state = ini.readInteger(positionSection, QStringLiteral("WindowState"), wsNormal);
+    if (state < wsNormal || state > wsMaximized)
+        state = wsNormal;
+    if (state == wsNormal) {
+        left = ini.readInteger(positionSection, QStringLiteral("Left"), left);
+        top = ini.readInteger(positionSection, QStringLiteral("Top"), top);
+        width = ini.readInteger(positionSection, QStringLiteral("Width"), width);
+        height = ini.readInteger(positionSection, QStringLiteral("Height"), height);
+    }
+    move(left, top);
+    resize(width, height);
+    // A window left minimised comes back normal.
+    if (state == wsMaximized)
+        setWindowState(windowState() | Qt::WindowMaximized);
+
+    FCurrentLanguage = ini.readString(stateSection, QStringLiteral("Language"), defaultLanguage);
+    FCurrentOrder = ini.readInteger(stateSection, QStringLiteral("Order By"), defaultOrder);
+    int stringSet = ini.readInteger(stateSection, QStringLiteral("String Set"), defaultStringSet);
+    if (stringSet < ssPrint || stringSet > ssScript)
+        stringSet = defaultStringSet;
+    FCurrentStringSet = static_cast<TppStringSetType>(stringSet);
+    FCurrentStringIDNo = ini.readInteger(stateSection, QStringLiteral("String ID No"), defaultStringIDNo);
+    FShowTips = ini.readBool(stateSection, QStringLiteral("Show Tips"), defaultShowTips);
+    if (FCurrentLanguage == QStringLiteral("Default") || FCurrentLanguage.isEmpty()) {
+        FCurrentLanguage = defaultLanguage;
+        FCurrentOrder = defaultOrder;
+        FCurrentStringSet = static_cast<TppStringSetType>(defaultStringSet);
+        FCurrentStringIDNo = defaultStringIDNo;
+        FShowTips = defaultShowTips;
+    }
+    FStateLoaded = true;
+}
+
+void TstStringTranslatorDialog::SaveToIniFile()
+{
+    plat::IniFile ini(IniFileName());
+    const Qt::WindowStates states = windowState();
+    const int state = states.testFlag(Qt::WindowMinimized)   ? wsMinimized
+                      : states.testFlag(Qt::WindowMaximized) ? wsMaximized
+                                                             : wsNormal;
+    ini.writeInteger(positionSection, QStringLiteral("WindowState"), state);
+    ini.writeInteger(positionSection, QStringLiteral("Left"), pos().x());
+    ini.writeInteger(positionSection, QStringLiteral("Top"), pos().y());
+    ini.writeInteger(positionSection, QStringLiteral("Width"), width());
+    ini.writeInteger(positionSection, QStringLiteral("Height"), height());
+
+    const bool hasRow = tblTranslation->active() && !tblTranslation->isEmpty();
+    ini.writeString(stateSection, QStringLiteral("Language"), FCurrentLanguage);
+    ini.writeInteger(stateSection, QStringLiteral("Order By"), FCurrentOrder);
+    ini.writeInteger(stateSection, QStringLiteral("String Set"), FCurrentStringSet);
+    ini.writeInteger(stateSection, QStringLiteral("String ID No"),
+                     hasRow ? tblTranslation->fieldByName(QStringLiteral("IDNo")).asInteger() : 0);
+    ini.writeBool(stateSection, QStringLiteral("Show Tips"), FShowTips);
+    ini.updateFile();
+}
