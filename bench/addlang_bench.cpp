@@ -7,6 +7,7 @@
 // Needs the benchmark database: bench/make_bench_db.sh <build dir> (it lands beside this program
 // in Databases/fvLang.mdb; FV_BENCH_DB names another file). The benchmark works on a copy.
 #include "translator/stLanguageStore.h"
+#include "bench/benchRatio.h"
 
 #include "platform/db/dbConnection.h"
 
@@ -18,7 +19,6 @@
 #include <sqlite3.h>
 
 #include <cstdio>
-#include <map>
 #include <string>
 
 namespace {
@@ -110,37 +110,13 @@ void Baseline_SqliteInsertSelect(benchmark::State &state)
 BENCHMARK(Baseline_SqliteInsertSelect)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(AddNewLanguage)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-// Prints the figure as a ratio to its baseline after the usual table.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run> &reports) override
-    {
-        for (const Run &run : reports)
-            if (!run.error_occurred && run.iterations > 0)
-                FTimes[run.run_name.function_name] = {run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()};
-        ConsoleReporter::ReportRuns(reports);
-    }
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
-        const auto figure = FTimes.find("AddNewLanguage");
-        const auto baseline = FTimes.find("Baseline_SqliteInsertSelect");
-        if (figure != FTimes.end() && baseline != FTimes.end() && baseline->second.first > 0 && baseline->second.second > 0)
-            std::printf("AddNewLanguage / raw INSERT ... SELECT: %.2f wall, %.2f CPU (limit 2.00)\n",
-                        figure->second.first / baseline->second.first, figure->second.second / baseline->second.second);
-    }
-
-private:
-    std::map<std::string, std::pair<double, double>> FTimes; // wall, CPU
-};
-
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    RatioReporter reporter("Baseline_SqliteInsertSelect", 2.0);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

@@ -7,6 +7,7 @@
 // The benchmark builds its own database in a temporary folder (the string-database schema,
 // 100,000 strings of one language), so it needs nothing beside the program.
 #include "report/data/ppDBPipe.h"
+#include "bench/benchRatio.h"
 
 #include "platform/db/dbConnection.h"
 #include "platform/db/dbDataSource.h"
@@ -23,7 +24,6 @@
 #include <sys/resource.h>
 
 #include <cstdio>
-#include <map>
 
 namespace {
 
@@ -150,22 +150,6 @@ BENCHMARK(BM_QtSqlBareLoop)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK_CAPTURE(BM_PipelineTraversal, fields, false)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK_CAPTURE(BM_PipelineTraversal, fields_and_bookmarks, true)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-// Keeps the console output and remembers each benchmark's time per iteration.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &run : runs)
-            if (run.run_type == Run::RT_Iteration)
-                Times[run.run_name.function_name] = {run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()};
-        ConsoleReporter::ReportRuns(runs);
-    }
-    struct Time {
-        double Real = 0;
-        double Cpu = 0;
-    };
-    std::map<std::string, Time> Times;
-};
 
 } // namespace
 
@@ -173,16 +157,8 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    RatioReporter reporter("BM_QtSqlBareLoop", 3.0);
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto base = reporter.Times.find("BM_QtSqlBareLoop");
-    if (base != reporter.Times.end() && base->second.Real > 0 && base->second.Cpu > 0) {
-        // CPU time is the steadier figure on a loaded machine; both are printed.
-        for (const auto &[name, time] : reporter.Times)
-            if (name != base->first)
-                std::printf("%s / BM_QtSqlBareLoop: %.2f real, %.2f CPU (target <= 3)\n", name.c_str(),
-                            time.Real / base->second.Real, time.Cpu / base->second.Cpu);
-    }
     benchmark::Shutdown();
     return 0;
 }
