@@ -10,8 +10,8 @@
 
 #include "report/engine/ppProd.h"
 #include "report/model/ppBandsTypes.h"
-#include "report/output/ppLanguageTypes.h"
-#include "report/output/ppPrintrSetup.h"
+#include "report/base/ppLanguageTypes.h"
+#include "report/base/ppPrintrSetup.h"
 
 #include <QStringList>
 #include <functional>

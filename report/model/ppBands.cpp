@@ -5,7 +5,7 @@
 #include "report/engine/ppReport.h"
 #include "report/model/ppClass.h"
 #include "report/model/ppClassStream.h"
-#include "report/output/ppLanguage.h"
+#include "report/base/ppLanguage.h"
 
 #include <QRegularExpression>
 #include <algorithm>

@@ -9,7 +9,7 @@
 // order (AddObject). All lengths are microns.
 #pragma once
 
-#include "report/engine/ppCache.h"
+#include "report/base/ppCache.h"
 #include "report/model/ppBandsTypes.h"
 #include "report/model/ppCtrls.h"
 

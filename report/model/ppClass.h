@@ -7,7 +7,7 @@
 // another band. Attaching and detaching run the band's rules (see TppBand).
 #pragma once
 
-#include "report/engine/ppPrnabl.h"
+#include "report/model/ppPrnabl.h"
 #include "report/model/ppBandsTypes.h"
 
 class TppBand;

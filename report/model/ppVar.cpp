@@ -3,8 +3,8 @@
 #include "platform/streaming/ClassRegistry.h"
 #include "report/engine/ppReport.h"
 #include "report/model/ppDisplayFormat.h"
-#include "report/output/ppLanguage.h"
-#include "report/output/ppPrintrSetup.h"
+#include "report/base/ppLanguage.h"
+#include "report/base/ppPrintrSetup.h"
 
 #include <mutex>
 

@@ -1,4 +1,4 @@
-#include "report/model/ppUtils.h"
+#include "report/base/ppUtils.h"
 
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/Screen.h"

@@ -1,4 +1,4 @@
-#include "report/output/ppLanguageTypes.h"
+#include "report/base/ppLanguageTypes.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "report/output/ppLanguage.h"
+#include "report/base/ppLanguage.h"
 
 #include "platform/resources/RcCompiler.h"
 #include "platform/resources/RcFile.h"

@@ -5,7 +5,7 @@
 
 #include "platform/printing/DeviceSettings.h"
 #include "platform/printing/Printers.h"
-#include "report/output/ppPrintrPapers.h"
+#include "report/base/ppPrintrPapers.h"
 
 #include <QStringList>
 #include <memory>

@@ -1,6 +1,6 @@
-#include "report/output/ppLanguage.h"
+#include "report/base/ppLanguage.h"
 
-#include "report/output/ppLanguageEnglish.h"
+#include "report/base/ppLanguageEnglish.h"
 
 #include "platform/resources/RcFile.h"
 #include "platform/resources/ResReader.h"

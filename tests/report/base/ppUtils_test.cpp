@@ -1,6 +1,6 @@
 // Unit conversions: the inch factor, rounding once with halves to even, truncation, range errors,
 // the pixel and point conversions, string lists and the screen measures.
-#include "report/model/ppUtils.h"
+#include "report/base/ppUtils.h"
 
 #include "platform/graphics/Font.h"
 #include "platform/graphics/Screen.h"

@@ -1,10 +1,10 @@
-#include "report/engine/ppPrnabl.h"
+#include "report/model/ppPrnabl.h"
 
 #include "platform/streaming/ClassRegistry.h"
 #include "report/data/ppDB.h"
 #include "report/engine/ppReport.h"
 #include "report/model/ppClassStream.h"
-#include "report/output/ppPrintr.h"
+#include "report/base/ppPrintr.h"
 
 #include <mutex>
 

@@ -3,7 +3,7 @@
 // engine; this class is the place in the chain where it hooks in.
 #pragma once
 
-#include "report/model/ppRelatv.h"
+#include "report/base/ppRelatv.h"
 
 class TppCacheable : public TppRelative {
 public:

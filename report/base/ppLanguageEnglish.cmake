@@ -45,7 +45,7 @@ if(entries STREQUAL "")
 endif()
 
 set(source "// Generated from ${INPUT} by ppLanguageEnglish.cmake: do not edit.
-#include \"report/output/ppLanguageEnglish.h\"
+#include \"report/base/ppLanguageEnglish.h\"
 
 const TppEnglishString ppEnglishStrings[] = {
 ${entries}};

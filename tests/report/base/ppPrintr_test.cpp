@@ -1,6 +1,6 @@
 // Printer setup, printer list and printer. Setups on the "Screen" entry need no spooler (its
 // papers are fixed); the rest runs against the private spooler of scripts/test-env.sh.
-#include "report/output/ppPrintr.h"
+#include "report/base/ppPrintr.h"
 
 #include "platform/graphics/Canvas.h"
 #include "platform/printing/DeviceSettings.h"

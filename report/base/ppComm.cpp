@@ -1,4 +1,4 @@
-#include "report/model/ppComm.h"
+#include "report/base/ppComm.h"
 
 #include "platform/streaming/ClassRegistry.h"
 

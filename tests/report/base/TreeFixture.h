@@ -3,7 +3,7 @@
 // of each kind.
 #pragma once
 
-#include "report/model/ppRelatv.h"
+#include "report/base/ppRelatv.h"
 
 #include "platform/streaming/ClassRegistry.h"
 

@@ -1,4 +1,4 @@
-#include "report/engine/ppCache.h"
+#include "report/base/ppCache.h"
 
 #include "platform/streaming/ClassRegistry.h"
 

@@ -1,4 +1,4 @@
-#include "report/output/ppLanguageEnglish.h"
+#include "report/base/ppLanguageEnglish.h"
 
 #include <algorithm>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "report/output/ppPrintrPapers.h"
+#include "report/base/ppPrintrPapers.h"
 
 #include "platform/printing/PaperCodes.h"
 #include "platform/printing/Printers.h"

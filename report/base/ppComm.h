@@ -13,7 +13,7 @@
 #pragma once
 
 #include "platform/streaming/Component.h"
-#include "report/model/ppTypes.h"
+#include "report/base/ppTypes.h"
 
 #include <QString>
 #include <QVarLengthArray>

@@ -1,6 +1,7 @@
 // Shared types of the report object model: the length units and resolutions, text alignment,
 // notification operations, the numbered events of the component tree, and the library's
-// exception classes. Everything above report/model includes this unit for them.
+// exception classes. It sits in report/base, so every layer of the library and the application can
+// include it.
 #pragma once
 
 #include <QString>

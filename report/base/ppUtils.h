@@ -11,7 +11,7 @@
 // every component on every page.
 #pragma once
 
-#include "report/model/ppTypes.h"
+#include "report/base/ppTypes.h"
 
 #include <QPoint>
 #include <QString>

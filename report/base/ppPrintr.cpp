@@ -1,9 +1,9 @@
-#include "report/output/ppPrintr.h"
+#include "report/base/ppPrintr.h"
 
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/Screen.h"
 #include "platform/printing/PrintError.h"
-#include "report/output/ppLanguage.h"
+#include "report/base/ppLanguage.h"
 
 #include <cmath>
 

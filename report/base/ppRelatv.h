@@ -5,7 +5,7 @@
 // so the root of a tree answers for all of it.
 #pragma once
 
-#include "report/model/ppComm.h"
+#include "report/base/ppComm.h"
 
 #include <memory>
 #include <vector>

@@ -9,7 +9,7 @@
 // previous one stays in force. Texts may be read from any thread; change the language on the
 // user-interface thread only, and not while a report is generating pages.
 
-#include "report/output/ppLanguageTypes.h"
+#include "report/base/ppLanguageTypes.h"
 
 #include "platform/resources/StringTable.h"
 

@@ -8,10 +8,10 @@
 #pragma once
 
 #include "platform/printing/PrintJob.h"
-#include "report/model/ppUtils.h"
-#include "report/output/ppPrintrList.h"
-#include "report/output/ppPrintrPapers.h"
-#include "report/output/ppPrintrSetup.h"
+#include "report/base/ppUtils.h"
+#include "report/base/ppPrintrList.h"
+#include "report/base/ppPrintrPapers.h"
+#include "report/base/ppPrintrSetup.h"
 
 #include <QImage>
 #include <QPoint>

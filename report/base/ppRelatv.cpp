@@ -1,4 +1,4 @@
-#include "report/model/ppRelatv.h"
+#include "report/base/ppRelatv.h"
 
 #include "platform/streaming/ClassRegistry.h"
 

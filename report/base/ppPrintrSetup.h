@@ -12,8 +12,8 @@
 #pragma once
 
 #include "platform/streaming/Component.h"
-#include "report/model/ppTypes.h"
-#include "report/output/ppPrintrList.h"
+#include "report/base/ppTypes.h"
+#include "report/base/ppPrintrList.h"
 
 #include <QByteArray>
 #include <QRect>

@@ -1,10 +1,10 @@
-#include "report/output/ppPrintrSetup.h"
+#include "report/base/ppPrintrSetup.h"
 
 #include "platform/printing/PaperCodes.h"
 #include "platform/printing/PrintError.h"
 #include "platform/streaming/ClassRegistry.h"
-#include "report/model/ppUtils.h"
-#include "report/output/ppPrintr.h"
+#include "report/base/ppUtils.h"
+#include "report/base/ppPrintr.h"
 
 #include <QFile>
 #include <QLocale>

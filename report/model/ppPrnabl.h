@@ -8,8 +8,8 @@
 // output changes.
 #pragma once
 
-#include "report/engine/ppCache.h"
-#include "report/model/ppUtils.h"
+#include "report/base/ppCache.h"
+#include "report/base/ppUtils.h"
 
 #include <functional>
 

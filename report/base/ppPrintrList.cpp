@@ -1,4 +1,4 @@
-#include "report/output/ppPrintrList.h"
+#include "report/base/ppPrintrList.h"
 
 #include "platform/printing/PrintError.h"
 
