@@ -2,7 +2,7 @@
 
 #include "platform/streaming/ClassRegistry.h"
 #include "report/data/ppDB.h"
-#include "report/engine/ppReport.h"
+#include "report/model/ppReportHost.h"
 #include "report/model/ppClassStream.h"
 #include "report/base/ppPrintr.h"
 
@@ -23,7 +23,7 @@ void TppPrintable::Changed()
 
 void TppPrintable::ResetReport()
 {
-    if (TppCustomReport *report = GetReport())
+    if (TppReportHost *report = GetReport())
         report->Reset();
 }
 
@@ -77,7 +77,7 @@ void TppPrintable::mmSetBounds(int32_t left, int32_t top, int32_t width, int32_t
 
 const TppPrinterMetrics *TppPrintable::GetPrinter() const
 {
-    const TppCustomReport *report = GetReport();
+    const TppReportHost *report = GetReport();
     return report ? report->GetPrinter() : ppPrinter();
 }
 

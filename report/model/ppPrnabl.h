@@ -13,7 +13,7 @@
 
 #include <functional>
 
-class TppCustomReport;
+class TppReportHost;
 class TppDataPipeline;
 
 class TppPrintable : public TppCacheable {
@@ -79,7 +79,7 @@ public:
     virtual bool IsStretchable() const { return false; }
 
     // The report this printable prints in, or none.
-    virtual TppCustomReport *GetReport() const { return nullptr; }
+    virtual TppReportHost *GetReport() const { return nullptr; }
     // The printer whose resolution converts printer-pixel units: the report's, else the global
     // printer.
     const TppPrinterMetrics *GetPrinter() const;
