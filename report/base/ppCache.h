@@ -1,6 +1,6 @@
 // TppCacheable: the objects whose generation state the engine keeps per page, so that any page
-// can be generated again (bands, printables, groups). The state cache itself comes with the
-// engine; this class is the place in the chain where it hooks in.
+// can be generated again (bands, printables, groups). It sits in report/base, below the data
+// and the model, so every cacheable class can derive from it; the engine fills the cache.
 #pragma once
 
 #include "report/base/ppRelatv.h"

@@ -10,6 +10,7 @@
 // lists. The base destructor calls BeforeDestruction() too, as a backstop.
 //
 // The tree is used by one thread at a time; nothing here locks.
+// It belongs to report/base, the library's lowest layer: it uses platform/ and its own folder only.
 #pragma once
 
 #include "platform/streaming/Component.h"

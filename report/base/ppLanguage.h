@@ -8,6 +8,7 @@
 // unreadable counts as not loaded; a language whose modules all fail to load is refused and the
 // previous one stays in force. Texts may be read from any thread; change the language on the
 // user-interface thread only, and not while a report is generating pages.
+// It belongs to report/base, the library's lowest layer: it uses platform/ and its own folder only.
 
 #include "report/base/ppLanguageTypes.h"
 

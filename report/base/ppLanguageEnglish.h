@@ -2,6 +2,7 @@
 // The library's own English strings, generated at build time from data/fvPrint.tsv
 // (ppLanguageEnglish.cmake). Identifiers are string numbers + 43000; the table may come in any
 // order, ppEnglishText sorts it once.
+// It belongs to report/base, the library's lowest layer: it uses platform/ and its own folder only.
 
 #include <QString>
 #include <cstddef>

@@ -3,6 +3,7 @@
 // (its Language setting) and the translator (its language catalogue). A built-in language is
 // stored in the string database under its value name ("lgFrench"); a language added by the user
 // is stored under the name typed and shown under that name.
+// It belongs to report/base, the library's lowest layer: it uses platform/ and its own folder only.
 
 #include <QString>
 #include <QStringList>

@@ -5,6 +5,7 @@
 // Outside a job the metrics come from the printer's description and the current settings (an
 // information context); during a job from the job's surface (the device context). A job that
 // cannot start raises EPrintError with the reason; it is never left half-open.
+// It belongs to report/base, the library's lowest layer: it uses platform/ and its own folder only.
 #pragma once
 
 #include "platform/printing/PrintJob.h"

@@ -1,6 +1,7 @@
 // The installed printers as the library lists them: "Default" (the system default printer)
 // and "Screen" first, then every printer of the spooler, each with its lazily built paper
 // and bin lists and the driver's default device settings.
+// It belongs to report/base, the library's lowest layer: it uses platform/ and its own folder only.
 #pragma once
 
 #include "platform/printing/DeviceSettings.h"

@@ -2,6 +2,7 @@
 // string lists of names, codes and sizes, reconciled so that every printer offers a "Custom"
 // paper (code 256, last) and a "Default" bin (code 7, first), plus the fixed lists of the
 // "Screen" entry and the standard names of the paper codes.
+// It belongs to report/base, the library's lowest layer: it uses platform/ and its own folder only.
 #pragma once
 
 #include <QString>

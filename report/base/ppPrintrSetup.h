@@ -9,6 +9,7 @@
 // "mmPaperHeight", "mmPaperWidth" (microns), the paper code "PaperSize" and, while
 // SaveDeviceSettings is true, "DevMode": a 4-byte little-endian length followed by that many
 // bytes of the device-settings block (platform/printing/DeviceSettings.h), kept byte for byte.
+// It belongs to report/base, the library's lowest layer: it uses platform/ and its own folder only.
 #pragma once
 
 #include "platform/streaming/Component.h"

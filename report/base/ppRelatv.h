@@ -3,6 +3,7 @@
 // Destroying a relative first frees its children, last to first, with FreeingChildren set, then
 // sends the communicator's destruction broadcast. User names are looked up through the parent,
 // so the root of a tree answers for all of it.
+// It belongs to report/base, the library's lowest layer: it uses platform/ and its own folder only.
 #pragma once
 
 #include "report/base/ppComm.h"

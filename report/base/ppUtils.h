@@ -9,6 +9,7 @@
 // raises ERangeError and nothing is clamped; an unknown unit converts to 0. The functions do no
 // allocation and read nothing but the screen's and the printer's pixels per inch: they run for
 // every component on every page.
+// It belongs to report/base, the library's lowest layer: it uses platform/ and its own folder only.
 #pragma once
 
 #include "report/base/ppTypes.h"

@@ -6,7 +6,7 @@
 // current page. Placing bands on pages is the band engine's work; it reads what is here.
 //
 // A band is owned by its report (TppCustomReport::AddBand) and owns its components in drawing
-// order (AddObject). All lengths are microns.
+// order (AddObject). It knows the report as TppReportHost. All lengths are microns.
 #pragma once
 
 #include "report/base/ppCache.h"

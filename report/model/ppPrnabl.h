@@ -3,6 +3,9 @@
 // StretchWithParent), the data field, and the generation state the band engine fills while it
 // places the component on a page (print rectangle, space used, out of space, overflow).
 //
+// It is the root of the component classes in report/model; the report it prints in is reached
+// through TppReportHost (ppReportHost.h), never the report container above.
+//
 // A printable on its own belongs to no report; TppComponent places it on a band. Setters store
 // the value, run PropertyChange and reset the report (discarding generated pages) when the
 // output changes.
