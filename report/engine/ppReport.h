@@ -23,7 +23,6 @@ class TppComponent;
 class TppDataPipeline;
 class TppPrinterMetrics;
 
-enum TppPassSettingType : int32_t { psOnePass = 0, psTwoPass = 1 };
 enum TppNoDataBehaviorType : int32_t { ndMessageDialog = 0, ndMessageOnPage = 1, ndBlankPage = 2, ndBlankReport = 3 };
 // A set of TppNoDataBehaviorType, bit n for value n.
 using TppNoDataBehaviors = uint32_t;
