@@ -16,19 +16,38 @@ echo 'extern "C" int LLVMFuzzerTestOneInput(const char*, unsigned long){return 0
 
 flags=(-std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined -fPIC -I"$root")
 read -r -a qt <<<"$(pkg-config --cflags --libs Qt6Core)"
-sources=("$root"/platform/text/*.cpp "$root"/platform/resources/*.cpp)
+read -r -a qtgui <<<"$(pkg-config --cflags --libs Qt6Core Qt6Gui Qt6PrintSupport)"
+resources=("$root"/platform/text/*.cpp "$root"/platform/resources/*.cpp)
 
-for target in RcReader ResReader; do
+# The page reader needs the streaming, graphics and printing stand-ins, the relative tree, the
+# library strings (with the English table the build generates), the printer setup and the draw
+# commands. Units are found by name wherever their layer keeps them.
+english="$out/ppLanguageEnglishTable.cpp"
+if [ ! -f "$english" ] || [ "$root/data/fvPrint.tsv" -nt "$english" ]; then
+  cmake -DINPUT="$root/data/fvPrint.tsv" -DOUTPUT="$english" \
+    -P "$(find "$root/report" -name ppLanguageEnglish.cmake | head -n 1)"
+fi
+mapfile -t units < <(find "$root/report" \( -name 'ppComm.cpp' -o -name 'ppRelatv.cpp' -o -name 'ppUtils.cpp' \
+  -o -name 'ppLanguage*.cpp' -o -name 'ppPrintr*.cpp' \) -print)
+page_sources=("${resources[@]}" "$root"/platform/streaming/*.cpp "$root"/platform/graphics/*.cpp
+  "$root"/platform/printing/*.cpp "${units[@]}" "$root"/report/publish/ppDrwCmd*.cpp "$english")
+
+for target in RcReader ResReader PageReader; do
   bin="$out/${target}_fuzz"
-  if [ ! -x "$bin" ] || [ -n "$(find "$root/platform/text" "$root/platform/resources" "$root/fuzz/${target}_fuzz.cpp" -newer "$bin" -print -quit)" ]; then
+  if [ "$target" = PageReader ]; then
+    sources=("${page_sources[@]}"); libs=("${qtgui[@]}" -lcups); watch=("$root/platform" "$root/report")
+  else
+    sources=("${resources[@]}"); libs=("${qt[@]}"); watch=("$root/platform/text" "$root/platform/resources")
+  fi
+  if [ ! -x "$bin" ] || [ -n "$(find "${watch[@]}" "$root/fuzz/${target}_fuzz.cpp" -newer "$bin" -print -quit)" ]; then
     echo "fuzz: building $target"
-    "$cxx" "${flags[@]}" "$root/fuzz/${target}_fuzz.cpp" "${sources[@]}" "${qt[@]}" -o "$bin"
+    "$cxx" "${flags[@]}" "$root/fuzz/${target}_fuzz.cpp" "${sources[@]}" "${libs[@]}" -o "$bin"
   fi
   corpus="$out/corpus/$target"
   mkdir -p "$corpus" "$out/crashes"
   echo "fuzz: running $target for ${seconds}s"
   log="$out/$target.log"
-  if ! "$bin" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
+  if ! QT_QPA_PLATFORM=offscreen "$bin" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
       -artifact_prefix="$out/crashes/$target-" -print_final_stats=1 \
       "$corpus" "$root/fuzz/seeds/$target" >"$log" 2>&1; then
     tail -n 80 "$log"

@@ -48,6 +48,11 @@ QDateTime ppNow()
 
 // --- TppCustomText ---
 
+QString TppCustomText::FormatDrawInteger(int32_t value) const
+{
+    return TppDisplayFormat::Format(FormatToUse(), dtInteger, value);
+}
+
 TppCustomText::TppCustomText(plat::Component *owner) : TppCustomComponent(owner)
 {
     StoreBounds(0, 0, ppToMMThousandths(65, utScreenPixels, pprtHorizontal, nullptr),

@@ -13,7 +13,7 @@
 #include "platform/graphics/Canvas.h"
 #include "report/data/ppDB.h"
 #include "report/model/ppClass.h"
-#include "report/publish/ppDrwCmdTypes.h"
+#include "report/publish/ppDrwCmdText.h"
 
 #include <QDateTime>
 #include <QPoint>
@@ -81,7 +81,7 @@ struct TppTextDrawData {
     QString DisplayFormat;
 };
 
-class TppCustomText : public TppCustomComponent {
+class TppCustomText : public TppCustomComponent, public TppDrawTextComponent {
 public:
     using TGetTextEvent = std::function<void(TppCustomText *sender, QString &text)>;
     using TFormatEvent = std::function<void(TppCustomText *sender, const QString &displayFormat, TppDataType dataType,
@@ -210,6 +210,8 @@ protected:
     void TextChanged();
     // The display format a value is formatted with: empty while OnFormat is assigned.
     QString FormatToUse() const { return OnFormat ? QString() : FDisplayFormat; }
+    // A page or copy number its draw command recomputes after the page was made.
+    QString FormatDrawInteger(int32_t value) const override;
     // Records a value as the current one (UpdateValues and the data-aware Compute).
     void RecordValue(const QString &value);
     void Destroying() override;

@@ -4,12 +4,16 @@
 #include "report/output/ppLanguage.h"
 #include "report/publish/ppDrwCmdGraphic.h"
 #include "report/publish/ppDrwCmdPage.h"
+#include "report/publish/ppDrwCmdRotate.h"
 #include "report/publish/ppDrwCmdText.h"
+
+#include "platform/graphics/Bitmap.h"
 
 #include <gtest/gtest.h>
 
 #include <QDateTime>
 #include <QImage>
+#include <cmath>
 
 namespace {
 
@@ -381,6 +385,83 @@ TEST_F(DrawCommandTest, ScaledPaperSize)
     EXPECT_EQ(page.GetScaledWidth(50, utMillimeters), 108);   // 216 mm at half size
     EXPECT_EQ(page.GetScaledHeight(200, utInches), 22);       // 11 in, doubled
     EXPECT_THROW(page.GetScaledWidth(1000000, utMMThousandths), ERangeError);
+}
+
+} // namespace
+
+// --- rotated text ---
+
+namespace {
+
+TEST(RotatedTextTest, FontRecordFollowsSizeStyleAndAngle)
+{
+    struct Case {
+        int size;
+        int style;
+        int angle;
+        TppLogFont expected; // Escapement, Orientation, Weight, Italic, Underline, StrikeOut (heights: below)
+    };
+    const Case cases[] = {
+        {10, 0, 90, {0, 0, 900, 900, 0, false, false, false}},
+        {12, plat::Font::fsBold | plat::Font::fsUnderline, 45, {0, 0, 450, 450, 700, false, true, false}},
+        {9, plat::Font::fsItalic | plat::Font::fsStrikeOut, -30, {0, 0, -300, -300, 0, true, false, true}},
+    };
+    plat::Font font;
+    font.SetName(u"Times New Roman"_qs);
+    for (const Case &c : cases) {
+        font.SetSize(c.size);
+        font.SetStyle(c.style);
+        const TppLogFont record = ppCreateRotatedFont(font, c.angle);
+        // At the font's own pixels per inch: size * ppi / 72, rounded.
+        const int height = -static_cast<int>(std::nearbyint(c.size * font.PixelsPerInch() / 72.0));
+        EXPECT_EQ(record.Height, height) << c.size;
+        EXPECT_EQ(record.Width, 0);
+        EXPECT_EQ(record.Escapement, c.expected.Escapement);
+        EXPECT_EQ(record.Orientation, c.expected.Orientation);
+        EXPECT_EQ(record.Weight, c.expected.Weight);
+        EXPECT_EQ(record.Italic, c.expected.Italic);
+        EXPECT_EQ(record.Underline, c.expected.Underline);
+        EXPECT_EQ(record.StrikeOut, c.expected.StrikeOut);
+        EXPECT_EQ(record.CharSet, plat::Font::DefaultCharset);
+        EXPECT_EQ(record.FaceName, u"Times New Roman"_qs);
+    }
+}
+
+// The rectangle around every pixel of the bitmap that is not white, and whether there is one.
+std::pair<QRect, bool> inkBounds(const QImage &image)
+{
+    QRect bounds;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if ((image.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF)
+                bounds |= QRect(x, y, 1, 1);
+    return {bounds, !bounds.isNull()};
+}
+
+TEST(RotatedTextTest, TextTurnsAboutItsOriginAndLeavesTheCanvasAsItWas)
+{
+    plat::Font font;
+    font.SetSize(14);
+    for (int angle : {0, 90}) {
+        plat::Bitmap bitmap(300, 300);
+        plat::Canvas &canvas = bitmap.GetCanvas();
+        canvas.GetBrush().style = plat::Brush::bsSolid;
+        ppTextOutRotate(canvas, font, 150, 150, u"WWWWWW"_qs, angle);
+        EXPECT_EQ(canvas.GetBrush().style, plat::Brush::bsSolid);
+        const auto [ink, any] = inkBounds(bitmap.Image());
+        ASSERT_TRUE(any) << angle;
+        if (angle == 0) {
+            // Left to right below the origin.
+            EXPECT_GE(ink.left(), 149);
+            EXPECT_GE(ink.top(), 149);
+            EXPECT_GT(ink.width(), ink.height());
+        } else {
+            // Bottom to top, right of the origin.
+            EXPECT_GE(ink.left(), 149);
+            EXPECT_LE(ink.bottom(), 151);
+            EXPECT_GT(ink.height(), ink.width());
+        }
+    }
 }
 
 } // namespace
