@@ -3,6 +3,7 @@
 #include "report/publish/ppDrwCmdPage.h"
 
 #include "platform/graphics/Screen.h"
+#include "platform/streaming/StreamValue.h"
 
 #include <QGuiApplication>
 #include <cstdio>
