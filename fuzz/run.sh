@@ -14,9 +14,8 @@ mkdir -p "$out"
 echo 'extern "C" int LLVMFuzzerTestOneInput(const char*, unsigned long){return 0;}' >"$out/probe.cpp"
 "$cxx" -fsanitize=fuzzer "$out/probe.cpp" -o "$out/probe" 2>/dev/null || { echo "fuzz: no libFuzzer runtime"; exit 77; }
 
-flags=(-std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined -fPIC -I"$root")
-read -r -a qt <<<"$(pkg-config --cflags --libs Qt6Core)"
-read -r -a qtgui <<<"$(pkg-config --cflags --libs Qt6Core Qt6Gui Qt6PrintSupport)"
+flags="-std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined -fPIC -I$root"
+jobs=${FV_FUZZ_JOBS:-$(nproc)}
 resources=("$root"/platform/text/*.cpp "$root"/platform/resources/*.cpp)
 
 # The page reader needs the streaming, graphics and printing stand-ins, the relative tree, the
@@ -32,16 +31,34 @@ mapfile -t units < <(find "$root/report" \( -name 'ppComm.cpp' -o -name 'ppRelat
 page_sources=("${resources[@]}" "$root"/platform/streaming/*.cpp "$root"/platform/graphics/*.cpp
   "$root"/platform/printing/*.cpp "${units[@]}" "$root"/report/publish/ppDrwCmd*.cpp "$english")
 
+# Builds a target with make: one object per source, compiled in parallel and kept between runs
+# (with the headers each one read), so only what changed is compiled again.
+build() { # target, pkg-config modules, extra libraries, sources...
+  local target=$1 modules=$2 extra=$3
+  shift 3
+  local dir="$out/obj/$target" objects=() source object
+  mkdir -p "$dir"
+  {
+    echo "CXXFLAGS := $flags $(pkg-config --cflags $modules)"
+    echo "LDLIBS := $(pkg-config --libs $modules) $extra"
+    for source in "$root/fuzz/${target}_fuzz.cpp" "$@"; do
+      object="$dir/$(basename "$source" .cpp).o"
+      objects+=("$object")
+      printf '%s: %s\n\t%s $(CXXFLAGS) -MMD -MP -c $< -o $@\n' "$object" "$source" "$cxx"
+    done
+    printf '%s: %s\n\t%s $(CXXFLAGS) $^ $(LDLIBS) -o $@\n' "$out/${target}_fuzz" "${objects[*]}" "$cxx"
+    echo "-include $dir/*.d"
+  } >"$dir/Makefile"
+  make --no-print-directory -s -j "$jobs" -f "$dir/Makefile" "$out/${target}_fuzz"
+}
+
 for target in RcReader ResReader PageReader; do
   bin="$out/${target}_fuzz"
+  echo "fuzz: building $target"
   if [ "$target" = PageReader ]; then
-    sources=("${page_sources[@]}"); libs=("${qtgui[@]}" -lcups); watch=("$root/platform" "$root/report")
+    build "$target" "Qt6Core Qt6Gui Qt6PrintSupport" -lcups "${page_sources[@]}"
   else
-    sources=("${resources[@]}"); libs=("${qt[@]}"); watch=("$root/platform/text" "$root/platform/resources")
-  fi
-  if [ ! -x "$bin" ] || [ -n "$(find "${watch[@]}" "$root/fuzz/${target}_fuzz.cpp" -newer "$bin" -print -quit)" ]; then
-    echo "fuzz: building $target"
-    "$cxx" "${flags[@]}" "$root/fuzz/${target}_fuzz.cpp" "${sources[@]}" "${libs[@]}" -o "$bin"
+    build "$target" Qt6Core "" "${resources[@]}"
   fi
   corpus="$out/corpus/$target"
   mkdir -p "$corpus" "$out/crashes"

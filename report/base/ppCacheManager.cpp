@@ -1,6 +1,6 @@
 #include "report/base/ppCacheManager.h"
 
-#include "report/output/ppLanguage.h"
+#include "report/base/ppLanguage.h"
 
 #include <QBuffer>
 #include <QDir>

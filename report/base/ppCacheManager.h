@@ -8,8 +8,8 @@
 // The manager is used only from the thread that generates the report; it takes no locks.
 #pragma once
 
-#include "report/engine/ppCache.h"
-#include "report/model/ppComm.h"
+#include "report/base/ppCache.h"
+#include "report/base/ppComm.h"
 
 #include <QIODevice>
 #include <QStringList>

@@ -16,7 +16,7 @@
 #pragma once
 
 #include "report/data/ppDB.h"
-#include "report/model/ppRelatv.h"
+#include "report/base/ppRelatv.h"
 #include "report/publish/ppDrwCmdTypes.h"
 
 #include <QVariant>

@@ -2,7 +2,7 @@
 
 #include "platform/streaming/ClassRegistry.h"
 #include "platform/streaming/ObjectStream.h"
-#include "report/model/ppUtils.h"
+#include "report/base/ppUtils.h"
 #include "report/publish/ppDrwCmdText.h"
 
 #include <QTimeZone>

@@ -9,8 +9,8 @@
 // PageNo/PageCount count the page set (a group may restart them).
 #pragma once
 
-#include "report/model/ppTypes.h"
-#include "report/output/ppPrintrSetup.h"
+#include "report/base/ppTypes.h"
+#include "report/base/ppPrintrSetup.h"
 #include "report/publish/ppDrwCmd.h"
 
 #include <QByteArray>

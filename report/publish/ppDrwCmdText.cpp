@@ -1,6 +1,6 @@
 #include "report/publish/ppDrwCmdText.h"
 
-#include "report/output/ppLanguage.h"
+#include "report/base/ppLanguage.h"
 #include "report/publish/ppDrwCmdPage.h"
 
 namespace {

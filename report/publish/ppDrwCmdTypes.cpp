@@ -2,7 +2,7 @@
 
 #include "platform/graphics/FontClass.h"
 #include "platform/streaming/ClassRegistry.h"
-#include "report/model/ppUtils.h"
+#include "report/base/ppUtils.h"
 
 #include <QLinearGradient>
 #include <QPainterPath>

@@ -1,7 +1,7 @@
 // The state cache: where each page's records lie, dropping pages, moving from memory to
 // temporary files, and the files leaving with the manager whatever happens.
 #include "report/base/ppCacheManager.h"
-#include "report/output/ppLanguage.h"
+#include "report/base/ppLanguage.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Draw commands: copying, comparing, page-number updates, look-ahead values and the stored form.
 #include "platform/streaming/ClassRegistry.h"
 #include "platform/streaming/ObjectStream.h"
-#include "report/output/ppLanguage.h"
+#include "report/base/ppLanguage.h"
 #include "report/publish/ppDrwCmdGraphic.h"
 #include "report/publish/ppDrwCmdPage.h"
 #include "report/publish/ppDrwCmdRotate.h"
