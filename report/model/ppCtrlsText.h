@@ -186,6 +186,8 @@ public:
     void SetResetOnCompute(bool value) { FResetOnCompute = value; }
     // Fills the draw command's data.
     virtual void PropertiesToDrawCommand(TppTextDrawData &data);
+    // A text command (a system variable's command for page numbers and clocks) from the data.
+    std::unique_ptr<TppDrawCommand> CreateDrawCommand() override;
     const QStringList &GetWrappedText() const { return FWrappedText; }
     bool GetOnGetTextUsed() const { return FOnGetTextUsed; }
     bool GetAlreadyPrinted() const { return FAlreadyPrinted; }

@@ -182,6 +182,12 @@ void TppPrintable::Init()
     FOverFlow = false;
 }
 
+void TppPrintable::AfterPrint()
+{
+    if (FGenerationComplete)
+        FDrawComponent = false;
+}
+
 void TppPrintable::BeforePrint()
 {
     FGenerationComplete = false;

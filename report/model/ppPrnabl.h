@@ -105,6 +105,9 @@ public:
     // completion, space and out-of-space flags are cleared.
     virtual void Init();
     virtual void BeforePrint();
+    // After the band instance printed: a component that completed does not draw again until
+    // the band starts a new instance.
+    virtual void AfterPrint();
     // The OnPrint handler, then event 32 to the listeners.
     void DoOnPrint();
 
