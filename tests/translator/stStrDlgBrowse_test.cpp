@@ -220,19 +220,26 @@ TEST_F(TranslatorWindowTest, ScreenshotNameFollowsTheStringInEverySet)
     EXPECT_EQ(w->FBitmapFileName, "ppPreview"); // no set column: the same row serves every set
 }
 
-// A row click whose post is refused shows the error and keeps the edited row selected.
+// A row click whose post is refused shows the error and keeps the edited row selected. The
+// refusal here: the language was deleted and another added by another program, which hands
+// the deleted rows' numbers to the new ones; the typed text must reach neither.
 TEST_F(TranslatorWindowTest, RefusedPostOnARowClickKeepsTheRow)
 {
     openWindow();
     chooseLanguage("French (France)");
-    typeTranslation(QString(151, QChar('y')));
+    typeTranslation("Fermer tout");
+    db->connection().exec("DELETE FROM fvPrint WHERE Language <> 'lgEnglish'");
+    db->addStrings("fvPrint", {{"lgGerman", 1, "Schließen", {}, false, "deu"}, {"lgGerman", 2, "Drucken", {}, false, "deu"},
+                               {"lgGerman", 3, "Anwenden", {}, false, "deu"}});
     QTest::mouseClick(w->dbgTranslation->viewport(), Qt::LeftButton, {},
                       w->dbgTranslation->visualRect(w->dbgTranslation->model()->index(2, 1)).center());
-    EXPECT_EQ(boxes->texts(fvtest::RecordingDialogs::Kind::Error).size(), 1);
+    ASSERT_EQ(boxes->texts(fvtest::RecordingDialogs::Kind::Error).size(), 1);
+    EXPECT_TRUE(boxes->texts(fvtest::RecordingDialogs::Kind::Error).front().contains("no longer exists"));
     EXPECT_EQ(currentRow(), 0);
     EXPECT_EQ(w->dbgTranslation->currentIndex().row(), 0);
-    EXPECT_EQ(w->dbeTranslationString->text(), QString(151, QChar('y')));
+    EXPECT_EQ(w->dbeTranslationString->text(), "Fermer tout");
     boxes->clear();
     w->tblTranslation->cancel();
-    EXPECT_EQ(storedValue("fvPrint", "lgFrench", 1), "Fermer");
+    EXPECT_EQ(storedValue("fvPrint", "lgGerman", 1), "Schließen");
+    EXPECT_EQ(storedValue("fvPrint", "lgGerman", 2), "Drucken");
 }
