@@ -11,6 +11,8 @@
 #include "platform/ini/IniFile.h"
 #include "report/model/ppUtils.h"
 
+#include <algorithm>
+
 namespace {
 
 const QString positionSection = QStringLiteral("Form Position");
@@ -55,6 +57,19 @@ void TstStringTranslatorDialog::LoadFromIniFile()
         top = ini.readInteger(positionSection, QStringLiteral("Top"), top);
         width = ini.readInteger(positionSection, QStringLiteral("Width"), width);
         height = ini.readInteger(positionSection, QStringLiteral("Height"), height);
+    }
+    // Bounds written by another screen or edited by hand must not make a window larger than
+    // this screen (memory, a frozen program) or one the user cannot reach: the size is cut to
+    // the screen, and a window that would show less than a grip of itself is moved onto it.
+    width = std::min(width, screen.x());
+    height = std::min(height, screen.y());
+    constexpr int gripWidth = 100;
+    constexpr int gripHeight = 50;
+    const bool reachable = top >= 0 && top <= screen.y() - gripHeight && left <= screen.x() - gripWidth
+        && int64_t(left) + width >= gripWidth;
+    if (!reachable) {
+        left = std::clamp(left, 0, screen.x() - width);
+        top = std::clamp(top, 0, screen.y() - height);
     }
     move(left, top);
     resize(width, height);

@@ -149,6 +149,30 @@ TEST_F(StateTest, WindowStateAndOddValuesReadAsTheRulesSay)
     }
 }
 
+// Saved bounds from elsewhere: the window is never larger than the screen and never out of reach.
+TEST_F(StateTest, SavedBoundsAreFittedToTheScreen)
+{
+    plat::SetScreenSize(QSize(1024, 768));
+    const struct {
+        const char *name;
+        const char *bounds;
+        QRect geometry;
+    } cases[] = {
+        {"huge size", "Left=30\nTop=40\nWidth=2147483647\nHeight=2147483647\n", QRect(30, 40, 1024, 768)},
+        {"far right and below", "Left=100000\nTop=100000\nWidth=700\nHeight=500\n", QRect(324, 268, 700, 500)},
+        {"above and left", "Left=-5000\nTop=-3000\nWidth=700\nHeight=500\n", QRect(0, 0, 700, 500)},
+        {"partly off the left edge stays", "Left=-200\nTop=40\nWidth=700\nHeight=500\n", QRect(-200, 40, 700, 500)},
+    };
+    for (const auto &c : cases) {
+        writeIni(QStringLiteral("[Form Position]\nWindowState=0\n") + c.bounds + "[Form State]\nLanguage=lgFrench\n");
+        createWindow();
+        w->FormCreate();
+        EXPECT_EQ(QRect(w->pos(), w->size()), c.geometry) << c.name;
+        EXPECT_EQ(w->FCurrentLanguage, "lgFrench") << c.name; // the rest of the state is kept
+        w.reset();
+    }
+}
+
 TEST_F(StateTest, StartUpThatFailedBeforeReadingTheStateDoesNotOverwriteIt)
 {
     const QString saved = "[Form Position]\nWindowState=0\nLeft=30\n[Form State]\nLanguage=lgFrench\nString Set=2\n";
