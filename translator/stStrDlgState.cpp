@@ -9,6 +9,7 @@
 #include "translator/stStrDlg.h"
 
 #include "platform/ini/IniFile.h"
+#include "platform/ui/Dialogs.h"
 #include "report/model/ppUtils.h"
 
 #include <algorithm>
@@ -36,7 +37,16 @@ QString TstStringTranslatorDialog::IniFileName() const
 
 void TstStringTranslatorDialog::LoadFromIniFile()
 {
-    const plat::IniFile ini(IniFileName());
+    // Unreadable settings (no permission, a folder of that name) must not cost the window its
+    // start: it starts on the defaults and says so once; leaving reports the write failure.
+    plat::IniFile ini = plat::IniFile::fromText(QString());
+    try {
+        ini = plat::IniFile(IniFileName());
+    } catch (const plat::IniError &error) {
+        plat::dialogs().warn(QStringLiteral("The saved settings could not be read, the window starts with its "
+                                            "defaults.\r\n\r\n")
+                             + QString::fromStdString(error.what()));
+    }
 
     // The default size suits a 1024 by 768 screen and grows with larger ones.
     const QPoint screen = ppGetScreenRes();

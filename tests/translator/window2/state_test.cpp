@@ -5,6 +5,7 @@
 #include "platform/graphics/Screen.h"
 #include "platform/ini/IniFile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QMenu>
 #include <QRegularExpression>
@@ -171,6 +172,26 @@ TEST_F(StateTest, SavedBoundsAreFittedToTheScreen)
         EXPECT_EQ(w->FCurrentLanguage, "lgFrench") << c.name; // the rest of the state is kept
         w.reset();
     }
+}
+
+// Settings that cannot be read: the window starts on its defaults with its menu, says so once,
+// and reports on leaving that it could not write them.
+TEST_F(StateTest, UnreadableSettingsStartOnTheDefaults)
+{
+    ASSERT_TRUE(QDir().mkdir(iniPath()));
+    createWindow();
+    w->FormCreate();
+    const QStringList warnings = boxes->texts(Kind::Warning);
+    ASSERT_EQ(warnings.size(), 1);
+    EXPECT_TRUE(warnings.front().contains("fvLang.ini")) << warnings.front().toStdString();
+    EXPECT_TRUE(takeErrors().isEmpty());
+    ASSERT_NE(w->FPopupMenu, nullptr);
+    EXPECT_NE(menuEntry("Load RC Files"), nullptr);
+    EXPECT_EQ(w->FCurrentLanguage, "lgCustom");
+    EXPECT_TRUE(w->tblTranslation->active());
+    closeWindow();
+    EXPECT_EQ(takeErrors().size(), 1);
+    ASSERT_TRUE(QDir().rmdir(iniPath()));
 }
 
 TEST_F(StateTest, StartUpThatFailedBeforeReadingTheStateDoesNotOverwriteIt)
