@@ -339,7 +339,7 @@ void TstStringTranslatorDialog::FormDestroy()
 void TstStringTranslatorDialog::pnlTipsResize()
 {
     const int width = pnlEntry->width();
-    dbeTranslationString->resize(width - 149, dbeTranslationString->height());
+    layoutTranslationRow();
     if (!isVisible())
         return;
     DBNavigator1->move(width - DBNavigator1->width() - 8, DBNavigator1->y());
@@ -350,6 +350,31 @@ void TstStringTranslatorDialog::pnlTipsResize()
                   dbtIDNo->y());
     Label8->move(std::max(495, width - QFontMetrics(Label8->font()).horizontalAdvance(Label8->text()) - 4),
                  Label8->y());
+}
+
+void TstStringTranslatorDialog::layoutTranslationRow()
+{
+    // Label, edit box and navigator share one row and must never overlap, whatever the
+    // language's name: the box starts 10 pixels right of the label and ends 8 pixels left of
+    // the navigator. A name too long to leave the box its minimum width is shortened with an
+    // ellipsis; the label's tooltip then holds the whole caption.
+    constexpr int minimumEditWidth = 150;
+    const int navigatorLeft = pnlEntry->width() - DBNavigator2->width() - 8;
+    const QFontMetrics metrics(lblTranslation->font());
+    const int room = navigatorLeft - 8 - minimumEditWidth - 10 - lblTranslation->x();
+    const QString caption = FTranslationName + FTranslationSuffix;
+    QString shown = caption;
+    if (metrics.horizontalAdvance(caption) > room)
+        shown = metrics.elidedText(FTranslationName, Qt::ElideRight,
+                                   std::max(0, room - metrics.horizontalAdvance(FTranslationSuffix)))
+            + FTranslationSuffix;
+    lblTranslation->setText(shown);
+    lblTranslation->setToolTip(shown == caption ? QString() : caption);
+    lblTranslation->adjustSize();
+    const int left = lblTranslation->x() + lblTranslation->width() + 10;
+    dbeTranslationString->setGeometry(left, dbeTranslationString->y(), std::max(0, navigatorLeft - 8 - left),
+                                      dbeTranslationString->height());
+    dbtEnglishString->move(left, dbtEnglishString->y());
 }
 
 void TstStringTranslatorDialog::SetShowTips(bool value)

@@ -143,6 +143,11 @@ private:
     static QString orderColumn(int32_t order);
     // Posts a pending edit of the translation view; an error is raised.
     void postPendingEdit();
+    // Places the translation label, the edit box and the English text above it on the entry
+    // panel's current width.
+    void layoutTranslationRow();
+    QString FTranslationName;   // display name of the target language
+    QString FTranslationSuffix; // ", [ext]:" after it
 
     struct Anchor {
         QWidget *control;

@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QMenu>
+#include <QScrollBar>
+#include <QSplitter>
 #include <QTabBar>
 #include <QTest>
 
@@ -242,4 +244,22 @@ TEST_F(TranslatorWindowTest, RefusedPostOnARowClickKeepsTheRow)
     w->tblTranslation->cancel();
     EXPECT_EQ(storedValue("fvPrint", "lgGerman", 1), "Schließen");
     EXPECT_EQ(storedValue("fvPrint", "lgGerman", 2), "Drucken");
+}
+
+// A click on a long text in a narrow grid selects the row without scrolling sideways: the
+// row numbers stay in view.
+TEST_F(TranslatorWindowTest, ClickingALongTextDoesNotScrollTheGridSideways)
+{
+    db->connection().exec("UPDATE fvPrint SET String = ? WHERE Language = 'lgFrench' AND IDNo = 3", {QString(150, 'w')});
+    openWindow();
+    chooseLanguage("French (France)");
+    w->Splitter1->setSizes({120, 700});
+    QApplication::processEvents();
+    ASSERT_LT(w->dbgTranslation->viewport()->width(), 40 + 200); // the String column does not fit
+    QTest::mouseClick(w->dbgTranslation->viewport(), Qt::LeftButton, {},
+                      QPoint(w->dbgTranslation->columnViewportPosition(1) + 5,
+                             w->dbgTranslation->rowViewportPosition(2) + 3));
+    EXPECT_EQ(currentRow(), 2);
+    EXPECT_EQ(w->dbgTranslation->horizontalScrollBar()->value(), 0);
+    EXPECT_EQ(w->dbgTranslation->columnViewportPosition(0), 0);
 }

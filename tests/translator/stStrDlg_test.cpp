@@ -196,7 +196,8 @@ TEST_F(TranslatorWindowTest, ResizeKeepsRightAnchoredControlsAtTheRightEdge)
         QApplication::processEvents();
         const int panel = w->pnlEntry->width();
         ASSERT_EQ(w->pnlTips->width(), panel);
-        EXPECT_EQ(w->dbeTranslationString->width(), panel - 149);
+        // The edit box ends 8 pixels left of the navigator, however far the label pushed it.
+        EXPECT_EQ(w->dbeTranslationString->x() + w->dbeTranslationString->width(), panel - 40 - 8 - 8);
         EXPECT_EQ(w->DBNavigator1->x(), panel - 40 - 8);
         EXPECT_EQ(w->DBNavigator2->x(), w->DBNavigator1->x());
         const int idWidth = QFontMetrics(w->dbtIDNo->font()).horizontalAdvance(w->dbtIDNo->text());
