@@ -2,9 +2,9 @@
 
 #include "platform/db/dbConnection.h"
 #include "platform/db/fvLangSchema.h"
+#include "report/base/ppLanguageTypes.h"
 
 #include <algorithm>
-#include "report/output/ppLanguageTypes.h"
 
 using plat::db::Connection;
 using plat::db::quoteIdentifier;

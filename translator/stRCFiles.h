@@ -16,7 +16,7 @@
 // entry that cannot be stored (a text longer than the column) or a locked database stores
 // nothing at all, and the error names the file (and line, column or entry) and says so.
 
-#include "report/model/ppTypes.h"
+#include "report/base/ppTypes.h"
 
 #include "platform/resources/RcWriter.h"
 #include "platform/text/TextEncoding.h"

@@ -10,7 +10,7 @@
 
 #include "platform/ini/IniFile.h"
 #include "platform/ui/Dialogs.h"
-#include "report/model/ppUtils.h"
+#include "report/base/ppUtils.h"
 
 #include <algorithm>
 
