@@ -1,8 +1,12 @@
 #include "translator/stStrDlg.h"
 
+#include "translator/stLanguageStore.h"
+
 #include "platform/graphics/Font.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/ui/Guard.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
@@ -269,7 +273,12 @@ void TstStringTranslatorDialog::FormCreate()
 
     // 2. The database: shared, no login, never created when missing.
     ADOConnection1->close();
-    ADOConnection1->open(databasePath());
+    try {
+        ADOConnection1->open(databasePath());
+    } catch (const plat::db::DbError &error) {
+        offerOnlyClosing(error.message());
+        throw;
+    }
 
     // 3. The language catalogue.
     FLanguageList = std::make_unique<QStringList>();
@@ -295,6 +304,18 @@ void TstStringTranslatorDialog::FormCreate()
     SetStringIDNo(FCurrentStringIDNo);              // 9.
     SetOrder(FCurrentOrder);                        // 10.
     SetShowTips(FShowTips);                         // 11.
+}
+
+void TstStringTranslatorDialog::offerOnlyClosing(const QString &error)
+{
+    // Without a database every control would only report the closed connection: they are
+    // disabled, and the context menu offers what still works.
+    Panel3->setEnabled(false);
+    pnlEntry->setEnabled(false);
+    FPopupMenu = new QMenu(this);
+    connect(FPopupMenu->addAction(QStringLiteral("Show Error")), &QAction::triggered, this,
+            [error](bool) { plat::dialogs().showError(error); });
+    connect(FPopupMenu->addAction(QStringLiteral("Close")), &QAction::triggered, this, [this](bool) { close(); });
 }
 
 void TstStringTranslatorDialog::postPendingEdit()
@@ -417,6 +438,13 @@ void TstStringTranslatorDialog::SetStringSet(TppStringSetType value)
     tblTranslation->setTableName(ppStringSetTable(value));
     tblEnglish->open();
     tblTranslation->open();
+    // An empty grid for a language that another program deleted would look like a language
+    // without strings: say what happened.
+    if (tblTranslation->isEmpty() && !GetDefaultLanguageList().contains(FCurrentLanguage, Qt::CaseInsensitive)
+        && !TstLanguageStore(*ADOConnection1).FindLanguage(FCurrentLanguage))
+        plat::dialogs().warn(QStringLiteral("Language ") + FCurrentLanguage
+                             + QStringLiteral(" is no longer in the string database: another program has deleted "
+                                              "it. Choose another language from the Language menu."));
 }
 
 void TstStringTranslatorDialog::dsTranslationDataChange()

@@ -143,6 +143,8 @@ private:
     static QString orderColumn(int32_t order);
     // Posts a pending edit of the translation view; an error is raised.
     void postPendingEdit();
+    // After a start-up without a database: only the error and closing are offered.
+    void offerOnlyClosing(const QString &error);
     // Places the translation label, the edit box and the English text above it on the entry
     // panel's current width.
     void layoutTranslationRow();

@@ -54,6 +54,10 @@ void TstStringTranslatorDialog::contextMenuEvent(QContextMenuEvent *event)
 
 void TstStringTranslatorDialog::PopupMenuPopupEvent()
 {
+    // Another program (fvlang, a second window) may have added or deleted languages: the
+    // submenu shows the catalogue as it is now.
+    UpdateLanguageList();
+    UpdateLanguageMenu();
     QAction *mark = FPopupMenu->actions().first();
     if (!tblTranslation->active() || tblTranslation->eof()) {
         mark->setEnabled(false);

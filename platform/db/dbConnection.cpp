@@ -345,8 +345,13 @@ void Connection::open(const QString &filePath, OpenMode mode)
         // otherwise a misspelt column in an order or filter silently matches nothing.
         sqlite3_db_config(handle, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
         sqlite3_db_config(handle, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
-        // The first read of the schema tells a database from any other file.
-        select(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+        // The first read of the schema tells a database from any other file; the message
+        // names the file, as an open failure does.
+        try {
+            select(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+        } catch (const DbError &error) {
+            throw DbError(error.message() + QStringLiteral(" (") + filePath + QLatin1Char(')'), error.code());
+        }
     } catch (...) {
         d->release();
         throw;

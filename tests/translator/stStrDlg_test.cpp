@@ -160,9 +160,21 @@ TEST(TranslatorStartUp, MissingDatabaseShowsTheErrorAndAnEmptyWindow)
         EXPECT_EQ(window.dbgTranslation->gridModel().rowCount(), 0);
         EXPECT_EQ(window.dbtEnglishString->text(), "");
         EXPECT_TRUE(window.isVisible());
-        // The half-made window survives use: a tab click reports the closed database.
-        window.tbcStringSet->setCurrentIndex(1);
-        EXPECT_EQ(boxes.texts(Kind::Error).size(), 2);
+        // Only what can work is offered: the controls on the database are disabled, and the
+        // context menu shows the error again or closes.
+        EXPECT_FALSE(window.tbcStringSet->isEnabled());
+        EXPECT_FALSE(window.dbeTranslationString->isEnabled());
+        ASSERT_NE(window.FPopupMenu, nullptr);
+        const QList<QAction *> entries = window.FPopupMenu->actions();
+        ASSERT_EQ(entries.size(), 2);
+        EXPECT_EQ(entries[0]->text(), "Show Error");
+        EXPECT_EQ(entries[1]->text(), "Close");
+        entries[0]->trigger();
+        ASSERT_EQ(boxes.texts(Kind::Error).size(), 2);
+        EXPECT_EQ(boxes.texts(Kind::Error).at(1), errors[0]);
+        EXPECT_TRUE(errors[0].contains(dir.path())) << errors[0].toStdString(); // names the file
+        entries[1]->trigger();
+        EXPECT_FALSE(window.isVisible());
     }
     EXPECT_FALSE(QFile::exists(dir.filePath("Databases/fvLang.mdb")));
     EXPECT_FALSE(QDir(dir.path()).exists("Databases"));

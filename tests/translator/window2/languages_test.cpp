@@ -207,3 +207,24 @@ TEST_F(Window2Test, DeleteOffersOnlyCustomLanguagesAndTheFirstLeftBecomesCurrent
     EXPECT_TRUE(w->FCurrentItem->isChecked());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
+
+// Languages another program adds or deletes appear in or leave the menu the next time it
+// opens; switching the set of a language deleted meanwhile says so instead of showing an
+// empty grid without a word.
+TEST_F(Window2Test, LanguageMenuFollowsTheDatabase)
+{
+    openWindow("Klingon");
+    db->addLanguage("Vulcan", "vul", {{1, "Close"}});
+    for (const char *table : plat::db::fvlang::stringSetTables)
+        db->connection().exec(QStringLiteral("DELETE FROM %1 WHERE Language = 'Klingon'").arg(table));
+    emit w->FPopupMenu->aboutToShow();
+    EXPECT_NE(languageEntry("Vulcan"), nullptr);
+    EXPECT_EQ(languageEntry("Klingon"), nullptr);
+    EXPECT_TRUE(boxes->texts(Kind::Warning).isEmpty());
+
+    w->tbcStringSet->setCurrentIndex(ssIDE);
+    EXPECT_EQ(boxes->texts(Kind::Warning),
+              QStringList({"Language Klingon is no longer in the string database: another program has deleted it. "
+                           "Choose another language from the Language menu."}));
+    EXPECT_TRUE(takeErrors().isEmpty());
+}
