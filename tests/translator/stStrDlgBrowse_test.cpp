@@ -79,6 +79,21 @@ TEST_F(TranslatorWindowTest, MarkAndUnmarkToggleTheFlagCaptionAndColour)
     EXPECT_EQ(w->dbgTranslation->cellBackground(1, 1, false), white);
 }
 
+// Marking a row that another program marked meanwhile, or deleted, is refused; nothing is
+// written and the window is not left editing.
+TEST_F(TranslatorWindowTest, MarkingARowChangedElsewhereIsRefused)
+{
+    openWindow();
+    chooseLanguage("French (France)");
+    db->connection().exec("UPDATE fvPrint SET Translated = 1 WHERE Language = 'lgFrench' AND IDNo = 1");
+    w->FPopupMenu->actions().first()->trigger();
+    ASSERT_EQ(boxes->texts(fvtest::RecordingDialogs::Kind::Error).size(), 1);
+    EXPECT_TRUE(boxes->texts(fvtest::RecordingDialogs::Kind::Error).front().contains("another program has changed Translated"));
+    EXPECT_EQ(w->tblTranslation->state(), plat::db::DatasetState::Browse);
+    EXPECT_EQ(storedValue("fvPrint", "lgFrench", 1, "Translated"), true);
+    boxes->clear();
+}
+
 // An empty Translated counts as false: marking sets it.
 TEST_F(TranslatorWindowTest, MarkingANullFlagSetsIt)
 {
