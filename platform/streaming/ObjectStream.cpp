@@ -122,6 +122,8 @@ private:
             object->SetName(node.name);
         } catch (const ComponentError &e) {
             fail(e.Message(), node.position);
+        } catch (const std::exception &e) {
+            fail(QString::fromStdString(e.what()), node.position);
         }
         for (const StreamProperty &p : node.properties)
             apply(*info, Target{object.get(), nullptr}, p, p.name);
@@ -180,8 +182,14 @@ private:
             }
             default: p->set(self, stored.Value());
             }
+        } catch (const StreamError &) {
+            throw; // already placed, from a nested property or collection item
         } catch (const StreamValueError &e) {
             fail(QStringLiteral("property \"%1\" of %2: %3").arg(stored.name, info.Name(), e.Message()), stored.position);
+        } catch (const std::exception &e) {
+            // A setter's own refusal (a range error, say) is placed like any bad value.
+            fail(QStringLiteral("property \"%1\" of %2: %3").arg(stored.name, info.Name(), QString::fromStdString(e.what())),
+                 stored.position);
         }
     }
 
@@ -203,7 +211,13 @@ private:
                 fail(QStringLiteral("property \"%1\" cannot refer to %2, a %3")
                          .arg(f.property->name, f.target, target->ClassName()),
                      f.position);
-            f.property->setRef(f.self, target);
+            try {
+                f.property->setRef(f.self, target);
+            } catch (const std::exception &e) {
+                fail(QStringLiteral("property \"%1\" cannot refer to %2: %3")
+                         .arg(f.property->name, f.target, QString::fromStdString(e.what())),
+                     f.position);
+            }
         }
     }
 
