@@ -1,6 +1,7 @@
 #include "platform/ini/IniFile.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QSaveFile>
 
 #include <limits>
@@ -64,9 +65,10 @@ IniFile IniFile::fromText(const QString &text)
 
 void IniFile::parse(const QString &text)
 {
-    QString t = text;
-    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    FLines = t.split(u'\n');
+    // A carriage return on its own ends a line too: were it kept inside the line, every save
+    // (which ends lines with "\n") and read would take one more of a run of them away.
+    static const QRegularExpression lineEnd(QStringLiteral("\r\n|\r|\n"));
+    FLines = text.split(lineEnd);
     // A final line break does not start another line.
     if (!FLines.isEmpty() && FLines.last().isEmpty())
         FLines.removeLast();

@@ -75,6 +75,18 @@ TEST(IniFile, HexadecimalSignsAndRange)
     }
 }
 
+// Whatever the line ends, the text read is the text written, so saving twice changes nothing.
+TEST(IniFile, LineEndsOfAnyKindReadTheSameAndSurviveASave)
+{
+    for (const char *text : {"[S]\nA=1\nB=2\n", "[S]\r\nA=1\r\nB=2\r\n", "[S]\rA=1\rB=2", "[S]\nA=1\r\r\nB=2\n"}) {
+        const IniFile ini = IniFile::fromText(QString::fromLatin1(text));
+        EXPECT_EQ(ini.readInteger("S", "A", 0), 1) << text;
+        EXPECT_EQ(ini.readInteger("S", "B", 0), 2) << text;
+        const QString saved = ini.text();
+        EXPECT_EQ(IniFile::fromText(saved).text(), saved) << text;
+    }
+}
+
 // An update changes one line in place; comments, blank lines, other sections and their order stay.
 TEST(IniFile, WritesInPlaceAndKeepsOtherLines)
 {
