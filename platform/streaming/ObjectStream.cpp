@@ -89,8 +89,17 @@ public:
     {
         std::unique_ptr<Component> root = create(node);
         resolveReferences();
-        for (Component *c : FCreated)
-            c->Loaded();
+        // What an object finds wrong once everything is read (a name that resolves to nothing
+        // of the kind it needs) is placed at the object.
+        for (const auto &[c, position] : FCreated) {
+            try {
+                c->Loaded();
+            } catch (const StreamError &) {
+                throw;
+            } catch (const std::exception &e) {
+                fail(QString::fromStdString(e.what()), position);
+            }
+        }
         return root;
     }
 
@@ -114,7 +123,7 @@ private:
         if (!info->CanCreate())
             fail(QStringLiteral("class %1 cannot be created by name").arg(node.className), node.position);
         std::unique_ptr<Component> object = info->Create(FOwner);
-        FCreated.push_back(object.get());
+        FCreated.emplace_back(object.get(), node.position);
         if (!node.name.isEmpty())
             FByName.insert(node.name.toLower(), object.get());
         object->SetLoading(true);
@@ -223,7 +232,7 @@ private:
 
     Component *FOwner;
     StreamPositionKind FPositions;
-    std::vector<Component *> FCreated;
+    std::vector<std::pair<Component *, int>> FCreated; // with the position each was read at
     QHash<QString, Component *> FByName; // lower-case name -> object read
     std::vector<Fixup> FFixups;
 };
