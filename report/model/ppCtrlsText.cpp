@@ -650,6 +650,14 @@ TppLabel::~TppLabel()
     BeforeDestruction();
 }
 
+void TppLabel::SetUserName(const QString &name)
+{
+    const QString oldName = GetUserName();
+    TppCustomText::SetUserName(name);
+    if (!IsLoading() && GetUserName() != oldName && GetCaption() == oldName)
+        SetCaption(GetUserName());
+}
+
 // --- TppDBText ---
 
 TppDBText::TppDBText(plat::Component *owner) : TppCustomText(owner) {}
