@@ -9,7 +9,7 @@
 #include "translator/stStrDlg.h"
 
 #include "platform/ini/IniFile.h"
-#include "report/model/ppUtils.h"
+#include "report/base/ppUtils.h"
 
 namespace {
 
