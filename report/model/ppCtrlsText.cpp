@@ -655,7 +655,7 @@ void TppLabel::SetUserName(const QString &name)
 {
     const QString oldName = GetUserName();
     TppCustomText::SetUserName(name);
-    if (!IsLoading() && GetUserName() != oldName && GetCaption() == oldName)
+    if (!IsLoading() && !oldName.isEmpty() && GetUserName() != oldName && GetCaption() == oldName)
         SetCaption(GetUserName());
 }
 

@@ -436,16 +436,6 @@ TEST_F(Bands, ThePageStyleSelectsItsPages)
     style->SetPageSetting(psIncremental);
     EXPECT_FALSE(style->PrintsOnPage(1, false, 0));
 
-    // Ranges are counted before they are listed: far too many pages is an error that leaves the
-    // selection as it was, quickly; overlapping ranges count their pages once.
-    style->SetValidPages(QStringLiteral("2-4"));
-    EXPECT_THROW(style->SetValidPages(QStringLiteral("1-2000000000")), EFolvaneError);
-    EXPECT_THROW(style->SetValidPages(QStringLiteral("1, 3-100001")), EFolvaneError);
-    EXPECT_EQ(style->GetValidPages(), QStringLiteral("2-4"));
-    EXPECT_EQ(style->GetPageList(), (QStringList{"2", "3", "4"}));
-    style->SetValidPages(QStringLiteral("1-100000, 50-60, 100000"));
-    EXPECT_EQ(style->GetPageList().size(), 100000);
-
     // Not while printing; then it also sorts before the other bands.
     auto *header = addBand<TppHeaderBand>();
     EXPECT_EQ(report->GetBands(0), header);
@@ -455,6 +445,20 @@ TEST_F(Bands, ThePageStyleSelectsItsPages)
     EXPECT_EQ(report->GetBands(0), style);
     report->SetPrinting(false);
     EXPECT_EQ(report->GetBands(0), header);
+}
+
+// Ranges are counted before they are listed: far too many pages is an error that leaves the
+// selection as it was, at once; overlapping ranges count their pages once.
+TEST_F(Bands, APageListNamingTooManyPagesIsRefusedBeforeItIsListed)
+{
+    auto *style = addBand<TppPageStyle>();
+    style->SetValidPages(QStringLiteral("2-4"));
+    for (const char *pages : {"1-2000000000", "1, 2-100001", "1-50001, 50001-100001"})
+        EXPECT_THROW(style->SetValidPages(QLatin1String(pages)), EFolvaneError) << pages;
+    EXPECT_EQ(style->GetValidPages(), QStringLiteral("2-4"));
+    EXPECT_EQ(style->GetPageList(), (QStringList{"2", "3", "4"}));
+    style->SetValidPages(QStringLiteral("1-100000, 50-60, 100000"));
+    EXPECT_EQ(style->GetPageList().size(), 100000);
 }
 
 } // namespace
