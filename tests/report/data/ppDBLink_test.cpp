@@ -190,8 +190,6 @@ TEST(ppMasterDataPipeline, StoredMastersThatLoopOrNameNothingAreErrors)
 {
     ppRegisterDataClasses();
     plat::Component form;
-    TppDBPipeline label(&form); // a component of the form that is no pipeline of this one
-    label.SetName(QStringLiteral("ppOther"));
     struct Case { const char *text; const char *message; } cases[] = {
         {"object ppSelf: TppDBPipeline\n  MasterDataPipeline = ppSelf\nend\n",
          "Line 2: property \"MasterDataPipeline\" cannot refer to ppSelf: ppSelf: MasterDataPipeline ppSelf would "
