@@ -31,12 +31,12 @@ mapfile -t units < <(find "$root/report" \( -name 'ppComm.cpp' -o -name 'ppRelat
 page_sources=("${resources[@]}" "$root"/platform/streaming/*.cpp "$root"/platform/graphics/*.cpp
   "$root"/platform/printing/*.cpp "${units[@]}" "$root"/report/publish/ppDrwCmd*.cpp "$english")
 
-# Builds a target with make: one object per source, compiled in parallel and kept between runs
-# (with the headers each one read), so only what changed is compiled again.
+# Builds a target with make: one object per source, compiled in parallel, shared by the targets
+# and kept between runs (with the headers each one read), so only what changed is compiled again.
 build() { # target, pkg-config modules, extra libraries, sources...
   local target=$1 modules=$2 extra=$3
   shift 3
-  local dir="$out/obj/$target" objects=() source object
+  local dir="$out/obj" objects=() source object
   mkdir -p "$dir"
   {
     echo "CXXFLAGS := $flags $(pkg-config --cflags $modules)"
@@ -48,8 +48,8 @@ build() { # target, pkg-config modules, extra libraries, sources...
     done
     printf '%s: %s\n\t%s $(CXXFLAGS) $^ $(LDLIBS) -o $@\n' "$out/${target}_fuzz" "${objects[*]}" "$cxx"
     echo "-include $dir/*.d"
-  } >"$dir/Makefile"
-  make --no-print-directory -s -j "$jobs" -f "$dir/Makefile" "$out/${target}_fuzz"
+  } >"$dir/$target.mk"
+  make --no-print-directory -s -j "$jobs" -f "$dir/$target.mk" "$out/${target}_fuzz"
 }
 
 for target in RcReader ResReader PageReader; do
