@@ -22,9 +22,9 @@ resources=("$root"/platform/text/*.cpp "$root"/platform/resources/*.cpp)
 # library strings (with the English table the build generates), the printer setup and the draw
 # commands. Units are found by name wherever their layer keeps them.
 english="$out/ppLanguageEnglishTable.cpp"
-if [ ! -f "$english" ] || [ "$root/data/fvPrint.tsv" -nt "$english" ]; then
-  cmake -DINPUT="$root/data/fvPrint.tsv" -DOUTPUT="$english" \
-    -P "$(find "$root/report" -name ppLanguageEnglish.cmake | head -n 1)"
+generator=$(find "$root/report" -name ppLanguageEnglish.cmake | head -n 1)
+if [ ! -f "$english" ] || [ "$root/data/fvPrint.tsv" -nt "$english" ] || [ "$generator" -nt "$english" ]; then
+  cmake -DINPUT="$root/data/fvPrint.tsv" -DOUTPUT="$english" -P "$generator"
 fi
 mapfile -t units < <(find "$root/report" \( -name 'ppComm.cpp' -o -name 'ppRelatv.cpp' -o -name 'ppUtils.cpp' \
   -o -name 'ppLanguage*.cpp' -o -name 'ppPrintr*.cpp' \) -print)
