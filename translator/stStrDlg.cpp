@@ -89,7 +89,7 @@ void TstStringTranslatorDialog::createComponents()
     tblScreenShot->setIndexFieldNames(QStringLiteral("StringIDNo"));
     tblScreenShot->setMasterLink(dsTranslation.get(), QStringLiteral("IDNo"), QStringLiteral("StringIDNo"));
 
-    auto *layout = new QHBoxLayout(this);
+    auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     Splitter1 = new QSplitter(Qt::Horizontal, this);
     Splitter1->setHandleWidth(designSplitterWidth);
@@ -157,6 +157,7 @@ void TstStringTranslatorDialog::createComponents()
     pnlTips->installEventFilter(this);
     pnlEntry->installEventFilter(this);
     createScreenShotArea();
+    createWorkbench();
 }
 
 void TstStringTranslatorDialog::createTipsPanel()
@@ -390,8 +391,10 @@ void TstStringTranslatorDialog::SetStringSet(TppStringSetType value)
     tblTranslation->close();
     tblEnglish->setTableName(ppStringSetTable(value));
     tblTranslation->setTableName(ppStringSetTable(value));
+    tblTranslation->setFilter(translationFilter(FCurrentLanguage)); // a filter may name the set's table
     tblEnglish->open();
     tblTranslation->open();
+    workbenchViewChanged();
 }
 
 void TstStringTranslatorDialog::dsTranslationDataChange()
@@ -418,6 +421,7 @@ void TstStringTranslatorDialog::dsTranslationDataChange()
         throw;
     }
     FSettingSelection = false;
+    RefreshChecks();
 
     const plat::db::Field *bitmap = tblScreenShot->active() && !tblScreenShot->eof()
                                         ? tblScreenShot->findField(QStringLiteral("BitmapFileName"))

@@ -24,7 +24,11 @@ void TstStringTranslatorDialog::CreatePopupMenu()
     // Commands that arrive with later work are listed in their place, disabled.
     auto addPending = [](QMenu *menu, const QString &caption) { menu->addAction(caption)->setEnabled(false); };
 
-    add(FPopupMenu, QStringLiteral("Mark String"), [this] { MarkStringClickEvent(); });
+    QAction *mark = add(FPopupMenu, QStringLiteral("Mark String"), [this] { MarkStringClickEvent(); });
+    // The keys are the Edit menu's; the menu shows them beside its entries.
+    mark->setShortcut(actMark->shortcut());
+    mark->setShortcutContext(Qt::WidgetShortcut);
+    FPopupMenu->addAction(actNextUnmarked);
     FPopupMenu->addSeparator();
     FLanguageMenu = FPopupMenu->addMenu(QStringLiteral("Language"));
     FPopupMenu->addSeparator();
@@ -68,10 +72,12 @@ void TstStringTranslatorDialog::MarkStringClickEvent()
 {
     if (!tblTranslation->active() || tblTranslation->eof())
         return;
+    const TstMarkPlace place = rememberMarkPlace();
     tblTranslation->edit();
     plat::db::Field &translated = tblTranslation->fieldByName(QStringLiteral("Translated"));
     translated.setAsBoolean(!translated.asBoolean()); // empty counts as false
     tblTranslation->post();
+    keepPlaceAfterMark(place);
 }
 
 void TstStringTranslatorDialog::SetOrder(int32_t value)
