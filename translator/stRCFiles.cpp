@@ -100,7 +100,7 @@ TstRCFileLoaded LoadFromRC(Connection &connection, const QString &table, const Q
     try {
         while (std::optional<plat::RcEntry> entry = plat::readRcEntry(decoded.text, position)) {
             const int32_t idNo = entry->identifier - plat::kRcIdentifierBase;
-            updates.push_back({entry->text, language, idNo});
+            updates.push_back({entry->text, language, idNo, entry->text});
             identifiers.push_back(entry->identifier);
         }
     } catch (const plat::RcFormatError &error) {
@@ -116,7 +116,9 @@ TstRCFileLoaded LoadFromRC(Connection &connection, const QString &table, const Q
         const uint64_t statementsBefore = connection.statementCount();
         try {
             loaded.RowsChanged = static_cast<int32_t>(connection.execBatch(
-                QStringLiteral("UPDATE %1 SET \"String\" = ? WHERE \"Language\" = ? AND \"IDNo\" = ?").arg(quoteIdentifier(table)),
+                // A row that already holds the text is left alone, so the count says what changed.
+                QStringLiteral("UPDATE %1 SET \"String\" = ? WHERE \"Language\" = ? AND \"IDNo\" = ? AND \"String\" IS NOT ?")
+                    .arg(quoteIdentifier(table)),
                 updates));
         } catch (const plat::db::DbError &error) {
             // Every run counts one statement before it executes, so the count tells which entry

@@ -15,6 +15,7 @@
 #include "platform/ui/dbcontrols/DbGrid.h"
 #include "platform/ui/dbcontrols/DbNavigator.h"
 #include "platform/ui/dbcontrols/DbText.h"
+#include "translator/stRCFiles.h"
 #include "translator/stStringSet.h"
 
 #include "platform/text/TextEncoding.h"
@@ -176,11 +177,11 @@ public:
     void GenerateRCFilesClickEventUnicode();
     void GenerateRCFilesClickEvent();
     // Writes the four scripts of the target language in FEncoding's flavour into `folder`;
-    // answers how many strings lost characters to the Ansi code page.
-    int GenerateRCFiles(const QString &folder);
+    // answers what each script holds (and which strings lost characters to the Ansi code page).
+    std::vector<TstRCFileWritten> GenerateRCFiles(const QString &folder);
     void LoadRCFilesClickEvent();
-    // Reads the four scripts of `folder` into the target language.
-    void LoadRCFiles(const QString &folder);
+    // Reads the four scripts of `folder` into the target language; answers what each did.
+    std::vector<TstRCFileLoaded> LoadRCFiles(const QString &folder);
     // Where the scripts are generated: the program folder, or, when it holds "/APP" (exact
     // letter case), the part before the first occurrence with its '/'.
     static QString RCFilesFolder(const QString &programFolder);

@@ -45,18 +45,26 @@ void TstStringTranslatorDialog::GenerateRCFilesClickEvent()
     if (!plat::dialogs().askYesNo(QStringLiteral("Generate ") + FCurrentLanguage + QStringLiteral(" RC files to: ")
                                   + folder + QStringLiteral("?")))
         return;
-    const int lossy = GenerateRCFiles(folder);
+    const std::vector<TstRCFileWritten> written = GenerateRCFiles(folder);
+    // The strings that lost characters, named by set and number: the first few, then how many more.
+    constexpr qsizetype named = 5;
+    QStringList lossy;
+    for (size_t set = 0; set < written.size(); ++set) {
+        for (int32_t idNo : written[set].LossyIDNos)
+            lossy << ppStringSetName(static_cast<TppStringSetType>(set)) + u' ' + QString::number(idNo);
+    }
     QString result = FCurrentLanguage + QStringLiteral(" RC files generated to: ") + twoLineBreaks + folder;
-    if (lossy > 0) {
-        result += twoLineBreaks + QString::number(lossy)
-            + (lossy == 1 ? QStringLiteral(" string lost characters") : QStringLiteral(" strings lost characters"))
-            + QStringLiteral(" that the Ansi code page cannot hold (written as \"?\"). "
-                             "Generate RC Files - Unicode keeps every character.");
+    if (!lossy.isEmpty()) {
+        result += twoLineBreaks + QString::number(lossy.size())
+            + (lossy.size() == 1 ? QStringLiteral(" string lost characters") : QStringLiteral(" strings lost characters"))
+            + QStringLiteral(" that the Ansi code page cannot hold (written as \"?\"): ") + lossy.mid(0, named).join(QStringLiteral(", "))
+            + (lossy.size() > named ? QStringLiteral(" and %1 more").arg(lossy.size() - named) : QString())
+            + QStringLiteral(". Generate RC Files - Unicode keeps every character.");
     }
     plat::dialogs().inform(result);
 }
 
-int TstStringTranslatorDialog::GenerateRCFiles(const QString &folder)
+std::vector<TstRCFileWritten> TstStringTranslatorDialog::GenerateRCFiles(const QString &folder)
 {
     // The scripts hold what the screen shows: a typed translation is stored first. The script
     // unit reads the rows itself, so the views do not move and the window stays where it is.
@@ -65,10 +73,7 @@ int TstStringTranslatorDialog::GenerateRCFiles(const QString &folder)
     const plat::RcFlavour flavour =
         FEncoding == plat::Encoding::Ansi ? plat::RcFlavour::Ansi : plat::RcFlavour::Unicode;
     const TstStringOrder order = FCurrentOrder == 0 ? soIDNo : soString;
-    int lossy = 0;
-    for (const TstRCFileWritten &file : ::GenerateRCFiles(*ADOConnection1, FCurrentLanguage, order, flavour, folder))
-        lossy += static_cast<int>(file.LossyIDNos.size());
-    return lossy;
+    return ::GenerateRCFiles(*ADOConnection1, FCurrentLanguage, order, flavour, folder);
 }
 
 void TstStringTranslatorDialog::LoadRCFilesClickEvent()
@@ -84,11 +89,16 @@ void TstStringTranslatorDialog::LoadRCFilesClickEvent()
     if (!plat::dialogs().askYesNo(QStringLiteral("Load ") + FCurrentLanguage + QStringLiteral(" RC files from: ")
                                   + folder + QStringLiteral("?")))
         return;
-    LoadRCFiles(folder);
-    plat::dialogs().inform(FCurrentLanguage + QStringLiteral(" RC files were loaded from: ") + twoLineBreaks + folder);
+    const std::vector<TstRCFileLoaded> loaded = LoadRCFiles(folder);
+    QStringList changed;
+    for (size_t set = 0; set < loaded.size(); ++set)
+        changed << ppStringSetName(static_cast<TppStringSetType>(set)) + u' ' + QString::number(loaded[set].RowsChanged);
+    plat::dialogs().inform(FCurrentLanguage + QStringLiteral(" RC files were loaded from: ") + twoLineBreaks + folder
+                           + twoLineBreaks + QStringLiteral("Strings changed: ") + changed.join(QStringLiteral(", "))
+                           + u'.');
 }
 
-void TstStringTranslatorDialog::LoadRCFiles(const QString &folder)
+std::vector<TstRCFileLoaded> TstStringTranslatorDialog::LoadRCFiles(const QString &folder)
 {
     postPendingEdit();
     const TstWindowPlace place = rememberPlace();
@@ -105,4 +115,5 @@ void TstStringTranslatorDialog::LoadRCFiles(const QString &folder)
     if (!loaded.empty())
         FEncoding = loaded.back().Encoding;
     resumeAt(place);
+    return loaded;
 }

@@ -127,7 +127,7 @@ int importRc(const QString &database, const QString &language, const QString &fo
             throw ERCFileError(notInDatabase(language));
         for (const TstRCFileLoaded &file : LoadRCFiles(connection, language, folder))
             out << "Loaded " << file.FileName << " (" << plat::encodingName(file.Encoding) << "): " << file.EntryCount
-                << " entries, " << file.RowsChanged << " strings stored\n";
+                << " entries, " << file.RowsChanged << " strings changed\n";
         out.flush();
         return Done;
     });
