@@ -421,7 +421,7 @@ void TstStringTranslatorDialog::dsTranslationDataChange()
         throw;
     }
     FSettingSelection = false;
-    RefreshChecks();
+    workbenchRowChanged();
 
     const plat::db::Field *bitmap = tblScreenShot->active() && !tblScreenShot->eof()
                                         ? tblScreenShot->findField(QStringLiteral("BitmapFileName"))

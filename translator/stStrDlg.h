@@ -280,6 +280,8 @@ private:
     plat::db::Filter translationFilter(const QString &language);
     // Re-reads what depends on the set or the language (English texts, hits, figures).
     void workbenchViewChanged();
+    // Follows the current string: its problems, and where it stands among the hits of the find.
+    void workbenchRowChanged();
     // Marking under a filter that hides marked strings: the string leaves the view and the
     // cursor goes to the string that followed it (or preceded it, at the end).
     struct TstMarkPlace {

@@ -146,12 +146,20 @@ void TstStringTranslatorDialog::refreshFindHits()
 
 void TstStringTranslatorDialog::showFindCount()
 {
-    if (edtFind->text().isEmpty())
+    if (edtFind->text().isEmpty()) {
         lblFindCount->clear();
-    else if (FFindHits.isEmpty())
+        return;
+    }
+    if (FFindHits.isEmpty()) {
         lblFindCount->setText(QStringLiteral("No matches"));
-    else if (FFindIndex < 0) // the current string is none of the hits
-        lblFindCount->setText(QStringLiteral("%1 matches").arg(FFindHits.size()));
+        return;
+    }
+    // "n of m" while the current string is hit n; the translator may have moved elsewhere.
+    const QVariant current = currentIDNo();
+    const qsizetype at = current.isNull() ? -1 : FFindHits.indexOf(current.toInt());
+    if (at < 0)
+        lblFindCount->setText(FFindHits.size() == 1 ? QStringLiteral("1 match")
+                                                    : QStringLiteral("%1 matches").arg(FFindHits.size()));
     else
-        lblFindCount->setText(QStringLiteral("%1 of %2").arg(FFindIndex + 1).arg(FFindHits.size()));
+        lblFindCount->setText(QStringLiteral("%1 of %2").arg(at + 1).arg(FFindHits.size()));
 }

@@ -19,7 +19,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
-#include <QStyle>
+#include <QPainter>
 
 namespace {
 
@@ -27,6 +27,22 @@ namespace {
 constexpr int idNoColumnWidth = 40;
 constexpr int englishColumnWidth = 150;
 constexpr int stringColumnWidth = 200;
+
+// A small warning sign drawn here: the platform's icon themes are not always installed.
+QIcon warningIcon()
+{
+    QPixmap sign(16, 16);
+    sign.fill(Qt::transparent);
+    QPainter painter(&sign);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(0x80, 0x60, 0x00), 1));
+    painter.setBrush(QColor(0xFF, 0xC8, 0x00));
+    painter.drawPolygon(QPolygonF({QPointF(8, 1), QPointF(15, 14.5), QPointF(1, 14.5)}));
+    painter.setPen(QPen(Qt::black, 2));
+    painter.drawLine(QPointF(8, 5.5), QPointF(8, 10));
+    painter.drawPoint(QPointF(8, 12.5));
+    return QIcon(sign);
+}
 
 } // namespace
 
@@ -70,6 +86,8 @@ void TstStringTranslatorDialog::createWorkbench()
 
     sbStatus = new QStatusBar(this);
     sbStatus->setSizeGripEnabled(false);
+    // One line at the bottom: the window's own area keeps every pixel of height it can have.
+    sbStatus->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     lblProblems = new QLabel(sbStatus);
     lblProblems->setTextFormat(Qt::PlainText);
     sbStatus->addWidget(lblProblems, 1);
@@ -81,11 +99,12 @@ void TstStringTranslatorDialog::createWorkbench()
         cbxFilter->addItem(stStringFilterCaption(static_cast<TstStringFilter>(i)));
     connect(cbxFilter, &QComboBox::activated, this, plat::guarded([this](int index) { SetFilter(index); }));
     sbStatus->addPermanentWidget(cbxFilter);
+    layout()->setSpacing(0);
     layout()->addWidget(sbStatus);
 
-    // The warning sits inside the edit box, at its end: it takes no room from the entry line.
-    actProblems = dbeTranslationString->addAction(style()->standardIcon(QStyle::SP_MessageBoxWarning),
-                                                  QLineEdit::TrailingPosition);
+    // The warning sits inside the edit box, before the text: it takes no room from the entry
+    // line, and the box's far end may lie under the Post/Cancel buttons in a narrow window.
+    actProblems = dbeTranslationString->addAction(warningIcon(), QLineEdit::LeadingPosition);
     actProblems->setVisible(false);
 
     // A post (or a cancel) ends an edit: the figures may have changed.
@@ -140,6 +159,12 @@ void TstStringTranslatorDialog::ProgressClickEvent()
     TstProgressDialog dialog(stAllLanguagesProgress(*ADOConnection1), FCurrentLanguage,
                              [this](const QString &name) { return ConvertLanguageName(name); }, this);
     dialog.exec();
+}
+
+void TstStringTranslatorDialog::workbenchRowChanged()
+{
+    RefreshChecks();
+    showFindCount();
 }
 
 void TstStringTranslatorDialog::RefreshChecks()

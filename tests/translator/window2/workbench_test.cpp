@@ -12,6 +12,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScrollArea>
+#include <QSplitter>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTableWidget>
@@ -104,9 +106,15 @@ TEST_F(WorkbenchTest, FindBarFindsTextsAndNumbersAndSteps)
     }
     // The next hit goes from the string the translator moved to.
     ASSERT_TRUE(w->tblTranslation->locate("IDNo", 4));
+    EXPECT_EQ(w->lblFindCount->text(), "4 of 6");
     QTest::keyClick(w->edtFind, Qt::Key_Return);
     EXPECT_EQ(currentIDNo(), 5);
     EXPECT_EQ(w->lblFindCount->text(), "5 of 6");
+    // Away from the hits the bar says how many there are.
+    w->edtFind->clear();
+    type(w->edtFind, "ECHEANCE");
+    ASSERT_TRUE(w->tblTranslation->locate("IDNo", 1));
+    EXPECT_EQ(w->lblFindCount->text(), "1 match");
 
     QTest::keyClick(w->edtFind, Qt::Key_Escape);
     EXPECT_FALSE(w->pnlFind->isVisible());
@@ -266,4 +274,39 @@ TEST_F(WorkbenchTest, EnglishColumnIsOptionalAndSaved)
     EXPECT_EQ(columns(), 3);
     w->actShowEnglish->trigger();
     EXPECT_EQ(columns(), 2);
+}
+
+TEST_F(WorkbenchTest, FindBarFilterAndWarningShowTogetherWithoutCoveringTheWindow)
+{
+    openWindow();
+    w->resize(875, 690);
+    QTest::qWait(100); // a real display places the window asynchronously
+    chooseFilter(sfNotMarked);
+    w->ShowFindBar();
+    type(w->edtFind, "impr");
+    QApplication::processEvents();
+    ASSERT_EQ(currentIDNo(), 2);
+    ASSERT_TRUE(w->tblTranslation->locate("IDNo", 5));
+    QApplication::processEvents();
+
+    // Everything the workbench adds is on screen at once; the find bar sits over the grid and
+    // the grid, the entry line and the status bar do not overlap.
+    for (QWidget *shown : {static_cast<QWidget *>(w->pnlFind), static_cast<QWidget *>(w->sbStatus),
+                           static_cast<QWidget *>(w->cbxFilter), static_cast<QWidget *>(w->lblProblems)})
+        EXPECT_TRUE(shown->isVisible());
+    EXPECT_TRUE(w->actProblems->isVisible());
+    auto rect = [this](const QWidget *c) { return QRect(c->mapTo(w.get(), QPoint(0, 0)), c->size()); };
+    EXPECT_LE(rect(w->pnlFind).bottom(), rect(w->dbgTranslation).top());
+    EXPECT_GE(rect(w->pnlFind).top(), rect(w->tbcStringSet).bottom());
+    // The status bar is one line at the bottom; the window's own area reaches down to it.
+    EXPECT_EQ(w->sbStatus->height(), w->sbStatus->sizeHint().height());
+    EXPECT_EQ(rect(w->sbStatus).bottom(), w->height() - 1);
+    EXPECT_EQ(rect(w->Splitter1).bottom() + 1, rect(w->sbStatus).top());
+    EXPECT_EQ(rect(w->ScrollBox1).bottom(), rect(w->Splitter1).bottom());
+
+    // FV_SCREENSHOT=<file.png> keeps a picture of the window (run under a real display to see it).
+    const QString picture = qEnvironmentVariable("FV_SCREENSHOT");
+    if (!picture.isEmpty()) {
+        EXPECT_TRUE(w->grab().save(picture));
+    }
 }
