@@ -112,7 +112,7 @@ void ProgressWindow(benchmark::State &state)
 } // namespace
 
 BENCHMARK_CAPTURE(Find, accented, "uber")->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Find, rare, "Search outline 4999")->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Find, number, "4999")->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(ProgressWindow)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
