@@ -11,7 +11,7 @@
 #include "translator/stStringFilter.h"
 
 #include "platform/ini/IniFile.h"
-#include "report/model/ppUtils.h"
+#include "report/base/ppUtils.h"
 
 namespace {
 
