@@ -41,7 +41,7 @@ plat::db::Filter stTranslationFilter(plat::db::Connection &connection, TppString
             marks << QStringLiteral("?");
             rows.values << QVariant(problem.IDNo);
         }
-        rows.expression += marks.isEmpty() ? QStringLiteral(" AND 0")
+        rows.expression += marks.isEmpty() ? QStringLiteral(" AND 1 = 0")
                                            : QStringLiteral(" AND \"IDNo\" IN (%1)").arg(marks.join(u','));
         break;
     }
