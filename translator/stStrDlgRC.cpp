@@ -91,11 +91,27 @@ void TstStringTranslatorDialog::LoadRCFilesClickEvent()
         return;
     const std::vector<TstRCFileLoaded> loaded = LoadRCFiles(folder);
     QStringList changed;
-    for (size_t set = 0; set < loaded.size(); ++set)
-        changed << ppStringSetName(static_cast<TppStringSetType>(set)) + u' ' + QString::number(loaded[set].RowsChanged);
-    plat::dialogs().inform(FCurrentLanguage + QStringLiteral(" RC files were loaded from: ") + twoLineBreaks + folder
-                           + twoLineBreaks + QStringLiteral("Strings changed: ") + changed.join(QStringLiteral(", "))
-                           + u'.');
+    QStringList skipped;
+    QStringList empty;
+    for (const TstRCFileLoaded &file : loaded) {
+        const QString name = QFileInfo(file.FileName).fileName();
+        if (!file.Found)
+            skipped << name;
+        else if (file.EntryCount == 0)
+            empty << name;
+        else // "fvPrint.rc" -> "Print 12"
+            changed << QFileInfo(file.FileName).completeBaseName().mid(2) + u' ' + QString::number(file.RowsChanged);
+    }
+    QString report = FCurrentLanguage + QStringLiteral(" RC files were loaded from: ") + twoLineBreaks + folder;
+    if (!changed.isEmpty())
+        report += twoLineBreaks + QStringLiteral("Strings changed: ") + changed.join(QStringLiteral(", ")) + u'.';
+    if (!skipped.isEmpty())
+        report += twoLineBreaks + QStringLiteral("Not found, skipped: ") + skipped.join(QStringLiteral(", "));
+    plat::dialogs().inform(report);
+    if (!empty.isEmpty())
+        plat::dialogs().warn(empty.join(QStringLiteral(", "))
+                             + (empty.size() == 1 ? QStringLiteral(" holds no entries: nothing of it was loaded.")
+                                                  : QStringLiteral(" hold no entries: nothing of them was loaded.")));
 }
 
 std::vector<TstRCFileLoaded> TstStringTranslatorDialog::LoadRCFiles(const QString &folder)
@@ -108,12 +124,14 @@ std::vector<TstRCFileLoaded> TstStringTranslatorDialog::LoadRCFiles(const QStrin
     try {
         loaded = ::LoadRCFiles(*ADOConnection1, FCurrentLanguage, folder);
     } catch (...) {
-        // The scripts loaded before the failure stay loaded; the views show them.
+        // Nothing was stored; the window goes back to where it was.
         resumeAfterFailure(place);
         throw;
     }
-    if (!loaded.empty())
-        FEncoding = loaded.back().Encoding;
+    for (const TstRCFileLoaded &file : loaded) {
+        if (file.Found)
+            FEncoding = file.Encoding;
+    }
     resumeAt(place);
     return loaded;
 }
