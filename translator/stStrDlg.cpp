@@ -93,7 +93,7 @@ void TstStringTranslatorDialog::createComponents()
     tblScreenShot->setIndexFieldNames(QStringLiteral("StringIDNo"));
     tblScreenShot->setMasterLink(dsTranslation.get(), QStringLiteral("IDNo"), QStringLiteral("StringIDNo"));
 
-    auto *layout = new QHBoxLayout(this);
+    auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     Splitter1 = new QSplitter(Qt::Horizontal, this);
     Splitter1->setHandleWidth(designSplitterWidth);
@@ -161,6 +161,7 @@ void TstStringTranslatorDialog::createComponents()
     pnlTips->installEventFilter(this);
     pnlEntry->installEventFilter(this);
     createScreenShotArea();
+    createWorkbench();
 }
 
 void TstStringTranslatorDialog::createTipsPanel()
@@ -436,8 +437,10 @@ void TstStringTranslatorDialog::SetStringSet(TppStringSetType value)
     tblTranslation->close();
     tblEnglish->setTableName(ppStringSetTable(value));
     tblTranslation->setTableName(ppStringSetTable(value));
+    tblTranslation->setFilter(translationFilter(FCurrentLanguage)); // a filter may name the set's table
     tblEnglish->open();
     tblTranslation->open();
+    workbenchViewChanged();
     // An empty grid for a language that another program deleted would look like a language
     // without strings: say what happened.
     if (tblTranslation->isEmpty() && !GetDefaultLanguageList().contains(FCurrentLanguage, Qt::CaseInsensitive)
@@ -471,6 +474,7 @@ void TstStringTranslatorDialog::dsTranslationDataChange()
         throw;
     }
     FSettingSelection = false;
+    workbenchRowChanged();
 
     const plat::db::Field *bitmap = tblScreenShot->active() && !tblScreenShot->eof()
                                         ? tblScreenShot->findField(QStringLiteral("BitmapFileName"))

@@ -24,7 +24,11 @@ void TstStringTranslatorDialog::CreatePopupMenu()
     // Commands that arrive with later work are listed in their place, disabled.
     auto addPending = [](QMenu *menu, const QString &caption) { menu->addAction(caption)->setEnabled(false); };
 
-    add(FPopupMenu, QStringLiteral("Mark String"), [this] { MarkStringClickEvent(); });
+    QAction *mark = add(FPopupMenu, QStringLiteral("Mark String"), [this] { MarkStringClickEvent(); });
+    // The keys are the Edit menu's; the menu shows them beside its entries.
+    mark->setShortcut(actMark->shortcut());
+    mark->setShortcutContext(Qt::WidgetShortcut);
+    FPopupMenu->addAction(actNextUnmarked);
     FPopupMenu->addSeparator();
     FLanguageMenu = FPopupMenu->addMenu(QStringLiteral("Language"));
     FPopupMenu->addSeparator();
@@ -72,6 +76,7 @@ void TstStringTranslatorDialog::MarkStringClickEvent()
 {
     if (!tblTranslation->active() || tblTranslation->eof())
         return;
+    const TstMarkPlace place = rememberMarkPlace();
     const bool typing = tblTranslation->state() != plat::db::DatasetState::Browse;
     tblTranslation->edit();
     plat::db::Field &translated = tblTranslation->fieldByName(QStringLiteral("Translated"));
@@ -85,6 +90,7 @@ void TstStringTranslatorDialog::MarkStringClickEvent()
             tblTranslation->cancel();
         throw;
     }
+    keepPlaceAfterMark(place);
 }
 
 void TstStringTranslatorDialog::SetOrder(int32_t value)

@@ -8,6 +8,8 @@
 
 #include "translator/stStrDlg.h"
 
+#include "translator/stStringFilter.h"
+
 #include "platform/ini/IniFile.h"
 #include "platform/ui/Dialogs.h"
 #include "report/base/ppUtils.h"
@@ -95,6 +97,10 @@ void TstStringTranslatorDialog::LoadFromIniFile()
     FCurrentStringSet = static_cast<TppStringSetType>(stringSet);
     FCurrentStringIDNo = ini.readInteger(stateSection, QStringLiteral("String ID No"), defaultStringIDNo);
     FShowTips = ini.readBool(stateSection, QStringLiteral("Show Tips"), defaultShowTips);
+    FCurrentFilter = ini.readInteger(stateSection, QStringLiteral("Filter"), sfAllStrings);
+    if (FCurrentFilter < sfAllStrings || FCurrentFilter >= stStringFilterCount)
+        FCurrentFilter = sfAllStrings;
+    SetShowEnglish(ini.readBool(stateSection, QStringLiteral("English Column"), false));
     if (FCurrentLanguage == QStringLiteral("Default") || FCurrentLanguage.isEmpty()) {
         FCurrentLanguage = defaultLanguage;
         FCurrentOrder = defaultOrder;
@@ -125,5 +131,7 @@ void TstStringTranslatorDialog::SaveToIniFile()
     ini.writeInteger(stateSection, QStringLiteral("String ID No"),
                      hasRow ? tblTranslation->fieldByName(QStringLiteral("IDNo")).asInteger() : 0);
     ini.writeBool(stateSection, QStringLiteral("Show Tips"), FShowTips);
+    ini.writeInteger(stateSection, QStringLiteral("Filter"), FCurrentFilter);
+    ini.writeBool(stateSection, QStringLiteral("English Column"), FShowEnglish);
     ini.updateFile();
 }

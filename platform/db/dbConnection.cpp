@@ -1,6 +1,7 @@
 #include "platform/db/dbConnection.h"
 
 #include "platform/db/dbDataset.h"
+#include "platform/db/dbSearch.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -340,6 +341,7 @@ void Connection::open(const QString &filePath, OpenMode mode)
                                         &compareNoCase, nullptr)
             != SQLITE_OK)
             raiseEngineError(handle);
+        registerSearchFunctions(handle);
         sqlite3_busy_timeout(handle, d->busyTimeout);
         // A double-quoted name that is no column must be an error, not a string constant:
         // otherwise a misspelt column in an order or filter silently matches nothing.

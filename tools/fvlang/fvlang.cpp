@@ -3,7 +3,7 @@
 //
 //   fvlang [--database PATH] COMMAND [options]
 //
-// Commands: languages, export-rc, import-rc, add-language, delete-language, compile-rc; each
+// Commands: languages, export-rc, import-rc, add-language, delete-language, check, compile-rc; each
 // takes --help. The database is Databases/fvLang.mdb beside the program unless --database
 // names another. Results go to standard output, errors to standard error; the exit code is 0
 // when the command did its work, 1 when it failed and 2 for a command line it does not accept.
@@ -44,6 +44,10 @@ const QCommandLineOption outOption({QStringLiteral("out")}, QStringLiteral("Fold
 const QCommandLineOption fromOption({QStringLiteral("from")},
                                     QStringLiteral("Folder holding fvPrint.rc ... fvScript.rc (default: the current folder)."),
                                     QStringLiteral("DIR"));
+const QCommandLineOption setOption({QStringLiteral("set")}, QStringLiteral("Only this string set: Print, IDE, Query or Script."),
+                                   QStringLiteral("SET"));
+const QCommandLineOption checkUnicodeOption({QStringLiteral("unicode")},
+                                            QStringLiteral("The scripts will be written as UTF-16: skip the ANSI code-page check."));
 const QCommandLineOption moduleOption({QStringLiteral("o")}, QStringLiteral("The module to write (e.g. fvPrint.fra)."),
                                       QStringLiteral("MODULE"));
 
@@ -97,6 +101,26 @@ const std::map<QString, Command> &commands()
          {"Delete a language added by a user from every string set.", {QStringLiteral("NAME")}, true, nullptr,
           [](const QCommandLineParser &, const QStringList &args, const QString &database, QTextStream &out, QTextStream &err) {
               return fvlang::deleteLanguage(database, args.at(0), out, err);
+          }}},
+        {QStringLiteral("check"),
+         {"List the problems of a language's translations (placeholders, accelerators, blanks, endings, line "
+          "breaks, length, code page), one per line: set, IDNo, check, English, translation.", {}, true,
+          [](QCommandLineParser &p) { p.addOptions({languageOption, setOption, checkUnicodeOption}); },
+          [](const QCommandLineParser &p, const QStringList &, const QString &database, QTextStream &out, QTextStream &err) {
+              fvlang::CheckOptions options;
+              options.language = requiredValue(p, languageOption);
+              options.unicode = p.isSet(checkUnicodeOption);
+              if (p.isSet(setOption)) {
+                  const QString wanted = p.value(setOption);
+                  for (int i = 0; i < ppStringSetCount; ++i) {
+                      const auto set = static_cast<TppStringSetType>(i);
+                      if (ppStringSetName(set).compare(wanted, Qt::CaseInsensitive) == 0)
+                          options.stringSet = set;
+                  }
+                  if (!options.stringSet)
+                      throw UsageError(QStringLiteral("--set must be Print, IDE, Query or Script, not %1").arg(wanted));
+              }
+              return fvlang::checkStrings(database, options, out, err);
           }}},
         {QStringLiteral("compile-rc"),
          {"Compile a resource script into a string-table module (.res format) for the report library.",

@@ -1,6 +1,7 @@
 #include "fvlangCommands.h"
 
 #include "translator/stLanguageStore.h"
+#include "translator/stStringChecks.h"
 
 #include "platform/db/dbConnection.h"
 #include "platform/resources/RcCompiler.h"
@@ -56,6 +57,17 @@ QString notInDatabase(const QString &language)
 QString fileNameOf(const QString &path)
 {
     return QFileInfo(path).fileName();
+}
+
+// A stored text on one line: backslash, tab and line breaks written as escapes.
+QString oneLine(const QString &text)
+{
+    QString line = text;
+    line.replace(u'\\', QStringLiteral("\\\\"));
+    line.replace(u'\t', QStringLiteral("\\t"));
+    line.replace(u'\n', QStringLiteral("\\n"));
+    line.replace(u'\r', QStringLiteral("\\r"));
+    return line;
 }
 
 } // namespace
@@ -123,7 +135,7 @@ int importRc(const QString &database, const QString &language, const QString &fo
                 continue;
             }
             out << "Loaded " << file.FileName << " (" << plat::encodingName(file.Encoding) << "): " << file.EntryCount
-                << " entries, " << file.RowsChanged << " strings stored\n";
+                << " entries, " << file.RowsChanged << " strings changed\n";
             if (file.EntryCount == 0) {
                 err << "fvlang: warning: " << file.FileName << " holds no entries\n";
                 result = Failed;
@@ -164,6 +176,31 @@ int deleteLanguage(const QString &database, const QString &name, QTextStream &ou
         out << "Deleted language " << name << ": " << rows << " strings\n";
         out.flush();
         return Done;
+    });
+}
+
+int checkStrings(const QString &database, const CheckOptions &options, QTextStream &out, QTextStream &err)
+{
+    return guarded(err, [&] {
+        plat::db::Connection connection;
+        openDatabase(connection, database);
+        if (!TstLanguageStore(connection).FindLanguage(options.language))
+            throw ELanguageError(notInDatabase(options.language));
+        TstCheckOptions checks;
+        if (options.unicode)
+            checks.AnsiCodePage.reset();
+        const std::vector<TstStoredProblem> problems =
+            CheckLanguage(connection, options.language, options.stringSet, checks);
+        for (const TstStoredProblem &p : problems) {
+            out << ppStringSetName(p.StringSet) << '\t' << p.IDNo << '\t' << stCheckName(p.Problem.Check) << ": "
+                << p.Problem.Reason << '\t' << oneLine(p.English) << '\t' << oneLine(p.Translation) << '\n';
+        }
+        out.flush();
+        if (problems.empty())
+            return Done;
+        err << "fvlang: " << options.language << ": " << problems.size()
+            << (problems.size() == 1 ? " problem" : " problems") << Qt::endl;
+        return Failed;
     });
 }
 

@@ -87,7 +87,7 @@ protected:
 TEST_F(FvlangTest, EveryCommandHasHelp)
 {
     for (const QString &command : {u"languages"_qs, u"export-rc"_qs, u"import-rc"_qs, u"add-language"_qs,
-                                   u"delete-language"_qs, u"compile-rc"_qs}) {
+                                   u"delete-language"_qs, u"check"_qs, u"compile-rc"_qs}) {
         SCOPED_TRACE(command.toStdString());
         const ToolRun run = fvlang({command, u"--help"_qs}, false);
         EXPECT_EQ(run.exitCode, 0);
@@ -281,4 +281,45 @@ TEST_F(FvlangTest, ALockedDatabaseIsNamedAndNothingIsStored)
     EXPECT_TRUE(run.err.contains(u"Cannot load "_qs + path(u"fvPrint.rc"_qs) + u": database is locked. Nothing was stored."_qs))
         << run.err.toStdString();
     EXPECT_EQ(dump(), before);
+}
+
+TEST_F(FvlangTest, CheckOnTheBundledDatabasePrintsThePlantedFault)
+{
+    // The bundled database as the build delivers it, with one fault planted in French.
+    const QString bundled = QStringLiteral(FV_BINARY_DIR "/bin/Databases/fvLang.mdb");
+    ASSERT_TRUE(QFile::copy(bundled, path(u"fvLang.mdb"_qs))) << bundled.toStdString();
+    QFile::setPermissions(path(u"fvLang.mdb"_qs), QFile::ReadOwner | QFile::WriteOwner);
+    {
+        plat::db::Connection bundledDb;
+        bundledDb.open(path(u"fvLang.mdb"_qs));
+        ASSERT_EQ(bundledDb.exec(u"UPDATE fvPrint SET String = 'Calcul de la page pour le rapport <documentname>' "
+                                 "WHERE Language = 'lgFrench' AND IDNo = 4"_qs),
+                  1);
+    }
+    const QStringList database{u"--database"_qs, path(u"fvLang.mdb"_qs)};
+    ToolRun run = fvlang(database + QStringList{u"check"_qs, u"--language"_qs, u"lgFrench"_qs}, false);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, u"Print\t4\tplaceholders: <page> is missing\tCalculating page <page> for report "
+                       "<documentname>\tCalcul de la page pour le rapport <documentname>\n"_qs);
+    EXPECT_TRUE(run.err.contains(u"lgFrench: 1 problem"_qs)) << run.err.toStdString();
+
+    // Another set has no fault; an untouched language has none either.
+    run = fvlang(database + QStringList{u"check"_qs, u"--language"_qs, u"lgFrench"_qs, u"--set"_qs, u"ide"_qs}, false);
+    EXPECT_EQ(run.exitCode, 0) << run.out.toStdString() << run.err.toStdString();
+    EXPECT_TRUE(run.out.isEmpty());
+    run = fvlang(database + QStringList{u"check"_qs, u"--language"_qs, u"lgGerman"_qs}, false);
+    EXPECT_EQ(run.exitCode, 0) << run.out.toStdString() << run.err.toStdString();
+
+    // Texts with tabs or line breaks stay on their line.
+    db.connection().exec(u"UPDATE fvIDE SET String = ? WHERE Language = 'lgFrench' AND IDNo = 1"_qs, {u"Fer\tmer\r\n"_qs});
+    run = fvlang({u"check"_qs, u"--language"_qs, u"lgFrench"_qs, u"--set"_qs, u"IDE"_qs});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, u"IDE\t1\tline breaks: the English has 0 line breaks, the translation 1\tClose\tFer\\tmer\\r\\n\n"_qs);
+
+    run = fvlang({u"check"_qs, u"--language"_qs, u"lgFrench"_qs, u"--set"_qs, u"Preview"_qs});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_TRUE(run.err.contains(u"--set must be Print, IDE, Query or Script, not Preview"_qs));
+    run = fvlang({u"check"_qs, u"--language"_qs, u"Klingon"_qs});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.contains(u"Language Klingon is not in the string database."_qs));
 }

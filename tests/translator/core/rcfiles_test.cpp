@@ -211,6 +211,8 @@ TEST_F(RCFilesTest, LoadTouchesOnlyExistingRowsOfTheLanguage)
     EXPECT_EQ(db.connection().select(u"SELECT count(*) FROM fvPrint WHERE IDNo = 99 OR Translated = 0 AND IDNo = 5"_qs)
                   .rows.at(0).at(0).toInt(), 0);
     EXPECT_EQ(stringOf(u"lgEnglish"_qs, 1), u"x"_qs);
+    // Loaded again, the script changes nothing and says so.
+    EXPECT_EQ(LoadFromRC(connection, u"fvPrint"_qs, u"lgFrench"_qs, file(u"fvPrint.rc"_qs)).RowsChanged, 0);
 
     // Absent scripts are skipped and said; a folder without any script is an error.
     write(u"fvPrint.rc"_qs, "STRINGTABLE\r\n{\r\n 43005, \"five\"\r\n}");

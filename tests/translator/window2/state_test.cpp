@@ -50,12 +50,13 @@ TEST_F(StateTest, StateWrittenOnExitIsRestoredAtTheNextStart)
     w->setWindowState(Qt::WindowNoState);
     closeWindow();
 
-    // The ten keys in their order, in two sections.
+    // The ten keys in their order, in two sections, then the workbench's own.
     QStringList keys;
     for (const QString &line : iniText().split(QRegularExpression("\r?\n"), Qt::SkipEmptyParts))
         keys << line.section('=', 0, 0);
     EXPECT_EQ(keys, QStringList({"[Form Position]", "WindowState", "Left", "Top", "Width", "Height", "[Form State]",
-                                 "Language", "Order By", "String Set", "String ID No", "Show Tips"}));
+                                 "Language", "Order By", "String Set", "String ID No", "Show Tips", "Filter",
+                                 "English Column"}));
     const plat::IniFile ini(iniPath());
     EXPECT_EQ(ini.readString("Form State", "Language", ""), "lgFrench");
     EXPECT_EQ(ini.readString("Form State", "Show Tips", ""), "0");
