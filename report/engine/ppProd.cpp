@@ -149,10 +149,6 @@ void TppProducer::printToScreen()
     FPreviewForm->SetReport(this);
     FPreviewForm->SetLanguageIndex(GetLanguageIndex());
     FPreviewForm->OnClose = [this](TppForm *) { previewFormClose(); };
-    FPreviewForm->OnDestroy = [this](TppForm *form) {
-        if (FPreviewForm.get() == form)
-            (void)FPreviewForm.release();
-    };
     if (OnAssignPreviewFormSettings)
         OnAssignPreviewFormSettings(this);
     SendEventNotify(this, ppev::AssignPreviewFormSettings);
@@ -216,8 +212,8 @@ void TppProducer::FinalizeReport()
         DoOnCancel();
     else
         FPublisher->EndJob();
-    const bool screenOnly = FPublisher->GetDeviceCount() > 0 && FPublisher->OnlyScreenDevicesConnected();
-    if (!screenOnly)
+    // A preview's run ends when its window closes; a run for a printer or file ends here.
+    if (!FPublisher->OnlyScreenDevicesConnected())
         fireAfterPrint();
 }
 

@@ -38,8 +38,9 @@ public:
     virtual void Close() = 0;
     virtual void SetModalResult(TppModalResult result) = 0;
 
-    // Wired by the report: the form is up, has closed, is going away.
-    TNotifyEvent OnActivate, OnClose, OnDestroy;
+    // Wired by the report: the form is up, has closed. The report owns the forms it makes: a
+    // form never frees itself.
+    TNotifyEvent OnActivate, OnClose;
 
 private:
     TppCommunicator *FReport = nullptr;

@@ -77,16 +77,29 @@ private:
     bool FLimitReached = false;
 };
 
-// A preview window that opens nothing: it records that it was made.
+// A preview window without a window: it counts how often it was made, activates when shown
+// modally and ends with the result it was given when closed.
 class CountingPreviewer : public TppCustomPreviewer {
 public:
     static inline int created = 0;
     CountingPreviewer() { ++created; }
     void Init() override {}
     void Show() override {}
-    TppModalResult ShowModal() override { return mrOK; }
-    void Close() override {}
-    void SetModalResult(TppModalResult) override {}
+    TppModalResult ShowModal() override
+    {
+        if (OnActivate)
+            OnActivate(this);
+        return FResult;
+    }
+    void Close() override
+    {
+        if (OnClose)
+            OnClose(this);
+    }
+    void SetModalResult(TppModalResult result) override { FResult = result; }
+
+private:
+    TppModalResult FResult = mrNone;
 };
 
 class PrintFlow : public ::testing::Test {
@@ -174,6 +187,18 @@ TEST_F(PrintFlow, ExactScreenOpensThePreviewOnce)
     EXPECT_EQ(CountingPreviewer::created, 1);
     EXPECT_TRUE(report->GetProducing());
     EXPECT_TRUE(printed.isEmpty());
+    // AfterPrint waits for the window to close.
+    EXPECT_TRUE(log.isEmpty());
+}
+
+TEST_F(PrintFlow, ErrorInModalPreviewIsRaisedAfterTheWindowClosed)
+{
+    engine->failAt = 1;
+    EXPECT_THROW(report->Print(), EPrintError);
+    EXPECT_EQ(CountingPreviewer::created, 1);
+    EXPECT_EQ(log, (QStringList{"OnCancel", "AfterPrint"}));
+    EXPECT_FALSE(report->GetProducing());
+    EXPECT_EQ(report->GetPreviewForm(), nullptr);
 }
 
 TEST_F(PrintFlow, CancelMidRunStopsGenerationAndCancelsTheJob)
