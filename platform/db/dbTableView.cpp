@@ -300,7 +300,7 @@ int64_t TableView::writeInsert(Row &row, const std::vector<bool> &assigned)
         ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoteIdentifier(m_table))
         : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
               .arg(quoteIdentifier(m_table), names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
-    const int64_t key = connection()->execute(sql, params).lastInsertRowId;
+    const int64_t key = connection()->insertReturningKey(sql, params);
     // Columns the record did not set may have received defaults: read them back.
     bool defaults = false;
     for (size_t c = 0; c < assigned.size() && c < m_tableColumns.size(); ++c)

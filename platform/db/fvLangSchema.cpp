@@ -21,8 +21,7 @@ QString textColumn(const QString &name, int length, const QString &extra = {})
 
 void createSchema(Connection &connection)
 {
-    // WAL lets one translator write while another reads; the mode is stored in the file.
-    connection.execute(QStringLiteral("PRAGMA journal_mode=WAL"));
+    connection.prepareNewDatabase();
     for (const char *name : stringSetTables) {
         const QString table = QString::fromLatin1(name);
         connection.exec(QStringLiteral("CREATE TABLE %1 (%2, %3 INTEGER, %4, %5 BOOLEAN, %6 BOOLEAN, %7)")

@@ -31,7 +31,7 @@ inline constexpr int stringLength = 150;
 inline constexpr int extensionLength = 255;
 inline constexpr int bitmapFileNameLength = 100;
 
-// Creates the five tables and their indexes on an empty database and switches it to WAL.
+// Creates the five tables and their indexes on an empty database (a file is switched to WAL).
 // Throws DbError when a table exists already.
 void createSchema(Connection &connection);
 

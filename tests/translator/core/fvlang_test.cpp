@@ -21,10 +21,11 @@ struct ToolRun {
     QString err;
 };
 
-class FvlangTest : public ::testing::Test {
+class FvlangTest : public ::testing::TestWithParam<FvDbFixture::Engine> {
 protected:
     void SetUp() override
     {
+        FV_REQUIRE_ENGINE(GetParam());
         ASSERT_TRUE(QFileInfo(tool).isExecutable()) << "build the fvlang target: " << tool.toStdString();
         db.addLanguage(u"lgEnglish"_qs, u"eng"_qs, {{1, u"Close"_qs}, {2, u"Print \"all\""_qs}});
         db.addLanguage(u"lgFrench"_qs, u"fra"_qs, {{1, u"Fermer"_qs}, {2, u"Tout imprimer"_qs}});
@@ -50,9 +51,9 @@ protected:
     int64_t rows(const QString &language)
     {
         return db.connection()
-            .select(u"SELECT (SELECT count(*) FROM fvPrint WHERE Language = ?1) + (SELECT count(*) FROM fvIDE WHERE "
-                    "Language = ?1) + (SELECT count(*) FROM fvQuery WHERE Language = ?1) + (SELECT count(*) FROM "
-                    "fvScript WHERE Language = ?1)"_qs,
+            .select(u"SELECT (SELECT count(*) FROM \"fvPrint\" WHERE \"Language\" = ?1) + (SELECT count(*) FROM \"fvIDE\" WHERE "
+                    "\"Language\" = ?1) + (SELECT count(*) FROM \"fvQuery\" WHERE \"Language\" = ?1) + (SELECT count(*) FROM "
+                    "\"fvScript\" WHERE \"Language\" = ?1)"_qs,
                     {language})
             .rows.at(0).at(0).toLongLong();
     }
@@ -60,13 +61,13 @@ protected:
     QString path(const QString &name) const { return QDir(dir.path()).filePath(name); }
 
     const QString tool = QStringLiteral(FV_BINARY_DIR "/bin/fvlang");
-    FvDbFixture db;
+    FvDbFixture db{GetParam()};
     QTemporaryDir dir;
 };
 
 } // namespace
 
-TEST_F(FvlangTest, EveryCommandHasHelp)
+TEST_P(FvlangTest, EveryCommandHasHelp)
 {
     for (const QString &command : {u"languages"_qs, u"export-rc"_qs, u"import-rc"_qs, u"add-language"_qs,
                                    u"delete-language"_qs, u"compile-rc"_qs}) {
@@ -80,7 +81,7 @@ TEST_F(FvlangTest, EveryCommandHasHelp)
     EXPECT_TRUE(global.out.contains(u"export-rc"_qs));
 }
 
-TEST_F(FvlangTest, LanguagesAddAndDelete)
+TEST_P(FvlangTest, LanguagesAddAndDelete)
 {
     ToolRun run = fvlang({u"languages"_qs});
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
@@ -96,7 +97,7 @@ TEST_F(FvlangTest, LanguagesAddAndDelete)
     EXPECT_EQ(rows(u"Klingon"_qs), 0);
 }
 
-TEST_F(FvlangTest, ExportImportAndCompile)
+TEST_P(FvlangTest, ExportImportAndCompile)
 {
     // Export, spoil the database, import from the current folder: the texts come back.
     ToolRun run = fvlang({u"export-rc"_qs, u"--language"_qs, u"lgFrench"_qs, u"--unicode"_qs, u"--order"_qs, u"string"_qs,
@@ -106,10 +107,10 @@ TEST_F(FvlangTest, ExportImportAndCompile)
     const QByteArray script = plat::readWholeFile(path(u"fvIDE.rc"_qs));
     EXPECT_TRUE(script.startsWith("\xFF\xFE"));
     EXPECT_LT(script.indexOf(QStringLiteral("Fermer").toUtf8()), 0); // UTF-16, not 8-bit text
-    db.connection().exec(u"UPDATE fvIDE SET String = 'x' WHERE Language = 'lgFrench'"_qs);
+    db.connection().exec(u"UPDATE \"fvIDE\" SET \"String\" = 'x' WHERE \"Language\" = 'lgFrench'"_qs);
     run = fvlang({u"import-rc"_qs, u"--language"_qs, u"lgFrench"_qs}, true, dir.path());
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
-    EXPECT_EQ(db.connection().select(u"SELECT String FROM fvIDE WHERE Language = 'lgFrench' AND IDNo = 2"_qs).rows.at(0).at(0),
+    EXPECT_EQ(db.connection().select(u"SELECT \"String\" FROM \"fvIDE\" WHERE \"Language\" = 'lgFrench' AND \"IDNo\" = 2"_qs).rows.at(0).at(0),
               QVariant(u"Tout imprimer"_qs));
 
     run = fvlang({u"compile-rc"_qs, path(u"fvPrint.rc"_qs), u"-o"_qs, path(u"fvPrint.fra"_qs)}, false);
@@ -117,7 +118,7 @@ TEST_F(FvlangTest, ExportImportAndCompile)
     EXPECT_EQ(plat::readWholeFile(path(u"fvPrint.fra"_qs)), plat::compileRcToRes(plat::readWholeFile(path(u"fvPrint.rc"_qs))));
 }
 
-TEST_F(FvlangTest, AnsiExportThatLosesCharactersSaysSo)
+TEST_P(FvlangTest, AnsiExportThatLosesCharactersSaysSo)
 {
     db.addLanguage(u"lgGreek"_qs, u"ell"_qs, {{1, u"Κλείσιμο"_qs}, {2, u"Print"_qs}});
     const ToolRun run = fvlang({u"export-rc"_qs, u"--language"_qs, u"lgGreek"_qs, u"--out"_qs, dir.path()});
@@ -128,7 +129,7 @@ TEST_F(FvlangTest, AnsiExportThatLosesCharactersSaysSo)
     EXPECT_TRUE(QFileInfo::exists(path(u"fvScript.rc"_qs)));
 }
 
-TEST_F(FvlangTest, ErrorsGoToStandardErrorWithTheirExitCode)
+TEST_P(FvlangTest, ErrorsGoToStandardErrorWithTheirExitCode)
 {
     QFile bad(path(u"bad.rc"_qs));
     ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
@@ -174,3 +175,5 @@ TEST_F(FvlangTest, ErrorsGoToStandardErrorWithTheirExitCode)
     EXPECT_EQ(rows(u"lgFrench"_qs), 8);
     EXPECT_EQ(rows(u"Klingon"_qs), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, FvlangTest, ::testing::ValuesIn(FvDbFixture::engines()), FvDbFixture::engineName);
