@@ -108,7 +108,7 @@ bool isWordPart(QChar c)
 // `?` and `?N` placeholders become `$N`; quoted texts, quoted names and comments are kept.
 // An unquoted name of a table or column declared with capitals is quoted as declared: the
 // file's names ignore letter case, the server's quoted ones do not. A word before "(" is a
-// function and LEFT before JOIN or OUTER a keyword; they are left alone.
+// function and a word in capitals only a keyword (LEFT JOIN, LANGUAGE); they are left alone.
 QString serverPlaceholders(const QString &sql, int &count, const NameMap &names)
 {
     QString out;
@@ -143,10 +143,8 @@ QString serverPlaceholders(const QString &sql, int &count, const NameMap &names)
             qsizetype after = end;
             while (after < n && sql.at(after).isSpace())
                 ++after;
-            const QString next = sql.mid(after, 5).toUpper();
             const auto declared = names.find(word.toLower());
-            if (declared == names.end() || (after < n && sql.at(after) == QLatin1Char('('))
-                || next.startsWith(QLatin1String("JOIN")) || next.startsWith(QLatin1String("OUTER")))
+            if (declared == names.end() || (after < n && sql.at(after) == QLatin1Char('(')) || word == word.toUpper())
                 out += word;
             else
                 out += quoteIdentifier(declared->second);
@@ -299,6 +297,24 @@ struct ResultHolder
     PGresult *result;
 };
 
+// What the server said about a failed statement, kept beyond its result.
+struct ServerFailure
+{
+    ServerFailure() = default;
+    explicit ServerFailure(const PGresult *result)
+        : state(resultField(result, PG_DIAG_SQLSTATE)),
+          primary(resultField(result, PG_DIAG_MESSAGE_PRIMARY)),
+          detail(resultField(result, PG_DIAG_MESSAGE_DETAIL)),
+          table(resultField(result, PG_DIAG_TABLE_NAME)),
+          column(resultField(result, PG_DIAG_COLUMN_NAME)),
+          constraint(resultField(result, PG_DIAG_CONSTRAINT_NAME))
+    {
+        if (primary.isEmpty())
+            primary = QString::fromUtf8(PQresultErrorMessage(result)).trimmed();
+    }
+    QString state, primary, detail, table, column, constraint;
+};
+
 bool isSchemaChange(const QString &sql)
 {
     static const QRegularExpression ddl(QStringLiteral(R"(^\s*(CREATE|ALTER|DROP)\b)"),
@@ -404,12 +420,16 @@ public:
         if (requireRows && stmt.fields == 0)
             throw DbError(QStringLiteral("The statement does not return rows: %1").arg(sql));
         const BoundParameters bound(params);
+        const QByteArray name = stmt.name;
+        const bool schemaChange = stmt.schemaChange;
+        StatementGuard guard(*this, sql);
         if (counted)
             counted();
-        ResultHolder result(PQexecPrepared(m_conn, stmt.name.constData(), bound.count(), bound.values(), nullptr,
+        ResultHolder result(PQexecPrepared(m_conn, name.constData(), bound.count(), bound.values(), nullptr,
                                            nullptr, 0));
         check(result.result, sql);
-        if (stmt.schemaChange)
+        guard.release();
+        if (schemaChange)
             forgetSchema();
         return readResult(result.result);
     }
@@ -419,71 +439,31 @@ public:
     {
         if (paramRows.empty())
             return 0;
-        const Prepared &stmt = prepare(sql, paramRows.front());
-        const QByteArray name = stmt.name;
-        const int expected = stmt.parameters;
+        for (const QVariantList &params : paramRows) {
+            if (params.size() != paramRows.front().size())
+                throw DbError(QStringLiteral("The statement takes %1 parameters, %2 were given")
+                                  .arg(paramRows.front().size())
+                                  .arg(params.size()));
+        }
+        const QByteArray name = prepare(sql, paramRows.front()).name;
+        StatementGuard guard(*this, sql);
+        size_t done = 0;
         int64_t changed = 0;
-        if (PQenterPipelineMode(m_conn) != 1)
-            raiseConnectionError();
-        QString failure;
-        PGresult *failed = nullptr;
-        for (size_t start = 0; start < paramRows.size() && !failed; start += pipelineChunk) {
-            const size_t end = std::min(paramRows.size(), start + pipelineChunk);
-            for (size_t r = start; r < end; ++r) {
-                const BoundParameters bound(paramRows[r]);
-                if (bound.count() != expected)
-                    failure = QStringLiteral("The statement takes %1 parameters, %2 were given")
-                                  .arg(expected)
-                                  .arg(bound.count());
-                if (!failure.isEmpty())
-                    break;
-                if (counted)
-                    counted();
-                if (PQsendQueryPrepared(m_conn, name.constData(), bound.count(), bound.values(), nullptr, nullptr, 0)
-                    != 1) {
-                    failure = QString::fromUtf8(PQerrorMessage(m_conn)).trimmed();
-                    break;
-                }
-            }
-            PQpipelineSync(m_conn);
-            // Every query answers a result and a null; the synchronisation point ends the chunk.
-            int idle = 0;
-            for (;;) {
-                PGresult *result = PQgetResult(m_conn);
-                if (!result) {
-                    // One null follows each query; two in a row mean the connection broke.
-                    if (++idle > 1) {
-                        failure = QString::fromUtf8(PQerrorMessage(m_conn)).trimmed();
-                        break;
-                    }
-                    continue;
-                }
-                idle = 0;
-                const ExecStatusType status = PQresultStatus(result);
-                if (status == PGRES_PIPELINE_SYNC) {
-                    PQclear(result);
-                    break;
-                }
-                if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) {
-                    changed += QByteArray(PQcmdTuples(result)).toLongLong();
-                    PQclear(result);
-                } else if (status == PGRES_PIPELINE_ABORTED || failed) {
-                    PQclear(result);
-                } else {
-                    failed = result;
-                }
-            }
-            if (!failure.isEmpty())
-                break;
+        const QString failure = sendPipelined(name, paramRows, 0, paramRows.size(), counted, done, changed);
+        if (failure.isEmpty()) {
+            guard.release();
+            return changed;
         }
-        PQexitPipelineMode(m_conn);
-        if (failed) {
-            ResultHolder holder(failed);
-            check(failed, sql);
-        }
-        if (!failure.isEmpty())
-            throw DbError(failure);
-        return changed;
+        // The rows before the failing one stay written, as they do in the file: the server undid
+        // the whole batch, so they are sent again (they were counted when they first ran).
+        guard.rollback();
+        size_t again = 0;
+        int64_t ignored = 0;
+        if (done == 0 || sendPipelined(name, paramRows, 0, done, {}, again, ignored).isEmpty())
+            guard.release();
+        if (m_pipelineFailure.state.isEmpty())
+            throw DbError(failure, codeError);
+        raise(m_pipelineFailure, sql);
     }
 
     int64_t insertReturningKey(const QString &sql, const QVariantList &params,
@@ -528,6 +508,118 @@ public:
     void prepareNewDatabase() override {}
 
 private:
+    // Inside a transaction a failing statement must not take the statements before it down
+    // with it (the server aborts the whole transaction, the file only the statement): each
+    // statement there runs under a savepoint that a failure rolls back to.
+    class StatementGuard
+    {
+    public:
+        StatementGuard(PostgresSession &session, const QString &sql) : m_session(session)
+        {
+            static const QRegularExpression control(QStringLiteral(R"(^\s*(BEGIN|COMMIT|ROLLBACK|END|SAVEPOINT|RELEASE)\b)"),
+                                                    QRegularExpression::CaseInsensitiveOption);
+            m_active = PQtransactionStatus(session.m_conn) == PQTRANS_INTRANS && !control.match(sql).hasMatch();
+            if (m_active)
+                session.plain("SAVEPOINT fv_statement");
+        }
+        ~StatementGuard()
+        {
+            if (!m_active)
+                return;
+            try {
+                m_session.plain("ROLLBACK TO SAVEPOINT fv_statement");
+                m_session.plain("RELEASE SAVEPOINT fv_statement");
+            } catch (const DbError &) {
+                // The connection broke; the transaction's end reports it.
+            }
+        }
+        StatementGuard(const StatementGuard &) = delete;
+        StatementGuard &operator=(const StatementGuard &) = delete;
+
+        void release()
+        {
+            if (m_active)
+                m_session.plain("RELEASE SAVEPOINT fv_statement");
+            m_active = false;
+        }
+        // Undoes the statement; the savepoint stays for a retry.
+        void rollback()
+        {
+            if (m_active)
+                m_session.plain("ROLLBACK TO SAVEPOINT fv_statement");
+        }
+
+    private:
+        PostgresSession &m_session;
+        bool m_active = false;
+    };
+
+    void plain(const char *sql)
+    {
+        ResultHolder result(PQexec(m_conn, sql));
+        check(result.result, QString::fromLatin1(sql));
+    }
+
+    // Sends rows [first, last) through a pipeline in chunks. `counted` runs for each row as its
+    // result arrives, up to and including a failing one, so a caller's count names the row that
+    // failed. Answers the failure (empty when none); `done` is the number of rows that ran.
+    QString sendPipelined(const QByteArray &name, const std::vector<QVariantList> &paramRows, size_t first,
+                          size_t last, const std::function<void()> &counted, size_t &done, int64_t &changed)
+    {
+        if (PQenterPipelineMode(m_conn) != 1)
+            raiseConnectionError();
+        QString failure;
+        m_pipelineFailure = ServerFailure();
+        done = 0;
+        for (size_t start = first; start < last && failure.isEmpty(); start += pipelineChunk) {
+            const size_t end = std::min(last, start + pipelineChunk);
+            size_t sent = 0;
+            for (size_t r = start; r < end; ++r, ++sent) {
+                const BoundParameters bound(paramRows[r]);
+                if (PQsendQueryPrepared(m_conn, name.constData(), bound.count(), bound.values(), nullptr, nullptr, 0)
+                    != 1) {
+                    failure = QString::fromUtf8(PQerrorMessage(m_conn)).trimmed();
+                    break;
+                }
+            }
+            PQpipelineSync(m_conn);
+            // Every query answers a result and a null; the synchronisation point ends the chunk.
+            int idle = 0;
+            for (;;) {
+                PGresult *result = PQgetResult(m_conn);
+                if (!result) {
+                    // One null follows each query; two in a row mean the connection broke.
+                    if (++idle > 1) {
+                        if (failure.isEmpty())
+                            failure = QString::fromUtf8(PQerrorMessage(m_conn)).trimmed();
+                        break;
+                    }
+                    continue;
+                }
+                idle = 0;
+                ResultHolder holder(result);
+                const ExecStatusType status = PQresultStatus(result);
+                if (status == PGRES_PIPELINE_SYNC)
+                    break;
+                if (status == PGRES_PIPELINE_ABORTED || !failure.isEmpty())
+                    continue;
+                if (counted)
+                    counted();
+                if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) {
+                    ++done;
+                    changed += QByteArray(PQcmdTuples(result)).toLongLong();
+                } else {
+                    // Explained once the pipeline is left: the explanation may ask the server.
+                    m_pipelineFailure = ServerFailure(result);
+                    failure = m_pipelineFailure.primary.isEmpty() ? QStringLiteral("the statement failed")
+                                                                  : m_pipelineFailure.primary;
+                }
+            }
+        }
+        PQexitPipelineMode(m_conn);
+        return failure;
+    }
+
     struct Prepared
     {
         QByteArray name;
@@ -549,19 +641,20 @@ private:
         const ExecStatusType status = PQresultStatus(result);
         if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK || status == PGRES_EMPTY_QUERY)
             return;
-        const QString state = resultField(result, PG_DIAG_SQLSTATE);
-        const QString primary = resultField(result, PG_DIAG_MESSAGE_PRIMARY);
-        const QString table = resultField(result, PG_DIAG_TABLE_NAME);
+        raise(ServerFailure(result), sql);
+    }
+
+    [[noreturn]] void raise(const ServerFailure &failure, const QString &sql)
+    {
+        const QString &state = failure.state;
+        const QString &table = failure.table;
         if (state == QLatin1String("23514"))
-            throw DbError(QStringLiteral("CHECK constraint failed: ") + resultField(result, PG_DIAG_CONSTRAINT_NAME),
-                          codeCheck);
+            throw DbError(QStringLiteral("CHECK constraint failed: ") + failure.constraint, codeCheck);
         if (state == QLatin1String("23502"))
-            throw DbError(QStringLiteral("NOT NULL constraint failed: %1.%2")
-                              .arg(table, resultField(result, PG_DIAG_COLUMN_NAME)),
-                          codeNotNull);
+            throw DbError(QStringLiteral("NOT NULL constraint failed: %1.%2").arg(table, failure.column), codeNotNull);
         if (state == QLatin1String("23505")) {
             // "Key ("Language", "IDNo")=(lgEnglish, 1) already exists."
-            const QString detail = resultField(result, PG_DIAG_MESSAGE_DETAIL);
+            const QString &detail = failure.detail;
             const qsizetype open = detail.indexOf(QLatin1Char('('));
             const qsizetype close = detail.indexOf(QLatin1String(")="));
             QStringList columns;
@@ -573,17 +666,16 @@ private:
                           codeUnique);
         }
         if (state == QLatin1String("42P01"))
-            throw DbError(QStringLiteral("no such table: ") + quotedName(primary), codeError);
+            throw DbError(QStringLiteral("no such table: ") + quotedName(failure.primary), codeError);
         if (state == QLatin1String("42703"))
-            throw DbError(QStringLiteral("no such column: ") + quotedName(primary), codeError);
+            throw DbError(QStringLiteral("no such column: ") + quotedName(failure.primary), codeError);
         if (state == QLatin1String("55P03") || state == QLatin1String("40P01"))
             throw DbError(QStringLiteral("database is locked"), codeBusy);
         if (state == QLatin1String("22001"))
-            throw DbError(lengthFailure(sql, primary), codeCheck);
-        if (state == QLatin1String("42601") && primary.contains(QLatin1String("multiple commands")))
+            throw DbError(lengthFailure(sql, failure.primary), codeCheck);
+        if (state == QLatin1String("42601") && failure.primary.contains(QLatin1String("multiple commands")))
             throw DbError(QStringLiteral("The statement text holds more than one statement"), codeError);
-        throw DbError(primary.isEmpty() ? QString::fromUtf8(PQresultErrorMessage(result)).trimmed() : primary,
-                      codeError);
+        throw DbError(failure.primary, codeError);
     }
 
     // The server checks a declared text length before any CHECK constraint runs; the message
@@ -782,6 +874,7 @@ private:
     std::unordered_map<Oid, TableMeta> m_tables;
     NameMap m_names;
     bool m_namesRead = false;
+    ServerFailure m_pipelineFailure;
 };
 
 } // namespace

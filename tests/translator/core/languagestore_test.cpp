@@ -40,6 +40,21 @@ protected:
         return total;
     }
 
+    // Makes `table` refuse the rows `when` selects (all when empty) on `event` with `message`,
+    // in each engine's trigger language.
+    void refuse(const QString &table, const QString &event, const QString &when, const QString &message)
+    {
+        if (GetParam() == FvDbFixture::Engine::SQLite) {
+            db.connection().exec(QStringLiteral("CREATE TRIGGER refuse BEFORE %1 ON \"%2\" %3 BEGIN SELECT RAISE(ABORT, '%4'); END")
+                                     .arg(event, table, when.isEmpty() ? QString() : QStringLiteral("WHEN ") + when, message));
+            return;
+        }
+        db.connection().exec(QStringLiteral("CREATE FUNCTION refuse() RETURNS trigger LANGUAGE plpgsql AS "
+                                            "$$BEGIN RAISE EXCEPTION '%1'; END$$").arg(message));
+        db.connection().exec(QStringLiteral("CREATE TRIGGER refuse BEFORE %1 ON \"%2\" FOR EACH ROW %3 EXECUTE FUNCTION refuse()")
+                                 .arg(event, table, when.isEmpty() ? QString() : QStringLiteral("WHEN (%1)").arg(when)));
+    }
+
     FvDbFixture db{GetParam()};
     Connection connection;
 };
@@ -133,8 +148,7 @@ TEST_P(LanguageStoreTest, RefusedLanguagesChangeNothing)
 TEST_P(LanguageStoreTest, CopyFailingPartWayLeavesNoRowOfTheLanguage)
 {
     // The third set refuses its second row: the sets copied before it must be rolled back too.
-    db.connection().exec(u"CREATE TRIGGER refuse BEFORE INSERT ON \"fvQuery\" WHEN NEW.\"IDNo\" = 2 "
-                         "BEGIN SELECT RAISE(ABORT, 'copy refused'); END"_qs);
+    refuse(u"fvQuery"_qs, u"INSERT"_qs, u"NEW.\"IDNo\" = 2"_qs, u"copy refused"_qs);
     TstLanguageStore store(connection);
     try {
         store.AddNewLanguage(u"lgKlingon"_qs, u"kli"_qs);
@@ -167,8 +181,7 @@ TEST_P(LanguageStoreTest, DeleteRemovesTheLanguageFromEverySetOnly)
 
 TEST_P(LanguageStoreTest, DeleteFailingPartWayDeletesNothing)
 {
-    db.connection().exec(u"CREATE TRIGGER keep BEFORE DELETE ON \"fvScript\" "
-                         "BEGIN SELECT RAISE(ABORT, 'delete refused'); END"_qs);
+    refuse(u"fvScript"_qs, u"DELETE"_qs, {}, u"delete refused"_qs);
     TstLanguageStore store(connection);
     EXPECT_THROW(store.DeleteLanguage(u"lgFrench"_qs), plat::db::DbError);
     EXPECT_FALSE(connection.inTransaction());

@@ -89,7 +89,7 @@ TEST_P(RCFilesTest, GenerateThenLoadRestoresEveryRow)
         FvDbFixture fresh;
         fresh.addLanguage(u"lgEnglish"_qs, u"eng"_qs, c.texts);
         fresh.addLanguage(u"lgFrench"_qs, u"fra"_qs, c.texts);
-        fresh.connection().exec(u"UPDATE \"fvIDE\" SET \"Translated\" = 1 WHERE \"IDNo\" = 2"_qs);
+        fresh.connection().exec(u"UPDATE \"fvIDE\" SET \"Translated\" = TRUE WHERE \"IDNo\" = 2"_qs);
         Connection work;
         work.open(fresh.databasePath());
         const std::vector<QVariantList> before = allRows(fresh.connection());
@@ -193,7 +193,7 @@ TEST_P(RCFilesTest, FailingEntryKeepsTheEntriesBeforeIt)
 TEST_P(RCFilesTest, LoadTouchesOnlyExistingRowsOfTheLanguage)
 {
     db.addLanguage(u"lgFrench"_qs, u"fra"_qs, {{5, u"cinq"_qs}}, {u"fvPrint"_qs});
-    db.connection().exec(u"UPDATE \"fvPrint\" SET \"Translated\" = 1 WHERE \"IDNo\" = 5"_qs);
+    db.connection().exec(u"UPDATE \"fvPrint\" SET \"Translated\" = TRUE WHERE \"IDNo\" = 5"_qs);
     // UTF-8 with its mark; a comma inside the text; an identifier the set does not hold.
     write(u"fvPrint.rc"_qs, "\xEF\xBB\xBFSTRINGTABLE\r\n{\r\n 43005, \"Cinq, \xC3\xA9t\xC3\xA9\"\r\n 43099, \"none\"\r\n}");
     const TstRCFileLoaded loaded = LoadFromRC(connection, u"fvPrint"_qs, u"lgFrench"_qs, file(u"fvPrint.rc"_qs));
@@ -201,7 +201,7 @@ TEST_P(RCFilesTest, LoadTouchesOnlyExistingRowsOfTheLanguage)
     EXPECT_EQ(loaded.EntryCount, 2);
     EXPECT_EQ(loaded.RowsChanged, 1);
     EXPECT_EQ(stringOf(u"lgFrench"_qs, 5), u"Cinq, été"_qs);
-    EXPECT_EQ(db.connection().select(u"SELECT count(*) FROM \"fvPrint\" WHERE \"IDNo\" = 99 OR \"Translated\" = 0 AND \"IDNo\" = 5"_qs)
+    EXPECT_EQ(db.connection().select(u"SELECT count(*) FROM \"fvPrint\" WHERE \"IDNo\" = 99 OR \"Translated\" = FALSE AND \"IDNo\" = 5"_qs)
                   .rows.at(0).at(0).toInt(), 0);
     EXPECT_EQ(stringOf(u"lgEnglish"_qs, 1), u"x"_qs);
 
