@@ -54,11 +54,7 @@ FvDbFixture::FvDbFixture(Engine engine) : m_engine(engine)
         bool mustFail = false;
         if (!unavailable(engine, mustFail).isEmpty())
             return;
-        static std::atomic<int> serial{0};
-        m_schema = QStringLiteral("fvt_%1_%2").arg(QCoreApplication::applicationPid()).arg(++serial);
-        Connection admin;
-        admin.open(serverSetting());
-        admin.exec(QStringLiteral("CREATE SCHEMA ") + plat::db::quoteIdentifier(m_schema));
+        m_schema = std::make_unique<FvServerSchema>();
     }
     m_connection = std::make_unique<Connection>();
     m_connection->open(databasePath(), Connection::OpenMode::CreateNew);
@@ -68,8 +64,19 @@ FvDbFixture::FvDbFixture(Engine engine) : m_engine(engine)
 FvDbFixture::~FvDbFixture()
 {
     m_connection.reset();
-    if (m_schema.isEmpty())
-        return;
+}
+
+FvServerSchema::FvServerSchema()
+{
+    static std::atomic<int> serial{0};
+    m_schema = QStringLiteral("fvt_%1_%2").arg(QCoreApplication::applicationPid()).arg(++serial);
+    Connection admin;
+    admin.open(serverSetting());
+    admin.exec(QStringLiteral("CREATE SCHEMA ") + plat::db::quoteIdentifier(m_schema));
+}
+
+FvServerSchema::~FvServerSchema()
+{
     try {
         Connection admin;
         admin.open(serverSetting());
@@ -79,6 +86,11 @@ FvDbFixture::~FvDbFixture()
     }
 }
 
+QString FvServerSchema::setting() const
+{
+    return serverSetting() + QStringLiteral(" options='-c search_path=%1,public'").arg(m_schema);
+}
+
 QString FvDbFixture::programDir() const
 {
     return m_dir.path() + QLatin1Char('/');
@@ -86,8 +98,8 @@ QString FvDbFixture::programDir() const
 
 QString FvDbFixture::databasePath() const
 {
-    if (!m_schema.isEmpty())
-        return serverSetting() + QStringLiteral(" options='-c search_path=%1,public'").arg(m_schema);
+    if (m_schema)
+        return m_schema->setting();
     return programDir() + QStringLiteral("Databases/fvLang.mdb");
 }
 

@@ -28,6 +28,22 @@
 #include <utility>
 #include <vector>
 
+// An empty schema of its own on the test run's PostgreSQL server, dropped when this goes away.
+// Construct it only where FV_REQUIRE_ENGINE let a server test run.
+class FvServerSchema
+{
+public:
+    FvServerSchema();
+    ~FvServerSchema();
+    FvServerSchema(const FvServerSchema &) = delete;
+    FvServerSchema &operator=(const FvServerSchema &) = delete;
+    // The server setting that reaches the schema (names resolve there first).
+    QString setting() const;
+
+private:
+    QString m_schema;
+};
+
 class FvDbFixture
 {
 public:
@@ -65,7 +81,7 @@ public:
 
 private:
     Engine m_engine;
-    QString m_schema; // the server schema, empty for the file
+    std::unique_ptr<FvServerSchema> m_schema; // null for the file
     QTemporaryDir m_dir;
     std::unique_ptr<plat::db::Connection> m_connection;
 };

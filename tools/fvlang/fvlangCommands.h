@@ -28,6 +28,8 @@ int importRc(const QString &database, const QString &language, const QString &fo
 int addLanguage(const QString &database, const QString &name, const QString &extension, QTextStream &out,
                 QTextStream &err);
 int deleteLanguage(const QString &database, const QString &name, QTextStream &out, QTextStream &err);
+// Copies the whole database `from` into a new one at `to` (either may be a file or a server).
+int copyDatabase(const QString &from, const QString &to, QTextStream &out, QTextStream &err);
 int compileRc(const QString &script, const QString &module, QTextStream &out, QTextStream &err);
 
 } // namespace fvlang

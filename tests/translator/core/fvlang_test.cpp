@@ -70,7 +70,7 @@ protected:
 TEST_P(FvlangTest, EveryCommandHasHelp)
 {
     for (const QString &command : {u"languages"_qs, u"export-rc"_qs, u"import-rc"_qs, u"add-language"_qs,
-                                   u"delete-language"_qs, u"compile-rc"_qs}) {
+                                   u"delete-language"_qs, u"copy-database"_qs, u"compile-rc"_qs}) {
         SCOPED_TRACE(command.toStdString());
         const ToolRun run = fvlang({command, u"--help"_qs}, false);
         EXPECT_EQ(run.exitCode, 0);
@@ -162,6 +162,11 @@ TEST_P(FvlangTest, ErrorsGoToStandardErrorWithTheirExitCode)
         {{u"import-rc"_qs, u"--language"_qs, u"lgFrench"_qs, u"--from"_qs, path(u"empty"_qs)}, true, 1, u"fvPrint.rc"_qs},
         {{u"compile-rc"_qs, path(u"bad.rc"_qs), u"-o"_qs, path(u"bad.res"_qs)}, false, 1, u"occurs more than once"_qs},
         {{u"--database"_qs, path(u"none.mdb"_qs), u"languages"_qs}, false, 1, u"cannot open the string database"_qs},
+        {{u"--database"_qs, u"postgresql://fv:secret@localhost/fv"_qs, u"languages"_qs}, false, 1,
+         u"must not hold a password"_qs},
+        {{u"copy-database"_qs, u"--from"_qs, db.databasePath()}, false, 2, u"--to is required"_qs},
+        {{u"copy-database"_qs, u"--from"_qs, db.databasePath(), u"--to"_qs, db.databasePath()}, false, 1,
+         u"already"_qs},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.arguments.join(u' ').toStdString());
@@ -174,6 +179,46 @@ TEST_P(FvlangTest, ErrorsGoToStandardErrorWithTheirExitCode)
     EXPECT_FALSE(QFileInfo::exists(path(u"none.mdb"_qs)));
     EXPECT_EQ(rows(u"lgFrench"_qs), 8);
     EXPECT_EQ(rows(u"Klingon"_qs), 0);
+}
+
+// A team moves the bundled database to its server and takes a snapshot back: every table of the
+// snapshot holds what the original holds, as the sqlite3 tool dumps them.
+TEST(FvlangCopy, BundledDatabaseToTheServerAndBackKeepsEveryRow)
+{
+    FV_REQUIRE_ENGINE(FvDbFixture::Engine::PostgreSQL);
+    const QString tool = QStringLiteral(FV_BINARY_DIR "/bin/fvlang");
+    const QString bundled = QStringLiteral(FV_BINARY_DIR "/bin/Databases/fvLang.mdb");
+    ASSERT_TRUE(QFileInfo::exists(bundled)) << bundled.toStdString();
+    QTemporaryDir dir;
+    const QString back = dir.filePath(u"back.mdb"_qs);
+    FvServerSchema server;
+    const auto run = [&tool](const QStringList &arguments) {
+        QProcess process;
+        process.start(tool, arguments);
+        EXPECT_TRUE(process.waitForFinished(300000));
+        EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+        return QString::fromUtf8(process.readAllStandardOutput());
+    };
+    EXPECT_TRUE(run({u"copy-database"_qs, u"--from"_qs, bundled, u"--to"_qs, server.setting()}).startsWith(u"Copied "_qs));
+    run({u"copy-database"_qs, u"--from"_qs, server.setting(), u"--to"_qs, back});
+    // A second copy onto the filled server is refused: nothing is overwritten.
+    QProcess again;
+    again.start(tool, {u"copy-database"_qs, u"--from"_qs, back, u"--to"_qs, server.setting()});
+    ASSERT_TRUE(again.waitForFinished(60000));
+    EXPECT_EQ(again.exitCode(), 1);
+    EXPECT_TRUE(again.readAllStandardError().contains("holds tables already"));
+
+    const auto dump = [](const QString &file) {
+        QProcess sqlite;
+        sqlite.start(u"sqlite3"_qs, {file, u".dump"_qs});
+        EXPECT_TRUE(sqlite.waitForFinished(120000));
+        QStringList lines = QString::fromUtf8(sqlite.readAllStandardOutput()).split(u'\n');
+        lines.sort();
+        return lines;
+    };
+    const QStringList original = dump(bundled);
+    ASSERT_GT(original.size(), 1000);
+    EXPECT_TRUE(original == dump(back)) << "the copy's tables differ from the original's";
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, FvlangTest, ::testing::ValuesIn(FvDbFixture::engines()), FvDbFixture::engineName);
