@@ -254,11 +254,6 @@ bool TstStringTranslatorDialog::eventFilter(QObject *watched, QEvent *event)
 // ------------------------------------------------------------------------------------------
 // Start-up and shutdown
 
-QString TstStringTranslatorDialog::databasePath() const
-{
-    return FPath + QStringLiteral("Databases/fvLang.mdb");
-}
-
 void TstStringTranslatorDialog::FormCreate()
 {
     // 1. The program folder, ending in a delimiter (symbolic links resolved to the real folder).
