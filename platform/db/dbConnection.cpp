@@ -183,6 +183,11 @@ bool Connection::inTransaction() const
     return d->session && d->session->inTransaction();
 }
 
+QString Connection::rowLockClause() const
+{
+    return d->session ? d->session->rowLockClause() : QString();
+}
+
 uint64_t Connection::statementCount() const
 {
     return d->statementCount;

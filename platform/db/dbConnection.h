@@ -106,6 +106,9 @@ public:
     void commit();
     void rollback(); // does nothing when no transaction is open
     bool inTransaction() const;
+    // Appended to a SELECT inside a transaction, it keeps other writers off the rows read until
+    // the transaction ends (the file's write lock does that already; a server locks the rows).
+    QString rowLockClause() const;
 
     // Every statement the connection sends to the engine (including transaction control)
     // increases the count and is reported to OnStatement with its SQL text.
@@ -114,7 +117,10 @@ public:
     std::function<void(const QString &sql)> OnStatement;
 
     // Declared type of a table column as written in CREATE TABLE, and whether the column
-    // compares text without letter case (declared COLLATE NOCASE). Throws for unknown ones.
+    // compares text without letter case (declared COLLATE NOCASE). `key` marks the columns
+    // that name one row for good: the primary key, or else the narrowest unique index without
+    // a condition ("Language;IDNo" of a string set); no column is marked when the table has
+    // neither. Throws for unknown tables.
     struct ColumnInfo
     {
         QString name;
@@ -122,6 +128,7 @@ public:
         bool noCase = false;
         bool notNull = false;
         bool hasDefault = false;
+        bool key = false;
     };
     // The declared columns, without the server's rowid column.
     std::vector<ColumnInfo> tableColumns(const QString &table);

@@ -34,6 +34,9 @@ public:
     // The statement that opens a batch transaction holding the write lock from its start.
     virtual QString beginTransactionSql() const = 0;
     virtual bool inTransaction() const = 0;
+    // What a SELECT inside a transaction appends so that no other writer changes the rows it
+    // read before the transaction ends.
+    virtual QString rowLockClause() const = 0;
     virtual void setBusyTimeout(int milliseconds) = 0;
 
     virtual std::vector<Connection::ColumnInfo> tableColumns(const QString &table) = 0;

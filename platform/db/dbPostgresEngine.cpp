@@ -8,6 +8,7 @@
 
 #include <libpq-fe.h>
 
+#include <algorithm>
 #include <unordered_map>
 
 namespace plat::db {
@@ -335,7 +336,8 @@ QString withRowKey(const QString &sql)
     const qsizetype close = trimmed.lastIndexOf(QLatin1Char(')'));
     if (close < 0 || close != trimmed.size() - 1)
         return sql;
-    return trimmed.left(close) + QStringLiteral(", %1 BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY)")
+    // UNIQUE, not PRIMARY KEY: the table may declare a primary key of its own.
+    return trimmed.left(close) + QStringLiteral(", %1 BIGINT GENERATED ALWAYS AS IDENTITY UNIQUE)")
                                      .arg(QLatin1String(rowKeyColumn));
 }
 
@@ -346,6 +348,7 @@ struct ColumnMeta
     bool noCase = false;
     bool notNull = false;
     bool hasDefault = false;
+    bool key = false; // names the row for good (see Connection::ColumnInfo)
     int number = 0;
 };
 
@@ -427,6 +430,12 @@ public:
             counted();
         ResultHolder result(PQexecPrepared(m_conn, name.constData(), bound.count(), bound.values(), nullptr,
                                            nullptr, 0));
+        if (result.result && !succeeded(result.result)) {
+            // Undone first: explaining the failure may ask the server again.
+            const ServerFailure failure(result.result);
+            guard.abandon();
+            raise(failure, sql);
+        }
         check(result.result, sql);
         guard.release();
         if (schemaChange)
@@ -476,6 +485,8 @@ public:
 
     QString beginTransactionSql() const override { return QStringLiteral("BEGIN"); }
 
+    QString rowLockClause() const override { return QStringLiteral(" FOR UPDATE"); }
+
     bool inTransaction() const override
     {
         const PGTransactionStatusType status = PQtransactionStatus(m_conn);
@@ -499,7 +510,7 @@ public:
             throw DbError(QStringLiteral("no such table: %1").arg(table), codeError);
         std::vector<Connection::ColumnInfo> columns;
         for (const ColumnMeta &c : meta->columns)
-            columns.push_back({c.name, c.declaredType, c.noCase, c.notNull, c.hasDefault});
+            columns.push_back({c.name, c.declaredType, c.noCase, c.notNull, c.hasDefault, c.key});
         return columns;
     }
 
@@ -522,10 +533,14 @@ private:
             if (m_active)
                 session.plain("SAVEPOINT fv_statement");
         }
-        ~StatementGuard()
+        ~StatementGuard() { abandon(); }
+
+        // Undoes the statement and lets go of its savepoint.
+        void abandon()
         {
             if (!m_active)
                 return;
+            m_active = false;
             try {
                 m_session.plain("ROLLBACK TO SAVEPOINT fv_statement");
                 m_session.plain("RELEASE SAVEPOINT fv_statement");
@@ -633,15 +648,19 @@ private:
         throw DbError(QString::fromUtf8(PQerrorMessage(m_conn)).trimmed(), codeError);
     }
 
+    static bool succeeded(const PGresult *result)
+    {
+        const ExecStatusType status = PQresultStatus(result);
+        return status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK || status == PGRES_EMPTY_QUERY;
+    }
+
     // Raises the failure a result reports, in the file's words where both engines mean the same.
     void check(const PGresult *result, const QString &sql)
     {
         if (!result)
             raiseConnectionError();
-        const ExecStatusType status = PQresultStatus(result);
-        if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK || status == PGRES_EMPTY_QUERY)
-            return;
-        raise(ServerFailure(result), sql);
+        if (!succeeded(result))
+            raise(ServerFailure(result), sql);
     }
 
     [[noreturn]] void raise(const ServerFailure &failure, const QString &sql)
@@ -864,7 +883,41 @@ private:
             if (column.name != QLatin1String(rowKeyColumn))
                 meta.columns.push_back(std::move(column));
         }
+        markKey(oid, meta);
         return &m_tables.emplace(oid, std::move(meta)).first->second;
+    }
+
+    // The key columns: the primary key, or else the narrowest unique index on plain columns
+    // without a condition; the rowid column added here is no key of the table's own.
+    void markKey(Oid oid, TableMeta &meta)
+    {
+        const QByteArray oidText = QByteArray::number(oid);
+        const char *values[] = {oidText.constData()};
+        ResultHolder result(PQexecParams(m_conn,
+                                         "SELECT indisprimary, indkey::text FROM pg_index WHERE indrelid = $1::oid "
+                                         "AND indisunique AND indpred IS NULL AND indexprs IS NULL",
+                                         1, nullptr, values, nullptr, nullptr, 0));
+        check(result.result, QStringLiteral("pg_index"));
+        std::vector<int> best;
+        bool bestPrimary = false;
+        for (int r = 0; r < PQntuples(result.result); ++r) {
+            const bool primary = PQgetvalue(result.result, r, 0)[0] == 't';
+            std::vector<int> numbers;
+            bool own = true;
+            for (const QByteArray &part : QByteArray(PQgetvalue(result.result, r, 1)).split(' ')) {
+                const int number = part.toInt();
+                own = own && meta.column(number);
+                numbers.push_back(number);
+            }
+            if (!own || numbers.empty())
+                continue;
+            if (best.empty() || (primary && !bestPrimary) || (primary == bestPrimary && numbers.size() < best.size())) {
+                best = numbers;
+                bestPrimary = primary;
+            }
+        }
+        for (ColumnMeta &column : meta.columns)
+            column.key = std::find(best.begin(), best.end(), column.number) != best.end();
     }
 
     QString m_qtName;

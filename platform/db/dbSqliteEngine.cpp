@@ -337,6 +337,9 @@ public:
 
     bool inTransaction() const override { return sqlite3_get_autocommit(m_handle) == 0; }
 
+    // BEGIN IMMEDIATE holds the file's write lock: the rows read stay as they are.
+    QString rowLockClause() const override { return {}; }
+
     void setBusyTimeout(int milliseconds) override { sqlite3_busy_timeout(m_handle, milliseconds); }
 
     std::vector<Connection::ColumnInfo> tableColumns(const QString &table) override
@@ -354,6 +357,7 @@ public:
             column.declaredType = row.at(2).toString();
             column.notNull = row.at(3).toLongLong() != 0;
             column.hasDefault = !row.at(4).isNull();
+            column.key = row.at(5).toLongLong() > 0;
             const char *collation = nullptr;
             if (sqlite3_table_column_metadata(m_handle, nullptr, tableName.constData(),
                                               column.name.toUtf8().constData(), nullptr, &collation, nullptr,
@@ -362,6 +366,30 @@ public:
                 && collation)
                 column.noCase = sqlite3_stricmp(collation, "NOCASE") == 0;
             columns.push_back(std::move(column));
+        }
+        const bool primaryKey = std::any_of(columns.begin(), columns.end(), [](const auto &c) { return c.key; });
+        if (!primaryKey) {
+            std::vector<QString> best;
+            const StatementResult indexes =
+                run(QStringLiteral("PRAGMA index_list(%1)").arg(quoteIdentifier(table)), {}, true, {});
+            for (const ResultRow &index : indexes.rows) {
+                // seq, name, unique, origin, partial
+                if (index.at(2).toLongLong() == 0 || index.at(4).toLongLong() != 0)
+                    continue;
+                std::vector<QString> names;
+                bool plain = true;
+                const StatementResult parts = run(
+                    QStringLiteral("PRAGMA index_info(%1)").arg(quoteIdentifier(index.at(1).toString())), {}, true, {});
+                for (const ResultRow &part : parts.rows) {
+                    // seqno, cid, name (null for an expression)
+                    plain = plain && !part.at(2).isNull();
+                    names.push_back(part.at(2).toString());
+                }
+                if (plain && !names.empty() && (best.empty() || names.size() < best.size()))
+                    best = std::move(names);
+            }
+            for (Connection::ColumnInfo &column : columns)
+                column.key = std::find(best.begin(), best.end(), column.name) != best.end();
         }
         return columns;
     }
