@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace {
 
 struct ToolRun {
@@ -179,6 +181,37 @@ TEST_P(FvlangTest, ErrorsGoToStandardErrorWithTheirExitCode)
     EXPECT_FALSE(QFileInfo::exists(path(u"none.mdb"_qs)));
     EXPECT_EQ(rows(u"lgFrench"_qs), 8);
     EXPECT_EQ(rows(u"Klingon"_qs), 0);
+}
+
+// Two translators load their scripts into one database at the same moment: both loads land.
+TEST_P(FvlangTest, TwoProcessesImportingAtOnceBothLand)
+{
+    db.addLanguage(u"lgGerman"_qs, u"deu"_qs, {{1, u"Schließen"_qs}, {2, u"Alles drucken"_qs}});
+    const QStringList languages{u"lgFrench"_qs, u"lgGerman"_qs};
+    for (const QString &language : languages) {
+        ASSERT_TRUE(QDir(dir.path()).mkpath(language));
+        const ToolRun run = fvlang({u"export-rc"_qs, u"--language"_qs, language, u"--unicode"_qs, u"--out"_qs, path(language)});
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    }
+    db.connection().exec(u"UPDATE \"fvIDE\" SET \"String\" = 'x'"_qs);
+    std::vector<std::unique_ptr<QProcess>> processes;
+    for (const QString &language : languages) {
+        processes.push_back(std::make_unique<QProcess>());
+        processes.back()->start(tool, {u"--database"_qs, db.databasePath(), u"import-rc"_qs, u"--language"_qs, language,
+                                       u"--from"_qs, path(language)});
+    }
+    for (const auto &process : processes) {
+        ASSERT_TRUE(process->waitForFinished(60000));
+        EXPECT_EQ(process->exitCode(), 0) << process->readAllStandardError().toStdString();
+    }
+    const auto stored = [this](const QString &language) {
+        return db.connection()
+            .select(u"SELECT \"String\" FROM \"fvIDE\" WHERE \"Language\" = ? AND \"IDNo\" = 2"_qs, {language})
+            .rows.at(0).at(0).toString();
+    };
+    EXPECT_EQ(stored(u"lgFrench"_qs), u"Tout imprimer"_qs);
+    EXPECT_EQ(stored(u"lgGerman"_qs), u"Alles drucken"_qs);
+    EXPECT_EQ(stored(u"lgEnglish"_qs), u"x"_qs); // nobody loaded English
 }
 
 // A team moves the bundled database to its server and takes a snapshot back: every table of the
