@@ -1,6 +1,6 @@
 // Unit conversions, which run for every component on every page, beside a plain multiply and
 // round of the same values (the least any conversion can cost).
-#include "report/model/ppUtils.h"
+#include "report/base/ppUtils.h"
 
 #include "platform/graphics/Screen.h"
 

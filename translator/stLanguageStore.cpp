@@ -2,7 +2,7 @@
 
 #include "platform/db/dbConnection.h"
 #include "platform/db/fvLangSchema.h"
-#include "report/output/ppLanguageTypes.h"
+#include "report/base/ppLanguageTypes.h"
 
 using plat::db::Connection;
 using plat::db::quoteIdentifier;

@@ -8,7 +8,7 @@
 // included) is stored and found as it is. Adding and deleting are each one transaction over the
 // four string sets: either every set changes or none does.
 
-#include "report/model/ppTypes.h"
+#include "report/base/ppTypes.h"
 
 #include <QString>
 #include <QStringList>

@@ -15,7 +15,7 @@
 // than the column, an identifier that is no number), the entries before it are committed and the
 // failure is raised, so what was read up to that point stays loaded.
 
-#include "report/model/ppTypes.h"
+#include "report/base/ppTypes.h"
 
 #include "platform/resources/RcWriter.h"
 #include "platform/text/TextEncoding.h"

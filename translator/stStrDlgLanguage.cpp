@@ -1,7 +1,7 @@
 // The language catalogue of the main window: the languages found in the database, their
 // display names and extensions, the language submenu and switching the target language.
 
-#include "report/output/ppLanguageTypes.h"
+#include "report/base/ppLanguageTypes.h"
 #include "translator/stLanguageStore.h"
 #include "translator/stStrDlg.h"
 

@@ -12,7 +12,7 @@
 
 #include "platform/db/dbConnection.h"
 #include "platform/ini/IniFile.h"
-#include "report/model/ppUtils.h"
+#include "report/base/ppUtils.h"
 
 #include <QDir>
 

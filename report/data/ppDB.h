@@ -18,7 +18,7 @@
 // Pipelines are used by one thread at a time (the one printing the report).
 #pragma once
 
-#include "report/model/ppRelatv.h"
+#include "report/base/ppRelatv.h"
 
 #include <QUuid>
 #include <QVariant>

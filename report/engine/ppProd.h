@@ -4,7 +4,7 @@
 // that pages generated before the change are not reused.
 #pragma once
 
-#include "report/model/ppRelatv.h"
+#include "report/base/ppRelatv.h"
 
 class TppProducer : public TppRelative {
 public:

@@ -1,5 +1,5 @@
 #include "report/engine/ppReport.h"
-#include "report/output/ppLanguage.h"
+#include "report/base/ppLanguage.h"
 
 #include "platform/streaming/ClassRegistry.h"
 #include "report/data/ppDBList.h"
@@ -7,7 +7,7 @@
 #include "report/model/ppClass.h"
 #include "report/model/ppClassStream.h"
 #include "report/model/ppVar.h"
-#include "report/output/ppPrintr.h"
+#include "report/base/ppPrintr.h"
 
 #include <algorithm>
 #include <mutex>

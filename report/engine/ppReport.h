@@ -10,8 +10,9 @@
 
 #include "report/engine/ppProd.h"
 #include "report/model/ppBandsTypes.h"
-#include "report/output/ppLanguageTypes.h"
-#include "report/output/ppPrintrSetup.h"
+#include "report/model/ppReportHost.h"
+#include "report/base/ppLanguageTypes.h"
+#include "report/base/ppPrintrSetup.h"
 
 #include <QStringList>
 #include <functional>
@@ -23,7 +24,6 @@ class TppComponent;
 class TppDataPipeline;
 class TppPrinterMetrics;
 
-enum TppPassSettingType : int32_t { psOnePass = 0, psTwoPass = 1 };
 enum TppNoDataBehaviorType : int32_t { ndMessageDialog = 0, ndMessageOnPage = 1, ndBlankPage = 2, ndBlankReport = 3 };
 // A set of TppNoDataBehaviorType, bit n for value n.
 using TppNoDataBehaviors = uint32_t;
@@ -45,7 +45,8 @@ public:
     bool Enabled = true;
 };
 
-class TppCustomReport : public TppProducer {
+// Bands and components reach it through TppReportHost.
+class TppCustomReport : public TppProducer, public TppReportHost {
 public:
     using TNotifyEvent = std::function<void(TppCustomReport *sender)>;
 
@@ -74,7 +75,7 @@ public:
 
     // The pipeline whose records drive the detail band. Outside loading, setting one clears
     // AutoStop and clearing it sets AutoStop; components that inherit the pipeline follow.
-    TppDataPipeline *GetDataPipeline() const { return FDataPipeline; }
+    TppDataPipeline *GetDataPipeline() const override { return FDataPipeline; }
     void SetDataPipeline(TppDataPipeline *pipeline);
     const QString &GetDataPipelineName() const { return FDataPipelineName; }
     void SetDataPipelineName(const QString &name) { FDataPipelineName = name; }
@@ -87,14 +88,14 @@ public:
     bool GetAutoStop() const { return FAutoStop; }
     void SetAutoStop(bool value);
     TppPassSettingType GetPassSetting() const { return FPassSetting; }
-    void SetPassSetting(TppPassSettingType value);
+    void SetPassSetting(TppPassSettingType value) override;
     int32_t GetPageLimit() const { return FPageLimit; }
     void SetPageLimit(int32_t value);
-    int32_t GetColumns() const { return FColumns; }
+    int32_t GetColumns() const override { return FColumns; }
     // Values of 0 or less become 1.
     void SetColumns(int32_t value);
     // At most the printable width.
-    int32_t GetmmColumnWidth() const;
+    int32_t GetmmColumnWidth() const override;
     void SetmmColumnWidth(int32_t value);
     float GetColumnWidth() const;
     void SetColumnWidth(float value);
@@ -107,7 +108,7 @@ public:
     // ndBlankPage and ndBlankReport exclude each other (the newly added one wins); neither gives
     // ndBlankPage; ndBlankPage drops ndMessageOnPage.
     void SetNoDataBehaviors(TppNoDataBehaviors value);
-    TppUnitType GetUnits() const { return FUnits; }
+    TppUnitType GetUnits() const override { return FUnits; }
     // Also given to every band and component.
     void SetUnits(TppUnitType units);
     // The library language of the report's texts and windows. Setting Language is ignored while
@@ -129,16 +130,20 @@ public:
     // Paper, margins and printer. A change of the page definition resizes every band, so
     // anchored components follow, and resets the report.
     TppPrinterSetup &PrinterSetup() { return FPrinterSetup; }
-    const TppPrinterSetup &PrinterSetup() const { return FPrinterSetup; }
+    const TppPrinterSetup &PrinterSetup() const override { return FPrinterSetup; }
     void SetPrinterSetup(const TppPrinterSetup &setup);
-    int32_t GetmmPrintableWidth() const { return FPrinterSetup.GetPageDef().mmPrintableWidth(); }
-    int32_t GetmmPaperHeight() const { return FPrinterSetup.GetmmPaperHeight(); }
-    int32_t GetmmMarginBottom() const { return FPrinterSetup.GetmmMarginBottom(); }
+    int32_t GetmmPrintableWidth() const override { return FPrinterSetup.GetPageDef().mmPrintableWidth(); }
+    int32_t GetmmPaperHeight() const override { return FPrinterSetup.GetmmPaperHeight(); }
+    int32_t GetmmMarginBottom() const override { return FPrinterSetup.GetmmMarginBottom(); }
     // The printer whose resolution converts printer-pixel units.
-    const TppPrinterMetrics *GetPrinter() const;
+    const TppPrinterMetrics *GetPrinter() const override;
     // The printer for a conversion in the units: only printer pixels need one, so the others
     // never look a printer up.
-    const TppPrinterMetrics *printerFor(TppUnitType units) const;
+    const TppPrinterMetrics *printerFor(TppUnitType units) const override;
+
+    TppRelative *AsRelative() override { return this; }
+    bool GetPrinting() const override { return TppProducer::GetPrinting(); }
+    void Reset() override { TppProducer::Reset(); }
 
     // Events raised by the engine.
     TNotifyEvent OnStartPage, OnEndPage, OnStartColumn, OnEndColumn, OnStartFirstPass, OnEndFirstPass, OnStartSecondPass,

@@ -2,10 +2,10 @@
 
 #include "platform/streaming/ClassRegistry.h"
 #include "report/data/ppDB.h"
-#include "report/engine/ppReport.h"
+#include "report/model/ppReportHost.h"
 #include "report/model/ppClass.h"
 #include "report/model/ppClassStream.h"
-#include "report/output/ppLanguage.h"
+#include "report/base/ppLanguage.h"
 
 #include <QRegularExpression>
 #include <algorithm>
@@ -71,13 +71,13 @@ TppBandType TppBand::GetBandType() const
     return btNotKnown;
 }
 
-void TppBand::SetReport(TppCustomReport *report)
+void TppBand::SetReport(TppReportHost *report)
 {
     if (report == FReport)
         return;
     if (!FReport)
         throw EFolvaneError(QStringLiteral("%1 belongs to no report; add it with AddBand").arg(GetUserName()));
-    SetParent(report);
+    SetParent(report ? report->AsRelative() : nullptr);
 }
 
 TppDataPipeline *TppBand::GetADataPipeline() const
@@ -134,7 +134,7 @@ std::unique_ptr<TppRelative> TppBand::RemoveChild(TppRelative *child)
     return taken;
 }
 
-void TppBand::ReportAttached(TppCustomReport *report)
+void TppBand::ReportAttached(TppReportHost *report)
 {
     FReport = report;
     if (!report)
@@ -515,7 +515,7 @@ TppFooterBand::TppFooterBand(plat::Component *owner) : TppPageBand(owner)
 
 int32_t TppFooterBand::CalcPageBottom(int32_t enginePageBottom) const
 {
-    const TppCustomReport *report = GetReport();
+    const TppReportHost *report = GetReport();
     return report ? report->GetmmPaperHeight() - report->GetmmMarginBottom() : enginePageBottom;
 }
 
@@ -654,13 +654,13 @@ TppPageStyle::TppPageStyle(plat::Component *owner) : TppBasicBand(owner)
 
 QString TppPageStyle::GetRank() const
 {
-    const TppCustomReport *report = GetReport();
+    const TppReportHost *report = GetReport();
     return RankField(report && report->GetPrinting() ? 0 : 10);
 }
 
 bool TppPageStyle::changeAllowed() const
 {
-    const TppCustomReport *report = GetReport();
+    const TppReportHost *report = GetReport();
     return !report || !report->GetPrinting();
 }
 

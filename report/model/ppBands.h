@@ -6,10 +6,10 @@
 // current page. Placing bands on pages is the band engine's work; it reads what is here.
 //
 // A band is owned by its report (TppCustomReport::AddBand) and owns its components in drawing
-// order (AddObject). All lengths are microns.
+// order (AddObject). It knows the report as TppReportHost. All lengths are microns.
 #pragma once
 
-#include "report/engine/ppCache.h"
+#include "report/base/ppCache.h"
 #include "report/model/ppBandsTypes.h"
 #include "report/model/ppCtrls.h"
 
@@ -19,7 +19,7 @@
 #include <vector>
 
 class TppComponent;
-class TppCustomReport;
+class TppReportHost;
 class TppDataPipeline;
 class TppGroup;
 
@@ -42,12 +42,12 @@ public:
     // Whether the engine brings the pipeline to the current record before the band prints.
     virtual bool SynchronizesData() const { return false; }
 
-    TppCustomReport *GetReport() const { return FReport; }
+    TppReportHost *GetReport() const { return FReport; }
     // The pipeline the band's data comes from: the report's (the detail band may have its own).
     virtual TppDataPipeline *GetADataPipeline() const;
     // Moves the band to another report (it must belong to one: a new band is handed to
     // TppCustomReport::AddBand).
-    void SetReport(TppCustomReport *report);
+    void SetReport(TppReportHost *report);
 
     // Components, in drawing order.
     int GetObjectCount() const { return GetChildCount(); }
@@ -130,7 +130,7 @@ public:
     TNotifyEvent BeforePrint, AfterPrint, BeforeGenerate, AfterGenerate;
 
     // Called by the report when the band joins it.
-    virtual void ReportAttached(TppCustomReport *report);
+    virtual void ReportAttached(TppReportHost *report);
 
     void EventNotify(TppCommunicator *sender, int eventID, TppParameterList *params) override;
     TppRelative *InsertChild(int position, std::unique_ptr<TppRelative> child) override;
@@ -168,7 +168,7 @@ private:
     TppPrintHeightType FPrintHeight = phStatic;
     int32_t FPrintPosition = 0;
     TppPrintTimesType FPrintTimes = ptOne;
-    TppCustomReport *FReport = nullptr;
+    TppReportHost *FReport = nullptr;
     bool FSave = false;
     TppUnitType FUnits = utInches;
     bool FVisible = true;

@@ -1,7 +1,7 @@
 #include "report/model/ppClass.h"
 
 #include "platform/streaming/ClassRegistry.h"
-#include "report/engine/ppReport.h"
+#include "report/model/ppReportHost.h"
 #include "report/model/ppBands.h"
 #include "report/model/ppClassStream.h"
 
@@ -29,7 +29,7 @@ void TppComponent::SetBand(TppBand *band)
     SetParent(band);
 }
 
-TppCustomReport *TppComponent::GetReport() const
+TppReportHost *TppComponent::GetReport() const
 {
     const TppBand *band = GetBand();
     return band ? band->GetReport() : nullptr;
@@ -37,7 +37,7 @@ TppCustomReport *TppComponent::GetReport() const
 
 bool TppComponent::Printing() const
 {
-    const TppCustomReport *report = GetReport();
+    const TppReportHost *report = GetReport();
     return report && report->GetPrinting();
 }
 
@@ -81,14 +81,14 @@ void TppComponent::SetParentDataPipeline(bool value)
         return;
     FParentDataPipeline = value;
     if (value && !IsLoading())
-        if (TppCustomReport *report = GetReport())
+        if (TppReportHost *report = GetReport())
             TppPrintable::SetDataPipeline(report->GetDataPipeline());
     Changed();
 }
 
 void TppComponent::SetDataPipeline(TppDataPipeline *pipeline)
 {
-    const TppCustomReport *report = GetReport();
+    const TppReportHost *report = GetReport();
     if (!IsLoading() && (!report || pipeline != report->GetDataPipeline()))
         FParentDataPipeline = false;
     TppPrintable::SetDataPipeline(pipeline);

@@ -7,7 +7,7 @@
 // another band. Attaching and detaching run the band's rules (see TppBand).
 #pragma once
 
-#include "report/engine/ppPrnabl.h"
+#include "report/model/ppPrnabl.h"
 #include "report/model/ppBandsTypes.h"
 
 class TppBand;
@@ -28,7 +28,7 @@ public:
     // Moves the component from its band to another one (it must sit on a band already: a new
     // component is handed to TppBand::AddObject).
     void SetBand(TppBand *band);
-    TppCustomReport *GetReport() const override;
+    TppReportHost *GetReport() const override;
     // True while the main report is generating pages.
     bool Printing() const;
 

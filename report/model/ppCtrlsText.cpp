@@ -2,7 +2,7 @@
 
 #include "platform/graphics/Screen.h"
 #include "platform/graphics/TextMeasure.h"
-#include "report/engine/ppReport.h"
+#include "report/model/ppReportHost.h"
 #include "report/model/ppDisplayFormat.h"
 #include "report/model/ppPlainText.h"
 
@@ -142,7 +142,7 @@ void ppSetGenerationInfoProvider(TppGenerationInfoProvider p)
     provider() = std::move(p);
 }
 
-const TppGenerationInfo *ppGenerationInfo(const TppCustomReport *report)
+const TppGenerationInfo *ppGenerationInfo(const TppReportHost *report)
 {
     if (!report || !report->GetPrinting() || !provider())
         return nullptr;
@@ -492,7 +492,8 @@ void TppCustomText::Init()
     FPriorValue.clear();
     FPriorValueSame = false;
     FValueRecorded = false;
-    TppCustomReport *report = GetReport();
+    TppReportHost *host = GetReport();
+    TppRelative *report = host ? host->AsRelative() : nullptr;
     if (report != FEventReport) {
         if (FEventReport)
             FEventReport->RemoveEventNotify(this);

@@ -99,10 +99,10 @@ public:
     // The main report's search description.
     virtual QString GetSearchDescription() const = 0;
 };
-using TppGenerationInfoProvider = std::function<const TppGenerationInfo *(const TppCustomReport *report)>;
+using TppGenerationInfoProvider = std::function<const TppGenerationInfo *(const TppReportHost *report)>;
 void ppSetGenerationInfoProvider(TppGenerationInfoProvider provider);
 // The report's run information, or none (no report, no provider, or the report is not printing).
-const TppGenerationInfo *ppGenerationInfo(const TppCustomReport *report);
+const TppGenerationInfo *ppGenerationInfo(const TppReportHost *report);
 
 // The clock system variables read ("now"); the platform's local time unless replaced. An empty
 // function restores it.
@@ -312,7 +312,7 @@ private:
     bool FReprintOnSubsequent = false;
     bool FSuppressRepeatedValues = false;
     QStringList FWrappedText;
-    TppCustomReport *FEventReport = nullptr; // the report registered with in Init
+    TppRelative *FEventReport = nullptr; // the report registered with in Init
     mutable std::unique_ptr<plat::Canvas> FScratchCanvas;
 };
 

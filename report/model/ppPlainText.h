@@ -6,8 +6,8 @@
 // Positions count UTF-16 units; a surrogate pair is always taken, measured and respaced whole.
 #pragma once
 
-#include "report/model/ppTypes.h"
-#include "report/model/ppUtils.h"
+#include "report/base/ppTypes.h"
+#include "report/base/ppUtils.h"
 
 #include <QRect>
 #include <QString>

@@ -1,10 +1,10 @@
 #include "report/model/ppVar.h"
 
 #include "platform/streaming/ClassRegistry.h"
-#include "report/engine/ppReport.h"
+#include "report/model/ppReportHost.h"
 #include "report/model/ppDisplayFormat.h"
-#include "report/output/ppLanguage.h"
-#include "report/output/ppPrintrSetup.h"
+#include "report/base/ppLanguage.h"
+#include "report/base/ppPrintrSetup.h"
 
 #include <mutex>
 
@@ -48,7 +48,7 @@ void TppSystemVariable::SetVarType(TppVarType varType)
     if (IsLoading())
         return;
     if (varType == vtPageSet || varType == vtPageSetDesc)
-        if (TppCustomReport *report = GetReport())
+        if (TppReportHost *report = GetReport())
             report->SetPassSetting(psTwoPass);
     refreshCaption();
     Changed();
@@ -90,7 +90,7 @@ QVariant TppSystemVariable::GetStandardValue() const
     case vtDate: return ppNow().date();
     case vtDateTime: return ppNow();
     case vtDocumentName: {
-        const TppCustomReport *report = GetReport();
+        const TppReportHost *report = GetReport();
         return report ? report->PrinterSetup().GetDocumentName() : QString();
     }
     case vtPrintDateTime: return info ? info->GetPrintDateTime() : ppNow();

@@ -7,7 +7,7 @@
 #include "platform/resources/RcCompiler.h"
 #include "platform/resources/RcFile.h"
 #include "platform/resources/RcText.h"
-#include "report/output/ppLanguage.h"
+#include "report/base/ppLanguage.h"
 
 #include <QFileInfo>
 

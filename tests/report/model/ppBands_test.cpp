@@ -4,7 +4,7 @@
 #include "support/reportContainerFixture.h"
 
 #include "report/data/ppDBPipe.h"
-#include "report/output/ppLanguage.h"
+#include "report/base/ppLanguage.h"
 
 namespace {
 

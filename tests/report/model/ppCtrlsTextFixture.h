@@ -93,7 +93,7 @@ protected:
         // A header band: its components store band kind 0.
         band = report->AddBand(std::make_unique<TppHeaderBand>(&form));
         band->SetmmHeight(50000);
-        ppSetGenerationInfoProvider([this](const TppCustomReport *) { return &run; });
+        ppSetGenerationInfoProvider([this](const TppReportHost *) { return &run; });
     }
     void TearDown() override
     {

@@ -4,7 +4,7 @@
 #include "platform/resources/RcFile.h"
 #include "platform/resources/RcWriter.h"
 #include "platform/streaming/ObjectStream.h"
-#include "report/output/ppLanguage.h"
+#include "report/base/ppLanguage.h"
 
 #include <QTemporaryDir>
 

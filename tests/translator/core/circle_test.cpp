@@ -9,7 +9,7 @@
 #include "platform/db/fvLangSource.h"
 #include "platform/resources/RcCompiler.h"
 #include "platform/resources/RcFile.h"
-#include "report/output/ppLanguage.h"
+#include "report/base/ppLanguage.h"
 
 #include <QDir>
 #include <QFileInfo>
