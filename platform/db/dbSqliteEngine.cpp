@@ -275,7 +275,7 @@ public:
         QSqlDatabase::removeDatabase(m_qtName);
     }
 
-    void configure(int busyTimeout)
+    void configure(const QString &filePath, int busyTimeout)
     {
         if (sqlite3_create_collation_v2(m_handle, Connection::caseInsensitiveCollation, SQLITE_UTF8, nullptr,
                                         &compareNoCase, nullptr)
@@ -286,8 +286,13 @@ public:
         // otherwise a misspelt column in an order or filter silently matches nothing.
         sqlite3_db_config(m_handle, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
         sqlite3_db_config(m_handle, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
-        // The first read of the schema tells a database from any other file.
-        run(QStringLiteral("SELECT count(*) FROM sqlite_master"), {}, true, {});
+        // The first read of the schema tells a database from any other file; the message
+        // names the file, as an open failure does.
+        try {
+            run(QStringLiteral("SELECT count(*) FROM sqlite_master"), {}, true, {});
+        } catch (const DbError &error) {
+            throw DbError(error.message() + QStringLiteral(" (") + filePath + QLatin1Char(')'), error.code());
+        }
     }
 
     StatementResult run(const QString &sql, const QVariantList &params, bool requireRows,
@@ -456,7 +461,7 @@ std::unique_ptr<EngineSession> openSqliteFile(const QString &filePath, Connectio
         throw DbError(failure + QStringLiteral(" (") + filePath + QLatin1Char(')'));
     }
     auto session = std::make_unique<SqliteSession>(qtName, handle);
-    session->configure(busyTimeout);
+    session->configure(filePath, busyTimeout);
     return session;
 }
 
