@@ -61,4 +61,4 @@ cmp -s "$work/file/fvPrint.rc" "$work/server/fvPrint.rc" || { echo "the scripts 
 echo "$(basename "$source_db") on the server and in the file, language $language, best of $runs"
 report "copy-database" "$t_copy" "$t_copy_file" "-"
 report "export-rc" "$t_export_server" "$t_export_file" 2
-FV_BENCH_FILE="$source_db" FV_BENCH_SERVER="$server" "$build/bench/engine_bench" --benchmark_min_time=1
+FV_BENCH_FILE="$source_db" FV_BENCH_SERVER="$server" "$build/bench/engine_bench" --benchmark_min_time=0.2
