@@ -465,14 +465,15 @@ public:
         }
         // The rows before the failing one stay written, as they do in the file: the server undid
         // the whole batch, so they are sent again (they were counted when they first ran).
+        const ServerFailure serverFailure = m_pipelineFailure;
         guard.rollback();
         size_t again = 0;
         int64_t ignored = 0;
         if (done == 0 || sendPipelined(name, paramRows, 0, done, {}, again, ignored).isEmpty())
             guard.release();
-        if (m_pipelineFailure.state.isEmpty())
+        if (serverFailure.state.isEmpty())
             throw DbError(failure, codeError);
-        raise(m_pipelineFailure, sql);
+        raise(serverFailure, sql);
     }
 
     int64_t insertReturningKey(const QString &sql, const QVariantList &params,

@@ -358,8 +358,9 @@ TEST_P(FvlangTest, ALockedDatabaseIsNamedAndNothingIsStored)
     const ToolRun run = fvlang({u"import-rc"_qs, u"--language"_qs, u"lgFrench"_qs, u"--from"_qs, dir.path()});
     db.connection().rollback();
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_TRUE(run.err.contains(u"Cannot load "_qs + path(u"fvPrint.rc"_qs) + u": database is locked. Nothing was stored."_qs))
-        << run.err.toStdString();
+    // The file refuses the load's transaction, a server the first row the other program holds.
+    EXPECT_TRUE(run.err.contains(path(u"fvPrint.rc"_qs))) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(u"database is locked. Nothing was stored."_qs)) << run.err.toStdString();
     EXPECT_EQ(dump(), before);
 }
 
