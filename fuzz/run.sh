@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang (AddressSanitizer and UBSan) and runs each for the
 # given number of seconds (default 10) from its seed corpus. Usage:
-#   fuzz/run.sh [seconds] [build folder]
+#   fuzz/run.sh [seconds] [build folder] [target...]     (all targets when none is named)
 # Exit code 77 when clang or its fuzzer runtime is missing (the test run reports a skip).
 # New inputs found during a run go to the build folder, not into the committed seeds.
 set -euo pipefail
@@ -16,13 +16,31 @@ echo 'extern "C" int LLVMFuzzerTestOneInput(const char*, unsigned long){return 0
 
 flags=(-std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined -fPIC -I"$root")
 read -r -a qt <<<"$(pkg-config --cflags --libs Qt6Core)"
-sources=("$root"/platform/text/*.cpp "$root"/platform/resources/*.cpp)
 
-for target in RcReader ResReader; do
+# Each target with the source folders (or files) it is built from.
+declare -A sources=(
+  [RcReader]="platform/text platform/resources"
+  [ResReader]="platform/text platform/resources"
+  [ObjectText]="platform/streaming"
+  [ObjectBinary]="platform/streaming"
+  [IniFile]="platform/ini"
+  [DeviceSettings]="platform/printing/DeviceSettings.cpp"
+)
+
+targets=("${@:3}")
+[ ${#targets[@]} -gt 0 ] || targets=(RcReader ResReader ObjectText ObjectBinary IniFile DeviceSettings)
+for target in "${targets[@]}"; do
+  [ -n "${sources[$target]:-}" ] || { echo "fuzz: no target $target"; exit 2; }
   bin="$out/${target}_fuzz"
-  if [ ! -x "$bin" ] || [ -n "$(find "$root/platform/text" "$root/platform/resources" "$root/fuzz/${target}_fuzz.cpp" -newer "$bin" -print -quit)" ]; then
+  read -r -a parts <<<"${sources[$target]}"
+  inputs=() files=()
+  for part in "${parts[@]}"; do
+    inputs+=("$root/$part")
+    if [ -d "$root/$part" ]; then files+=("$root/$part"/*.cpp); else files+=("$root/$part"); fi
+  done
+  if [ ! -x "$bin" ] || [ -n "$(find "${inputs[@]}" "$root/fuzz" -newer "$bin" -name '*.[ch]*' -print -quit)" ]; then
     echo "fuzz: building $target"
-    "$cxx" "${flags[@]}" "$root/fuzz/${target}_fuzz.cpp" "${sources[@]}" "${qt[@]}" -o "$bin"
+    "$cxx" "${flags[@]}" "$root/fuzz/${target}_fuzz.cpp" "${files[@]}" "${qt[@]}" -o "$bin"
   fi
   corpus="$out/corpus/$target"
   mkdir -p "$corpus" "$out/crashes"
