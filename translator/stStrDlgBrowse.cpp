@@ -178,7 +178,8 @@ plat::db::PostErrorAction TstStringTranslatorDialog::tblTranslationPostError(con
     const auto *changed = dynamic_cast<const plat::db::RowChangedError *>(&error);
     // A row deleted meanwhile (its language removed by another translator) cannot take the
     // text: the error is shown and the typed text stays until the user cancels it.
-    if (!changed || changed->rowGone())
+    // A mark refused the same way stays an error: there is no typed text to keep.
+    if (!changed || changed->rowGone() || changed->column() != QLatin1String("String"))
         return plat::db::PostErrorAction::Fail;
     const QString mine = tblTranslation->fieldByName(changed->column()).asString();
     const QString idNo = tblTranslation->fieldByName(QStringLiteral("IDNo")).asString();

@@ -44,8 +44,13 @@ QString TstStringTranslatorDialog::databasePath() const
 {
     // A password never comes from here: the connection refuses one (the server's password
     // file or PGPASSWORD supplies it).
-    const QString setting =
-        plat::IniFile(IniFileName()).readString(databaseSection, QStringLiteral("Connection"), QString()).trimmed();
+    QString setting;
+    try {
+        setting = plat::IniFile(IniFileName()).readString(databaseSection, QStringLiteral("Connection"), QString()).trimmed();
+    } catch (const std::exception &) {
+        // An unreadable settings file is reported when the state is read; the file beside the
+        // program serves meanwhile.
+    }
     if (setting.isEmpty())
         return FPath + QStringLiteral("Databases/fvLang.mdb");
     if (plat::db::Connection::isServerSetting(setting))
