@@ -84,6 +84,7 @@ void TstStringTranslatorDialog::createComponents()
     tblTranslation = std::make_unique<plat::db::TableView>(ADOConnection1.get());
     tblTranslation->setName(QStringLiteral("tblTranslation"));
     tblTranslation->setIndexFieldNames(QStringLiteral("IDNo"));
+    tblTranslation->OnPostError = [this](const plat::db::DbError &error) { return tblTranslationPostError(error); };
     dsEnglish = std::make_unique<plat::db::DataSource>(tblEnglish.get());
     dsTranslation = std::make_unique<plat::db::DataSource>(tblTranslation.get());
     dsTranslation->OnDataChange = [this](plat::db::Field *) { plat::guardUi([this] { dsTranslationDataChange(); }); };
@@ -258,11 +259,6 @@ bool TstStringTranslatorDialog::eventFilter(QObject *watched, QEvent *event)
 
 // ------------------------------------------------------------------------------------------
 // Start-up and shutdown
-
-QString TstStringTranslatorDialog::databasePath() const
-{
-    return FPath + QStringLiteral("Databases/fvLang.mdb");
-}
 
 void TstStringTranslatorDialog::FormCreate()
 {

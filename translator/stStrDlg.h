@@ -61,6 +61,9 @@ public:
     // ---- string database
     void SetStringSet(TppStringSetType value);
     void dsTranslationDataChange();
+    // A post refused because another translator changed the string meanwhile: the user keeps
+    // theirs or the typed text, knowingly. Other failures are raised (the edit stays).
+    plat::db::PostErrorAction tblTranslationPostError(const plat::db::DbError &error);
 
     // ---- language catalogue
     QString ConvertLanguageName(const QString &name) const;

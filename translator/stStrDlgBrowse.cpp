@@ -3,6 +3,8 @@
 
 #include "translator/stStrDlg.h"
 
+#include "platform/db/dbError.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/ui/Guard.h"
 
 #include <QAction>
@@ -175,4 +177,23 @@ void TstStringTranslatorDialog::keyPressEvent(QKeyEvent *event)
     if (!focus || focus == this)
         plat::guardUi([&] { FormKeyDown(event); });
     QWidget::keyPressEvent(event);
+}
+
+plat::db::PostErrorAction TstStringTranslatorDialog::tblTranslationPostError(const plat::db::DbError &error)
+{
+    const auto *changed = dynamic_cast<const plat::db::RowChangedError *>(&error);
+    // A row deleted meanwhile (its language removed by another translator) cannot take the
+    // text: the error is shown and the typed text stays until the user cancels it.
+    // A mark refused the same way stays an error: there is no typed text to keep.
+    if (!changed || changed->rowGone() || changed->column() != QLatin1String("String"))
+        return plat::db::PostErrorAction::Fail;
+    const QString mine = tblTranslation->fieldByName(changed->column()).asString();
+    const QString idNo = tblTranslation->fieldByName(QStringLiteral("IDNo")).asString();
+    const bool keepMine = plat::dialogs().askYesNo(
+        QStringLiteral("Another translator has changed %1 of string %2 since you read it.\n\n"
+                       "Theirs: \"%3\"\nYours: \"%4\"\n\nKeep yours? (No keeps theirs.)")
+            .arg(changed->column(), idNo, changed->currentText(), mine));
+    // Either way the stored value is now known; keeping mine writes over it, theirs drops the edit.
+    tblTranslation->acceptStoredValue(changed->column(), changed->currentValue());
+    return keepMine ? plat::db::PostErrorAction::Retry : plat::db::PostErrorAction::Abort;
 }

@@ -101,28 +101,21 @@ TEST_F(TranslatorWindowTest, PendingTranslationIsPostedBeforeTheViewChanges)
 
 // A refused post (another program changed the row meanwhile) is shown, and the switch does not
 // happen; the other program's text is not overwritten.
-TEST_F(TranslatorWindowTest, RefusedPostKeepsTheSetAndTheTypedText)
+TEST_F(TranslatorWindowTest, RefusedPostAsksTheirsOrMineBeforeTheSetChanges)
 {
     openWindow();
     chooseLanguage("French (France)");
     const QString typed = QStringLiteral("Fermer la fenetre");
     typeTranslation(typed);
     db->connection().exec("UPDATE fvPrint SET String = 'Fermez' WHERE Language = 'lgFrench' AND IDNo = 1");
+    boxes->answerYesNo(true); // keep mine, knowingly
     w->tbcStringSet->setCurrentIndex(2);
-    ASSERT_EQ(boxes->texts(Kind::Error).size(), 1);
-    EXPECT_TRUE(boxes->texts(Kind::Error).front().contains("another program has changed String"))
-        << boxes->texts(Kind::Error).front().toStdString();
-    EXPECT_EQ(w->tbcStringSet->currentIndex(), 0);
-    EXPECT_EQ(w->FCurrentStringSet, ssPrint);
-    EXPECT_EQ(w->dbeTranslationString->text(), typed);
-    EXPECT_EQ(w->tblTranslation->state(), plat::db::DatasetState::Edit);
-    EXPECT_EQ(storedValue("fvPrint", "lgFrench", 1), "Fermez");
-    // Closing cannot store it either: the window stays open with the text.
-    EXPECT_FALSE(w->close());
-    EXPECT_TRUE(w->isVisible());
-    EXPECT_EQ(boxes->texts(Kind::Error).size(), 2);
+    ASSERT_EQ(boxes->texts(Kind::YesNo).size(), 1);
+    EXPECT_TRUE(boxes->texts(Kind::YesNo).front().contains("Theirs: \"Fermez\"")) << boxes->texts(Kind::YesNo).front().toStdString();
+    EXPECT_TRUE(boxes->texts(Kind::YesNo).front().contains("Yours: \"" + typed + "\""));
+    EXPECT_EQ(storedValue("fvPrint", "lgFrench", 1), typed);
+    EXPECT_EQ(w->FCurrentStringSet, ssQuery);
     boxes->clear();
-    QTest::mouseClick(w->DBNavigator2->button(plat::DbNavigator::nbCancel), Qt::LeftButton);
 }
 
 TEST_F(TranslatorWindowTest, TranslationWithoutEnglishRowShowsNoEnglishText)

@@ -4,6 +4,7 @@
 #include "translator/stStringChecks.h"
 
 #include "platform/db/dbConnection.h"
+#include "platform/db/fvLangSchema.h"
 #include "platform/resources/RcCompiler.h"
 #include "platform/resources/RcFile.h"
 #include "platform/resources/RcText.h"
@@ -223,6 +224,17 @@ int compileRc(const QString &script, const QString &module, QTextStream &out, QT
         plat::saveFileSafely(module, compiled);
         out << "Compiled " << script << " to " << module << '\n';
         out.flush();
+        return Done;
+    });
+}
+
+int copyDatabase(const QString &from, const QString &to, QTextStream &out, QTextStream &err)
+{
+    return guarded(err, [&] {
+        plat::db::Connection source;
+        openDatabase(source, from);
+        const int64_t rows = plat::db::fvlang::copyDatabase(source, to);
+        out << "Copied " << rows << " rows from " << from << " to " << to << '.' << Qt::endl;
         return Done;
     });
 }

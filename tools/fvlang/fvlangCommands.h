@@ -39,6 +39,8 @@ int addLanguage(const QString &database, const QString &name, const QString &ext
 int deleteLanguage(const QString &database, const QString &name, QTextStream &out, QTextStream &err);
 // One line per problem on `out`; exit code 1 when there is any.
 int checkStrings(const QString &database, const CheckOptions &options, QTextStream &out, QTextStream &err);
+// Copies the whole database `from` into a new one at `to` (either may be a file or a server).
+int copyDatabase(const QString &from, const QString &to, QTextStream &out, QTextStream &err);
 int compileRc(const QString &script, const QString &module, QTextStream &out, QTextStream &err);
 
 } // namespace fvlang

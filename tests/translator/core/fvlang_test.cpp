@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace {
 
 struct ToolRun {
@@ -21,10 +23,11 @@ struct ToolRun {
     QString err;
 };
 
-class FvlangTest : public ::testing::Test {
+class FvlangTest : public ::testing::TestWithParam<FvDbFixture::Engine> {
 protected:
     void SetUp() override
     {
+        FV_REQUIRE_ENGINE(GetParam());
         ASSERT_TRUE(QFileInfo(tool).isExecutable()) << "build the fvlang target: " << tool.toStdString();
         db.addLanguage(u"lgEnglish"_qs, u"eng"_qs, {{1, u"Close"_qs}, {2, u"Print \"all\""_qs}});
         db.addLanguage(u"lgFrench"_qs, u"fra"_qs, {{1, u"Fermer"_qs}, {2, u"Tout imprimer"_qs}});
@@ -50,9 +53,9 @@ protected:
     int64_t rows(const QString &language)
     {
         return db.connection()
-            .select(u"SELECT (SELECT count(*) FROM fvPrint WHERE Language = ?1) + (SELECT count(*) FROM fvIDE WHERE "
-                    "Language = ?1) + (SELECT count(*) FROM fvQuery WHERE Language = ?1) + (SELECT count(*) FROM "
-                    "fvScript WHERE Language = ?1)"_qs,
+            .select(u"SELECT (SELECT count(*) FROM \"fvPrint\" WHERE \"Language\" = ?1) + (SELECT count(*) FROM \"fvIDE\" WHERE "
+                    "\"Language\" = ?1) + (SELECT count(*) FROM \"fvQuery\" WHERE \"Language\" = ?1) + (SELECT count(*) FROM "
+                    "\"fvScript\" WHERE \"Language\" = ?1)"_qs,
                     {language})
             .rows.at(0).at(0).toLongLong();
     }
@@ -78,16 +81,16 @@ protected:
     }
 
     const QString tool = QStringLiteral(FV_BINARY_DIR "/bin/fvlang");
-    FvDbFixture db;
+    FvDbFixture db{GetParam()};
     QTemporaryDir dir;
 };
 
 } // namespace
 
-TEST_F(FvlangTest, EveryCommandHasHelp)
+TEST_P(FvlangTest, EveryCommandHasHelp)
 {
     for (const QString &command : {u"languages"_qs, u"export-rc"_qs, u"import-rc"_qs, u"add-language"_qs,
-                                   u"delete-language"_qs, u"check"_qs, u"compile-rc"_qs}) {
+                                   u"delete-language"_qs, u"check"_qs, u"copy-database"_qs, u"compile-rc"_qs}) {
         SCOPED_TRACE(command.toStdString());
         const ToolRun run = fvlang({command, u"--help"_qs}, false);
         EXPECT_EQ(run.exitCode, 0);
@@ -98,7 +101,7 @@ TEST_F(FvlangTest, EveryCommandHasHelp)
     EXPECT_TRUE(global.out.contains(u"export-rc"_qs));
 }
 
-TEST_F(FvlangTest, LanguagesAddAndDelete)
+TEST_P(FvlangTest, LanguagesAddAndDelete)
 {
     ToolRun run = fvlang({u"languages"_qs});
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
@@ -114,7 +117,7 @@ TEST_F(FvlangTest, LanguagesAddAndDelete)
     EXPECT_EQ(rows(u"Klingon"_qs), 0);
 }
 
-TEST_F(FvlangTest, ExportImportAndCompile)
+TEST_P(FvlangTest, ExportImportAndCompile)
 {
     // Export, spoil the database, import from the current folder: the texts come back.
     ToolRun run = fvlang({u"export-rc"_qs, u"--language"_qs, u"lgFrench"_qs, u"--unicode"_qs, u"--order"_qs, u"string"_qs,
@@ -124,10 +127,10 @@ TEST_F(FvlangTest, ExportImportAndCompile)
     const QByteArray script = plat::readWholeFile(path(u"fvIDE.rc"_qs));
     EXPECT_TRUE(script.startsWith("\xFF\xFE"));
     EXPECT_LT(script.indexOf(QStringLiteral("Fermer").toUtf8()), 0); // UTF-16, not 8-bit text
-    db.connection().exec(u"UPDATE fvIDE SET String = 'x' WHERE Language = 'lgFrench'"_qs);
+    db.connection().exec(u"UPDATE \"fvIDE\" SET \"String\" = 'x' WHERE \"Language\" = 'lgFrench'"_qs);
     run = fvlang({u"import-rc"_qs, u"--language"_qs, u"lgFrench"_qs}, true, dir.path());
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
-    EXPECT_EQ(db.connection().select(u"SELECT String FROM fvIDE WHERE Language = 'lgFrench' AND IDNo = 2"_qs).rows.at(0).at(0),
+    EXPECT_EQ(db.connection().select(u"SELECT \"String\" FROM \"fvIDE\" WHERE \"Language\" = 'lgFrench' AND \"IDNo\" = 2"_qs).rows.at(0).at(0),
               QVariant(u"Tout imprimer"_qs));
 
     run = fvlang({u"compile-rc"_qs, path(u"fvPrint.rc"_qs), u"-o"_qs, path(u"fvPrint.fra"_qs)}, false);
@@ -135,7 +138,7 @@ TEST_F(FvlangTest, ExportImportAndCompile)
     EXPECT_EQ(plat::readWholeFile(path(u"fvPrint.fra"_qs)), plat::compileRcToRes(plat::readWholeFile(path(u"fvPrint.rc"_qs))));
 }
 
-TEST_F(FvlangTest, AnsiExportThatLosesCharactersSaysSo)
+TEST_P(FvlangTest, AnsiExportThatLosesCharactersSaysSo)
 {
     db.addLanguage(u"lgGreek"_qs, u"ell"_qs, {{1, u"Κλείσιμο"_qs}, {2, u"Print"_qs}});
     const ToolRun run = fvlang({u"export-rc"_qs, u"--language"_qs, u"lgGreek"_qs, u"--out"_qs, dir.path()});
@@ -146,7 +149,7 @@ TEST_F(FvlangTest, AnsiExportThatLosesCharactersSaysSo)
     EXPECT_TRUE(QFileInfo::exists(path(u"fvScript.rc"_qs)));
 }
 
-TEST_F(FvlangTest, ErrorsGoToStandardErrorWithTheirExitCode)
+TEST_P(FvlangTest, ErrorsGoToStandardErrorWithTheirExitCode)
 {
     QFile bad(path(u"bad.rc"_qs));
     ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
@@ -181,6 +184,11 @@ TEST_F(FvlangTest, ErrorsGoToStandardErrorWithTheirExitCode)
          u"fvPrint.rc, fvIDE.rc, fvQuery.rc, fvScript.rc are all missing"_qs},
         {{u"compile-rc"_qs, path(u"bad.rc"_qs), u"-o"_qs, path(u"bad.res"_qs)}, false, 1, u"occurs more than once"_qs},
         {{u"--database"_qs, path(u"none.mdb"_qs), u"languages"_qs}, false, 1, u"cannot open the string database"_qs},
+        {{u"--database"_qs, u"postgresql://fv:secret@localhost/fv"_qs, u"languages"_qs}, false, 1,
+         u"must not hold a password"_qs},
+        {{u"copy-database"_qs, u"--from"_qs, db.databasePath()}, false, 2, u"--to is required"_qs},
+        {{u"copy-database"_qs, u"--from"_qs, db.databasePath(), u"--to"_qs, db.databasePath()}, false, 1,
+         u"already"_qs},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.arguments.join(u' ').toStdString());
@@ -195,9 +203,80 @@ TEST_F(FvlangTest, ErrorsGoToStandardErrorWithTheirExitCode)
     EXPECT_EQ(rows(u"Klingon"_qs), 0);
 }
 
+// Two translators load their scripts into one database at the same moment: both loads land.
+TEST_P(FvlangTest, TwoProcessesImportingAtOnceBothLand)
+{
+    db.addLanguage(u"lgGerman"_qs, u"deu"_qs, {{1, u"Schließen"_qs}, {2, u"Alles drucken"_qs}});
+    const QStringList languages{u"lgFrench"_qs, u"lgGerman"_qs};
+    for (const QString &language : languages) {
+        ASSERT_TRUE(QDir(dir.path()).mkpath(language));
+        const ToolRun run = fvlang({u"export-rc"_qs, u"--language"_qs, language, u"--unicode"_qs, u"--out"_qs, path(language)});
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    }
+    db.connection().exec(u"UPDATE \"fvIDE\" SET \"String\" = 'x'"_qs);
+    std::vector<std::unique_ptr<QProcess>> processes;
+    for (const QString &language : languages) {
+        processes.push_back(std::make_unique<QProcess>());
+        processes.back()->start(tool, {u"--database"_qs, db.databasePath(), u"import-rc"_qs, u"--language"_qs, language,
+                                       u"--from"_qs, path(language)});
+    }
+    for (const auto &process : processes) {
+        ASSERT_TRUE(process->waitForFinished(60000));
+        EXPECT_EQ(process->exitCode(), 0) << process->readAllStandardError().toStdString();
+    }
+    const auto stored = [this](const QString &language) {
+        return db.connection()
+            .select(u"SELECT \"String\" FROM \"fvIDE\" WHERE \"Language\" = ? AND \"IDNo\" = 2"_qs, {language})
+            .rows.at(0).at(0).toString();
+    };
+    EXPECT_EQ(stored(u"lgFrench"_qs), u"Tout imprimer"_qs);
+    EXPECT_EQ(stored(u"lgGerman"_qs), u"Alles drucken"_qs);
+    EXPECT_EQ(stored(u"lgEnglish"_qs), u"x"_qs); // nobody loaded English
+}
+
+// A team moves the bundled database to its server and takes a snapshot back: every table of the
+// snapshot holds what the original holds, as the sqlite3 tool dumps them.
+TEST(FvlangCopy, BundledDatabaseToTheServerAndBackKeepsEveryRow)
+{
+    FV_REQUIRE_ENGINE(FvDbFixture::Engine::PostgreSQL);
+    const QString tool = QStringLiteral(FV_BINARY_DIR "/bin/fvlang");
+    const QString bundled = QStringLiteral(FV_BINARY_DIR "/bin/Databases/fvLang.mdb");
+    ASSERT_TRUE(QFileInfo::exists(bundled)) << bundled.toStdString();
+    QTemporaryDir dir;
+    const QString back = dir.filePath(u"back.mdb"_qs);
+    FvServerSchema server;
+    const auto run = [&tool](const QStringList &arguments) {
+        QProcess process;
+        process.start(tool, arguments);
+        EXPECT_TRUE(process.waitForFinished(300000));
+        EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+        return QString::fromUtf8(process.readAllStandardOutput());
+    };
+    EXPECT_TRUE(run({u"copy-database"_qs, u"--from"_qs, bundled, u"--to"_qs, server.setting()}).startsWith(u"Copied "_qs));
+    run({u"copy-database"_qs, u"--from"_qs, server.setting(), u"--to"_qs, back});
+    // A second copy onto the filled server is refused: nothing is overwritten.
+    QProcess again;
+    again.start(tool, {u"copy-database"_qs, u"--from"_qs, back, u"--to"_qs, server.setting()});
+    ASSERT_TRUE(again.waitForFinished(60000));
+    EXPECT_EQ(again.exitCode(), 1);
+    EXPECT_TRUE(again.readAllStandardError().contains("holds tables already"));
+
+    const auto dump = [](const QString &file) {
+        QProcess sqlite;
+        sqlite.start(u"sqlite3"_qs, {file, u".dump"_qs});
+        EXPECT_TRUE(sqlite.waitForFinished(120000));
+        QStringList lines = QString::fromUtf8(sqlite.readAllStandardOutput()).split(u'\n');
+        lines.sort();
+        return lines;
+    };
+    const QStringList original = dump(bundled);
+    ASSERT_GT(original.size(), 1000);
+    EXPECT_TRUE(original == dump(back)) << "the copy's tables differ from the original's";
+}
+
 // Damaged or empty input, refused names and the folder to write to: each command says what it did
 // with each file, and a failure leaves the database as it was.
-TEST_F(FvlangTest, BadInputIsRefusedAndNothingIsHalfDone)
+TEST_P(FvlangTest, BadInputIsRefusedAndNothingIsHalfDone)
 {
     const QByteArray good = "STRINGTABLE\r\n{\r\n 43001, \"Fermez\"\r\n}";
     struct Case {
@@ -267,23 +346,25 @@ TEST_F(FvlangTest, BadInputIsRefusedAndNothingIsHalfDone)
     }
 }
 
-TEST_F(FvlangTest, ALockedDatabaseIsNamedAndNothingIsStored)
+TEST_P(FvlangTest, ALockedDatabaseIsNamedAndNothingIsStored)
 {
     QFile script(path(u"fvPrint.rc"_qs));
     ASSERT_TRUE(script.open(QIODevice::WriteOnly));
     script.write("STRINGTABLE\r\n{\r\n 43001, \"Fermez\"\r\n}");
     script.close();
     const QString before = dump();
-    db.connection().beginTransaction(); // another program writes
+    db.connection().beginTransaction(); // another program writes the same rows
+    db.connection().exec(u"UPDATE \"fvPrint\" SET \"String\" = \"String\" WHERE \"Language\" = 'lgFrench'"_qs);
     const ToolRun run = fvlang({u"import-rc"_qs, u"--language"_qs, u"lgFrench"_qs, u"--from"_qs, dir.path()});
     db.connection().rollback();
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_TRUE(run.err.contains(u"Cannot load "_qs + path(u"fvPrint.rc"_qs) + u": database is locked. Nothing was stored."_qs))
-        << run.err.toStdString();
+    // The file refuses the load's transaction, a server the first row the other program holds.
+    EXPECT_TRUE(run.err.contains(path(u"fvPrint.rc"_qs))) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(u"database is locked. Nothing was stored."_qs)) << run.err.toStdString();
     EXPECT_EQ(dump(), before);
 }
 
-TEST_F(FvlangTest, CheckOnTheBundledDatabasePrintsThePlantedFault)
+TEST_P(FvlangTest, CheckOnTheBundledDatabasePrintsThePlantedFault)
 {
     // The bundled database as the build delivers it, with one fault planted in French.
     const QString bundled = QStringLiteral(FV_BINARY_DIR "/bin/Databases/fvLang.mdb");
@@ -323,3 +404,5 @@ TEST_F(FvlangTest, CheckOnTheBundledDatabasePrintsThePlantedFault)
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_TRUE(run.err.contains(u"Language Klingon is not in the string database."_qs));
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, FvlangTest, ::testing::ValuesIn(FvDbFixture::engines()), FvDbFixture::engineName);

@@ -206,3 +206,25 @@ TEST_F(StateTest, StartUpThatFailedBeforeReadingTheStateDoesNotOverwriteIt)
     EXPECT_EQ(iniText(), saved);
     ASSERT_TRUE(QFile::rename(db->databasePath() + ".away", db->databasePath()));
 }
+
+TEST_F(StateTest, TheDatabaseNamedInTheSettingsFileIsOpenedAndKept)
+{
+    FV_REQUIRE_ENGINE(FvDbFixture::Engine::PostgreSQL);
+    FvDbFixture server(FvDbFixture::Engine::PostgreSQL);
+    server.addLanguage("lgEnglish", "eng", {{1, "Close"}, {2, "Print"}});
+    server.addLanguage("lgFrench", "fra", {{1, "Fermer (serveur)"}, {2, "Imprimer"}});
+    const QString setting = "[Database]\nConnection=" + server.databasePath() + "\n";
+    writeIni("[Form State]\nLanguage=lgFrench\n" + setting);
+    openWindow();
+    EXPECT_EQ(gridRows(), (QStringList{"1 Fermer (serveur)", "2 Imprimer"}));
+    closeWindow();
+    EXPECT_TRUE(iniText().contains(setting)) << iniText().toStdString();
+    EXPECT_TRUE(iniText().contains("[Form Position]"));
+
+    // A password in the settings file is refused, not sent.
+    writeIni("[Database]\nConnection=postgresql://fv:secret@localhost/fv\n");
+    w = std::make_unique<TstStringTranslatorDialog>(db->programDir());
+    const QStringList errors = takeErrors();
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors.front().contains("must not hold a password")) << errors.front().toStdString();
+}
