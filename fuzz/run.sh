@@ -55,7 +55,7 @@ build() { # target, pkg-config modules, extra libraries, sources...
 # Each target: the pkg-config modules and extra libraries it links, and its sources.
 declare -A modules=( [PageReader]="Qt6Core Qt6Gui Qt6PrintSupport" )
 declare -A libs=( [PageReader]="-lcups" )
-declare -A units=(
+declare -A target_sources=(
   [RcReader]="${resources[*]}"
   [ResReader]="${resources[*]}"
   [ObjectText]="$(echo "$root"/platform/streaming/*.cpp)"
@@ -68,10 +68,10 @@ declare -A units=(
 targets=("${@:3}")
 [ ${#targets[@]} -gt 0 ] || targets=(RcReader ResReader ObjectText ObjectBinary IniFile DeviceSettings PageReader)
 for target in "${targets[@]}"; do
-  [ -n "${units[$target]:-}" ] || { echo "fuzz: no target $target"; exit 2; }
+  [ -n "${target_sources[$target]:-}" ] || { echo "fuzz: no target $target"; exit 2; }
   bin="$out/${target}_fuzz"
   echo "fuzz: building $target"
-  read -r -a files <<<"${units[$target]}"
+  read -r -a files <<<"${target_sources[$target]}"
   build "$target" "${modules[$target]:-Qt6Core}" "${libs[$target]:-}" "${files[@]}"
   corpus="$out/corpus/$target"
   mkdir -p "$corpus" "$out/crashes"
