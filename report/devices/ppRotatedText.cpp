@@ -1,7 +1,7 @@
 #include "report/devices/ppRotatedText.h"
 
 #include "platform/graphics/TextMeasure.h"
-#include "report/base/ppUtils.h"
+#include "report/devices/ppCanvasMetrics.h"
 
 #include <QFontMetrics>
 #include <cmath>
@@ -42,18 +42,6 @@ double radians(int32_t angle)
     return static_cast<double>(static_cast<float>(angle * std::numbers::pi / 180.0));
 }
 
-// The canvas's pixels per inch, for converting what was measured on it.
-class CanvasMetrics : public TppPrinterMetrics {
-public:
-    explicit CanvasMetrics(const plat::Canvas &canvas) : FCanvas(canvas) {}
-    int32_t GetPixelsPerInchX() const override { return FCanvas.PixelsPerInchX(); }
-    int32_t GetPixelsPerInchY() const override { return FCanvas.PixelsPerInchY(); }
-    plat::Canvas *GetCanvas() const override { return nullptr; }
-
-private:
-    const plat::Canvas &FCanvas;
-};
-
 // Puts the canvas's font back however measuring ends.
 class FontGuard {
 public:
@@ -90,9 +78,8 @@ QSize TppRotatedText::CalcTextSize(plat::Canvas &canvas, const QString &text, co
     const QSize pixels = plat::MeasureTextRect(canvas, font.MapText(text), 0, false);
     // Measured in the canvas's own pixels, so converted with its own resolution: the same text
     // measures the same microns on the screen and on a printer.
-    const CanvasMetrics metrics(canvas);
-    return {ppToMMThousandths(static_cast<float>(pixels.width()), utPrinterPixels, pprtHorizontal, &metrics),
-            ppToMMThousandths(static_cast<float>(pixels.height()), utPrinterPixels, pprtVertical, &metrics)};
+    const TppCanvasMetrics metrics(canvas);
+    return {metrics.ToMicronsX(pixels.width()), metrics.ToMicronsY(pixels.height())};
 }
 
 TppRotateInfoRec TppRotatedText::CalcRotateInfo(double angleRadians, int32_t boxWidth, int32_t boxHeight,
