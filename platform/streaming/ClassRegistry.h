@@ -18,6 +18,7 @@
 //         .Reference<TppDataPipeline>("DataPipeline", &TppLabel::GetDataPipeline,
 //                                     &TppLabel::SetDataPipeline)
 //         .Legacy("Alignment", [](TppLabel &l, const plat::StreamValue &v) { ... })
+//         .Variant("Value", &TppDrawCommand::StoredValue, &TppDrawCommand::SetStoredValue)
 //         .Register();
 //
 // Getters are anything callable with `const T &` (member functions included), setters anything
@@ -42,7 +43,8 @@
 
 namespace plat {
 
-enum class PropertyKind { Integer, Float, String, Boolean, Enum, Set, Binary, Strings, Reference, Nested, Collection };
+// Variant: the class chooses the stored value's kind itself (a value whose type varies).
+enum class PropertyKind { Integer, Float, String, Boolean, Enum, Set, Binary, Strings, Reference, Nested, Collection, Variant };
 
 // A stored value that does not suit the property it is read into; readers add the position.
 class StreamValueError : public std::runtime_error {
@@ -261,6 +263,17 @@ public:
         p.get = [get](const void *o) { return StreamValue{StreamStrings{QStringList(std::invoke(get, *static_cast<const T *>(o)))}}; };
         p.set = [set](void *o, const StreamValue &v) { std::invoke(set, *static_cast<T *>(o), detail::fromStreamStrings(v)); };
         p.defaultValue = StreamValue{StreamStrings{}};
+        return *this;
+    }
+    // A value of varying type: the getter answers the stored value (any value kind), the setter
+    // takes one and raises StreamValueError for a value it cannot take.
+    template <class G, class S>
+    ClassBuilder &Variant(const QString &name, G get, S set, std::optional<StreamValue> def = std::nullopt)
+    {
+        PropertyInfo &p = add(name, PropertyKind::Variant);
+        p.get = [get](const void *o) { return StreamValue(std::invoke(get, *static_cast<const T *>(o))); };
+        p.set = [set](void *o, const StreamValue &v) { std::invoke(set, *static_cast<T *>(o), v); };
+        p.defaultValue = std::move(def);
         return *this;
     }
     // A reference to another component, stored by its name and resolved once everything is read.

@@ -29,6 +29,14 @@ private:
     QString FMessage;
 };
 
+// Copying values into an object from one whose class it cannot take them from; the message names
+// both classes ("Cannot assign a TppPage to a TppDrawText").
+class AssignError : public std::runtime_error {
+public:
+    AssignError(const QString &sourceClass, const QString &targetClass)
+        : std::runtime_error(QStringLiteral("Cannot assign a %1 to a %2").arg(sourceClass, targetClass).toStdString()) {}
+};
+
 // Letter or underscore first, then letters, digits and underscores (ASCII).
 bool IsValidIdent(const QString &name);
 

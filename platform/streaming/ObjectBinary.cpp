@@ -151,7 +151,11 @@ private:
         const int at = FPos;
         const uint32_t n = u32();
         if (static_cast<qsizetype>(n) * minSize > FData.size() - FPos)
-            fail(QStringLiteral("a count of %1 exceeds the data").arg(n), at);
+            fail(QStringLiteral("a count of %1 exceeds the data (expected at least %2 more bytes, %3 left)")
+                     .arg(n)
+                     .arg(static_cast<qsizetype>(n) * minSize)
+                     .arg(FData.size() - FPos),
+                 at);
         return n;
     }
     QByteArray bytes()
