@@ -13,7 +13,7 @@
 #pragma once
 
 #include "platform/graphics/Canvas.h"
-#include "report/model/ppCtrlsText.h"
+#include "report/publish/ppDrwCmdTypes.h"
 
 #include <QPoint>
 #include <QRect>
