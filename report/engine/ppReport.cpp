@@ -1,4 +1,6 @@
 #include "report/engine/ppReport.h"
+
+#include "report/publish/ppDrwCmdPage.h"
 #include "report/base/ppLanguage.h"
 
 #include "platform/streaming/ClassRegistry.h"
@@ -28,6 +30,8 @@ TppCustomReport::~TppCustomReport()
 
 void TppCustomReport::Destroying()
 {
+    // The engine refers to the bands; it goes first.
+    FEngine.reset();
     if (FDataPipeline)
         FDataPipeline->RemoveEventNotify(this);
     FDataPipeline = nullptr;
@@ -158,6 +162,84 @@ void TppBandedReport::ValidateBands()
         CreateDefaultBands();
     if (!GetBand(btDetail))
         AddBand(std::make_unique<TppDetailBand>(Owner()));
+}
+
+// --- generation ---
+
+void TppCustomReport::Reset()
+{
+    TppProducer::Reset();
+    if (GetPrinting() || IsLoading() || GetProducing() || !FEngine)
+        return;
+    FEngine->Reset();
+}
+
+void TppCustomReport::SetEngine(std::unique_ptr<TppCustomEngine> engine)
+{
+    FEngine = std::move(engine);
+    if (!FEngine)
+        return;
+    FEngine->OnPageSent = [this](TppCustomEngine *) { PageSent(); };
+    FEngine->OnPageEnd = [this](TppCustomEngine *) { PageEnded(); };
+}
+
+void TppCustomReport::PageSent()
+{
+    Publisher().ReceivePage(*FEngine->GetPage());
+}
+
+void TppCustomReport::PageEnded()
+{
+    if (OnEndPage)
+        OnEndPage(this);
+    SendEventNotify(this, ppev::EndPage);
+    if (FPageLimit >= 1 && FEngine->GetAbsolutePageNo() >= FPageLimit)
+        FEngine->PageLimitReached();
+}
+
+void TppCustomReport::PrintToDevices()
+{
+    if (FEngine && !FEngine->IsInitialized() && !FEngine->GetStopPrinting())
+        Publisher().SetCachePages(GetCachePages());
+    TppProducer::PrintToDevices();
+}
+
+void TppCustomReport::RequestPage(TppPublisher *aSender, TppPageRequest &aPageRequest)
+{
+    TppProducer::RequestPage(aSender, aPageRequest);
+    if (!FEngine)
+        return;
+    SetPrinting(true);
+    struct PrintingScope {
+        TppCustomReport &report;
+        ~PrintingScope() { report.SetPrinting(false); }
+    } printing{*this};
+
+    TppPage &page = *FEngine->GetPage();
+    page.SetPrinterSetup(&FPrinterSetup);
+    page.SetProducer(this);
+    // A page laid out under another paper must not be served again.
+    if (!(page.GetPageDef() == FPrinterSetup.GetPageDef())) {
+        Publisher().Clear();
+        FEngine->Reset();
+    }
+    try {
+        FEngine->RequestPage(aPageRequest);
+    } catch (...) {
+        FEngine->SetPrinting(false);
+        FEngine->Reset();
+        throw;
+    }
+    if (FEngine->GetStopPrinting())
+        FEngine->Reset();
+    if (FEngine->GetGenerateCompleted() && FEngine->GetAbsolutePageCount() == 0 && (FNoDataBehaviors & ppNoData(ndBlankPage)))
+        Cancel();
+}
+
+void TppCustomReport::StopGenerating()
+{
+    if (FEngine && FEngine->GetPrinting())
+        FEngine->SetStopPrinting(true);
 }
 
 void TppCustomReport::SetPrinting(bool printing)

@@ -1,10 +1,11 @@
 // The enumerations that describe bands and their place in a report: print conditions,
-// print height and times, column traversal and the page selection of the page style band (the
-// band kinds, which text commands record, are in ppDrwCmdTypes). Kept
+// print height and times, column traversal (the page selection of the page style band is in
+// ppDevicePageRequest, the band kinds, which text commands record, are in ppDrwCmdTypes). Kept
 // apart from the band classes so components, the report and the engine can name them without
 // pulling in the bands.
 #pragma once
 
+#include "report/publish/ppDevicePageRequest.h"
 #include "report/publish/ppDrwCmdTypes.h"
 
 #include <QStringList>
@@ -31,18 +32,6 @@ enum TppPrintTimesType : int32_t { ptZero = 0, ptOne = 1, ptRepeat = 2, ptCount 
 
 enum TppColumnTraversalType : int32_t { ctTopToBottom = 0, ctLeftToRight = 1 };
 
-// Which pages a selection covers (the page style band, and page requests of the publisher).
-enum TppPageSettingType : int32_t {
-    psAll = 0,
-    psPageList = 1,
-    psSinglePage = 2,
-    psFirstPage = 3,
-    psLastPage = 4,
-    psPageRange = 5,
-    psNone = 6,
-    psIncremental = 7,
-};
-
 // How a subreport prints; the summary band of a child report aligns to the bottom only as a section.
 enum TppPrintBehaviorType : int32_t { pbChild = 0, pbSection = 1, pbFixed = 2 };
 
@@ -55,14 +44,6 @@ inline const QStringList &ppPrintTimesNames()
 {
     static const QStringList names{QStringLiteral("ptZero"), QStringLiteral("ptOne"), QStringLiteral("ptRepeat"),
                                    QStringLiteral("ptCount")};
-    return names;
-}
-inline const QStringList &ppPageSettingNames()
-{
-    static const QStringList names{QStringLiteral("psAll"),       QStringLiteral("psPageList"),
-                                   QStringLiteral("psSinglePage"), QStringLiteral("psFirstPage"),
-                                   QStringLiteral("psLastPage"),   QStringLiteral("psPageRange"),
-                                   QStringLiteral("psNone"),       QStringLiteral("psIncremental")};
     return names;
 }
 
