@@ -478,7 +478,9 @@ void TppPageRender::drawShape(TppDrawShape &shape)
     painter.setPen(pen);
     const bool filled = shape.Brush().style != plat::Brush::bsClear && shape.Gradient().GetStyle() == gsNone;
     painter.setBrush(filled ? QBrush(plat::ToQColor(shape.Brush().color)) : QBrush(Qt::NoBrush));
-    const QRect outline = rect.adjusted(inset, inset, -inset - 1, -inset - 1);
+    // A painter's outline reaches one pixel past the rectangle's right and bottom edges; without an
+    // outline the fill covers the rectangle exactly.
+    const QRect outline = pen.style() == Qt::NoPen ? rect : rect.adjusted(inset, inset, -inset - 1, -inset - 1);
     switch (shape.GetShapeType()) {
     case stRoundRect:
     case stRoundSquare: painter.drawRoundedRect(outline, corner.x() / 2.0, corner.y() / 2.0); break;
