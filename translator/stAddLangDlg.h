@@ -1,10 +1,13 @@
 #pragma once
-// The Add Language dialog: asks for the name and the extension of a new target language. It
-// checks nothing itself; the main window refuses empty and duplicate entries with an error box.
-// Created for one use by the main window and freed after it.
+// The Add Language dialog: asks for the name and the extension of a new target language. OK
+// checks both against the rules of the language store and the catalogue it was given; a refused
+// entry is shown in an error box and the dialog stays open with what was typed. The edit boxes
+// take no more characters than the database columns hold. Created for one use by the main
+// window and freed after it.
 
 #include <QDialog>
 #include <QString>
+#include <QStringList>
 
 class QLabel;
 class QLineEdit;
@@ -21,7 +24,11 @@ public:
     const QString &LanguageExt() const { return FLanguageExt; }
     void SetLanguageExt(const QString &value);
 
-    // Copies the edit boxes into LanguageName and LanguageExt; the button closes with OK.
+    // The languages and extensions already in the database, for the duplicate check.
+    void SetCatalogue(const QStringList &languages, const QStringList &extensions);
+
+    // Copies the edit boxes into LanguageName and LanguageExt; the button then closes with OK
+    // unless the entries are refused.
     void btnOKClick();
 
     QLabel *lblLanguageName = nullptr;
@@ -32,6 +39,8 @@ public:
     QPushButton *btnCancel = nullptr;
 
 private:
+    QStringList FLanguages;
+    QStringList FExtensions;
     QString FLanguageName;
     QString FLanguageExt;
 };

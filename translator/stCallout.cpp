@@ -50,6 +50,20 @@ void drawLineWithoutEnd(plat::Canvas &canvas, int x0, int y0, int x1, int y1)
 
 void DrawCallout(plat::Canvas &canvas, int pictureWidth, int pictureHeight, int32_t idNo, const TstCalloutArea &area)
 {
+    // The area's edges in wide arithmetic: a row may hold any 32-bit values, and Left + Width
+    // must neither overflow nor send the line through millions of pixels off the picture.
+    const int64_t left = area.Left;
+    const int64_t top = area.Top;
+    const int64_t right = left + area.Width;
+    const int64_t bottom = top + area.Height;
+    if (std::max(left, right) <= 0 || std::min(left, right) >= pictureWidth || std::max(top, bottom) <= 0
+        || std::min(top, bottom) >= pictureHeight)
+        return; // nothing of the area is on the picture: no callout points at it
+    // Edges beyond the picture are placed just outside it (a frame excludes its right and
+    // bottom coordinates), so they stay invisible.
+    const auto onX = [&](int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, -1, int64_t(pictureWidth) + 1)); };
+    const auto onY = [&](int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, -1, int64_t(pictureHeight) + 1)); };
+
     canvas.GetPen() = plat::Pen{clRed, 1, plat::Pen::psSolid};
     canvas.GetBrush() = plat::Brush{clYellow, plat::Brush::bsSolid};
 
@@ -61,21 +75,21 @@ void DrawCallout(plat::Canvas &canvas, int pictureWidth, int pictureHeight, int3
     if (pictureWidth / 2 < area.Left) {
         x = pictureWidth - boxWidth - 10;
         startX = x;
-        endX = area.Left + area.Width;
+        endX = onX(right);
     } else {
         x = 10;
         startX = 10 + boxWidth;
-        endX = area.Left;
+        endX = onX(left);
     }
     int y, startY, endY;
     if (pictureHeight / 2 < area.Top) {
         y = pictureHeight - boxHeight - 10;
         startY = y;
-        endY = area.Top + area.Height;
+        endY = onY(bottom);
     } else {
         y = 10;
         startY = 10 + boxHeight;
-        endY = area.Top;
+        endY = onY(top);
     }
 
     canvas.Rectangle(outside(x, y, x + boxWidth, y + boxHeight));
@@ -84,7 +98,7 @@ void DrawCallout(plat::Canvas &canvas, int pictureWidth, int pictureHeight, int3
     drawLineWithoutEnd(canvas, startX, startY, endX, endY);
 
     canvas.GetBrush().style = plat::Brush::bsClear;
-    canvas.Rectangle(outside(area.Left, area.Top, area.Left + area.Width, area.Top + area.Height));
+    canvas.Rectangle(outside(onX(left), onY(top), onX(right), onY(bottom)));
 }
 
 void DrawCallout(plat::Bitmap &bitmap, int32_t idNo, const TstCalloutArea &area)

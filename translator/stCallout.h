@@ -26,7 +26,8 @@ struct TstCalloutArea {
 // edges. Box: width of the number + 15 by the font's cell height + 5, its text cell's top-left
 // 7 and 2 pixels inside. Rectangles exclude their right and bottom coordinates; the line from the
 // box's edge facing the area to the area's nearest edges excludes its end pixel.
-// The canvas's pen and brush are left as the callout set them.
+// The canvas's pen and brush are left as the callout set them. An area with no pixel on the
+// picture gets no callout; one reaching beyond it is cut at the picture's edges.
 void DrawCallout(plat::Canvas &canvas, int pictureWidth, int pictureHeight, int32_t idNo, const TstCalloutArea &area);
 // The same on a loaded bitmap, drawing into its pixels.
 void DrawCallout(plat::Bitmap &bitmap, int32_t idNo, const TstCalloutArea &area);

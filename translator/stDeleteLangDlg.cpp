@@ -45,7 +45,8 @@ void TstDeleteLangDialog::SetLanguageList(const QStringList &value)
 void TstDeleteLangDialog::btnOkClick()
 {
     FDeleteLanguage = cbxLanguage->currentText();
-    const bool confirmed = plat::dialogs().askYesNo(QStringLiteral("Permanently Delete ") + FDeleteLanguage
-                                                    + QStringLiteral(" Language?"));
+    // A warning with Cancel as the default: Enter twice must not delete a language.
+    const bool confirmed = plat::dialogs().askOkCancel(QStringLiteral("Permanently Delete ") + FDeleteLanguage
+                                                       + QStringLiteral(" Language?"));
     done(confirmed ? QDialog::Accepted : QDialog::Rejected);
 }

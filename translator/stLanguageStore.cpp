@@ -4,6 +4,8 @@
 #include "platform/db/fvLangSchema.h"
 #include "report/base/ppLanguageTypes.h"
 
+#include <algorithm>
+
 using plat::db::Connection;
 using plat::db::quoteIdentifier;
 
@@ -15,7 +17,60 @@ bool isBlank(const QString &text)
     return text.trimmed().isEmpty();
 }
 
+bool isControl(QChar c)
+{
+    return c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
+}
+
+bool isFileNamePart(QChar c)
+{
+    return c.isLetterOrNumber() || c == u'_' || c == u'-';
+}
+
 } // namespace
+
+std::optional<QString> TstLanguageStore::NameProblem(const QString &name)
+{
+    if (isBlank(name))
+        return QStringLiteral("Language Name: cannot be empty.");
+    // "Trailing " and "trailing" would look the same in every list, yet be two languages, and
+    // the saved state would reopen the wrong one.
+    if (name.front().isSpace() || name.back().isSpace())
+        return QStringLiteral("Language Name: cannot begin or end with a blank.");
+    if (std::any_of(name.begin(), name.end(), isControl))
+        return QStringLiteral("Language Name: cannot hold line breaks, tabs or other control characters.");
+    if (name.size() > plat::db::fvlang::languageLength)
+        return QStringLiteral("Language Name: cannot be longer than %1 characters.").arg(plat::db::fvlang::languageLength);
+    return std::nullopt;
+}
+
+std::optional<QString> TstLanguageStore::AddProblem(const QString &name, const QString &extension,
+                                                    const QStringList &languages, const QStringList &extensions)
+{
+    if (std::optional<QString> problem = NameProblem(name))
+        return problem;
+    if (std::optional<QString> problem = ExtensionProblem(extension))
+        return problem;
+    if (languages.contains(name, Qt::CaseInsensitive))
+        return QStringLiteral("Language Name: ") + name + QStringLiteral(" already exists.");
+    if (extensions.contains(extension, Qt::CaseInsensitive))
+        return QStringLiteral("Language Extension: ") + extension + QStringLiteral(" already exists.");
+    return std::nullopt;
+}
+
+std::optional<QString> TstLanguageStore::ExtensionProblem(const QString &extension)
+{
+    if (isBlank(extension))
+        return QStringLiteral("Language Extension: cannot be empty.");
+    // The extension ends the names of the translation modules (fvPrint.<extension>): a path
+    // part such as "../x" would put them elsewhere.
+    if (!std::all_of(extension.begin(), extension.end(), isFileNamePart))
+        return QStringLiteral("Language Extension: may hold only letters, digits, \"_\" and \"-\".");
+    if (extension.size() > plat::db::fvlang::extensionLength)
+        return QStringLiteral("Language Extension: cannot be longer than %1 characters.")
+            .arg(plat::db::fvlang::extensionLength);
+    return std::nullopt;
+}
 
 TstLanguageStore::TstLanguageStore(Connection &connection) : FConnection(connection) {}
 
@@ -78,23 +133,14 @@ void TstLanguageStore::CreateCustomLanguageList(const QStringList &languageList,
 
 int64_t TstLanguageStore::AddNewLanguage(const QString &name, const QString &extension)
 {
-    // An empty name or extension is refused like a duplicate: the language could not be told
-    // apart in the catalogue, and an empty extension names no translation module.
-    if (isBlank(name))
-        throw ELanguageError(QStringLiteral("Language Name: cannot be empty."));
-    if (isBlank(extension))
-        throw ELanguageError(QStringLiteral("Language Extension: cannot be empty."));
-
     return inTransaction([&] {
         // The catalogue is read inside the transaction (which holds the write lock), so another
         // program cannot add the same language between the check and the copy.
         QStringList languages;
         QStringList extensions;
         UpdateLanguageList(languages, extensions);
-        if (languages.contains(name, Qt::CaseInsensitive))
-            throw ELanguageError(QStringLiteral("Language Name: ") + name + QStringLiteral(" already exists."));
-        if (extensions.contains(extension, Qt::CaseInsensitive))
-            throw ELanguageError(QStringLiteral("Language Extension: ") + extension + QStringLiteral(" already exists."));
+        if (const std::optional<QString> problem = AddProblem(name, extension, languages, extensions))
+            throw ELanguageError(*problem);
 
         int64_t added = 0;
         for (const char *table : plat::db::fvlang::stringSetTables) {

@@ -51,10 +51,24 @@ public:
     // ignored), in list order: the languages a user may delete.
     static void CreateCustomLanguageList(const QStringList &languageList, QStringList &list);
 
+    // Why a name or an extension cannot be given to a new language, as shown to the user; none
+    // when it can (the catalogue is not consulted). A name must not be empty, begin or end with
+    // a blank, hold control characters (line breaks, tabs) or exceed the column's 40
+    // characters; an extension is a plain file-name part: letters, digits, "_" and "-", at most
+    // 255 characters.
+    static std::optional<QString> NameProblem(const QString &name);
+    static std::optional<QString> ExtensionProblem(const QString &extension);
+    // Why the pair cannot be added to a catalogue of `languages` and `extensions`: the name's
+    // problem first, then the extension's, then a name or extension already present (letter
+    // case ignored).
+    static std::optional<QString> AddProblem(const QString &name, const QString &extension,
+                                             const QStringList &languages, const QStringList &extensions);
+
     // Copies every English row of the four string sets under the new name and extension
     // (String as in English, Translated false, ScreenShot empty), in one transaction.
-    // Refused with ELanguageError, nothing changed, when the name or the extension is empty or
-    // already in the catalogue (letter case ignored); the name is checked first. A database
+    // Refused with ELanguageError, nothing changed, when NameProblem or ExtensionProblem
+    // object, or the name or extension is already in the catalogue (letter case ignored); the
+    // name is checked first. A database
     // failure part-way rolls the whole copy back and is raised as plat::db::DbError.
     // Answers the number of rows added over the four sets.
     int64_t AddNewLanguage(const QString &name, const QString &extension);

@@ -8,6 +8,7 @@
 #include "platform/resources/RcReader.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 #include <optional>
 
@@ -77,10 +78,25 @@ std::vector<TstRCFileWritten> GenerateRCFiles(Connection &connection, const QStr
     return written;
 }
 
-TstRCFileLoaded LoadFromRC(Connection &connection, const QString &table, const QString &language, const QString &path)
+namespace {
+
+// One script read completely, before anything is stored.
+struct TstReadScript {
+    TstRCFileLoaded Result;
+    QString Table;
+    std::vector<QVariantList> Updates; // String, Language, IDNo per entry
+    std::vector<int32_t> Identifiers;  // the identifier as written, per entry
+};
+
+const QString nothingStored = QStringLiteral(" Nothing was stored.");
+
+// Reads and checks the whole script at `path`; a file that cannot be read or a damaged script
+// raises ERCFileError naming the file (and line and column).
+TstReadScript readScript(const QString &table, const QString &language, const QString &path)
 {
-    TstRCFileLoaded loaded;
-    loaded.FileName = path;
+    TstReadScript script;
+    script.Table = table;
+    script.Result.FileName = path;
     QByteArray bytes;
     try {
         bytes = plat::readWholeFile(path);
@@ -88,62 +104,116 @@ TstRCFileLoaded LoadFromRC(Connection &connection, const QString &table, const Q
         throw ERCFileError(whatFailed(error));
     }
     const plat::RcDecodedScript decoded = plat::decodeRcScript(bytes);
-    loaded.Encoding = decoded.encoding;
-    if (bytes.isEmpty())
-        return loaded;
-
-    // The entries up to the first malformed one; those before it are still stored.
-    std::vector<QVariantList> updates;
-    std::vector<int32_t> identifiers;
-    std::optional<QString> formatError;
-    qsizetype position = 0;
+    script.Result.Encoding = decoded.encoding;
     try {
-        while (std::optional<plat::RcEntry> entry = plat::readRcEntry(decoded.text, position)) {
-            const int32_t idNo = entry->identifier - plat::kRcIdentifierBase;
-            updates.push_back({entry->text, language, idNo});
-            identifiers.push_back(entry->identifier);
+        for (plat::RcEntry &entry : plat::readRcEntries(decoded.text)) {
+            script.Updates.push_back({std::move(entry.text), language, entry.identifier - plat::kRcIdentifierBase});
+            script.Identifiers.push_back(entry.identifier);
         }
     } catch (const plat::RcFormatError &error) {
-        formatError = whatFailed(error);
+        throw ERCFileError(path + QStringLiteral(": ") + whatFailed(error));
     }
-    loaded.EntryCount = static_cast<int32_t>(updates.size());
+    script.Result.EntryCount = static_cast<int32_t>(script.Updates.size());
+    return script;
+}
 
+// Writes the entries of a read script; must run inside the caller's transaction. A failing
+// entry raises ERCFileError naming the file and the entry.
+void storeScript(Connection &connection, TstReadScript &script)
+{
     // One statement prepared once and run per entry, each finding its row through the unique
     // index on (Language, IDNo): the cost grows with the entries, not with the table.
-    std::optional<QString> storeError;
-    connection.beginTransaction();
+    const uint64_t statementsBefore = connection.statementCount();
     try {
-        const uint64_t statementsBefore = connection.statementCount();
-        try {
-            loaded.RowsChanged = static_cast<int32_t>(connection.execBatch(
-                QStringLiteral("UPDATE %1 SET \"String\" = ? WHERE \"Language\" = ? AND \"IDNo\" = ?").arg(quoteIdentifier(table)),
-                updates));
-        } catch (const plat::db::DbError &error) {
-            // Every run counts one statement before it executes, so the count tells which entry
-            // failed; the entries before it are committed below.
-            const uint64_t failed = connection.statementCount() - statementsBefore - 1;
-            storeError = QStringLiteral("entry ")
-                + (failed < identifiers.size() ? QString::number(identifiers.at(failed)) : QStringLiteral("?"))
-                + QStringLiteral(": ") + error.message();
-        }
+        script.Result.RowsChanged = static_cast<int32_t>(connection.execBatch(
+            QStringLiteral("UPDATE %1 SET \"String\" = ? WHERE \"Language\" = ? AND \"IDNo\" = ?")
+                .arg(quoteIdentifier(script.Table)),
+            script.Updates));
+    } catch (const plat::db::DbError &error) {
+        // Every run counts one statement before it executes, so the count tells which entry failed.
+        const uint64_t failed = connection.statementCount() - statementsBefore - 1;
+        throw ERCFileError(script.Result.FileName + QStringLiteral(": entry ")
+                           + (failed < script.Identifiers.size() ? QString::number(script.Identifiers.at(failed))
+                                                                 : QStringLiteral("?"))
+                           + QStringLiteral(": ") + error.message());
+    }
+}
+
+// Stores every script in one transaction: all of them, or (on any failure) none.
+void storeScripts(Connection &connection, std::vector<TstReadScript> &scripts)
+{
+    try {
+        connection.beginTransaction();
+    } catch (const plat::db::DbError &error) {
+        QStringList names;
+        for (const TstReadScript &script : scripts)
+            names << script.Result.FileName;
+        throw ERCFileError(QStringLiteral("Cannot load %1: %2.").arg(names.join(QStringLiteral(", ")), error.message())
+                           + nothingStored);
+    }
+    try {
+        for (TstReadScript &script : scripts)
+            storeScript(connection, script);
         connection.commit();
+    } catch (const ERCFileError &error) {
+        connection.rollback();
+        throw ERCFileError(error.Message() + QLatin1Char('.') + nothingStored);
     } catch (...) {
         connection.rollback();
         throw;
     }
-    if (storeError)
-        throw ERCFileError(path + QStringLiteral(": ") + *storeError);
-    if (formatError)
-        throw ERCFileError(path + QStringLiteral(": ") + *formatError);
-    return loaded;
+}
+
+} // namespace
+
+TstRCFileLoaded LoadFromRC(Connection &connection, const QString &table, const QString &language, const QString &path)
+{
+    std::vector<TstReadScript> scripts;
+    try {
+        scripts.push_back(readScript(table, language, path));
+    } catch (const ERCFileError &error) {
+        throw ERCFileError(error.Message() + QLatin1Char('.') + nothingStored);
+    }
+    storeScripts(connection, scripts);
+    return scripts.front().Result;
 }
 
 std::vector<TstRCFileLoaded> LoadRCFiles(Connection &connection, const QString &language, const QString &folder)
 {
     std::vector<TstRCFileLoaded> loaded;
+    std::vector<TstReadScript> scripts;
+    QStringList absent;
     for (const char *table : plat::db::fvlang::stringSetTables) {
         const QString name = QString::fromLatin1(table);
-        loaded.push_back(LoadFromRC(connection, name, language, inFolder(folder, stRCFileName(name))));
+        const QString path = inFolder(folder, stRCFileName(name));
+        if (!QFileInfo::exists(path)) {
+            absent << stRCFileName(name);
+            continue;
+        }
+        try {
+            scripts.push_back(readScript(name, language, path));
+        } catch (const ERCFileError &error) {
+            throw ERCFileError(error.Message() + QLatin1Char('.') + nothingStored);
+        }
+    }
+    if (scripts.empty())
+        throw ERCFileError(QStringLiteral("No resource script to load in %1: %2 are all missing.")
+                               .arg(QDir::toNativeSeparators(folder.isEmpty() ? QDir::currentPath() : folder),
+                                    absent.join(QStringLiteral(", "))));
+    storeScripts(connection, scripts);
+    // The report lists every set in order, the skipped ones included.
+    auto next = scripts.begin();
+    for (const char *table : plat::db::fvlang::stringSetTables) {
+        const QString name = QString::fromLatin1(table);
+        if (next != scripts.end() && next->Table == name) {
+            loaded.push_back(next->Result);
+            ++next;
+        } else {
+            TstRCFileLoaded skipped;
+            skipped.FileName = inFolder(folder, stRCFileName(name));
+            skipped.Found = false;
+            loaded.push_back(skipped);
+        }
     }
     return loaded;
 }

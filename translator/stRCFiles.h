@@ -11,9 +11,10 @@
 // platform/resources (RcWriter.h, RcReader.h).
 //
 // Loading changes only the String column of existing rows of the language; an identifier with
-// no row changes nothing. A file is loaded in one transaction: when an entry fails (a text longer
-// than the column, an identifier that is no number), the entries before it are committed and the
-// failure is raised, so what was read up to that point stays loaded.
+// no row changes nothing. Loading is all or nothing: every script of a load is read and checked
+// before the first row changes, and all are stored in one transaction, so a damaged script, an
+// entry that cannot be stored (a text longer than the column) or a locked database stores
+// nothing at all, and the error names the file (and line, column or entry) and says so.
 
 #include "report/base/ppTypes.h"
 
@@ -52,6 +53,7 @@ struct TstRCFileWritten {
 // What loading one script did.
 struct TstRCFileLoaded {
     QString FileName;
+    bool Found = true;           // false: the script was absent and skipped
     plat::Encoding Encoding = plat::Encoding::Ansi; // found from the byte-order mark
     int32_t EntryCount = 0;      // entries read
     int32_t RowsChanged = 0;     // rows whose String was written (entries with a row)
@@ -74,12 +76,13 @@ std::vector<TstRCFileWritten> GenerateRCFiles(plat::db::Connection &connection, 
                                               TstStringOrder order, plat::RcFlavour flavour,
                                               const QString &folder);
 
-// Loads the script at `path` into the rows of `language` in one string set (`table`).
+// Loads the script at `path` into the rows of `language` in one string set (`table`). A
+// script with no entries stores nothing and answers EntryCount 0: the caller warns.
 TstRCFileLoaded LoadFromRC(plat::db::Connection &connection, const QString &table, const QString &language,
                            const QString &path);
 
-// Loads the four scripts of `folder` (empty: the current directory) into `language`, in
-// string-set order. A missing file or a failing entry stops the load; the sets loaded before it
-// stay loaded.
+// Loads the four scripts of `folder` (empty: the current directory) into `language`, answering
+// one result per string set in order. A script that is absent is skipped (Found false): a
+// translator may send back only the sets he worked on. When all four are absent, ERCFileError.
 std::vector<TstRCFileLoaded> LoadRCFiles(plat::db::Connection &connection, const QString &language,
                                          const QString &folder);

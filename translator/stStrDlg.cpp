@@ -1,8 +1,12 @@
 #include "translator/stStrDlg.h"
 
+#include "translator/stLanguageStore.h"
+
 #include "platform/graphics/Font.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/ui/Guard.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
@@ -269,7 +273,12 @@ void TstStringTranslatorDialog::FormCreate()
 
     // 2. The database: shared, no login, never created when missing.
     ADOConnection1->close();
-    ADOConnection1->open(databasePath());
+    try {
+        ADOConnection1->open(databasePath());
+    } catch (const plat::db::DbError &error) {
+        offerOnlyClosing(error.message());
+        throw;
+    }
 
     // 3. The language catalogue.
     FLanguageList = std::make_unique<QStringList>();
@@ -295,6 +304,18 @@ void TstStringTranslatorDialog::FormCreate()
     SetStringIDNo(FCurrentStringIDNo);              // 9.
     SetOrder(FCurrentOrder);                        // 10.
     SetShowTips(FShowTips);                         // 11.
+}
+
+void TstStringTranslatorDialog::offerOnlyClosing(const QString &error)
+{
+    // Without a database every control would only report the closed connection: they are
+    // disabled, and the context menu offers what still works.
+    Panel3->setEnabled(false);
+    pnlEntry->setEnabled(false);
+    FPopupMenu = new QMenu(this);
+    connect(FPopupMenu->addAction(QStringLiteral("Show Error")), &QAction::triggered, this,
+            [error](bool) { plat::dialogs().showError(error); });
+    connect(FPopupMenu->addAction(QStringLiteral("Close")), &QAction::triggered, this, [this](bool) { close(); });
 }
 
 void TstStringTranslatorDialog::postPendingEdit()
@@ -339,7 +360,7 @@ void TstStringTranslatorDialog::FormDestroy()
 void TstStringTranslatorDialog::pnlTipsResize()
 {
     const int width = pnlEntry->width();
-    dbeTranslationString->resize(width - 149, dbeTranslationString->height());
+    layoutTranslationRow();
     if (!isVisible())
         return;
     DBNavigator1->move(width - DBNavigator1->width() - 8, DBNavigator1->y());
@@ -350,6 +371,31 @@ void TstStringTranslatorDialog::pnlTipsResize()
                   dbtIDNo->y());
     Label8->move(std::max(495, width - QFontMetrics(Label8->font()).horizontalAdvance(Label8->text()) - 4),
                  Label8->y());
+}
+
+void TstStringTranslatorDialog::layoutTranslationRow()
+{
+    // Label, edit box and navigator share one row and must never overlap, whatever the
+    // language's name: the box starts 10 pixels right of the label and ends 8 pixels left of
+    // the navigator. A name too long to leave the box its minimum width is shortened with an
+    // ellipsis; the label's tooltip then holds the whole caption.
+    constexpr int minimumEditWidth = 150;
+    const int navigatorLeft = pnlEntry->width() - DBNavigator2->width() - 8;
+    const QFontMetrics metrics(lblTranslation->font());
+    const int room = navigatorLeft - 8 - minimumEditWidth - 10 - lblTranslation->x();
+    const QString caption = FTranslationName + FTranslationSuffix;
+    QString shown = caption;
+    if (metrics.horizontalAdvance(caption) > room)
+        shown = metrics.elidedText(FTranslationName, Qt::ElideRight,
+                                   std::max(0, room - metrics.horizontalAdvance(FTranslationSuffix)))
+            + FTranslationSuffix;
+    lblTranslation->setText(shown);
+    lblTranslation->setToolTip(shown == caption ? QString() : caption);
+    lblTranslation->adjustSize();
+    const int left = lblTranslation->x() + lblTranslation->width() + 10;
+    dbeTranslationString->setGeometry(left, dbeTranslationString->y(), std::max(0, navigatorLeft - 8 - left),
+                                      dbeTranslationString->height());
+    dbtEnglishString->move(left, dbtEnglishString->y());
 }
 
 void TstStringTranslatorDialog::SetShowTips(bool value)
@@ -392,6 +438,13 @@ void TstStringTranslatorDialog::SetStringSet(TppStringSetType value)
     tblTranslation->setTableName(ppStringSetTable(value));
     tblEnglish->open();
     tblTranslation->open();
+    // An empty grid for a language that another program deleted would look like a language
+    // without strings: say what happened.
+    if (tblTranslation->isEmpty() && !GetDefaultLanguageList().contains(FCurrentLanguage, Qt::CaseInsensitive)
+        && !TstLanguageStore(*ADOConnection1).FindLanguage(FCurrentLanguage))
+        plat::dialogs().warn(QStringLiteral("Language ") + FCurrentLanguage
+                             + QStringLiteral(" is no longer in the string database: another program has deleted "
+                                              "it. Choose another language from the Language menu."));
 }
 
 void TstStringTranslatorDialog::dsTranslationDataChange()

@@ -15,6 +15,7 @@
 #include "platform/ui/dbcontrols/DbGrid.h"
 #include "platform/ui/dbcontrols/DbNavigator.h"
 #include "platform/ui/dbcontrols/DbText.h"
+#include "translator/stRCFiles.h"
 #include "translator/stStringSet.h"
 
 #include "platform/text/TextEncoding.h"
@@ -142,6 +143,13 @@ private:
     static QString orderColumn(int32_t order);
     // Posts a pending edit of the translation view; an error is raised.
     void postPendingEdit();
+    // After a start-up without a database: only the error and closing are offered.
+    void offerOnlyClosing(const QString &error);
+    // Places the translation label, the edit box and the English text above it on the entry
+    // panel's current width.
+    void layoutTranslationRow();
+    QString FTranslationName;   // display name of the target language
+    QString FTranslationSuffix; // ", [ext]:" after it
 
     struct Anchor {
         QWidget *control;
@@ -174,8 +182,9 @@ public:
     // answers how many strings lost characters to the Ansi code page.
     int GenerateRCFiles(const QString &folder);
     void LoadRCFilesClickEvent();
-    // Reads the four scripts of `folder` into the target language.
-    void LoadRCFiles(const QString &folder);
+    // Reads the scripts of `folder` into the target language, all or nothing; answers what each
+    // script did (absent ones skipped).
+    std::vector<TstRCFileLoaded> LoadRCFiles(const QString &folder);
     // Where the scripts are generated: the program folder, or, when it holds "/APP" (exact
     // letter case), the part before the first occurrence with its '/'.
     static QString RCFilesFolder(const QString &programFolder);

@@ -54,6 +54,10 @@ void TstStringTranslatorDialog::contextMenuEvent(QContextMenuEvent *event)
 
 void TstStringTranslatorDialog::PopupMenuPopupEvent()
 {
+    // Another program (fvlang, a second window) may have added or deleted languages: the
+    // submenu shows the catalogue as it is now.
+    UpdateLanguageList();
+    UpdateLanguageMenu();
     QAction *mark = FPopupMenu->actions().first();
     if (!tblTranslation->active() || tblTranslation->eof()) {
         mark->setEnabled(false);
@@ -68,10 +72,19 @@ void TstStringTranslatorDialog::MarkStringClickEvent()
 {
     if (!tblTranslation->active() || tblTranslation->eof())
         return;
+    const bool typing = tblTranslation->state() != plat::db::DatasetState::Browse;
     tblTranslation->edit();
     plat::db::Field &translated = tblTranslation->fieldByName(QStringLiteral("Translated"));
     translated.setAsBoolean(!translated.asBoolean()); // empty counts as false
-    tblTranslation->post();
+    try {
+        tblTranslation->post();
+    } catch (...) {
+        // A refused mark (the row changed or went meanwhile) is not left pending as if typed;
+        // a translation being typed stays, for the user to store or drop.
+        if (!typing)
+            tblTranslation->cancel();
+        throw;
+    }
 }
 
 void TstStringTranslatorDialog::SetOrder(int32_t value)

@@ -91,11 +91,9 @@ void TstStringTranslatorDialog::SetTranslationLanguage(const QString &name)
         tblTranslation->open();
 
     const QString displayName = ConvertLanguageName(name);
-    lblTranslation->setText(displayName + QStringLiteral(", [") + GetLanguageExtForName(name) + QStringLiteral("]:"));
-    lblTranslation->adjustSize();
-    const int left = lblTranslation->x() + lblTranslation->width() + 10;
-    dbeTranslationString->move(left, dbeTranslationString->y());
-    dbtEnglishString->move(left, dbtEnglishString->y());
+    FTranslationName = displayName;
+    FTranslationSuffix = QStringLiteral(", [") + GetLanguageExtForName(name) + QStringLiteral("]:");
+    layoutTranslationRow();
 
     setWindowTitle(QStringLiteral("Folvane String Translator [") + displayName + QStringLiteral(", ")
                    + GetLanguageExtForName(name) + QStringLiteral("]"));

@@ -15,6 +15,7 @@
 void TstStringTranslatorDialog::AddLanguageClickEvent()
 {
     TstAddLangDialog dialog(this);
+    dialog.SetCatalogue(*FLanguageList, *FExtensionList);
     if (dialog.exec() == QDialog::Accepted)
         AddNewLanguage(dialog.LanguageName(), dialog.LanguageExt());
 }

@@ -84,11 +84,27 @@ void TstStringTranslatorDialog::LoadRCFilesClickEvent()
     if (!plat::dialogs().askYesNo(QStringLiteral("Load ") + FCurrentLanguage + QStringLiteral(" RC files from: ")
                                   + folder + QStringLiteral("?")))
         return;
-    LoadRCFiles(folder);
-    plat::dialogs().inform(FCurrentLanguage + QStringLiteral(" RC files were loaded from: ") + twoLineBreaks + folder);
+    const std::vector<TstRCFileLoaded> loaded = LoadRCFiles(folder);
+    QStringList skipped;
+    QStringList empty;
+    for (const TstRCFileLoaded &file : loaded) {
+        const QString name = QFileInfo(file.FileName).fileName();
+        if (!file.Found)
+            skipped << name;
+        else if (file.EntryCount == 0)
+            empty << name;
+    }
+    QString report = FCurrentLanguage + QStringLiteral(" RC files were loaded from: ") + twoLineBreaks + folder;
+    if (!skipped.isEmpty())
+        report += twoLineBreaks + QStringLiteral("Not found, skipped: ") + skipped.join(QStringLiteral(", "));
+    plat::dialogs().inform(report);
+    if (!empty.isEmpty())
+        plat::dialogs().warn(empty.join(QStringLiteral(", "))
+                             + (empty.size() == 1 ? QStringLiteral(" holds no entries: nothing of it was loaded.")
+                                                  : QStringLiteral(" hold no entries: nothing of them was loaded.")));
 }
 
-void TstStringTranslatorDialog::LoadRCFiles(const QString &folder)
+std::vector<TstRCFileLoaded> TstStringTranslatorDialog::LoadRCFiles(const QString &folder)
 {
     postPendingEdit();
     const TstWindowPlace place = rememberPlace();
@@ -98,11 +114,14 @@ void TstStringTranslatorDialog::LoadRCFiles(const QString &folder)
     try {
         loaded = ::LoadRCFiles(*ADOConnection1, FCurrentLanguage, folder);
     } catch (...) {
-        // The scripts loaded before the failure stay loaded; the views show them.
+        // Nothing was stored; the window goes back to where it was.
         resumeAfterFailure(place);
         throw;
     }
-    if (!loaded.empty())
-        FEncoding = loaded.back().Encoding;
+    for (const TstRCFileLoaded &file : loaded) {
+        if (file.Found)
+            FEncoding = file.Encoding;
+    }
     resumeAt(place);
+    return loaded;
 }

@@ -9,7 +9,10 @@
 #include "translator/stStrDlg.h"
 
 #include "platform/ini/IniFile.h"
+#include "platform/ui/Dialogs.h"
 #include "report/base/ppUtils.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -34,7 +37,16 @@ QString TstStringTranslatorDialog::IniFileName() const
 
 void TstStringTranslatorDialog::LoadFromIniFile()
 {
-    const plat::IniFile ini(IniFileName());
+    // Unreadable settings (no permission, a folder of that name) must not cost the window its
+    // start: it starts on the defaults and says so once; leaving reports the write failure.
+    plat::IniFile ini = plat::IniFile::fromText(QString());
+    try {
+        ini = plat::IniFile(IniFileName());
+    } catch (const plat::IniError &error) {
+        plat::dialogs().warn(QStringLiteral("The saved settings could not be read, the window starts with its "
+                                            "defaults.\r\n\r\n")
+                             + QString::fromStdString(error.what()));
+    }
 
     // The default size suits a 1024 by 768 screen and grows with larger ones.
     const QPoint screen = ppGetScreenRes();
@@ -55,6 +67,19 @@ void TstStringTranslatorDialog::LoadFromIniFile()
         top = ini.readInteger(positionSection, QStringLiteral("Top"), top);
         width = ini.readInteger(positionSection, QStringLiteral("Width"), width);
         height = ini.readInteger(positionSection, QStringLiteral("Height"), height);
+    }
+    // Bounds written by another screen or edited by hand must not make a window larger than
+    // this screen (memory, a frozen program) or one the user cannot reach: the size is cut to
+    // the screen, and a window that would show less than a grip of itself is moved onto it.
+    width = std::min(width, screen.x());
+    height = std::min(height, screen.y());
+    constexpr int gripWidth = 100;
+    constexpr int gripHeight = 50;
+    const bool reachable = top >= 0 && top <= screen.y() - gripHeight && left <= screen.x() - gripWidth
+        && int64_t(left) + width >= gripWidth;
+    if (!reachable) {
+        left = std::clamp(left, 0, screen.x() - width);
+        top = std::clamp(top, 0, screen.y() - height);
     }
     move(left, top);
     resize(width, height);

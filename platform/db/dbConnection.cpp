@@ -345,8 +345,13 @@ void Connection::open(const QString &filePath, OpenMode mode)
         // otherwise a misspelt column in an order or filter silently matches nothing.
         sqlite3_db_config(handle, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
         sqlite3_db_config(handle, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
-        // The first read of the schema tells a database from any other file.
-        select(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+        // The first read of the schema tells a database from any other file; the message
+        // names the file, as an open failure does.
+        try {
+            select(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+        } catch (const DbError &error) {
+            throw DbError(error.message() + QStringLiteral(" (") + filePath + QLatin1Char(')'), error.code());
+        }
     } catch (...) {
         d->release();
         throw;
@@ -529,6 +534,7 @@ std::vector<Connection::ColumnInfo> Connection::tableColumns(const QString &tabl
         column.declaredType = row.at(2).toString();
         column.notNull = row.at(3).toLongLong() != 0;
         column.hasDefault = !row.at(4).isNull();
+        column.key = row.at(5).toLongLong() > 0;
         const char *collation = nullptr;
         if (sqlite3_table_column_metadata(d->handle, nullptr, tableName.constData(),
                                           column.name.toUtf8().constData(), nullptr, &collation, nullptr,
@@ -537,6 +543,29 @@ std::vector<Connection::ColumnInfo> Connection::tableColumns(const QString &tabl
             && collation)
             column.noCase = sqlite3_stricmp(collation, "NOCASE") == 0;
         columns.push_back(std::move(column));
+    }
+    const bool primaryKey = std::any_of(columns.begin(), columns.end(), [](const ColumnInfo &c) { return c.key; });
+    if (!primaryKey) {
+        std::vector<QString> best;
+        const StatementResult indexes = select(QStringLiteral("PRAGMA index_list(%1)").arg(quoteIdentifier(table)));
+        for (const ResultRow &index : indexes.rows) {
+            // seq, name, unique, origin, partial
+            if (index.at(2).toLongLong() == 0 || index.at(4).toLongLong() != 0)
+                continue;
+            std::vector<QString> names;
+            bool plain = true;
+            const StatementResult parts = select(
+                QStringLiteral("PRAGMA index_info(%1)").arg(quoteIdentifier(index.at(1).toString())));
+            for (const ResultRow &part : parts.rows) {
+                // seqno, cid, name (null for an expression)
+                plain = plain && !part.at(2).isNull();
+                names.push_back(part.at(2).toString());
+            }
+            if (plain && !names.empty() && (best.empty() || names.size() < best.size()))
+                best = std::move(names);
+        }
+        for (ColumnInfo &column : columns)
+            column.key = std::find(best.begin(), best.end(), column.name) != best.end();
     }
     return columns;
 }

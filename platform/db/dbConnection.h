@@ -100,7 +100,10 @@ public:
     std::function<void(const QString &sql)> OnStatement;
 
     // Declared type of a table column as written in CREATE TABLE, and whether the column
-    // compares text without letter case (declared COLLATE NOCASE). Throws for unknown ones.
+    // compares text without letter case (declared COLLATE NOCASE). `key` marks the columns
+    // that name one row for good: the primary key, or else the narrowest unique index without
+    // a condition ("Language;IDNo" of a string set); no column is marked when the table has
+    // neither. Throws for unknown tables.
     struct ColumnInfo
     {
         QString name;
@@ -108,6 +111,7 @@ public:
         bool noCase = false;
         bool notNull = false;
         bool hasDefault = false;
+        bool key = false;
     };
     std::vector<ColumnInfo> tableColumns(const QString &table);
     bool hasTable(const QString &table);

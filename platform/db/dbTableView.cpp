@@ -4,6 +4,8 @@
 #include "platform/db/dbDataSource.h"
 #include "platform/db/dbValue.h"
 
+#include <algorithm>
+
 namespace plat::db {
 
 namespace {
@@ -26,6 +28,16 @@ QString equalsCondition(const QString &column, const QVariant &value, QVariantLi
         return quoteIdentifier(column) + QStringLiteral(" IS NULL");
     values << value;
     return quoteIdentifier(column) + QStringLiteral(" = ?");
+}
+
+// A key value as a message shows it: text in single quotes, numbers plain.
+QString quotedValueText(const QVariant &value)
+{
+    if (value.isNull())
+        return QStringLiteral("(empty)");
+    if (value.typeId() == QMetaType::QString)
+        return QLatin1Char('\'') + value.toString() + QLatin1Char('\'');
+    return value.toString();
 }
 
 } // namespace
@@ -275,13 +287,82 @@ void TableView::writeUpdate(const Row &original, Row &row, const std::vector<boo
     }
     if (sets.isEmpty())
         return;
-    params << QVariant(static_cast<qlonglong>(original.key));
-    const int64_t changed = connection()->exec(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?")
-                                                   .arg(quoteIdentifier(m_table), sets.join(QStringLiteral(", "))),
-                                               params);
-    if (changed == 0)
-        throw DbError(QStringLiteral("Row cannot be located for updating. It may have been deleted since it was "
-                                     "last read."));
+
+    // The row is addressed by its key as the view read it, never by rowid alone: the engine
+    // hands a deleted row's rowid to the next insert, so a rowid may by now name a row of
+    // another language. A table without a key is addressed by rowid and then every column
+    // must still hold what was read.
+    const std::vector<Connection::ColumnInfo> &columns = tableColumns();
+    const bool keyed = std::any_of(columns.begin(), columns.end(), [](const auto &c) { return c.key; });
+    QStringList where;
+    QVariantList whereValues;
+    QStringList keyText;
+    if (keyed) {
+        for (size_t c = 0; c < columns.size(); ++c) {
+            if (!columns[c].key)
+                continue;
+            where << equalsCondition(columns[c].name, original.values[c], whereValues);
+            keyText << QStringLiteral("%1 %2").arg(columns[c].name, quotedValueText(original.values[c]));
+        }
+    } else {
+        where << QStringLiteral("rowid = ?");
+        whereValues << QVariant(static_cast<qlonglong>(original.key));
+        keyText << QStringLiteral("rowid %1").arg(original.key);
+    }
+    const QString condition = where.join(QStringLiteral(" AND "));
+    const QString rowName = QStringLiteral("the row of %1 with %2").arg(m_table, keyText.join(QStringLiteral(", ")));
+
+    // Reading, comparing and writing happen under the write lock, so no other writer slips
+    // in between the comparison and the update.
+    Connection &db = *connection();
+    const bool ownTransaction = !db.inTransaction();
+    if (ownTransaction)
+        db.beginTransaction();
+    try {
+        QStringList names;
+        for (const Connection::ColumnInfo &column : columns)
+            names << quoteIdentifier(column.name);
+        const StatementResult now = db.select(QStringLiteral("SELECT %1 FROM %2 WHERE %3")
+                                                  .arg(names.join(QStringLiteral(", ")), quoteIdentifier(m_table),
+                                                       condition),
+                                              whereValues);
+        if (now.rows.empty()) {
+            const int first = static_cast<int>(std::find(assigned.begin(), assigned.end(), true) - assigned.begin());
+            throw RowChangedError(QStringLiteral("The edit was not stored: %1 no longer exists. Another program "
+                                                 "has deleted it since it was read.")
+                                      .arg(rowName),
+                                  m_table, field(first).fieldName(), original.values[static_cast<size_t>(first)],
+                                  QVariant(), true);
+        }
+        const ResultRow &stored = now.rows.front();
+        for (size_t c = 0; c < columns.size() && c < stored.size(); ++c) {
+            if (keyed && !assigned[c])
+                continue;
+            const QVariant current = normalizeStoredValue(stored[c], field(static_cast<int>(c)).dataType());
+            if (sameValue(current, original.values[c]))
+                continue;
+            throw RowChangedError(QStringLiteral("The edit was not stored: another program has changed %1 of %2 "
+                                                 "since it was read (read \"%3\", now \"%4\").")
+                                      .arg(columns[c].name, rowName, RowChangedError::text(original.values[c]),
+                                           RowChangedError::text(current)),
+                                  m_table, columns[c].name, original.values[c], current, false);
+        }
+        params << whereValues;
+        db.exec(QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+                    .arg(quoteIdentifier(m_table), sets.join(QStringLiteral(", ")), condition),
+                params);
+        if (ownTransaction)
+            db.commit();
+    } catch (...) {
+        if (ownTransaction) {
+            try {
+                db.rollback();
+            } catch (const DbError &) {
+                // The refusal or the failed statement is what the user must read.
+            }
+        }
+        throw;
+    }
 }
 
 int64_t TableView::writeInsert(Row &row, const std::vector<bool> &assigned)

@@ -5,7 +5,9 @@
 // Ordering by a text column uses the connection's case-insensitive Unicode collation; rows
 // that compare equal keep table order. Changing table, filter, order or link refetches when
 // open, after posting a pending edit (a failing post is raised and the change is not made).
-// Edits are written by rowid: an update sets only the fields that were assigned.
+// An update sets only the fields that were assigned, in the row the view read, found by the
+// table's key; it is refused with RowChangedError when that row is gone or another program
+// changed one of those fields since (inserted rows and deletes go by rowid).
 #pragma once
 
 #include "platform/db/dbConnection.h"

@@ -8,13 +8,18 @@
 //  - the entry's text lies between the first double quote after the comma and its closing
 //    quote (findClosingQuote: a doubled quote stays inside); a comma inside it is harmless, as
 //    the scan continues after the closing quote.
-// Two inputs the rules leave open:
-//  - a comma with no complete quoted text after it yields nothing and ends the scan (no later
-//    comma can have one either), so a script is never read in an endless loop and no entry with
-//    a made-up text is produced;
-//  - a comma fewer than five characters from the start of the text has no complete identifier
-//    before it: that entry is skipped (scan continues after its quoted text) and nothing before
-//    the start of the text is read.
+// A script that is damaged is refused with RcFormatError naming line and column, never read
+// in part (the rest of the file would be lost without a word):
+//  - a comma with no quoted text after it, or a quoted text not closed on its line (the script
+//    was cut inside an entry, or the text holds a raw line break, which the format cannot carry);
+//  - after the closing quote anything but the end of the line or text, "}", END, a "//"
+//    comment or the next entry's identifier (an undoubled quote inside the text);
+//  - a block opened before the first entry ("{" or BEGIN) that is not closed after the last
+//    (a cut between two entries);
+//  - a NUL character in a text, typed raw or written as an escape.
+// A comma fewer than five characters from the start of the text has no complete identifier
+// before it: that entry is skipped (scan continues after its quoted text) and nothing before
+// the start of the text is read.
 // The decoded text of a script keeps a leading U+FEFF from its byte-order mark; the scan passes
 // over it like any other character without a comma.
 

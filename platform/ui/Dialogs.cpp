@@ -40,6 +40,18 @@ void WidgetDialogs::showError(const QString &text)
     QMessageBox::critical(dialogParent(), title(), text);
 }
 
+bool WidgetDialogs::askOkCancel(const QString &text)
+{
+    return QMessageBox::warning(dialogParent(), QObject::tr("Warning"), text, QMessageBox::Ok | QMessageBox::Cancel,
+                                QMessageBox::Cancel)
+           == QMessageBox::Ok;
+}
+
+void WidgetDialogs::warn(const QString &text)
+{
+    QMessageBox::warning(dialogParent(), QObject::tr("Warning"), text);
+}
+
 QString WidgetDialogs::openFileName(const QString &caption, const QString &folder, const QString &filter)
 {
     return QFileDialog::getOpenFileName(dialogParent(), caption, folder, filter);

@@ -19,6 +19,10 @@ public:
     virtual void inform(const QString &text) = 0;
     // Error box with OK (validation failures and uncaught errors).
     virtual void showError(const QString &text) = 0;
+    // Warning box with OK and Cancel, Cancel the default (an irreversible step); true for OK.
+    virtual bool askOkCancel(const QString &text) = 0;
+    // Warning box with OK (the work was done, with something the user must know).
+    virtual void warn(const QString &text) = 0;
 
     // File dialogs: the chosen path, or an empty string when the user cancelled.
     // filter uses Qt's form, e.g. "Resource scripts (*.rc)".
@@ -33,6 +37,8 @@ public:
     bool askYesNo(const QString &text) override;
     void inform(const QString &text) override;
     void showError(const QString &text) override;
+    bool askOkCancel(const QString &text) override;
+    void warn(const QString &text) override;
     QString openFileName(const QString &caption, const QString &folder, const QString &filter) override;
     QString saveFileName(const QString &caption, const QString &folder, const QString &filter) override;
     QString selectFolder(const QString &caption, const QString &folder) override;

@@ -159,11 +159,11 @@ void TppPublisher::RequestPage(const TppPageRequest &aPageRequest)
 
 bool TppPublisher::deliverCached(int32_t aAbsolutePageNo)
 {
-    const TppPage *page = findPage(FPageCache, aAbsolutePageNo);
+    TppPage *page = GetPageFromCache(aAbsolutePageNo);
     if (!page)
         return false;
     // The cached page is handed out as it is: devices that keep a page copy it themselves.
-    ReceivePage(const_cast<TppPage &>(*page));
+    ReceivePage(*page);
     return true;
 }
 
@@ -248,36 +248,31 @@ void TppPublisher::cachePage(const TppPage &aPage)
     const int32_t no = copy->GetAbsolutePageNo();
     auto it = std::lower_bound(FPageCache.begin(), FPageCache.end(), no,
                                [](const std::unique_ptr<TppPage> &p, int32_t n) { return p->GetAbsolutePageNo() < n; });
-    const int32_t count = copy->GetAbsolutePageCount();
     if (it != FPageCache.end() && (*it)->GetAbsolutePageNo() == no)
         *it = std::move(copy);
     else
         FPageCache.insert(it, std::move(copy));
-    if (FPageCache.size() == 1) {
-        FLowestCachedCount = count;
-        return;
-    }
-    raiseCachedPageCounts(aPage);
-    FLowestCachedCount = std::min(FLowestCachedCount, count);
+    FCountFloor = std::max(FCountFloor, aPage.GetAbsolutePageCount());
+    int32_t &groupCount = FGroupPageCounts[aPage.GetControlGroupBreakNo()];
+    groupCount = std::max(groupCount, aPage.GetPageCount());
 }
 
-void TppPublisher::raiseCachedPageCounts(const TppPage &aPage)
+TppPage *TppPublisher::settled(TppPage *aPage) const
 {
-    const int32_t count = aPage.GetAbsolutePageCount();
-    // Pages arrive with the count known when they were made; once no cached page has a lower
-    // count there is nothing to raise, which keeps a run with a known count linear.
-    if (count <= FLowestCachedCount)
-        return;
-    for (const std::unique_ptr<TppPage> &page : FPageCache) {
-        if (page->GetAbsolutePageCount() >= count)
-            continue;
-        page->SetAbsolutePageCount(count);
-        if (page->GetControlGroupBreakNo() == aPage.GetControlGroupBreakNo() && page->GetPageCount() < aPage.GetPageCount())
-            page->SetPageCount(aPage.GetPageCount());
-        if (page->HasUpdateables())
-            page->Update(nullptr);
-    }
-    FLowestCachedCount = count;
+    if (!aPage || aPage->GetAbsolutePageCount() >= FCountFloor)
+        return aPage;
+    aPage->SetAbsolutePageCount(FCountFloor);
+    const int32_t groupCount = FGroupPageCounts.value(aPage->GetControlGroupBreakNo(), 0);
+    if (aPage->GetPageCount() < groupCount)
+        aPage->SetPageCount(groupCount);
+    if (aPage->HasUpdateables())
+        aPage->Update(nullptr);
+    return aPage;
+}
+
+TppPage *TppPublisher::GetPage(int aIndex) const
+{
+    return settled(FPageCache.at(static_cast<size_t>(aIndex)).get());
 }
 
 void TppPublisher::Reset()
@@ -293,12 +288,13 @@ void TppPublisher::Clear()
     FAbsolutePageCount = 0;
     FPageRequestsGranted = false;
     FPageCache.clear();
-    FLowestCachedCount = 0;
+    FCountFloor = 0;
+    FGroupPageCounts.clear();
 }
 
 TppPage *TppPublisher::GetPageFromCache(int32_t aAbsolutePageNo) const
 {
-    return const_cast<TppPage *>(findPage(FPageCache, aAbsolutePageNo));
+    return settled(const_cast<TppPage *>(findPage(FPageCache, aAbsolutePageNo)));
 }
 
 bool TppPublisher::PagesEqual(const TppPublisher &aPublisher) const
@@ -307,8 +303,8 @@ bool TppPublisher::PagesEqual(const TppPublisher &aPublisher) const
         throw EPrintError(QStringLiteral("TppPublisher.PagesEqual: Cache pages must be set to true."));
     if (FPageCache.size() != aPublisher.FPageCache.size())
         return false;
-    for (size_t i = 0; i < FPageCache.size(); ++i)
-        if (!FPageCache[i]->EqualTo(*aPublisher.FPageCache[i]))
+    for (int i = 0; i < GetPageCount(); ++i)
+        if (!GetPage(i)->EqualTo(*aPublisher.GetPage(i)))
             return false;
     return true;
 }

@@ -21,6 +21,7 @@
 #include "report/base/ppRelatv.h"
 #include "report/publish/ppDevicePageRequest.h"
 
+#include <QHash>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -59,9 +60,10 @@ public:
 
     bool GetCachePages() const { return FCachePages; }
     void SetCachePages(bool value) { FCachePages = value; }
-    // The cached pages in page-number order.
+    // The cached pages in page-number order. A page cached before the report's page count grew
+    // shows the grown count (and its group's grown page count) when it is read.
     int GetPageCount() const { return static_cast<int>(FPageCache.size()); }
-    TppPage *GetPage(int aIndex) const { return FPageCache.at(static_cast<size_t>(aIndex)).get(); }
+    TppPage *GetPage(int aIndex) const;
     TppPage *GetPageFromCache(int32_t aAbsolutePageNo) const;
     // Compares the cached pages of two publishers (regression checks); both must cache pages.
     bool PagesEqual(const TppPublisher &aPublisher) const;
@@ -107,7 +109,8 @@ private:
     bool serveFromCache();
     bool deliverCached(int32_t aAbsolutePageNo);
     void cachePage(const TppPage &aPage);
-    void raiseCachedPageCounts(const TppPage &aPage);
+    // Brings a cached page's counts up to the highest counts received since it was cached.
+    TppPage *settled(TppPage *aPage) const;
     Stack *findStack(const QString &name);
     bool isStacked(const TppDevice *aDevice) const;
     void resetRequest();
@@ -118,7 +121,11 @@ private:
     bool FFirstPageRequest = false;
     std::vector<Stack> FStacks;
     std::vector<std::unique_ptr<TppPage>> FPageCache; // sorted by absolute page number
-    int32_t FLowestCachedCount = 0;                   // the lowest AbsolutePageCount in the cache
+    // The highest AbsolutePageCount cached, and the highest PageCount per controlling group break:
+    // pages cached earlier are raised to them when read, so a report whose count grows with every
+    // page does not rewrite every earlier page on each new one.
+    int32_t FCountFloor = 0;
+    QHash<int32_t, int32_t> FGroupPageCounts;
     TppPageRequest FPageRequest;
     bool FPageRequestsGranted = false;
     bool FReadingCache = false;

@@ -17,7 +17,22 @@ QStringList RecordingDialogs::texts(Kind kind) const
 
 bool RecordingDialogs::askYesNo(const QString &text)
 {
-    FShown.push_back({Kind::YesNo, text});
+    return nextAnswer(Kind::YesNo, text);
+}
+
+bool RecordingDialogs::askOkCancel(const QString &text)
+{
+    return nextAnswer(Kind::OkCancel, text);
+}
+
+void RecordingDialogs::warn(const QString &text)
+{
+    FShown.push_back({Kind::Warning, text});
+}
+
+bool RecordingDialogs::nextAnswer(Kind kind, const QString &text)
+{
+    FShown.push_back({kind, text});
     if (FYesNo.empty()) {
         ADD_FAILURE() << "unexpected question: " << text.toStdString();
         return false;

@@ -11,7 +11,7 @@ namespace fvtest {
 
 class RecordingDialogs : public plat::Dialogs {
 public:
-    enum class Kind { YesNo, Info, Error, OpenFile, SaveFile, Folder };
+    enum class Kind { YesNo, Info, Error, OkCancel, Warning, OpenFile, SaveFile, Folder };
     struct Shown {
         Kind kind;
         QString text; // message text, or the caption of a file dialog
@@ -20,7 +20,7 @@ public:
     // Installs itself for its lifetime.
     RecordingDialogs();
 
-    // Answers for the next Yes/No questions, in order.
+    // Answers for the next Yes/No and OK/Cancel questions, in order (true: Yes or OK).
     void answerYesNo(bool yes) { FYesNo.push_back(yes); }
     // Answers for the next file and folder dialogs, in order ("" = cancel).
     void answerPath(const QString &path) { FPaths.push_back(path); }
@@ -33,11 +33,14 @@ public:
     bool askYesNo(const QString &text) override;
     void inform(const QString &text) override;
     void showError(const QString &text) override;
+    bool askOkCancel(const QString &text) override;
+    void warn(const QString &text) override;
     QString openFileName(const QString &caption, const QString &folder, const QString &filter) override;
     QString saveFileName(const QString &caption, const QString &folder, const QString &filter) override;
     QString selectFolder(const QString &caption, const QString &folder) override;
 
 private:
+    bool nextAnswer(Kind kind, const QString &text);
     QString nextPath(Kind kind, const QString &caption);
 
     plat::ScopedDialogs FScope;

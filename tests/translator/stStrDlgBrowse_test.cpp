@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QMenu>
+#include <QScrollBar>
+#include <QSplitter>
 #include <QTabBar>
 #include <QTest>
 
@@ -75,6 +77,21 @@ TEST_F(TranslatorWindowTest, MarkAndUnmarkToggleTheFlagCaptionAndColour)
     w->PopupMenuPopupEvent();
     EXPECT_EQ(mark->text(), "Mark String");
     EXPECT_EQ(w->dbgTranslation->cellBackground(1, 1, false), white);
+}
+
+// Marking a row that another program marked meanwhile, or deleted, is refused; nothing is
+// written and the window is not left editing.
+TEST_F(TranslatorWindowTest, MarkingARowChangedElsewhereIsRefused)
+{
+    openWindow();
+    chooseLanguage("French (France)");
+    db->connection().exec("UPDATE fvPrint SET Translated = 1 WHERE Language = 'lgFrench' AND IDNo = 1");
+    w->FPopupMenu->actions().first()->trigger();
+    ASSERT_EQ(boxes->texts(fvtest::RecordingDialogs::Kind::Error).size(), 1);
+    EXPECT_TRUE(boxes->texts(fvtest::RecordingDialogs::Kind::Error).front().contains("another program has changed Translated"));
+    EXPECT_EQ(w->tblTranslation->state(), plat::db::DatasetState::Browse);
+    EXPECT_EQ(storedValue("fvPrint", "lgFrench", 1, "Translated"), true);
+    boxes->clear();
 }
 
 // An empty Translated counts as false: marking sets it.
@@ -220,19 +237,44 @@ TEST_F(TranslatorWindowTest, ScreenshotNameFollowsTheStringInEverySet)
     EXPECT_EQ(w->FBitmapFileName, "ppPreview"); // no set column: the same row serves every set
 }
 
-// A row click whose post is refused shows the error and keeps the edited row selected.
+// A row click whose post is refused shows the error and keeps the edited row selected. The
+// refusal here: the language was deleted and another added by another program, which hands
+// the deleted rows' numbers to the new ones; the typed text must reach neither.
 TEST_F(TranslatorWindowTest, RefusedPostOnARowClickKeepsTheRow)
 {
     openWindow();
     chooseLanguage("French (France)");
-    typeTranslation(QString(151, QChar('y')));
+    typeTranslation("Fermer tout");
+    db->connection().exec("DELETE FROM fvPrint WHERE Language <> 'lgEnglish'");
+    db->addStrings("fvPrint", {{"lgGerman", 1, "Schließen", {}, false, "deu"}, {"lgGerman", 2, "Drucken", {}, false, "deu"},
+                               {"lgGerman", 3, "Anwenden", {}, false, "deu"}});
     QTest::mouseClick(w->dbgTranslation->viewport(), Qt::LeftButton, {},
                       w->dbgTranslation->visualRect(w->dbgTranslation->model()->index(2, 1)).center());
-    EXPECT_EQ(boxes->texts(fvtest::RecordingDialogs::Kind::Error).size(), 1);
+    ASSERT_EQ(boxes->texts(fvtest::RecordingDialogs::Kind::Error).size(), 1);
+    EXPECT_TRUE(boxes->texts(fvtest::RecordingDialogs::Kind::Error).front().contains("no longer exists"));
     EXPECT_EQ(currentRow(), 0);
     EXPECT_EQ(w->dbgTranslation->currentIndex().row(), 0);
-    EXPECT_EQ(w->dbeTranslationString->text(), QString(151, QChar('y')));
+    EXPECT_EQ(w->dbeTranslationString->text(), "Fermer tout");
     boxes->clear();
     w->tblTranslation->cancel();
-    EXPECT_EQ(storedValue("fvPrint", "lgFrench", 1), "Fermer");
+    EXPECT_EQ(storedValue("fvPrint", "lgGerman", 1), "Schließen");
+    EXPECT_EQ(storedValue("fvPrint", "lgGerman", 2), "Drucken");
+}
+
+// A click on a long text in a narrow grid selects the row without scrolling sideways: the
+// row numbers stay in view.
+TEST_F(TranslatorWindowTest, ClickingALongTextDoesNotScrollTheGridSideways)
+{
+    db->connection().exec("UPDATE fvPrint SET String = ? WHERE Language = 'lgFrench' AND IDNo = 3", {QString(150, 'w')});
+    openWindow();
+    chooseLanguage("French (France)");
+    w->Splitter1->setSizes({120, 700});
+    QApplication::processEvents();
+    ASSERT_LT(w->dbgTranslation->viewport()->width(), 40 + 200); // the String column does not fit
+    QTest::mouseClick(w->dbgTranslation->viewport(), Qt::LeftButton, {},
+                      QPoint(w->dbgTranslation->columnViewportPosition(1) + 5,
+                             w->dbgTranslation->rowViewportPosition(2) + 3));
+    EXPECT_EQ(currentRow(), 2);
+    EXPECT_EQ(w->dbgTranslation->horizontalScrollBar()->value(), 0);
+    EXPECT_EQ(w->dbgTranslation->columnViewportPosition(0), 0);
 }

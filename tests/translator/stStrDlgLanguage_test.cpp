@@ -2,6 +2,7 @@
 
 #include "translator_window.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QMenu>
 
@@ -107,4 +108,38 @@ TEST_F(TranslatorWindowTest, LanguageNameWithAQuoteCanBeChosen)
     typeTranslation("Qapla'!");
     w->tblTranslation->first();
     EXPECT_EQ(storedValue("fvPrint", "Klingon's", 1), "Qapla'!");
+}
+
+// Label, edit box and navigator never overlap, for a short and a 40-character name, on a wide
+// and a narrow window. With FV_SCREENSHOT_DIR set, the window is saved there for a person to look at.
+TEST_F(TranslatorWindowTest, TranslationRowNeverOverlapsAtAnyNameLength)
+{
+    const QString longName = QStringLiteral("Lower Sorbian as written in Cottbus 1900");
+    ASSERT_EQ(longName.size(), 40);
+    db->addLanguage(longName, "dsb", {{1, "Zacyniś"}, {2, "Śišćaś"}, {3, "Nałožyś"}});
+    openWindow();
+    for (const QString &caption : {QStringLiteral("French (France)"), longName}) {
+        chooseLanguage(caption);
+        for (int windowWidth : {875, 560}) {
+            SCOPED_TRACE((caption + QStringLiteral(" at %1").arg(windowWidth)).toStdString());
+            w->resize(windowWidth, 690);
+            QApplication::processEvents();
+            const QRect label = w->lblTranslation->geometry();
+            const QRect box = w->dbeTranslationString->geometry();
+            const QRect navigator = w->DBNavigator2->geometry();
+            EXPECT_LT(label.right(), box.left());
+            EXPECT_LT(box.right(), navigator.left());
+            EXPECT_LE(navigator.right(), w->pnlEntry->width());
+            EXPECT_GE(box.width(), 150);
+            // The caption is whole, or shortened before its extension with the whole in the tooltip.
+            const QString whole = caption + (caption == longName ? ", [dsb]:" : ", [fra]:");
+            if (w->lblTranslation->text() != whole) {
+                EXPECT_TRUE(w->lblTranslation->text().endsWith(caption == longName ? "…, [dsb]:" : "…, [fra]:"));
+                EXPECT_EQ(w->lblTranslation->toolTip(), whole);
+            }
+            const QString folder = qEnvironmentVariable("FV_SCREENSHOT_DIR");
+            if (!folder.isEmpty())
+                w->grab().save(QStringLiteral("%1/entry-%2-%3.png").arg(folder, caption.left(6)).arg(windowWidth));
+        }
+    }
 }

@@ -99,19 +99,24 @@ TEST_F(TranslatorWindowTest, PendingTranslationIsPostedBeforeTheViewChanges)
     }
 }
 
-// A refused post (text longer than the column) is shown, and the switch does not happen.
+// A refused post (another program changed the row meanwhile) is shown, and the switch does not
+// happen; the other program's text is not overwritten.
 TEST_F(TranslatorWindowTest, RefusedPostKeepsTheSetAndTheTypedText)
 {
     openWindow();
     chooseLanguage("French (France)");
-    const QString tooLong(151, QChar('x'));
-    typeTranslation(tooLong);
+    const QString typed = QStringLiteral("Fermer la fenetre");
+    typeTranslation(typed);
+    db->connection().exec("UPDATE fvPrint SET String = 'Fermez' WHERE Language = 'lgFrench' AND IDNo = 1");
     w->tbcStringSet->setCurrentIndex(2);
-    EXPECT_EQ(boxes->texts(Kind::Error).size(), 1);
+    ASSERT_EQ(boxes->texts(Kind::Error).size(), 1);
+    EXPECT_TRUE(boxes->texts(Kind::Error).front().contains("another program has changed String"))
+        << boxes->texts(Kind::Error).front().toStdString();
     EXPECT_EQ(w->tbcStringSet->currentIndex(), 0);
     EXPECT_EQ(w->FCurrentStringSet, ssPrint);
-    EXPECT_EQ(w->dbeTranslationString->text(), tooLong);
+    EXPECT_EQ(w->dbeTranslationString->text(), typed);
     EXPECT_EQ(w->tblTranslation->state(), plat::db::DatasetState::Edit);
+    EXPECT_EQ(storedValue("fvPrint", "lgFrench", 1), "Fermez");
     // Closing cannot store it either: the window stays open with the text.
     EXPECT_FALSE(w->close());
     EXPECT_TRUE(w->isVisible());
@@ -155,9 +160,21 @@ TEST(TranslatorStartUp, MissingDatabaseShowsTheErrorAndAnEmptyWindow)
         EXPECT_EQ(window.dbgTranslation->gridModel().rowCount(), 0);
         EXPECT_EQ(window.dbtEnglishString->text(), "");
         EXPECT_TRUE(window.isVisible());
-        // The half-made window survives use: a tab click reports the closed database.
-        window.tbcStringSet->setCurrentIndex(1);
-        EXPECT_EQ(boxes.texts(Kind::Error).size(), 2);
+        // Only what can work is offered: the controls on the database are disabled, and the
+        // context menu shows the error again or closes.
+        EXPECT_FALSE(window.tbcStringSet->isEnabled());
+        EXPECT_FALSE(window.dbeTranslationString->isEnabled());
+        ASSERT_NE(window.FPopupMenu, nullptr);
+        const QList<QAction *> entries = window.FPopupMenu->actions();
+        ASSERT_EQ(entries.size(), 2);
+        EXPECT_EQ(entries[0]->text(), "Show Error");
+        EXPECT_EQ(entries[1]->text(), "Close");
+        entries[0]->trigger();
+        ASSERT_EQ(boxes.texts(Kind::Error).size(), 2);
+        EXPECT_EQ(boxes.texts(Kind::Error).at(1), errors[0]);
+        EXPECT_TRUE(errors[0].contains(dir.path())) << errors[0].toStdString(); // names the file
+        entries[1]->trigger();
+        EXPECT_FALSE(window.isVisible());
     }
     EXPECT_FALSE(QFile::exists(dir.filePath("Databases/fvLang.mdb")));
     EXPECT_FALSE(QDir(dir.path()).exists("Databases"));
@@ -191,7 +208,8 @@ TEST_F(TranslatorWindowTest, ResizeKeepsRightAnchoredControlsAtTheRightEdge)
         QApplication::processEvents();
         const int panel = w->pnlEntry->width();
         ASSERT_EQ(w->pnlTips->width(), panel);
-        EXPECT_EQ(w->dbeTranslationString->width(), panel - 149);
+        // The edit box ends 8 pixels left of the navigator, however far the label pushed it.
+        EXPECT_EQ(w->dbeTranslationString->x() + w->dbeTranslationString->width(), panel - 40 - 8 - 8);
         EXPECT_EQ(w->DBNavigator1->x(), panel - 40 - 8);
         EXPECT_EQ(w->DBNavigator2->x(), w->DBNavigator1->x());
         const int idWidth = QFontMetrics(w->dbtIDNo->font()).horizontalAdvance(w->dbtIDNo->text());

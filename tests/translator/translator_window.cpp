@@ -1,6 +1,7 @@
 #include "translator_window.h"
 
 #include "platform/db/dbConnection.h"
+#include "platform/graphics/Screen.h"
 
 #include <QApplication>
 #include <QFile>
@@ -10,6 +11,8 @@
 void TranslatorWindowTest::SetUp()
 {
     boxes = std::make_unique<fvtest::RecordingDialogs>();
+    // A screen that holds the designed window (saved bounds are fitted to the screen).
+    plat::SetScreenSize(QSize(1280, 1024));
     db = std::make_unique<FvDbFixture>();
     db->addLanguage("lgEnglish", "eng", {{1, "Close"}, {2, "Print"}, {3, "Apply"}});
     db->addLanguage("lgFrench", "fra", {{1, "Fermer"}, {2, "Imprimer"}, {3, "Appliquer"}});
@@ -24,6 +27,7 @@ void TranslatorWindowTest::TearDown()
     EXPECT_TRUE(boxes->texts(fvtest::RecordingDialogs::Kind::Error).isEmpty())
         << boxes->texts(fvtest::RecordingDialogs::Kind::Error).join('\n').toStdString();
     boxes.reset();
+    plat::SetScreenSize(QSize());
 }
 
 void TranslatorWindowTest::openWindow()

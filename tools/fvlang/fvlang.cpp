@@ -169,7 +169,7 @@ int run(const QStringList &arguments, QTextStream &out, QTextStream &err)
                              .arg(command.positional.isEmpty() ? QStringLiteral("none") : command.positional.join(u' ')));
 
     QString database = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Databases/fvLang.mdb"));
-    if (parser.isSet(databaseOption))
+    if (command.usesDatabase && parser.isSet(databaseOption))
         database = parser.value(databaseOption);
     else if (global.isSet(databaseOption))
         database = global.value(databaseOption);

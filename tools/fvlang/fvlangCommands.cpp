@@ -8,6 +8,7 @@
 #include "platform/resources/RcText.h"
 #include "report/base/ppLanguage.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include <exception>
@@ -79,6 +80,8 @@ int exportRc(const QString &database, const ExportOptions &options, QTextStream 
     return guarded(err, [&] {
         plat::db::Connection connection;
         openDatabase(connection, database);
+        if (!options.folder.isEmpty() && !QDir().mkpath(options.folder))
+            throw ERCFileError(QStringLiteral("Cannot create the folder %1").arg(options.folder));
         const auto flavour = options.unicode ? plat::RcFlavour::Unicode : plat::RcFlavour::Ansi;
         const std::vector<TstRCFileWritten> written =
             GenerateRCFiles(connection, options.language, options.order, flavour, options.folder);
@@ -113,11 +116,22 @@ int importRc(const QString &database, const QString &language, const QString &fo
         // A language without rows would take nothing: a misspelt name is an error, not a no-op.
         if (!store.FindLanguage(language))
             throw ERCFileError(notInDatabase(language));
-        for (const TstRCFileLoaded &file : LoadRCFiles(connection, language, folder))
+        int result = Done;
+        for (const TstRCFileLoaded &file : LoadRCFiles(connection, language, folder)) {
+            if (!file.Found) {
+                out << "Skipped " << file.FileName << ": there is no such file\n";
+                continue;
+            }
             out << "Loaded " << file.FileName << " (" << plat::encodingName(file.Encoding) << "): " << file.EntryCount
                 << " entries, " << file.RowsChanged << " strings stored\n";
+            if (file.EntryCount == 0) {
+                err << "fvlang: warning: " << file.FileName << " holds no entries\n";
+                result = Failed;
+            }
+        }
         out.flush();
-        return Done;
+        err.flush();
+        return result;
     });
 }
 
@@ -156,12 +170,19 @@ int deleteLanguage(const QString &database, const QString &name, QTextStream &ou
 int compileRc(const QString &script, const QString &module, QTextStream &out, QTextStream &err)
 {
     return guarded(err, [&] {
-        QByteArray compiled;
+        QList<plat::ResString> strings;
         try {
-            compiled = plat::compileRcToRes(plat::readWholeFile(script));
+            strings = plat::compileRcStrings(plat::readWholeFile(script));
         } catch (const plat::RcFormatError &error) {
             throw ERCFileError(script + QStringLiteral(": ") + QString::fromStdString(error.what()));
         }
+        // An empty module would replace a language's texts by the English ones without a word.
+        if (strings.isEmpty()) {
+            err << "fvlang: warning: " << script << " holds no entries; no module was written\n";
+            err.flush();
+            return Failed;
+        }
+        const QByteArray compiled = plat::writeStringListRes(strings);
         plat::saveFileSafely(module, compiled);
         out << "Compiled " << script << " to " << module << '\n';
         out.flush();

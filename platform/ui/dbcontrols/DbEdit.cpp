@@ -56,6 +56,9 @@ void DbEdit::refresh()
         return;
     const db::Field *field = boundField();
     setReadOnly(field == nullptr);
+    // The box takes no more characters than the column holds, so a too long text is never typed.
+    constexpr int unlimited = 32767; // QLineEdit's own default
+    setMaxLength(field && field->size() > 0 ? field->size() : unlimited);
     const QString value = field ? field->asString() : QString();
     if (value != text())
         setText(value);

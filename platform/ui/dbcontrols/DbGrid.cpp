@@ -3,6 +3,7 @@
 #include "platform/ui/Guard.h"
 
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 
 namespace plat {
@@ -212,6 +213,13 @@ void DbGrid::followDataset()
         setCurrentIndex({});
     }
     FFollowing = false;
+}
+
+void DbGrid::scrollTo(const QModelIndex &index, ScrollHint hint)
+{
+    const int sideways = horizontalScrollBar()->value();
+    QTableView::scrollTo(index, hint);
+    horizontalScrollBar()->setValue(sideways);
 }
 
 void DbGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)

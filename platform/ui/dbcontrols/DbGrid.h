@@ -68,6 +68,10 @@ public:
     // The background a cell is painted with (the standard colour after OnDrawColumnCell).
     QColor cellBackground(int row, int column, bool selected) const;
 
+    // Moving to a cell scrolls the rows only, never sideways: a long text is elided in its
+    // cell, and a sideways jump would hide the columns on the left (the row's number).
+    void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
+
 protected:
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
 

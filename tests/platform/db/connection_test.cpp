@@ -61,7 +61,7 @@ TEST(Connection, AFileThatIsNoDatabaseFailsOnOpen)
         connection.open(path);
         FAIL() << "a text file opened as a database";
     } catch (const DbError &error) {
-        EXPECT_EQ(error.message(), QStringLiteral("file is not a database"));
+        EXPECT_EQ(error.message(), QStringLiteral("file is not a database (%1)").arg(path)); // which file
     }
     EXPECT_FALSE(connection.isOpen());
 }

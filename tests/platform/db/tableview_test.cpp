@@ -388,6 +388,88 @@ TEST_F(TableViewTest, EditingARowThatAnotherProgramDeletedFails)
     EXPECT_THROW(view.post(), DbError);
 }
 
+// Two connections on one file: the view reads lgFrench, then another program changes the
+// table under it. A post must reach the row the view read or nothing at all.
+TEST_F(TableViewTest, APostReachesTheRowItReadOrIsRefused)
+{
+    struct Case
+    {
+        const char *what;
+        std::vector<QString> otherProgram; // statements run by the second connection
+        const char *column;                // the field the user sets
+        QVariant value;
+        bool refused;
+        bool rowGone;
+        const char *readText;
+        const char *currentText;
+    };
+    const std::vector<Case> cases = {
+        // The French rows are the newest; deleting them frees their rowids for the German ones.
+        {"language deleted and another added", {QStringLiteral("DELETE FROM fvPrint WHERE Language = 'lgFrench'"),
+          QStringLiteral("INSERT INTO fvPrint (Language, IDNo, String, Extension) VALUES "
+                         "('lgGerman', 1, 'Kirsche', 'deu'), ('lgGerman', 2, 'Apfel', 'deu')")},
+         "String", QStringLiteral("Griotte"), true, true, "Cerise", ""},
+        {"the same text changed", {QStringLiteral("UPDATE fvPrint SET String = 'Merise' WHERE Language = 'lgFrench' AND IDNo = 1")},
+         "String", QStringLiteral("Griotte"), true, false, "Cerise", "Merise"},
+        {"marked meanwhile", {QStringLiteral("UPDATE fvPrint SET Translated = 1 WHERE Language = 'lgFrench' AND IDNo = 1")},
+         "Translated", true, true, false, "False", "True"},
+        {"another field changed", {QStringLiteral("UPDATE fvPrint SET Translated = 1 WHERE Language = 'lgFrench' AND IDNo = 1")},
+         "String", QStringLiteral("Griotte"), false, false, "", ""},
+    };
+    const auto dump = [](Connection &connection) {
+        QStringList rows;
+        for (const ResultRow &row : connection
+                 .select(QStringLiteral("SELECT rowid, Language, IDNo, String, Translated FROM fvPrint ORDER BY rowid"))
+                 .rows) {
+            QStringList values;
+            for (const QVariant &value : row)
+                values << value.toString();
+            rows << values.join(QLatin1Char('|'));
+        }
+        return rows.join(QLatin1Char('\n'));
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        FvDbFixture fixture;
+        fixture.addLanguage(QStringLiteral("lgEnglish"), QStringLiteral("eng"),
+                            {{1, QStringLiteral("Cherry")}, {2, QStringLiteral("apple")}}, {QStringLiteral("fvPrint")});
+        fixture.addLanguage(QStringLiteral("lgFrench"), QStringLiteral("fra"),
+                            {{1, QStringLiteral("Cerise")}, {2, QStringLiteral("pomme")}}, {QStringLiteral("fvPrint")});
+        Connection window;
+        window.open(fixture.databasePath());
+        TableView french(&window);
+        french.setTableName(QStringLiteral("fvPrint"));
+        french.setFilter(Filter::equals(QStringLiteral("Language"), QStringLiteral("lgFrench")));
+        french.setIndexFieldNames(QStringLiteral("IDNo"));
+        french.open();
+
+        for (const QString &sql : c.otherProgram)
+            fixture.connection().exec(sql);
+        const QString before = dump(fixture.connection());
+
+        french.edit();
+        french.fieldByName(QString::fromLatin1(c.column)).setValue(c.value);
+        if (!c.refused) {
+            french.post();
+            EXPECT_TRUE(dump(fixture.connection()).contains(QStringLiteral("|lgFrench|1|Griotte|1\n")));
+            continue;
+        }
+        try {
+            french.post();
+            ADD_FAILURE() << "the post was not refused";
+        } catch (const RowChangedError &error) {
+            EXPECT_EQ(error.rowGone(), c.rowGone);
+            EXPECT_EQ(error.column(), QString::fromLatin1(c.column));
+            EXPECT_EQ(error.readText(), QString::fromLatin1(c.readText));
+            EXPECT_EQ(error.currentText(), QString::fromLatin1(c.currentText));
+            EXPECT_TRUE(error.message().contains(QStringLiteral("Language 'lgFrench', IDNo 1"))) << error.message().toStdString();
+        }
+        EXPECT_EQ(dump(fixture.connection()), before); // nothing written anywhere
+        EXPECT_EQ(french.state(), DatasetState::Edit);             // the typed value is kept
+        EXPECT_FALSE(window.inTransaction());
+    }
+}
+
 TEST_F(TableViewTest, MissingTableReportsTheDatabaseMessage)
 {
     view.setTableName(QStringLiteral("fvNothing"));

@@ -138,5 +138,5 @@ TEST(RcCompiler, RefusesWhatTheReferenceCompilerRefuses)
     EXPECT_THROW(compileRcStringTable(" 43001, \"a\"\r\n 43001, \"b\""), RcFormatError);
     EXPECT_THROW(compileRcStringTable("{ 99999, \"a\""), RcFormatError);
     EXPECT_THROW(compileRcStringTable("{   -1, \"a\""), RcFormatError);
-    EXPECT_EQ(compileRcStringTable("{ 65535, \"a\" 00000, \"b\""), (StringTable{{0, u"b"_qs}, {65535, u"a"_qs}}));
+    EXPECT_EQ(compileRcStringTable("{ 65535, \"a\" 00000, \"b\" }"), (StringTable{{0, u"b"_qs}, {65535, u"a"_qs}}));
 }

@@ -33,15 +33,12 @@ TEST(RcReader, ScanRules)
     };
     const Case cases[] = {
         {"script", u"STRINGTABLE\r\n{\r\n 43001, \"a\"\r\n 43002, \"b\"\r\n}"_qs, {{43001, u"a"_qs}, {43002, u"b"_qs}}},
-        {"comma inside the text", u" 43005, \"Cancel, now\""_qs, {{43005, u"Cancel, now"_qs}}},
-        {"four digits after a blank", u"{  4301, \"a\""_qs, {{4301, u"a"_qs}}},
-        {"comma at the very start", u",\"skipped\" 43001, \"b\""_qs, {{43001, u"b"_qs}}},
-        {"comma fewer than five characters in", u"12, \"skipped, too\"\r\n 43002, \"b\""_qs, {{43002, u"b"_qs}}},
-        {"comma without a quoted text", u" 43001, \"a\"\r\n}, trailing"_qs, {{43001, u"a"_qs}}},
-        {"comma with one quote only", u" 43001, \"a\"\r\n 43002, \"open"_qs, {{43001, u"a"_qs}}},
-        {"doubled quote and escapes", u" 43001, \"a\"\"b\\r\\n\\\\\""_qs, {{43001, u"a\"b\r\n\\"_qs}}},
-        {"empty text", u" 43001, \"\""_qs, {{43001, QString()}}},
-        {"unescaped quote from another tool ends the text", u" 43001, \"say \"hi\" now\""_qs, {{43001, u"say "_qs}}},
+        {"comma inside the text", u" 43005, \"Cancel, now\"\r\n"_qs, {{43005, u"Cancel, now"_qs}}},
+        {"four digits after a blank", u"{  4301, \"a\" }"_qs, {{4301, u"a"_qs}}},
+        {"comma at the very start", u",\"skipped\" 43001, \"b\"\n"_qs, {{43001, u"b"_qs}}},
+        {"comma fewer than five characters in", u"12, \"skipped, too\"\r\n 43002, \"b\"\r\n"_qs, {{43002, u"b"_qs}}},
+        {"doubled quote and escapes", u" 43001, \"a\"\"b\\r\\n\\\\\" // note\r\n"_qs, {{43001, u"a\"b\r\n\\"_qs}}},
+        {"empty text", u"BEGIN\r\n 43001, \"\" END"_qs, {{43001, QString()}}},
         {"mark character before the first entry", QChar(0xFEFF) + u"STRINGTABLE { 43001, \"a\" }"_qs, {{43001, u"a"_qs}}},
         {"no comma at all", u"STRINGTABLE\r\n{\r\n}"_qs, {}},
         {"empty", QString(), {}},
@@ -65,13 +62,50 @@ TEST(RcReader, IdentifierThatIsNoNumberIsReportedWithItsLine)
 
 TEST(RcReader, PositionStopsAtTheClosingQuote)
 {
-    const QString text = u" 43001, \"a, b\" rest"_qs;
+    const QString text = u" 43001, \"a, b\"\r\n rest"_qs;
     qsizetype position = 0;
     const auto entry = readRcEntry(text, position);
     ASSERT_TRUE(entry);
-    EXPECT_EQ(position, text.indexOf(u" rest") - 1);
+    EXPECT_EQ(position, text.indexOf(u"\r\n") - 1);
     EXPECT_FALSE(readRcEntry(text, position));
     EXPECT_EQ(position, text.size());
+}
+
+// A damaged script is refused where it is damaged; no part of it is read.
+TEST(RcReader, DamagedScriptsAreRefusedWithLineAndColumn)
+{
+    struct Case {
+        const char *name;
+        QString text;
+        const char *message;
+    };
+    const Case cases[] = {
+        {"quote inside the text", u"STRINGTABLE\r\n{\r\n 43001, \"He said \"hi\" there\"\r\n}"_qs,
+         "line 3, column 19: expected the end of the entry after its closing quote, found \"hi\" there\"\""},
+        {"cut inside the text", u"{\r\n 43001, \"a\"\r\n 43002, \"Print"_qs,
+         "line 3, column 9: the quoted text is not closed on its line; the entry is cut off"},
+        {"raw line break in the text", u"{\r\n 43001, \"a\r\nb\"\r\n}"_qs,
+         "line 2, column 9: the quoted text is not closed on its line; the entry is cut off"},
+        {"cut after the comma", u"{\r\n 43001, \"a\"\r\n 43002,"_qs,
+         "line 3, column 7: expected a quoted text after the comma; the entry is cut off"},
+        {"cut right after a quote", u"{\r\n 43001, \"a\"\"b\""_qs,
+         "line 2, column 15: the script ends before the end of its block; it is cut off"},
+        {"cut between entries", u"STRINGTABLE\r\nBEGIN\r\n 43001, \"a\"\r\n 430"_qs,
+         "line 4, column 5: the script ends before the end of its block; it is cut off"},
+        {"raw NUL", u"{ 43001, \"a"_qs + QChar(0) + u"b\" }"_qs,
+         "line 1, column 10: the text holds a NUL character, which a string resource cannot carry"},
+        {"escaped NUL", u"{\n 43001, \"a\\0b\" }"_qs,
+         "line 2, column 9: the text holds a NUL character, which a string resource cannot carry"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            const Entries got = entriesOf(c.text);
+            ADD_FAILURE() << "read " << got.size() << " entries";
+        } catch (const RcFormatError &e) {
+            EXPECT_STREQ(e.what(), c.message);
+        }
+    }
 }
 
 TEST(RcReader, EncodingComesFromTheByteOrderMark)
@@ -98,19 +132,20 @@ TEST(RcReader, EncodingComesFromTheByteOrderMark)
     }
 }
 
-TEST(RcReader, TruncatedFilesGiveTheCompleteEntriesBeforeTheCut)
+TEST(RcReader, EveryCutOfAScriptIsRefused)
 {
     const QByteArray whole = writeRcScript({{1, u"first, entry"_qs}, {2, u"second \"q\""_qs}}, RcFlavour::Unicode).bytes;
     const Entries all{{43001, u"first, entry"_qs}, {43002, u"second \"q\""_qs}};
-    // Every cut, odd lengths included: never a crash, never an entry with a made-up text.
-    for (qsizetype n = 0; n <= whole.size(); ++n) {
+    // Every cut, odd lengths included: never a crash, never a part of the entries. Cuts
+    // before the first comma hold no entry to lose.
+    const qsizetype firstComma = whole.indexOf(QByteArray(",\0", 2));
+    for (qsizetype n = 0; n < whole.size(); ++n) {
         SCOPED_TRACE(n);
-        const Entries got = entriesOfBytes(whole.first(n));
-        ASSERT_LE(got.size(), all.size());
-        for (qsizetype i = 0; i < got.size(); ++i) {
-            EXPECT_EQ(got[i].first, all[i].first);
-            // A cut inside a doubled quote can end the text early, never add to it.
-            EXPECT_TRUE(all[i].second.startsWith(got[i].second));
+        try {
+            EXPECT_EQ(entriesOfBytes(whole.first(n)), Entries{});
+            EXPECT_LE(n, firstComma + 1); // half a comma decodes to no comma
+        } catch (const RcFormatError &) {
+            EXPECT_GT(n, firstComma);
         }
     }
     EXPECT_EQ(entriesOfBytes(whole), all);

@@ -80,6 +80,11 @@ TEST_F(DbControlsTest, EditWritesTypedTextAndEscapeDropsIt)
     view.next();
     EXPECT_EQ(edit.text(), "Two");
     EXPECT_EQ(text.text(), "Two");
+
+    // Typing stops at the column's length (String holds 150), so no text is refused on posting.
+    edit.selectAll();
+    QTest::keyClicks(&edit, QString(160, 'x'));
+    EXPECT_EQ(view.fieldByName("String").asString(), QString(150, 'x'));
 }
 
 TEST_F(DbControlsTest, GridFollowsTheCursorAndShowsPostedValues)

@@ -1,8 +1,13 @@
 #include "platform/ui/Application.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/ui/Guard.h"
 #include "support/ui_recording_dialogs.h"
 
+#include <QApplication>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
+#include <QTimer>
 #include <QThread>
 #include <gtest/gtest.h>
 #include <stdexcept>
@@ -45,6 +50,24 @@ TEST(UiDialogs, ScopedReplacementIsRestored)
         EXPECT_EQ(&plat::dialogs(), &outer);
     }
     EXPECT_EQ(&plat::dialogs(), standard);
+}
+
+// The real boxes: the irreversible question is a warning whose Enter key answers Cancel.
+TEST(UiDialogs, OkCancelWarningDefaultsToCancel)
+{
+    plat::WidgetDialogs real;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QString defaultButton;
+    QTimer::singleShot(0, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        icon = box->icon();
+        defaultButton = box->defaultButton() ? box->defaultButton()->text() : QString();
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    EXPECT_FALSE(real.askOkCancel(QStringLiteral("Permanently Delete Klingon Language?")));
+    EXPECT_EQ(icon, QMessageBox::Warning);
+    EXPECT_EQ(defaultButton.remove(u'&'), QStringLiteral("Cancel"));
 }
 
 // A call from a worker thread runs on the user-interface thread; its error comes back to the worker.

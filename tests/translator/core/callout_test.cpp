@@ -136,3 +136,35 @@ TEST(CalloutTest, ScreenshotFoundWithoutLetterCaseOrNotAtAll)
         EXPECT_TRUE(bitmap.Empty());
     }
 }
+
+// Rows with extreme values: drawing stays within the picture and takes no time; an area off
+// the picture draws nothing at all.
+TEST(CalloutTest, AreasBeyondThePictureAreCutOrIgnored)
+{
+    struct Case {
+        const char *what;
+        TstCalloutArea area;
+        bool drawn;
+    };
+    const Case cases[] = {
+        {"huge area from inside", {50, 40, 2000000000, 2000000000}, true},
+        {"far right", {2000000000, 40, 2000000000, 20}, false},
+        {"far left", {-2000000000, 40, 100, 20}, false},
+        {"below", {50, 100000, 30, 20}, false},
+        {"overlapping the top-left corner", {-20, -10, 40, 30}, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        plat::Bitmap bitmap(200, 150);
+        const QImage before = bitmap.Image().copy();
+        DrawCallout(bitmap, 7, c.area);
+        EXPECT_EQ(bitmap.Image() != before, c.drawn);
+    }
+    // The huge area: its left and top edges are drawn, its far edges lie off the picture.
+    plat::Bitmap bitmap(200, 150);
+    DrawCallout(bitmap, 7, {50, 40, 2000000000, 2000000000});
+    EXPECT_EQ(at(bitmap, 50, 100), kRed);
+    EXPECT_EQ(at(bitmap, 120, 40), kRed);
+    EXPECT_NE(at(bitmap, 199, 100), kRed);
+    EXPECT_NE(at(bitmap, 120, 149), kRed);
+}

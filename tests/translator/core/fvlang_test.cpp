@@ -59,6 +59,24 @@ protected:
 
     QString path(const QString &name) const { return QDir(dir.path()).filePath(name); }
 
+    // Every string row, for telling whether a command changed the database.
+    QString dump()
+    {
+        QStringList rows;
+        for (const char *table : {"fvPrint", "fvIDE", "fvQuery", "fvScript"}) {
+            for (const auto &row : db.connection()
+                                       .select(QStringLiteral("SELECT Language, IDNo, String, Extension FROM %1 ORDER BY rowid")
+                                                   .arg(QLatin1String(table)))
+                                       .rows) {
+                QStringList values;
+                for (const QVariant &value : row)
+                    values << value.toString();
+                rows << values.join(u'|');
+            }
+        }
+        return rows.join(u'\n');
+    }
+
     const QString tool = QStringLiteral(FV_BINARY_DIR "/bin/fvlang");
     FvDbFixture db;
     QTemporaryDir dir;
@@ -155,10 +173,12 @@ TEST_F(FvlangTest, ErrorsGoToStandardErrorWithTheirExitCode)
         {{u"delete-language"_qs, u"lgEnglish"_qs}, true, 1, u"lgEnglish is a built-in language and cannot be deleted."_qs},
         {{u"delete-language"_qs, u"Klingon"_qs}, true, 1, u"Language Klingon is not in the string database."_qs},
         {{u"export-rc"_qs, u"--language"_qs, u"Klingon"_qs, u"--out"_qs, dir.path()}, true, 1, u"Language Klingon is not"_qs},
-        {{u"export-rc"_qs, u"--language"_qs, u"lgFrench"_qs, u"--out"_qs, path(u"no/such"_qs)}, true, 1, u"fvPrint.rc"_qs},
+        {{u"export-rc"_qs, u"--language"_qs, u"lgFrench"_qs, u"--out"_qs, path(u"bad.rc/sub"_qs)}, true, 1,
+         u"Cannot create the folder"_qs},
         {{u"import-rc"_qs, u"--language"_qs, u"Klingon"_qs, u"--from"_qs, dir.path()}, true, 1,
          u"Language Klingon is not in the string database."_qs},
-        {{u"import-rc"_qs, u"--language"_qs, u"lgFrench"_qs, u"--from"_qs, path(u"empty"_qs)}, true, 1, u"fvPrint.rc"_qs},
+        {{u"import-rc"_qs, u"--language"_qs, u"lgFrench"_qs, u"--from"_qs, path(u"empty"_qs)}, true, 1,
+         u"fvPrint.rc, fvIDE.rc, fvQuery.rc, fvScript.rc are all missing"_qs},
         {{u"compile-rc"_qs, path(u"bad.rc"_qs), u"-o"_qs, path(u"bad.res"_qs)}, false, 1, u"occurs more than once"_qs},
         {{u"--database"_qs, path(u"none.mdb"_qs), u"languages"_qs}, false, 1, u"cannot open the string database"_qs},
     };
@@ -173,4 +193,92 @@ TEST_F(FvlangTest, ErrorsGoToStandardErrorWithTheirExitCode)
     EXPECT_FALSE(QFileInfo::exists(path(u"none.mdb"_qs)));
     EXPECT_EQ(rows(u"lgFrench"_qs), 8);
     EXPECT_EQ(rows(u"Klingon"_qs), 0);
+}
+
+// Damaged or empty input, refused names and the folder to write to: each command says what it did
+// with each file, and a failure leaves the database as it was.
+TEST_F(FvlangTest, BadInputIsRefusedAndNothingIsHalfDone)
+{
+    const QByteArray good = "STRINGTABLE\r\n{\r\n 43001, \"Fermez\"\r\n}";
+    struct Case {
+        const char *what;
+        std::vector<std::pair<QString, QByteArray>> files; // written into the case's folder first
+        QStringList arguments;                              // %DIR% stands for that folder
+        int exitCode;
+        QString outPart;
+        QString errPart;
+        bool changesDatabase = false;
+    };
+    const std::vector<Case> cases = {
+        {"quote inside a text", {{u"fvPrint.rc"_qs, "{\r\n 43001, \"He said \"hi\" there\"\r\n}"}},
+         {u"import-rc"_qs, u"--language"_qs, u"lgFrench"_qs, u"--from"_qs, u"%DIR%"_qs}, 1, {},
+         u"fvPrint.rc: line 2, column 19: expected the end of the entry after its closing quote"_qs},
+        {"one damaged script among good ones",
+         {{u"fvPrint.rc"_qs, good}, {u"fvQuery.rc"_qs, "STRINGTABLE\r\n{\r\n 43001, \"Ferm"}},
+         {u"import-rc"_qs, u"--language"_qs, u"lgFrench"_qs, u"--from"_qs, u"%DIR%"_qs}, 1, {},
+         u"fvQuery.rc: line 3, column 9: the quoted text is not closed on its line; the entry is cut off. Nothing was stored."_qs},
+        {"NUL in a text", {{u"fvPrint.rc"_qs, QByteArray("{\r\n 43001, \"a") + '\0' + "b\"\r\n}"}},
+         {u"import-rc"_qs, u"--language"_qs, u"lgFrench"_qs, u"--from"_qs, u"%DIR%"_qs}, 1, {},
+         u"fvPrint.rc: line 2, column 9: the text holds a NUL character"_qs},
+        {"absent scripts are skipped", {{u"fvPrint.rc"_qs, good}},
+         {u"import-rc"_qs, u"--language"_qs, u"lgFrench"_qs, u"--from"_qs, u"%DIR%"_qs}, 0,
+         u"fvIDE.rc: there is no such file"_qs, {}, true},
+        {"a script without entries", {{u"fvPrint.rc"_qs, "{\r\n 43002, \"Tout\"\r\n}"}, {u"fvIDE.rc"_qs, "STRINGTABLE\r\n{\r\n}"}},
+         {u"import-rc"_qs, u"--language"_qs, u"lgFrench"_qs, u"--from"_qs, u"%DIR%"_qs}, 1, u"fvPrint.rc"_qs,
+         u"fvIDE.rc holds no entries"_qs, true},
+        {"compile a good script", {{u"good.rc"_qs, good}},
+         {u"compile-rc"_qs, u"%DIR%/good.rc"_qs, u"-o"_qs, u"%DIR%/good.fra"_qs}, 0, u"Compiled"_qs, {}},
+        {"compile a cut script", {{u"cut.rc"_qs, "STRINGTABLE\r\n{\r\n 43001, \"Ferm"}},
+         {u"compile-rc"_qs, u"%DIR%/cut.rc"_qs, u"-o"_qs, u"%DIR%/cut.fra"_qs}, 1, {}, u"the entry is cut off"_qs},
+        {"compile a script without entries", {{u"none.rc"_qs, QByteArray(1000, ' ')}},
+         {u"compile-rc"_qs, u"%DIR%/none.rc"_qs, u"-o"_qs, u"%DIR%/none.fra"_qs}, 1, {},
+         u"none.rc holds no entries; no module was written"_qs},
+        {"name with a trailing blank", {}, {u"add-language"_qs, u"lgfrench "_qs, u"frb"_qs}, 1, {},
+         u"Language Name: cannot begin or end with a blank."_qs},
+        {"name with a tab", {}, {u"add-language"_qs, u"Klin\tgon"_qs, u"kli"_qs}, 1, {},
+         u"Language Name: cannot hold line breaks, tabs or other control characters."_qs},
+        {"extension that is a path", {}, {u"add-language"_qs, u"Klingon"_qs, u"../../x"_qs}, 1, {},
+         u"Language Extension: may hold only letters, digits"_qs},
+        {"export into a folder still to be made", {},
+         {u"export-rc"_qs, u"--language"_qs, u"lgFrench"_qs, u"--out"_qs, u"%DIR%/new/scripts"_qs}, 0,
+         u"new/scripts/fvScript.rc (2 strings)"_qs, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir folder;
+        for (const auto &[name, bytes] : c.files) {
+            QFile file(QDir(folder.path()).filePath(name));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(bytes);
+        }
+        QStringList arguments;
+        for (const QString &argument : c.arguments)
+            arguments << QString(argument).replace(u"%DIR%"_qs, folder.path());
+        const QString before = dump();
+        const ToolRun run = fvlang(arguments);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.err.toStdString();
+        EXPECT_TRUE(run.out.contains(c.outPart)) << run.out.toStdString();
+        if (c.errPart.isEmpty())
+            EXPECT_TRUE(run.err.isEmpty()) << run.err.toStdString(); // no stray warning of the parser either
+        else
+            EXPECT_TRUE(run.err.contains(c.errPart)) << run.err.toStdString();
+        EXPECT_EQ(dump() != before, c.changesDatabase);
+        EXPECT_FALSE(QFileInfo::exists(folder.filePath(u"cut.fra"_qs)) || QFileInfo::exists(folder.filePath(u"none.fra"_qs)));
+    }
+}
+
+TEST_F(FvlangTest, ALockedDatabaseIsNamedAndNothingIsStored)
+{
+    QFile script(path(u"fvPrint.rc"_qs));
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("STRINGTABLE\r\n{\r\n 43001, \"Fermez\"\r\n}");
+    script.close();
+    const QString before = dump();
+    db.connection().beginTransaction(); // another program writes
+    const ToolRun run = fvlang({u"import-rc"_qs, u"--language"_qs, u"lgFrench"_qs, u"--from"_qs, dir.path()});
+    db.connection().rollback();
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.contains(u"Cannot load "_qs + path(u"fvPrint.rc"_qs) + u": database is locked. Nothing was stored."_qs))
+        << run.err.toStdString();
+    EXPECT_EQ(dump(), before);
 }

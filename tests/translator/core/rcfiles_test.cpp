@@ -155,37 +155,45 @@ TEST_F(RCFilesTest, GenerationErrorsWriteNothing)
     }
 }
 
-TEST_F(RCFilesTest, FailingEntryKeepsTheEntriesBeforeIt)
+// A load is all or nothing: whatever fails, no row of any script changes and the error names
+// the file and says so.
+TEST_F(RCFilesTest, AFailedLoadStoresNothing)
 {
-    db.addLanguage(u"lgFrench"_qs, u"fra"_qs, {{1, u"a"_qs}, {2, u"b"_qs}, {3, u"c"_qs}}, {u"fvPrint"_qs});
+    db.addLanguage(u"lgFrench"_qs, u"fra"_qs, {{1, u"a"_qs}, {2, u"b"_qs}, {3, u"c"_qs}});
+    const QByteArray good = "STRINGTABLE\r\n{\r\n 43001, \"one\"\r\n 43003, \"three\"\r\n}";
     struct Case {
         const char *what;
-        QByteArray script;
+        QByteArray script; // fvIDE.rc; fvPrint.rc before it is good
         const char *messagePart;
+        bool lockDatabase = false;
     };
     const QByteArray tooLong = QByteArray(151, 'x');
     const Case cases[] = {
-        {"text longer than the column",
-         "STRINGTABLE\r\n{\r\n 43001, \"one\"\r\n 43002, \"" + tooLong + "\"\r\n 43003, \"three\"\r\n}",
-         "entry 43002"},
-        {"identifier that is no number",
-         "STRINGTABLE\r\n{\r\n 43001, \"one\"\r\n 4x002, \"two\"\r\n 43003, \"three\"\r\n}", "line 4"},
+        {"text longer than the column", "{\r\n 43001, \"one\"\r\n 43002, \"" + tooLong + "\"\r\n}",
+         "fvIDE.rc: entry 43002: CHECK constraint failed"},
+        {"identifier that is no number", "{\r\n 43001, \"one\"\r\n 4x002, \"two\"\r\n}", "fvIDE.rc: line 3"},
+        {"quote inside a text", "{\r\n 43001, \"He said \"hi\" there\"\r\n}", "fvIDE.rc: line 2, column 19"},
+        {"database locked by another program", good, "database is locked", true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        db.connection().exec(u"UPDATE fvPrint SET String = 'a' WHERE Language = 'lgFrench' AND IDNo = 1"_qs);
-        write(u"broken.rc"_qs, c.script);
+        write(u"fvPrint.rc"_qs, good);
+        write(u"fvIDE.rc"_qs, c.script);
+        const std::vector<QVariantList> before = allRows(db.connection());
+        if (c.lockDatabase)
+            db.connection().beginTransaction();
+        connection.setBusyTimeout(50);
         try {
-            LoadFromRC(connection, u"fvPrint"_qs, u"lgFrench"_qs, file(u"broken.rc"_qs));
+            LoadRCFiles(connection, u"lgFrench"_qs, out.path());
             ADD_FAILURE() << "loaded";
         } catch (const ERCFileError &e) {
             EXPECT_TRUE(e.Message().contains(QString::fromLatin1(c.messagePart))) << e.Message().toStdString();
-            EXPECT_TRUE(e.Message().contains(u"broken.rc"_qs)) << e.Message().toStdString();
+            EXPECT_TRUE(e.Message().contains(u"fvIDE.rc"_qs)) << e.Message().toStdString();
+            EXPECT_TRUE(e.Message().endsWith(u"Nothing was stored."_qs)) << e.Message().toStdString();
         }
+        db.connection().rollback();
         EXPECT_FALSE(connection.inTransaction());
-        EXPECT_EQ(stringOf(u"lgFrench"_qs, 1), u"one"_qs);
-        EXPECT_EQ(stringOf(u"lgFrench"_qs, 2), u"b"_qs);
-        EXPECT_EQ(stringOf(u"lgFrench"_qs, 3), u"c"_qs);
+        EXPECT_TRUE(allRows(db.connection()) == before);
     }
 }
 
@@ -204,8 +212,14 @@ TEST_F(RCFilesTest, LoadTouchesOnlyExistingRowsOfTheLanguage)
                   .rows.at(0).at(0).toInt(), 0);
     EXPECT_EQ(stringOf(u"lgEnglish"_qs, 1), u"x"_qs);
 
-    // A missing script stops the load; the sets before it stay loaded.
+    // Absent scripts are skipped and said; a folder without any script is an error.
     write(u"fvPrint.rc"_qs, "STRINGTABLE\r\n{\r\n 43005, \"five\"\r\n}");
-    EXPECT_THROW(LoadRCFiles(connection, u"lgFrench"_qs, out.path()), ERCFileError);
+    const auto loadedSets = LoadRCFiles(connection, u"lgFrench"_qs, out.path());
+    ASSERT_EQ(loadedSets.size(), 4u);
+    EXPECT_TRUE(loadedSets[0].Found);
+    EXPECT_FALSE(loadedSets[1].Found);
+    EXPECT_TRUE(loadedSets[1].FileName.endsWith(u"fvIDE.rc"_qs));
     EXPECT_EQ(stringOf(u"lgFrench"_qs, 5), u"five"_qs);
+    QTemporaryDir none;
+    EXPECT_THROW(LoadRCFiles(connection, u"lgFrench"_qs, none.path()), ERCFileError);
 }

@@ -17,7 +17,7 @@
 namespace {
 
 // Answers the Add Language dialog as a user does: types both entries and clicks OK.
-std::function<void(QWidget *)> typeLanguage(const QString &name, const QString &extension)
+std::function<void(QWidget *)> typeLanguage(const QString &name, const QString &extension, bool *keptOpen = nullptr)
 {
     return [=](QWidget *widget) {
         auto *dialog = dynamic_cast<TstAddLangDialog *>(widget);
@@ -25,6 +25,13 @@ std::function<void(QWidget *)> typeLanguage(const QString &name, const QString &
         dialog->edtLanguageName->setText(name);
         dialog->edtLanguageExt->setText(extension);
         dialog->btnOK->click();
+        // A refused entry keeps the dialog open with what was typed; the user then cancels.
+        if (keptOpen)
+            *keptOpen = dialog->isVisible();
+        if (dialog->isVisible()) {
+            EXPECT_EQ(dialog->edtLanguageName->text(), name.left(dialog->edtLanguageName->maxLength()));
+            dialog->btnCancel->click();
+        }
     };
 }
 
@@ -39,6 +46,11 @@ TEST_F(Window2Test, DialogsShowTheirTextsAndHandOverWhatWasTyped)
     EXPECT_EQ(add.lblLanguageExt->text(), "Language Extension (ex. eng)");
     EXPECT_EQ(add.btnOK->geometry(), QRect(119, 140, 75, 25));
     EXPECT_EQ(add.btnCancel->geometry(), QRect(200, 140, 75, 25));
+    // The boxes take no more than the columns hold.
+    add.edtLanguageName->setText(QString(41, 'n'));
+    EXPECT_EQ(add.edtLanguageName->text().size(), 40);
+    add.edtLanguageExt->setText(QString(256, 'e'));
+    EXPECT_EQ(add.edtLanguageExt->text().size(), 255);
     add.edtLanguageName->setText("Vulcan");
     add.edtLanguageExt->setText("vul");
     EXPECT_EQ(add.LanguageName(), ""); // taken only by OK
@@ -59,7 +71,7 @@ TEST_F(Window2Test, DialogsShowTheirTextsAndHandOverWhatWasTyped)
     remove.btnOk->click();
     EXPECT_EQ(remove.result(), QDialog::Rejected);
     EXPECT_EQ(remove.DeleteLanguage(), "Vulcan");
-    EXPECT_EQ(boxes->texts(Kind::YesNo), QStringList({"Permanently Delete Vulcan Language?"}));
+    EXPECT_EQ(boxes->texts(Kind::OkCancel), QStringList({"Permanently Delete Vulcan Language?"}));
 }
 
 TEST_F(Window2Test, AddedLanguageCopiesEveryEnglishRowAndBecomesCurrentInTheShownOrder)
@@ -101,12 +113,17 @@ TEST_F(Window2Test, RefusedLanguageIsShownInAnErrorBoxAndChangesNothing)
         {"", "vul", "Language Name: cannot be empty."},
         {"Vulcan", "", "Language Extension: cannot be empty."},
         {"  ", "vul", "Language Name: cannot be empty."},
+        {"Trailing ", "trl", "Language Name: cannot begin or end with a blank."},
+        {"Two\nlines", "two", "Language Name: cannot hold line breaks, tabs or other control characters."},
+        {"Vulcan", "../../x", "Language Extension: may hold only letters, digits, \"_\" and \"-\"."},
     };
     openWindow();
     ASSERT_TRUE(w->tblTranslation->locate("IDNo", 2));
     const int rowsBefore = storedRowCount("lgFrench") + storedRowCount("Vulcan") + storedRowCount("");
     for (const auto &c : cases) {
-        triggerWithDialog("Add New Language", typeLanguage(c.name, c.extension));
+        bool keptOpen = false;
+        triggerWithDialog("Add New Language", typeLanguage(c.name, c.extension, &keptOpen));
+        EXPECT_TRUE(keptOpen) << c.name;
         EXPECT_EQ(takeErrors(), QStringList({c.message})) << c.name;
         EXPECT_EQ(storedRowCount("lgFrench") + storedRowCount("Vulcan") + storedRowCount(""), rowsBefore);
         EXPECT_EQ(w->FCurrentLanguage, "lgFrench");
@@ -178,7 +195,7 @@ TEST_F(Window2Test, DeleteOffersOnlyCustomLanguagesAndTheFirstLeftBecomesCurrent
     EXPECT_EQ(storedRowCount("Klingon"), 4);
 
     triggerWithDialog("Delete Language", chooseKlingon(true));
-    EXPECT_EQ(boxes->texts(Kind::YesNo).last(), "Permanently Delete Klingon Language?");
+    EXPECT_EQ(boxes->texts(Kind::OkCancel).last(), "Permanently Delete Klingon Language?");
     EXPECT_EQ(storedRowCount("Klingon"), 0);
     EXPECT_EQ(storedRowCount("lgFrench"), 12);
     EXPECT_FALSE(w->FLanguageList->contains("Klingon"));
@@ -189,4 +206,25 @@ TEST_F(Window2Test, DeleteOffersOnlyCustomLanguagesAndTheFirstLeftBecomesCurrent
     EXPECT_EQ(w->FCurrentItem, w->FLanguageMenu->actions().first());
     EXPECT_TRUE(w->FCurrentItem->isChecked());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+// Languages another program adds or deletes appear in or leave the menu the next time it
+// opens; switching the set of a language deleted meanwhile says so instead of showing an
+// empty grid without a word.
+TEST_F(Window2Test, LanguageMenuFollowsTheDatabase)
+{
+    openWindow("Klingon");
+    db->addLanguage("Vulcan", "vul", {{1, "Close"}});
+    for (const char *table : plat::db::fvlang::stringSetTables)
+        db->connection().exec(QStringLiteral("DELETE FROM %1 WHERE Language = 'Klingon'").arg(table));
+    emit w->FPopupMenu->aboutToShow();
+    EXPECT_NE(languageEntry("Vulcan"), nullptr);
+    EXPECT_EQ(languageEntry("Klingon"), nullptr);
+    EXPECT_TRUE(boxes->texts(Kind::Warning).isEmpty());
+
+    w->tbcStringSet->setCurrentIndex(ssIDE);
+    EXPECT_EQ(boxes->texts(Kind::Warning),
+              QStringList({"Language Klingon is no longer in the string database: another program has deleted it. "
+                           "Choose another language from the Language menu."}));
+    EXPECT_TRUE(takeErrors().isEmpty());
 }

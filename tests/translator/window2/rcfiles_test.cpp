@@ -158,19 +158,36 @@ TEST_F(LoadRCTest, CancellingTheFileDialogOrAnsweringNoLoadsNothing)
     expectPutBack();
 }
 
-TEST_F(LoadRCTest, FailedLoadKeepsTheSetsBeforeItAndPutsTheWindowBack)
+TEST_F(LoadRCTest, FailedLoadStoresNothingAndPutsTheWindowBack)
 {
-    ASSERT_TRUE(QFile::remove(folder + "fvQuery.rc"));
+    writeFile(folder + "fvQuery.rc", "STRINGTABLE\r\n{\r\n 43001, \"Fermez Qu"); // cut inside an entry
     boxes->answerPath(folder + "fvPrint.rc");
     boxes->answerYesNo(true);
     menuEntry("Load RC Files")->trigger();
 
     const QStringList errors = takeErrors();
     ASSERT_EQ(errors.size(), 1);
-    EXPECT_TRUE(errors.front().contains("fvQuery.rc")) << errors.front().toStdString();
+    EXPECT_TRUE(errors.front().contains("fvQuery.rc: line 3, column 9")) << errors.front().toStdString();
+    EXPECT_TRUE(errors.front().endsWith("Nothing was stored.")) << errors.front().toStdString();
+    EXPECT_TRUE(boxes->texts(Kind::Info).isEmpty());
+    EXPECT_EQ(storedRows("fvPrint", "lgFrench").front(), "1 Fermer 0");
+    EXPECT_EQ(storedRows("fvIDE", "lgFrench").front(), "1 Fermer 0");
+    expectPutBack();
+}
+
+TEST_F(LoadRCTest, AbsentScriptsAreSkippedAndAnEmptyOneIsAWarning)
+{
+    ASSERT_TRUE(QFile::remove(folder + "fvQuery.rc"));
+    writeFile(folder + "fvScript.rc", "STRINGTABLE\r\n{\r\n}");
+    boxes->answerPath(folder + "fvPrint.rc");
+    boxes->answerYesNo(true);
+    menuEntry("Load RC Files")->trigger();
+
+    EXPECT_TRUE(boxes->texts(Kind::Error).isEmpty());
+    EXPECT_EQ(boxes->texts(Kind::Info),
+              QStringList({"lgFrench RC files were loaded from: \r\n\r\n" + folder + "\r\n\r\nNot found, skipped: fvQuery.rc"}));
+    EXPECT_EQ(boxes->texts(Kind::Warning), QStringList({"fvScript.rc holds no entries: nothing of it was loaded."}));
     EXPECT_EQ(storedRows("fvPrint", "lgFrench").front(), "1 Fermez Print 0");
-    EXPECT_EQ(storedRows("fvIDE", "lgFrench").front(), "1 Fermez IDE 0");
     EXPECT_EQ(storedRows("fvQuery", "lgFrench").front(), "1 Fermer 0");
-    EXPECT_EQ(gridRows(), QStringList({"3 Appliquer", "1 Fermez IDE", "2 Imprimer"}));
     expectPutBack();
 }

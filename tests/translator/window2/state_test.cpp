@@ -5,6 +5,7 @@
 #include "platform/graphics/Screen.h"
 #include "platform/ini/IniFile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QMenu>
 #include <QRegularExpression>
@@ -147,6 +148,50 @@ TEST_F(StateTest, WindowStateAndOddValuesReadAsTheRulesSay)
         EXPECT_EQ(w->FCurrentStringIDNo, reset ? -1 : 2) << c.name;
         w.reset();
     }
+}
+
+// Saved bounds from elsewhere: the window is never larger than the screen and never out of reach.
+TEST_F(StateTest, SavedBoundsAreFittedToTheScreen)
+{
+    plat::SetScreenSize(QSize(1024, 768));
+    const struct {
+        const char *name;
+        const char *bounds;
+        QRect geometry;
+    } cases[] = {
+        {"huge size", "Left=30\nTop=40\nWidth=2147483647\nHeight=2147483647\n", QRect(30, 40, 1024, 768)},
+        {"far right and below", "Left=100000\nTop=100000\nWidth=700\nHeight=500\n", QRect(324, 268, 700, 500)},
+        {"above and left", "Left=-5000\nTop=-3000\nWidth=700\nHeight=500\n", QRect(0, 0, 700, 500)},
+        {"partly off the left edge stays", "Left=-200\nTop=40\nWidth=700\nHeight=500\n", QRect(-200, 40, 700, 500)},
+    };
+    for (const auto &c : cases) {
+        writeIni(QStringLiteral("[Form Position]\nWindowState=0\n") + c.bounds + "[Form State]\nLanguage=lgFrench\n");
+        createWindow();
+        w->FormCreate();
+        EXPECT_EQ(QRect(w->pos(), w->size()), c.geometry) << c.name;
+        EXPECT_EQ(w->FCurrentLanguage, "lgFrench") << c.name; // the rest of the state is kept
+        w.reset();
+    }
+}
+
+// Settings that cannot be read: the window starts on its defaults with its menu, says so once,
+// and reports on leaving that it could not write them.
+TEST_F(StateTest, UnreadableSettingsStartOnTheDefaults)
+{
+    ASSERT_TRUE(QDir().mkdir(iniPath()));
+    createWindow();
+    w->FormCreate();
+    const QStringList warnings = boxes->texts(Kind::Warning);
+    ASSERT_EQ(warnings.size(), 1);
+    EXPECT_TRUE(warnings.front().contains("fvLang.ini")) << warnings.front().toStdString();
+    EXPECT_TRUE(takeErrors().isEmpty());
+    ASSERT_NE(w->FPopupMenu, nullptr);
+    EXPECT_NE(menuEntry("Load RC Files"), nullptr);
+    EXPECT_EQ(w->FCurrentLanguage, "lgCustom");
+    EXPECT_TRUE(w->tblTranslation->active());
+    closeWindow();
+    EXPECT_EQ(takeErrors().size(), 1);
+    ASSERT_TRUE(QDir().rmdir(iniPath()));
 }
 
 TEST_F(StateTest, StartUpThatFailedBeforeReadingTheStateDoesNotOverwriteIt)
