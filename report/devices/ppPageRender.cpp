@@ -5,6 +5,7 @@
 #include "report/devices/ppCanvasMetrics.h"
 #include "report/devices/ppRotatedText.h"
 #include "report/model/ppPlainText.h"
+#include "report/publish/ppDeviceRegistry.h"
 #include "report/publish/ppDrwCmdGraphic.h"
 #include "report/publish/ppDrwCmdPage.h"
 #include "report/publish/ppDrwCmdText.h"
@@ -146,6 +147,9 @@ bool TppPageRender::Draw(TppDrawCommand *aDrawCommand)
 plat::Font TppPageRender::deviceFont(const plat::Font &font) const
 {
     plat::Font result = font;
+    // Bitmap faces of the platform ("MS Sans Serif", "System") are drawn in their outline
+    // stand-ins.
+    result.SetName(TppDeviceSubstitutions::SubstituteFont(font.Name()));
     if (FFontRule == frScreenHeight) {
         const int height = roundEven(font.Height() * FScale);
         result.SetHeight(height == 0 ? -1 : height);
