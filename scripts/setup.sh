@@ -17,6 +17,7 @@ packages=(
   fonts-liberation fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
   llvm-14 binutils-mingw-w64-x86-64 cpp poppler-utils
+  libcairo2-dev python3-reportlab
   xvfb xauth x11-apps sqlite3
 )
 
