@@ -9,7 +9,12 @@
 #include <QSqlError>
 #include <QUrl>
 
+#include <QFile>
+
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -46,6 +51,47 @@ int compareNoCase(void *, int lengthA, const void *a, int lengthB, const void *b
             return ca < cb ? -1 : 1;
     }
     return lengthA < lengthB ? -1 : (lengthA > lengthB ? 1 : 0);
+}
+
+// Why the database file cannot be changed, empty when it can. A folder that cannot be written to
+// counts as well: the engine keeps its journal and shared-memory files beside the database. The
+// permissions are asked with the effective ids, as the engine's writes would be made.
+QString folderWriteBlocker(const QFileInfo &info)
+{
+    const QByteArray folder = QFile::encodeName(info.absolutePath());
+    struct statvfs fileSystem = {};
+    if (statvfs(folder.constData(), &fileSystem) == 0 && (fileSystem.f_flag & ST_RDONLY) != 0)
+        return QStringLiteral("the file system holding %1 is read-only").arg(info.absolutePath());
+    if (faccessat(AT_FDCWD, folder.constData(), W_OK, AT_EACCESS) != 0)
+        return QStringLiteral("the folder %1 cannot be written to").arg(info.absolutePath());
+    return {};
+}
+
+QString writeBlocker(const QString &filePath)
+{
+    const QFileInfo info(filePath);
+    QString reason = folderWriteBlocker(info);
+    if (reason.isEmpty() && faccessat(AT_FDCWD, QFile::encodeName(info.absoluteFilePath()).constData(), W_OK, AT_EACCESS) != 0)
+        reason = QStringLiteral("the file cannot be written to");
+    return reason;
+}
+
+Connection::WriteCheck &writeCheck()
+{
+    static Connection::WriteCheck check;
+    return check;
+}
+
+// The URI options of a database that cannot be changed. Where nothing can be written beside the
+// file, the engine cannot create the shared-memory index a WAL database is read through, so the
+// file is read as immutable: no other program can change it there either. A write-ahead log
+// that still holds changes not yet copied into the file would be ignored that way; then the file
+// is read through the log, which works where its index file exists.
+QString readOnlyOptions(const QFileInfo &info, bool folderWritable)
+{
+    if (folderWritable || QFileInfo(info.absoluteFilePath() + QStringLiteral("-wal")).size() > 0)
+        return QStringLiteral("?mode=ro");
+    return QStringLiteral("?mode=ro&immutable=1");
 }
 
 [[noreturn]] void raiseEngineError(sqlite3 *handle)
@@ -252,6 +298,7 @@ struct Connection::Impl
 {
     QString qtName;
     QString path;
+    QString readOnlyReason; // empty when the database can be changed
     sqlite3 *handle = nullptr;
     int busyTimeout = 5000;
     uint64_t statementCount = 0;
@@ -266,6 +313,7 @@ struct Connection::Impl
         handle = nullptr;
         qtName.clear();
         path.clear();
+        readOnlyReason.clear();
         if (name.isEmpty())
             return;
         {
@@ -299,9 +347,15 @@ void Connection::open(const QString &filePath, OpenMode mode)
         throw DbError(QStringLiteral("The database file %1 exists already").arg(filePath));
 
     // A URI keeps the engine from creating a missing file (mode=rw); the path is percent-encoded
-    // so blanks, '#' and '?' in folder names survive.
-    const QString uri = QUrl::fromLocalFile(info.absoluteFilePath()).toString(QUrl::FullyEncoded)
-        + (mode == OpenMode::CreateNew ? QStringLiteral("?mode=rwc") : QStringLiteral("?mode=rw"));
+    // so blanks, '#' and '?' in folder names survive. A file the user cannot change is opened
+    // for reading only, so it can still be listed and exported.
+    QString readOnlyReason;
+    if (mode == OpenMode::ReadWrite && info.exists())
+        readOnlyReason = writeCheck() ? writeCheck()(filePath) : writeBlocker(filePath);
+    QString options = mode == OpenMode::CreateNew ? QStringLiteral("?mode=rwc") : QStringLiteral("?mode=rw");
+    if (!readOnlyReason.isEmpty())
+        options = readOnlyOptions(info, folderWriteBlocker(info).isEmpty());
+    const QString uri = QUrl::fromLocalFile(info.absoluteFilePath()).toString(QUrl::FullyEncoded) + options;
     const QString qtName = QStringLiteral("plat.db.%1").arg(++s_connectionSerial);
     QString failure;
     sqlite3 *handle = nullptr;
@@ -335,6 +389,10 @@ void Connection::open(const QString &filePath, OpenMode mode)
     d->qtName = qtName;
     d->path = filePath;
     d->handle = handle;
+    // The engine itself falls back to reading when it may not write the file.
+    if (readOnlyReason.isEmpty() && sqlite3_db_readonly(handle, "main") == 1)
+        readOnlyReason = QStringLiteral("the file cannot be written to");
+    d->readOnlyReason = readOnlyReason;
     try {
         if (sqlite3_create_collation_v2(handle, caseInsensitiveCollation, SQLITE_UTF8, nullptr,
                                         &compareNoCase, nullptr)
@@ -377,6 +435,21 @@ bool Connection::isOpen() const
 QString Connection::filePath() const
 {
     return d->path;
+}
+
+bool Connection::isReadOnly() const
+{
+    return !d->readOnlyReason.isEmpty();
+}
+
+QString Connection::readOnlyReason() const
+{
+    return d->readOnlyReason;
+}
+
+void Connection::setWriteCheck(WriteCheck check)
+{
+    writeCheck() = std::move(check);
 }
 
 int Connection::busyTimeout() const

@@ -8,7 +8,9 @@
 // in transactions. Datasets (table views, queries) are created on a connection; closing it
 // closes them first (posting their pending edits). A double-quoted name that is no column is an
 // error, never a string constant. A connection belongs to the thread that opened it, as Qt Sql
-// connections do.
+// connections do. A file the user cannot change (its folder or the file not writable, or a
+// read-only file system) is opened read-only, so it can still be read; isReadOnly() says so
+// and readOnlyReason() says why.
 #pragma once
 
 #include "platform/db/dbError.h"
@@ -69,6 +71,15 @@ public:
     void close();
     bool isOpen() const;
     QString filePath() const;
+    // Whether the open database cannot be changed, and why ("the folder /x cannot be written
+    // to"); statements that write fail with the engine's "attempt to write a readonly database".
+    bool isReadOnly() const;
+    QString readOnlyReason() const;
+    // What tells, before each open, why a database file cannot be changed (empty: it can). The
+    // default asks the file system for the effective user; a test running as a user who may
+    // write everywhere sets its own, an empty function restores the default.
+    using WriteCheck = std::function<QString(const QString &filePath)>;
+    static void setWriteCheck(WriteCheck check);
 
     // Milliseconds a statement waits for another connection's lock before failing with
     // "database is locked". Default 5000; takes effect at once when open.
