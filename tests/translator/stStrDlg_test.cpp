@@ -279,6 +279,7 @@ TEST_F(TranslatorWindowTest, ReadOnlyDatabaseIsBrowsedButNotChanged)
     openWindow();
     plat::db::Connection::setWriteCheck({});
     ASSERT_TRUE(w->ADOConnection1->isReadOnly());
+    chooseLanguage("French (France)");
     EXPECT_TRUE(w->windowTitle().endsWith(" - read-only: " + reason)) << w->windowTitle().toStdString();
     EXPECT_EQ(gridRows(), QStringList({"1 Fermer", "2 Imprimer", "3 Appliquer", "4 Orphelin"}));
     w->tblTranslation->next();
@@ -295,8 +296,9 @@ TEST_F(TranslatorWindowTest, ReadOnlyDatabaseIsBrowsedButNotChanged)
         if (entry->isSeparator() || entry->menu() || entry->isEnabled())
             continue;
         disabled << entry->text();
-        if (entry->text() != "Print")
+        if (entry->text() != "Print") {
             EXPECT_EQ(entry->toolTip(), "read-only: " + reason);
+        }
     }
     EXPECT_EQ(disabled, QStringList({"Mark String", "Load RC Files", "Add New Language", "Delete Language", "Print"}));
     EXPECT_TRUE(w->FPopupMenu->actions().last()->isEnabled()); // tips still switch
