@@ -18,6 +18,7 @@
 //         .Reference<TppDataPipeline>("DataPipeline", &TppLabel::GetDataPipeline,
 //                                     &TppLabel::SetDataPipeline)
 //         .Legacy("Alignment", [](TppLabel &l, const plat::StreamValue &v) { ... })
+//         .Variant("Value", &TppDrawCommand::StoredValue, &TppDrawCommand::SetStoredValue)
 //         .Register();
 //
 // Getters are anything callable with `const T &` (member functions included), setters anything
@@ -31,6 +32,7 @@
 #include "platform/streaming/StreamValue.h"
 
 #include <QHash>
+#include <cmath>
 #include <concepts>
 #include <functional>
 #include <limits>
@@ -42,7 +44,8 @@
 
 namespace plat {
 
-enum class PropertyKind { Integer, Float, String, Boolean, Enum, Set, Binary, Strings, Reference, Nested, Collection };
+// Variant: the class chooses the stored value's kind itself (a value whose type varies).
+enum class PropertyKind { Integer, Float, String, Boolean, Enum, Set, Binary, Strings, Reference, Nested, Collection, Variant };
 
 // A stored value that does not suit the property it is read into; readers add the position.
 class StreamValueError : public std::runtime_error {
@@ -140,7 +143,18 @@ template <class V> V fromStreamInt(const StreamValue &value)
     }
     return static_cast<V>(*i);
 }
+// A finite number (a NaN or an infinity is refused: it could not be written back).
 double fromStreamFloat(const StreamValue &value);
+// The same, refused when it does not fit V (1e39 is no float).
+template <class V> V fromStreamFloatAs(const StreamValue &value)
+{
+    const double d = fromStreamFloat(value);
+    if constexpr (sizeof(V) < sizeof(double)) {
+        if (std::fabs(d) > static_cast<double>(std::numeric_limits<V>::max()))
+            throw StreamValueError(QStringLiteral("%1 is out of range").arg(d));
+    }
+    return static_cast<V>(d);
+}
 // A single-precision value as the double of its shortest decimal form, so it is stored as "0.25"
 // and not as the float's binary expansion; it reads back to the same float.
 double toStreamFloat(float value);
@@ -186,7 +200,7 @@ public:
         using V = std::decay_t<std::invoke_result_t<G, const T &>>;
         PropertyInfo &p = add(name, PropertyKind::Float);
         p.get = [get](const void *o) { return StreamValue{detail::toStreamFloat(static_cast<V>(std::invoke(get, *static_cast<const T *>(o))))}; };
-        p.set = [set](void *o, const StreamValue &v) { std::invoke(set, *static_cast<T *>(o), static_cast<V>(detail::fromStreamFloat(v))); };
+        p.set = [set](void *o, const StreamValue &v) { std::invoke(set, *static_cast<T *>(o), detail::fromStreamFloatAs<V>(v)); };
         if (def)
             p.defaultValue = StreamValue{detail::toStreamFloat(static_cast<V>(*def))};
         return *this;
@@ -261,6 +275,17 @@ public:
         p.get = [get](const void *o) { return StreamValue{StreamStrings{QStringList(std::invoke(get, *static_cast<const T *>(o)))}}; };
         p.set = [set](void *o, const StreamValue &v) { std::invoke(set, *static_cast<T *>(o), detail::fromStreamStrings(v)); };
         p.defaultValue = StreamValue{StreamStrings{}};
+        return *this;
+    }
+    // A value of varying type: the getter answers the stored value (any value kind), the setter
+    // takes one and raises StreamValueError for a value it cannot take.
+    template <class G, class S>
+    ClassBuilder &Variant(const QString &name, G get, S set, std::optional<StreamValue> def = std::nullopt)
+    {
+        PropertyInfo &p = add(name, PropertyKind::Variant);
+        p.get = [get](const void *o) { return StreamValue(std::invoke(get, *static_cast<const T *>(o))); };
+        p.set = [set](void *o, const StreamValue &v) { std::invoke(set, *static_cast<T *>(o), v); };
+        p.defaultValue = std::move(def);
         return *this;
     }
     // A reference to another component, stored by its name and resolved once everything is read.

@@ -29,6 +29,14 @@ private:
     QString FMessage;
 };
 
+// Copying values into an object from one whose class it cannot take them from; the message names
+// both classes ("Cannot assign a TppPage to a TppDrawText").
+class AssignError : public std::runtime_error {
+public:
+    AssignError(const QString &sourceClass, const QString &targetClass)
+        : std::runtime_error(QStringLiteral("Cannot assign a %1 to a %2").arg(sourceClass, targetClass).toStdString()) {}
+};
+
 // Letter or underscore first, then letters, digits and underscores (ASCII).
 bool IsValidIdent(const QString &name);
 
@@ -56,6 +64,10 @@ public:
     void SetTag(int64_t tag) { FTag = tag; }
 
     Component *Owner() const { return FOwner; }
+    // Moves the component (with its name) from its owner's list to that of `owner` (none: no
+    // owner). ComponentError, with nothing moved, when the new owner already has a component
+    // of the same name.
+    void SetOwner(Component *owner);
     int ComponentCount() const { return static_cast<int>(FComponents.size()); }
     Component *Components(int index) const { return FComponents.at(static_cast<size_t>(index)); }
     // The owned component of that name (letter case ignored), or none; a hash lookup.

@@ -151,7 +151,11 @@ private:
         const int at = FPos;
         const uint32_t n = u32();
         if (static_cast<qsizetype>(n) * minSize > FData.size() - FPos)
-            fail(QStringLiteral("a count of %1 exceeds the data").arg(n), at);
+            fail(QStringLiteral("a count of %1 exceeds the data (expected at least %2 more bytes, %3 left)")
+                     .arg(n)
+                     .arg(static_cast<qsizetype>(n) * minSize)
+                     .arg(FData.size() - FPos),
+                 at);
         return n;
     }
     QByteArray bytes()
@@ -206,7 +210,7 @@ private:
         case tBinary: return StreamValue{bytes()};
         case tStrings: return StreamValue{StreamStrings{strings()}};
         case tCollection: {
-            guardDepth(depth, at);
+            guardDepth(depth + 1, at, "collections");
             StreamCollection collection;
             const uint32_t n = count(4);
             for (uint32_t i = 0; i < n; ++i)
@@ -216,14 +220,14 @@ private:
         default: fail(QStringLiteral("unknown value tag %1").arg(static_cast<uint8_t>(FData[at])), at);
         }
     }
-    void guardDepth(int depth, int at) const
+    void guardDepth(int depth, int at, const char *what) const
     {
-        if (depth > 256)
-            fail(QStringLiteral("objects nested too deeply"), at);
+        if (depth > kMaxStreamNesting)
+            fail(QStringLiteral("%1 nested too deeply").arg(QLatin1String(what)), at);
     }
     StreamNode node(int depth)
     {
-        guardDepth(depth, FPos);
+        guardDepth(depth, FPos, "objects");
         StreamNode n;
         n.position = FPos;
         n.className = string();

@@ -44,6 +44,9 @@ TppRelative *TppCustomReport::InsertChild(int position, std::unique_ptr<TppRelat
     auto *band = dynamic_cast<TppBand *>(child.get());
     if (!band)
         throw EFolvaneError(QStringLiteral("A report holds bands only"));
+    // Bands belong to the report's owner, whose form finds them by name.
+    if (Owner())
+        band->SetOwner(Owner());
     TppProducer::InsertChild(position, std::move(child));
     FBands.push_back(band);
     sortBands();
@@ -217,9 +220,14 @@ void TppCustomReport::Loaded()
         if (TppDataPipeline *p = pipelines.GetPipelineForComponentName(FDataPipelineName))
             SetDataPipeline(p);
     for (TppBand *band : FBands) {
-        if (auto *detail = dynamic_cast<TppDetailBand *>(band); detail && !detail->GetDataPipelineName().isEmpty())
-            if (TppDataPipeline *p = pipelines.GetPipelineForComponentName(detail->GetDataPipelineName()))
-                detail->SetDataPipeline(p);
+        if (auto *detail = dynamic_cast<TppDetailBand *>(band); detail && !detail->GetDataPipelineName().isEmpty()) {
+            TppDataPipeline *p = pipelines.GetPipelineForComponentName(detail->GetDataPipelineName());
+            if (!p)
+                throw EDataError(QStringLiteral("%1: DataPipeline \"%2\" names no data pipeline")
+                                     .arg(detail->Name().isEmpty() ? detail->GetUserName() : detail->Name(),
+                                          detail->GetDataPipelineName()));
+            detail->SetDataPipeline(p);
+        }
         for (int i = 0; i < band->GetObjectCount(); ++i)
             if (TppComponent *c = band->GetObject(i); !c->GetDataPipelineName().isEmpty())
                 if (TppDataPipeline *p = pipelines.GetPipelineForComponentName(c->GetDataPipelineName()))
@@ -340,6 +348,7 @@ void TppCustomReport::SetNoDataBehaviors(TppNoDataBehaviors value)
 void TppCustomReport::SetUnits(TppUnitType units)
 {
     FUnits = units;
+    FPrinterSetup.SetUnits(units);
     for (TppBand *band : FBands)
         band->SetUnits(units);
 }
@@ -497,7 +506,9 @@ void ppRegisterReportClasses()
                     })
             .String(QStringLiteral("Version"), &TppCustomReport::GetVersion, &TppCustomReport::SetVersion, std::nullopt)
             .Legacy(QStringLiteral("UserName"), [](TppCustomReport &, const plat::StreamValue &) {})
-            .Legacy(QStringLiteral("RulerUnits"), [](TppCustomReport &, const plat::StreamValue &) {});
+            .Legacy(QStringLiteral("RulerUnits"), [](TppCustomReport &r, const plat::StreamValue &v) {
+                r.SetUnits(ppUnitsFromRulerUnits(ppStreamName(v), r.GetUnits()));
+            });
         ppMicrons(report, QStringLiteral("mmColumnWidth"), &TppCustomReport::GetmmColumnWidth,
                   &TppCustomReport::SetmmColumnWidth);
         report.Legacy(QStringLiteral("DataPipelineName"), pipelineName)

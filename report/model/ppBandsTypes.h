@@ -1,26 +1,14 @@
-// The enumerations that describe bands and their place in a report: band kinds, print conditions,
-// print height and times, column traversal and the page selection of the page style band. Kept
+// The enumerations that describe bands and their place in a report: print conditions,
+// print height and times, column traversal and the page selection of the page style band (the
+// band kinds, which text commands record, are in ppDrwCmdTypes). Kept
 // apart from the band classes so components, the report and the engine can name them without
 // pulling in the bands.
 #pragma once
 
+#include "report/publish/ppDrwCmdTypes.h"
+
 #include <QStringList>
 #include <cstdint>
-
-// Stored as the integer BandType of every component; the codes are fixed.
-enum TppBandType : int32_t {
-    btHeader = 0,
-    btTitle = 1,
-    btColumnHeader = 2,
-    btGroupHeader = 3,
-    btDetail = 4,
-    btGroupFooter = 5,
-    btColumnFooter = 6,
-    btSummary = 7,
-    btFooter = 8,
-    btPageStyle = 9,
-    btNotKnown = 10,
-};
 
 // A set of these bits says when a band prints; the engine sorts bands into its lists by them.
 enum TppPrintConditionType : uint32_t {

@@ -4,67 +4,8 @@
 #include "platform/streaming/ClassRegistry.h"
 #include "report/model/ppClassStream.h"
 
-#include <QLinearGradient>
-#include <QPainterPath>
 #include <cmath>
 #include <mutex>
-
-// --- TppGradient ---
-
-void TppGradient::changed()
-{
-    if (OnChange)
-        OnChange();
-}
-
-void TppGradient::SetStartColor(plat::Color color)
-{
-    FStartColor = color;
-    changed();
-}
-
-void TppGradient::SetEndColor(plat::Color color)
-{
-    FEndColor = color;
-    changed();
-}
-
-void TppGradient::SetStyle(TppGradientStyle style)
-{
-    FStyle = style;
-    changed();
-}
-
-void TppGradient::Assign(const TppGradient &source)
-{
-    FStartColor = source.FStartColor;
-    FEndColor = source.FEndColor;
-    FStyle = source.FStyle;
-    changed();
-}
-
-void TppGradient::FillGradient(plat::Canvas &canvas, const TppGradient &gradient, TShapeType shapeType, const QRect &rect,
-                               QPoint cornerSize)
-{
-    canvas.GetBrush().style = plat::Brush::bsClear;
-    QPainterPath outline;
-    switch (shapeType) {
-    case stRoundRect:
-    case stRoundSquare: outline.addRoundedRect(rect, cornerSize.x() / 2.0, cornerSize.y() / 2.0); break;
-    case stEllipse:
-    case stCircle: outline.addEllipse(rect); break;
-    default: outline.addRect(rect); break;
-    }
-    QLinearGradient blend = gradient.FStyle == gsHorizontal ? QLinearGradient(rect.topLeft(), rect.topRight())
-                                                            : QLinearGradient(rect.topLeft(), rect.bottomLeft());
-    blend.setColorAt(0, plat::ToQColor(gradient.FStartColor));
-    blend.setColorAt(1, plat::ToQColor(gradient.FEndColor));
-    QPainter &painter = canvas.Painter();
-    painter.save();
-    painter.setClipPath(outline);
-    painter.fillRect(rect, blend);
-    painter.restore();
-}
 
 // --- TppCustomGraphic ---
 
@@ -263,31 +204,7 @@ void ppRegisterGraphicClasses()
     static std::once_flag once;
     std::call_once(once, [] {
         ppRegisterComponentClasses();
-        plat::ClassBuilder<plat::Pen>(QStringLiteral("TPen"))
-            .Integer(QStringLiteral("Color"), [](const plat::Pen &p) { return p.color; },
-                     [](plat::Pen &p, plat::Color c) { p.color = c; }, plat::clBlack)
-            .Enum(QStringLiteral("Style"),
-                  {QStringLiteral("psSolid"), QStringLiteral("psDash"), QStringLiteral("psDot"), QStringLiteral("psDashDot"),
-                   QStringLiteral("psDashDotDot"), QStringLiteral("psClear"), QStringLiteral("psInsideFrame")},
-                  [](const plat::Pen &p) { return p.style; }, [](plat::Pen &p, plat::Pen::PenStyle s) { p.style = s; },
-                  std::optional(plat::Pen::psSolid))
-            .Integer(QStringLiteral("Width"), [](const plat::Pen &p) { return p.width; },
-                     [](plat::Pen &p, int w) { p.width = w; }, 1)
-            .Register();
-        plat::ClassBuilder<plat::Brush>(QStringLiteral("TBrush"))
-            .Integer(QStringLiteral("Color"), [](const plat::Brush &b) { return b.color; },
-                     [](plat::Brush &b, plat::Color c) { b.color = c; }, plat::clWhite)
-            .Enum(QStringLiteral("Style"), {QStringLiteral("bsSolid"), QStringLiteral("bsClear")},
-                  [](const plat::Brush &b) { return b.style; }, [](plat::Brush &b, plat::Brush::BrushStyle s) { b.style = s; },
-                  std::optional(plat::Brush::bsSolid))
-            .Register();
-        plat::ClassBuilder<TppGradient>(QStringLiteral("TppGradient"))
-            .Integer(QStringLiteral("EndColor"), &TppGradient::GetEndColor, &TppGradient::SetEndColor, plat::clWhite)
-            .Integer(QStringLiteral("StartColor"), &TppGradient::GetStartColor, &TppGradient::SetStartColor, plat::clWhite)
-            .Enum(QStringLiteral("Style"), {QStringLiteral("gsNone"), QStringLiteral("gsHorizontal"), QStringLiteral("gsVertical")},
-                  &TppGradient::GetStyle, &TppGradient::SetStyle, std::optional(gsNone))
-            .Register();
-
+        ppRegisterDrawingClasses();
         plat::ClassBuilder<TppCustomGraphic>(QStringLiteral("TppCustomGraphic"), QStringLiteral("TppCustomComponent"))
             .Nested<plat::Brush>(QStringLiteral("Brush"), [](TppCustomGraphic &g) { return &g.StoredBrush(); })
             .Nested<plat::Pen>(QStringLiteral("Pen"), [](TppCustomGraphic &g) { return &g.StoredPen(); })

@@ -1,6 +1,7 @@
 // The graphic components: TppCustomGraphic with its pen and brush, TppShape (rectangle, square,
 // rounded rectangle or square, ellipse, circle inside its box) and TppLine (single or double line
-// along an edge or a diagonal of its box), plus the gradient used by shapes and band backgrounds.
+// along an edge or a diagonal of its box); the gradient that shapes and band backgrounds fill
+// with, and the pen and brush stored forms, belong to the draw commands (ppDrwCmdTypes).
 //
 // Neither needs data: at generation each takes the print rectangle CalcPrintPosition gave it and
 // turns it into the geometry of its draw command (TppShape::DrawGeometry, TppLine::DrawGeometry),
@@ -9,52 +10,10 @@
 
 #include "platform/graphics/Canvas.h"
 #include "report/model/ppClass.h"
+#include "report/publish/ppDrwCmdTypes.h"
 
 #include <QRect>
 #include <functional>
-
-enum TppGradientStyle : int32_t { gsNone = 0, gsHorizontal = 1, gsVertical = 2 };
-enum TShapeType : int32_t { stRectangle = 0, stSquare = 1, stRoundRect = 2, stRoundSquare = 3, stEllipse = 4, stCircle = 5 };
-enum TppLinePositionType : int32_t { lpTop = 0, lpBottom = 1, lpLeft = 2, lpRight = 3, lpDiagLeft = 4, lpDiagRight = 5 };
-enum TppLineStyleType : int32_t { lsSingle = 0, lsDouble = 1 };
-
-// A linear blend from StartColor to EndColor (left to right for gsHorizontal, top to bottom for
-// gsVertical); gsNone paints nothing. Each setter tells the owner through OnChange.
-class TppGradient {
-public:
-    plat::Color GetStartColor() const { return FStartColor; }
-    plat::Color GetEndColor() const { return FEndColor; }
-    TppGradientStyle GetStyle() const { return FStyle; }
-    void SetStartColor(plat::Color color);
-    void SetEndColor(plat::Color color);
-    void SetStyle(TppGradientStyle style);
-    // Copies the values (one change notice); the owner's handler stays.
-    void Assign(const TppGradient &source);
-    // Style, start and end colour equal.
-    bool operator==(const TppGradient &other) const
-    {
-        return FStyle == other.FStyle && FStartColor == other.FStartColor && FEndColor == other.FEndColor;
-    }
-
-    // Paints the blend inside the outline of the shape type (rectangle for stRectangle and
-    // stSquare, rounded with the corner size for stRoundRect and stRoundSquare, ellipse for
-    // stEllipse and stCircle); the canvas brush is made clear and the clipping removed after.
-    static void FillGradient(plat::Canvas &canvas, const TppGradient &gradient, TShapeType shapeType, const QRect &rect,
-                             QPoint cornerSize);
-    static void FillGradient(plat::Canvas &canvas, const TppGradient &gradient, const QRect &rect)
-    {
-        FillGradient(canvas, gradient, stRectangle, rect, QPoint());
-    }
-
-    std::function<void()> OnChange;
-
-private:
-    void changed();
-
-    plat::Color FStartColor = plat::clWhite;
-    plat::Color FEndColor = plat::clWhite;
-    TppGradientStyle FStyle = gsNone;
-};
 
 // The brush of a band background: clear unless set.
 struct TppBandBrush : plat::Brush {

@@ -9,119 +9,6 @@
 #include <cmath>
 #include <memory>
 
-// --- TppBorder ---
-
-void TppBorder::changed()
-{
-    if (OnChange)
-        OnChange();
-}
-
-void TppBorder::SetBorderPositions(TppBorderPositions positions)
-{
-    FPreviousPositions = FBorderPositions;
-    FBorderPositions = positions & ppAllBorderPositions;
-    FVisible = FBorderPositions != 0;
-    changed();
-}
-
-void TppBorder::SetColor(plat::Color color)
-{
-    FColor = color;
-    changed();
-}
-
-void TppBorder::SetStyle(plat::Pen::PenStyle style)
-{
-    FStyle = style;
-    changed();
-}
-
-void TppBorder::SetVisible(bool visible)
-{
-    FVisible = visible;
-    changed();
-}
-
-void TppBorder::SetWeight(float weight)
-{
-    FWeight = weight;
-    changed();
-}
-
-void TppBorder::SetAll(bool value)
-{
-    if (value)
-        SetBorderPositions(ppAllBorderPositions);
-}
-
-void TppBorder::SetNone(bool value)
-{
-    if (value)
-        SetBorderPositions(0);
-}
-
-int32_t TppBorder::GetMMWeight() const
-{
-    return ppPointsToMMThousandths(FWeight);
-}
-
-int32_t TppBorder::GetSPWeight() const
-{
-    return ppPointsToScreenPixels(FWeight);
-}
-
-bool TppBorder::EqualTo(const TppBorder &other) const
-{
-    return FBorderPositions == other.FBorderPositions && FColor == other.FColor && FStyle == other.FStyle
-        && FVisible == other.FVisible && FWeight == other.FWeight;
-}
-
-void TppBorder::Assign(const TppBorder &source)
-{
-    FBorderPositions = source.FBorderPositions;
-    FPreviousPositions = source.FPreviousPositions;
-    FColor = source.FColor;
-    FStyle = source.FStyle;
-    FVisible = source.FVisible;
-    FWeight = source.FWeight;
-    changed();
-}
-
-void TppBorder::DrawBorder(plat::Canvas &canvas, const QRect &rect, const TppBorder &border)
-{
-    auto thickness = [&](int pixelsPerInch) {
-        // At least one line; never more lines than the box is wide and high (a huge weight
-        // must not loop for ever).
-        const long double pixels = std::nearbyint(static_cast<long double>(border.FWeight) * pixelsPerInch / 72.0L);
-        const long double most = std::max(1, rect.width() + rect.height());
-        return static_cast<int>(std::isnan(pixels) ? 1 : std::clamp<long double>(pixels, 1, most));
-    };
-    const int vertical = thickness(canvas.PixelsPerInchX());   // left and right edges
-    const int horizontal = thickness(canvas.PixelsPerInchY()); // top and bottom edges
-    plat::Pen &pen = canvas.GetPen();
-    pen.color = border.FColor;
-    pen.style = border.FStyle;
-    pen.width = 1;
-    auto line = [&](int x1, int y1, int x2, int y2) {
-        canvas.MoveTo(x1, y1);
-        canvas.LineTo(x2, y2);
-    };
-    const int left = rect.left(), top = rect.top(), right = rect.right(), bottom = rect.bottom();
-    for (int k = 0; k < vertical; ++k) {
-        if (border.Has(bpLeft))
-            line(left + k, top, left + k, bottom);
-        if (border.Has(bpRight))
-            line(right - k, top, right - k, bottom);
-    }
-    for (int k = 0; k < horizontal; ++k) {
-        if (border.Has(bpTop))
-            line(left, top + k, right, top + k);
-        if (border.Has(bpBottom))
-            line(left, bottom - k, right, bottom - k);
-    }
-}
-
 // --- run information and clock ---
 
 namespace {
@@ -160,6 +47,11 @@ QDateTime ppNow()
 }
 
 // --- TppCustomText ---
+
+QString TppCustomText::FormatDrawInteger(int32_t value) const
+{
+    return TppDisplayFormat::Format(FormatToUse(), dtInteger, value);
+}
 
 TppCustomText::TppCustomText(plat::Component *owner) : TppCustomComponent(owner)
 {
@@ -649,6 +541,14 @@ TppLabel::TppLabel(plat::Component *owner) : TppCustomText(owner)
 TppLabel::~TppLabel()
 {
     BeforeDestruction();
+}
+
+void TppLabel::SetUserName(const QString &name)
+{
+    const QString oldName = GetUserName();
+    TppCustomText::SetUserName(name);
+    if (!IsLoading() && !oldName.isEmpty() && GetUserName() != oldName && GetCaption() == oldName)
+        SetCaption(GetUserName());
 }
 
 // --- TppDBText ---

@@ -2,7 +2,8 @@
 // how much vertical space it takes when a band is generated (line height, word wrap, suppression
 // of repeated values), how its box follows the text (AutoSize) and what its draw command carries;
 // TppLabel (a fixed caption) and TppDBText (a field of the current record of a data pipeline).
-// System variables are in ppVar. The border object they carry, TppBorder, is here too.
+// System variables are in ppVar. The border object they carry, TppBorder, is the draw
+// commands' (ppDrwCmdTypes).
 //
 // Texts are measured through platform/graphics' TextMeasure on the report printer's canvas, or a
 // scratch screen canvas when the report has no printer. What a text knows of the run that prints
@@ -12,6 +13,7 @@
 #include "platform/graphics/Canvas.h"
 #include "report/data/ppDB.h"
 #include "report/model/ppClass.h"
+#include "report/publish/ppDrwCmdText.h"
 
 #include <QDateTime>
 #include <QPoint>
@@ -22,64 +24,6 @@
 #include <memory>
 
 class TppCustomText;
-
-// The older alignment, kept paired with TppTextAlignment.
-enum TAlignment : int32_t { taLeftJustify = 0, taRightJustify = 1, taCenter = 2 };
-
-enum TppBorderPositionType : int32_t { bpLeft = 0, bpTop = 1, bpRight = 2, bpBottom = 3 };
-// A set of TppBorderPositionType, bit n for value n.
-using TppBorderPositions = uint32_t;
-inline constexpr TppBorderPositions ppBorderPosition(TppBorderPositionType p) { return TppBorderPositions(1) << p; }
-inline constexpr TppBorderPositions ppAllBorderPositions = 0xF;
-
-// The lines drawn along the sides of a text's box. Each setter tells the owner through OnChange.
-class TppBorder {
-public:
-    TppBorderPositions GetBorderPositions() const { return FBorderPositions; }
-    // Also makes the border visible exactly when the new set is not empty, and remembers the
-    // previous set.
-    void SetBorderPositions(TppBorderPositions positions);
-    TppBorderPositions GetPreviousPositions() const { return FPreviousPositions; }
-    plat::Color GetColor() const { return FColor; }
-    void SetColor(plat::Color color);
-    plat::Pen::PenStyle GetStyle() const { return FStyle; }
-    void SetStyle(plat::Pen::PenStyle style);
-    bool GetVisible() const { return FVisible; }
-    void SetVisible(bool visible);
-    // Points.
-    float GetWeight() const { return FWeight; }
-    void SetWeight(float weight);
-    // True sets all four positions; false does nothing.
-    void SetAll(bool value);
-    // True clears every position; false does nothing.
-    void SetNone(bool value);
-    bool Has(TppBorderPositionType position) const { return FBorderPositions & ppBorderPosition(position); }
-
-    // The weight in microns and in screen pixels (at least 1).
-    int32_t GetMMWeight() const;
-    int32_t GetSPWeight() const;
-    // Positions, colour, style, visibility and weight all equal.
-    bool EqualTo(const TppBorder &other) const;
-    // Copies the values (one change notice); the owner's handler stays.
-    void Assign(const TppBorder &source);
-
-    // Draws the border's lines inside the rectangle (device pixels, right and bottom inclusive):
-    // k single-pixel lines per side present, k the weight at the canvas's pixels per inch in
-    // that direction, rounded and at least 1.
-    static void DrawBorder(plat::Canvas &canvas, const QRect &rect, const TppBorder &border);
-
-    std::function<void()> OnChange;
-
-private:
-    void changed();
-
-    TppBorderPositions FBorderPositions = 0;
-    TppBorderPositions FPreviousPositions = 0;
-    plat::Color FColor = plat::clBlack;
-    plat::Pen::PenStyle FStyle = plat::Pen::psSolid;
-    bool FVisible = false;
-    float FWeight = 0;
-};
 
 // SEAM: what a text reads from the run that prints its report. The engine provides it while it
 // generates pages; until a report has one, texts print as outside a run (page 1 of 1, the clock's
@@ -137,7 +81,7 @@ struct TppTextDrawData {
     QString DisplayFormat;
 };
 
-class TppCustomText : public TppCustomComponent {
+class TppCustomText : public TppCustomComponent, public TppDrawTextComponent {
 public:
     using TGetTextEvent = std::function<void(TppCustomText *sender, QString &text)>;
     using TFormatEvent = std::function<void(TppCustomText *sender, const QString &displayFormat, TppDataType dataType,
@@ -234,7 +178,7 @@ public:
 
     // Generation.
     void Init() override;
-    virtual void PageStart();
+    void PageStart() override;
     void CalcSpaceUsed() override;
     // Repeated-value bookkeeping with the text about to print.
     void UpdateValues();
@@ -266,6 +210,8 @@ protected:
     void TextChanged();
     // The display format a value is formatted with: empty while OnFormat is assigned.
     QString FormatToUse() const { return OnFormat ? QString() : FDisplayFormat; }
+    // A page or copy number its draw command recomputes after the page was made.
+    QString FormatDrawInteger(int32_t value) const override;
     // Records a value as the current one (UpdateValues and the data-aware Compute).
     void RecordValue(const QString &value);
     void Destroying() override;
@@ -322,6 +268,9 @@ public:
     explicit TppLabel(plat::Component *owner = nullptr);
     ~TppLabel() override;
     QString GetTheText() override { return GetCaption(); }
+    // A caption that still reads as the old user name follows the new one (not while loading,
+    // where both are read as stored).
+    void SetUserName(const QString &name) override;
 };
 
 // The value of a field of the current record. AutoSize is off by default. A closed, missing or

@@ -1,21 +1,12 @@
 // The stored form of the text classes.
 #include "report/model/ppCtrlsText.h"
 
-#include "platform/graphics/FontClass.h"
 #include "platform/streaming/ClassRegistry.h"
 #include "report/model/ppClassStream.h"
 
 #include <mutex>
 
 namespace {
-
-const QStringList &penStyleNames()
-{
-    static const QStringList names{QStringLiteral("psSolid"),      QStringLiteral("psDash"),  QStringLiteral("psDot"),
-                                   QStringLiteral("psDashDot"),    QStringLiteral("psDashDotDot"),
-                                   QStringLiteral("psClear"),      QStringLiteral("psInsideFrame")};
-    return names;
-}
 
 // AutoSize is stored when it differs from the class's default (on for labels and system
 // variables, off for data-aware texts).
@@ -31,17 +22,7 @@ void ppRegisterTextClasses()
     static std::once_flag once;
     std::call_once(once, [] {
         ppRegisterComponentClasses();
-        plat::RegisterFontClass();
-        plat::ClassBuilder<TppBorder>(QStringLiteral("TppBorder"))
-            .Set(QStringLiteral("BorderPositions"),
-                 {QStringLiteral("bpLeft"), QStringLiteral("bpTop"), QStringLiteral("bpRight"), QStringLiteral("bpBottom")},
-                 &TppBorder::GetBorderPositions, &TppBorder::SetBorderPositions)
-            .Integer(QStringLiteral("Color"), &TppBorder::GetColor, &TppBorder::SetColor, plat::clBlack)
-            .Enum(QStringLiteral("Style"), penStyleNames(), &TppBorder::GetStyle, &TppBorder::SetStyle,
-                  std::optional(plat::Pen::psSolid))
-            .Boolean(QStringLiteral("Visible"), &TppBorder::GetVisible, &TppBorder::SetVisible)
-            .Float(QStringLiteral("Weight"), &TppBorder::GetWeight, &TppBorder::SetWeight)
-            .Register();
+        ppRegisterDrawingClasses();
 
         plat::ClassBuilder<TppCustomText>(QStringLiteral("TppCustomText"), QStringLiteral("TppCustomComponent"))
             .Integer(QStringLiteral("Angle"), &TppCustomText::GetAngle, &TppCustomText::SetAngle)

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "report/base/ppTypes.h"
+#include "report/publish/ppDrwCmdTypes.h"
 
 #include <cstdint>
 
@@ -13,8 +14,7 @@ class TppPrinterMetrics;
 class TppPrinterSetup;
 class TppRelative;
 
-enum TppPassSettingType : int32_t { psOnePass = 0, psTwoPass = 1 };
-
+// TppPassSettingType is the pages' (ppDrwCmdTypes): every page records its report's setting.
 class TppReportHost {
 public:
     virtual ~TppReportHost() = default;

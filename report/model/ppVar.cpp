@@ -8,15 +8,6 @@
 
 #include <mutex>
 
-QStringList ppVarTypeNames()
-{
-    return {QStringLiteral("vtDate"),        QStringLiteral("vtDateTime"),    QStringLiteral("vtDocumentName"),
-            QStringLiteral("vtPrintDateTime"), QStringLiteral("vtPageCount"), QStringLiteral("vtPageSet"),
-            QStringLiteral("vtPageSetDesc"), QStringLiteral("vtPageNo"),      QStringLiteral("vtPageNoDesc"),
-            QStringLiteral("vtTime"),        QStringLiteral("vtCopyNo"),      QStringLiteral("vtCopyNoDesc"),
-            QStringLiteral("vtSearchDesc")};
-}
-
 TppCustomVariable::~TppCustomVariable()
 {
     BeforeDestruction();

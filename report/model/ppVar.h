@@ -5,24 +5,6 @@
 
 #include "report/model/ppCtrlsText.h"
 
-enum TppVarType : int32_t {
-    vtDate = 0,
-    vtDateTime = 1,
-    vtDocumentName = 2,
-    vtPrintDateTime = 3,
-    vtPageCount = 4,
-    vtPageSet = 5,
-    vtPageSetDesc = 6,
-    vtPageNo = 7,
-    vtPageNoDesc = 8,
-    vtTime = 9,
-    vtCopyNo = 10,
-    vtCopyNoDesc = 11,
-    vtSearchDesc = 12,
-};
-
-QStringList ppVarTypeNames();
-
 // The base of texts that compute a value; it has no state of its own.
 class TppCustomVariable : public TppCustomText {
 public:
