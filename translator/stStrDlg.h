@@ -153,6 +153,8 @@ private:
     void postPendingEdit();
     // After a start-up without a database: only the error and closing are offered.
     void offerOnlyClosing(const QString &error);
+    // On a database that can only be read: why, as the caption and the disabled commands say it.
+    QString readOnlyNotice() const;
     // Places the translation label, the edit box and the English text above it on the entry
     // panel's current width.
     void layoutTranslationRow();

@@ -40,16 +40,31 @@ void TstStringTranslatorDialog::CreatePopupMenu()
     FPopupMenu->addSeparator();
     add(FPopupMenu, QStringLiteral("Generate RC Files - Ansi"), [this] { GenerateRCFilesClickEventAnsi(); });
     add(FPopupMenu, QStringLiteral("Generate RC Files - Unicode"), [this] { GenerateRCFilesClickEventUnicode(); });
-    add(FPopupMenu, QStringLiteral("Load RC Files"), [this] { LoadRCFilesClickEvent(); });
+    QAction *load = add(FPopupMenu, QStringLiteral("Load RC Files"), [this] { LoadRCFilesClickEvent(); });
     UpdateLanguageMenu();
     FPopupMenu->addSeparator();
-    add(FPopupMenu, QStringLiteral("Add New Language"), [this] { AddLanguageClickEvent(); });
-    add(FPopupMenu, QStringLiteral("Delete Language"), [this] { DeleteLanguageClickEvent(); });
+    QAction *addLanguage = add(FPopupMenu, QStringLiteral("Add New Language"), [this] { AddLanguageClickEvent(); });
+    QAction *deleteLanguage = add(FPopupMenu, QStringLiteral("Delete Language"), [this] { DeleteLanguageClickEvent(); });
     addPending(FPopupMenu, QStringLiteral("Print"));
     FPopupMenu->addSeparator();
     QAction *tips = add(FPopupMenu, QStringLiteral("Show Tips"), [this] { ShowTipsClickEvent(); });
     tips->setCheckable(true);
     tips->setChecked(FShowTips);
+
+    // A database that can only be read keeps its changing commands in place, disabled, with
+    // the reason as their tip.
+    if (ADOConnection1->isReadOnly()) {
+        FPopupMenu->setToolTipsVisible(true);
+        for (QAction *changing : {mark, load, addLanguage, deleteLanguage}) {
+            changing->setEnabled(false);
+            changing->setToolTip(readOnlyNotice());
+        }
+    }
+}
+
+QString TstStringTranslatorDialog::readOnlyNotice() const
+{
+    return QStringLiteral("read-only: ") + ADOConnection1->readOnlyReason();
 }
 
 void TstStringTranslatorDialog::contextMenuEvent(QContextMenuEvent *event)
@@ -65,7 +80,7 @@ void TstStringTranslatorDialog::PopupMenuPopupEvent()
     UpdateLanguageList();
     UpdateLanguageMenu();
     QAction *mark = FPopupMenu->actions().first();
-    if (!tblTranslation->active() || tblTranslation->eof()) {
+    if (!tblTranslation->active() || tblTranslation->eof() || ADOConnection1->isReadOnly()) {
         mark->setEnabled(false);
         return;
     }

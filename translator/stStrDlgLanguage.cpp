@@ -95,8 +95,11 @@ void TstStringTranslatorDialog::SetTranslationLanguage(const QString &name)
     FTranslationSuffix = QStringLiteral(", [") + GetLanguageExtForName(name) + QStringLiteral("]:");
     layoutTranslationRow();
 
-    setWindowTitle(QStringLiteral("Folvane String Translator [") + displayName + QStringLiteral(", ")
-                   + GetLanguageExtForName(name) + QStringLiteral("]"));
+    QString caption = QStringLiteral("Folvane String Translator [") + displayName + QStringLiteral(", ")
+        + GetLanguageExtForName(name) + QStringLiteral("]");
+    if (ADOConnection1->isReadOnly())
+        caption += QStringLiteral(" - ") + readOnlyNotice();
+    setWindowTitle(caption);
     FCurrentLanguage = name;
     workbenchViewChanged();
 }

@@ -25,11 +25,22 @@ QString quoteIdentifier(const QString &name)
     return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
+namespace {
+
+Connection::WriteCheck &writeCheck()
+{
+    static Connection::WriteCheck check;
+    return check;
+}
+
+} // namespace
+
 struct Connection::Impl
 {
     QString setting;
     Engine engine = Engine::SQLite;
     std::unique_ptr<EngineSession> session;
+    QString readOnlyReason; // empty when the database can be changed
     int busyTimeout = 5000;
     uint64_t statementCount = 0;
     std::vector<Dataset *> datasets;
@@ -61,8 +72,10 @@ void Connection::open(const QString &setting, OpenMode mode)
     if (isOpen())
         close();
     const bool server = isServerSetting(setting);
+    QString readOnlyReason;
     d->session = server ? openPostgresServer(setting, mode, d->busyTimeout)
-                        : openSqliteFile(setting, mode, d->busyTimeout);
+                        : openSqliteFile(setting, mode, d->busyTimeout, writeCheck(), readOnlyReason);
+    d->readOnlyReason = readOnlyReason;
     d->engine = server ? Engine::PostgreSQL : Engine::SQLite;
     d->setting = setting;
 }
@@ -77,6 +90,7 @@ void Connection::close()
     rollback();
     d->session.reset();
     d->setting.clear();
+    d->readOnlyReason.clear();
 }
 
 bool Connection::isOpen() const
@@ -92,6 +106,21 @@ QString Connection::filePath() const
 Connection::Engine Connection::engine() const
 {
     return d->engine;
+}
+
+bool Connection::isReadOnly() const
+{
+    return !d->readOnlyReason.isEmpty();
+}
+
+QString Connection::readOnlyReason() const
+{
+    return d->readOnlyReason;
+}
+
+void Connection::setWriteCheck(WriteCheck check)
+{
+    writeCheck() = std::move(check);
 }
 
 int Connection::busyTimeout() const

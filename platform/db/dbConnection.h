@@ -10,7 +10,9 @@
 // once. Datasets (table views, queries) are created on a connection; closing it closes them
 // first (posting their pending edits). A double-quoted name that is no column is an error,
 // never a string constant. A connection belongs to the thread that opened it, as Qt Sql
-// connections do.
+// connections do. A file the user cannot change (its folder or the file not writable, or a
+// read-only file system) is opened read-only, so it can still be read; isReadOnly() says so
+// and readOnlyReason() says why (a server database is never read-only here).
 #pragma once
 
 #include "platform/db/dbError.h"
@@ -81,6 +83,15 @@ public:
     // The setting the connection was opened with (the file path for an SQLite file).
     QString filePath() const;
     Engine engine() const;
+    // Whether the open database cannot be changed, and why ("the folder /x cannot be written
+    // to"); statements that write fail with the engine's "attempt to write a readonly database".
+    bool isReadOnly() const;
+    QString readOnlyReason() const;
+    // What tells, before each open, why a database file cannot be changed (empty: it can). The
+    // default asks the file system for the effective user; a test running as a user who may
+    // write everywhere sets its own, an empty function restores the default.
+    using WriteCheck = std::function<QString(const QString &filePath)>;
+    static void setWriteCheck(WriteCheck check);
 
     // Milliseconds a statement waits for another connection's lock before failing with
     // "database is locked". Default 5000; takes effect at once when open.

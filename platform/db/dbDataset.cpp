@@ -576,8 +576,12 @@ bool Dataset::locate(const QString &columns, const QVariantList &values, LocateO
 
 void Dataset::checkModifiable() const
 {
-    if (!canModify())
+    if (!canModify()) {
+        if (m_connection && m_connection->isReadOnly())
+            throw DbError(QStringLiteral("The database %1 is open read-only: %2")
+                              .arg(m_connection->filePath(), m_connection->readOnlyReason()));
         throw DbError(QStringLiteral("Cannot modify a read-only dataset"));
+    }
 }
 
 void Dataset::edit()

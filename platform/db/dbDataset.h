@@ -73,6 +73,8 @@ public:
 
     Connection *connection() const { return m_connection; }
     void setConnection(Connection *connection); // closes the dataset first
+    // Whether Edit, Append, Insert and Delete are allowed now (controls offer typing only then).
+    bool modifiable() const { return canModify(); }
 
     // Opening fetches the snapshot; errors of the statement are raised as DbError and leave
     // the dataset closed. Closing posts a pending edit first (see the unit comment).

@@ -3,13 +3,17 @@
 #include "platform/db/dbSearch.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QUrl>
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <unordered_map>
@@ -423,16 +427,59 @@ private:
 
 } // namespace
 
-std::unique_ptr<EngineSession> openSqliteFile(const QString &filePath, Connection::OpenMode mode, int busyTimeout)
+// Why the database file cannot be changed, empty when it can. A folder that cannot be written to
+// counts as well: the engine keeps its journal and shared-memory files beside the database. The
+// permissions are asked with the effective ids, as the engine's writes would be made.
+QString folderWriteBlocker(const QFileInfo &info)
+{
+    const QByteArray folder = QFile::encodeName(info.absolutePath());
+    struct statvfs fileSystem = {};
+    if (statvfs(folder.constData(), &fileSystem) == 0 && (fileSystem.f_flag & ST_RDONLY) != 0)
+        return QStringLiteral("the file system holding %1 is read-only").arg(info.absolutePath());
+    if (faccessat(AT_FDCWD, folder.constData(), W_OK, AT_EACCESS) != 0)
+        return QStringLiteral("the folder %1 cannot be written to").arg(info.absolutePath());
+    return {};
+}
+
+QString writeBlocker(const QString &filePath)
+{
+    const QFileInfo info(filePath);
+    QString reason = folderWriteBlocker(info);
+    if (reason.isEmpty()
+        && faccessat(AT_FDCWD, QFile::encodeName(info.absoluteFilePath()).constData(), W_OK, AT_EACCESS) != 0)
+        reason = QStringLiteral("the file cannot be written to");
+    return reason;
+}
+
+// The URI options of a database that cannot be changed. Where nothing can be written beside the
+// file, the engine cannot create the shared-memory index a WAL database is read through, so the
+// file is read as immutable: no other program can change it there either. A write-ahead log
+// that still holds changes not yet copied into the file would be ignored that way; then the file
+// is read through the log, which works where its index file exists.
+QString readOnlyOptions(const QFileInfo &info, bool folderWritable)
+{
+    if (folderWritable || QFileInfo(info.absoluteFilePath() + QStringLiteral("-wal")).size() > 0)
+        return QStringLiteral("?mode=ro");
+    return QStringLiteral("?mode=ro&immutable=1");
+}
+
+std::unique_ptr<EngineSession> openSqliteFile(const QString &filePath, Connection::OpenMode mode, int busyTimeout,
+                                              const Connection::WriteCheck &writeCheck, QString &readOnlyReason)
 {
     const QFileInfo info(filePath);
     if (mode == Connection::OpenMode::CreateNew && info.exists())
         throw DbError(QStringLiteral("The database file %1 exists already").arg(filePath));
 
     // A URI keeps the engine from creating a missing file (mode=rw); the path is percent-encoded
-    // so blanks, '#' and '?' in folder names survive.
-    const QString uri = QUrl::fromLocalFile(info.absoluteFilePath()).toString(QUrl::FullyEncoded)
-        + (mode == Connection::OpenMode::CreateNew ? QStringLiteral("?mode=rwc") : QStringLiteral("?mode=rw"));
+    // so blanks, '#' and '?' in folder names survive. A file the user cannot change is opened
+    // for reading only, so it can still be listed and exported.
+    readOnlyReason.clear();
+    if (mode == Connection::OpenMode::ReadWrite && info.exists())
+        readOnlyReason = writeCheck ? writeCheck(filePath) : writeBlocker(filePath);
+    QString options = mode == Connection::OpenMode::CreateNew ? QStringLiteral("?mode=rwc") : QStringLiteral("?mode=rw");
+    if (!readOnlyReason.isEmpty())
+        options = readOnlyOptions(info, folderWriteBlocker(info).isEmpty());
+    const QString uri = QUrl::fromLocalFile(info.absoluteFilePath()).toString(QUrl::FullyEncoded) + options;
     const QString qtName = newQtConnectionName();
     QString failure;
     sqlite3 *handle = nullptr;
@@ -463,6 +510,9 @@ std::unique_ptr<EngineSession> openSqliteFile(const QString &filePath, Connectio
         QSqlDatabase::removeDatabase(qtName);
         throw DbError(failure + QStringLiteral(" (") + filePath + QLatin1Char(')'));
     }
+    // The engine itself falls back to reading when it may not write the file.
+    if (readOnlyReason.isEmpty() && sqlite3_db_readonly(handle, "main") == 1)
+        readOnlyReason = QStringLiteral("the file cannot be written to");
     auto session = std::make_unique<SqliteSession>(qtName, handle);
     session->configure(filePath, busyTimeout);
     return session;

@@ -12,7 +12,10 @@
 
 namespace plat::db {
 
-// Throws DbError with the engine's message (and the file) when the file cannot be opened.
-std::unique_ptr<EngineSession> openSqliteFile(const QString &filePath, Connection::OpenMode mode, int busyTimeout);
+// Throws DbError with the engine's message (and the file) when the file cannot be opened. A file
+// that `writeCheck` (or, without one, the file system) says cannot be changed is opened for
+// reading only, and `readOnlyReason` says why; it is left empty for a file that can be changed.
+std::unique_ptr<EngineSession> openSqliteFile(const QString &filePath, Connection::OpenMode mode, int busyTimeout,
+                                              const Connection::WriteCheck &writeCheck, QString &readOnlyReason);
 
 } // namespace plat::db

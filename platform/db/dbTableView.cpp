@@ -272,7 +272,7 @@ Dataset::Snapshot TableView::fetch()
 
 bool TableView::canModify() const
 {
-    return true;
+    return !connection() || !connection()->isReadOnly();
 }
 
 void TableView::writeUpdate(const Row &original, Row &row, const std::vector<bool> &assigned)

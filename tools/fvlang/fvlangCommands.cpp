@@ -50,6 +50,16 @@ void openDatabase(plat::db::Connection &connection, const QString &database)
     }
 }
 
+// Opens the database for a command that changes it: a database that can only be read is refused
+// before any work starts, saying why.
+void openDatabaseForChanges(plat::db::Connection &connection, const QString &database)
+{
+    openDatabase(connection, database);
+    if (connection.isReadOnly())
+        throw plat::db::DbError(QStringLiteral("cannot change the string database %1: it is open read-only, %2")
+                                    .arg(database, connection.readOnlyReason()));
+}
+
 QString notInDatabase(const QString &language)
 {
     return QStringLiteral("Language ") + language + QStringLiteral(" is not in the string database.");
@@ -124,7 +134,7 @@ int importRc(const QString &database, const QString &language, const QString &fo
 {
     return guarded(err, [&] {
         plat::db::Connection connection;
-        openDatabase(connection, database);
+        openDatabaseForChanges(connection, database);
         TstLanguageStore store(connection);
         // A language without rows would take nothing: a misspelt name is an error, not a no-op.
         if (!store.FindLanguage(language))
@@ -153,7 +163,7 @@ int addLanguage(const QString &database, const QString &name, const QString &ext
 {
     return guarded(err, [&] {
         plat::db::Connection connection;
-        openDatabase(connection, database);
+        openDatabaseForChanges(connection, database);
         const int64_t rows = TstLanguageStore(connection).AddNewLanguage(name, extension);
         out << "Added language " << name << " [" << extension << "]: " << rows << " strings\n";
         out.flush();
@@ -169,7 +179,7 @@ int deleteLanguage(const QString &database, const QString &name, QTextStream &ou
         if (TstLanguageStore::GetDefaultLanguageList().contains(name, Qt::CaseInsensitive))
             throw ELanguageError(name + QStringLiteral(" is a built-in language and cannot be deleted."));
         plat::db::Connection connection;
-        openDatabase(connection, database);
+        openDatabaseForChanges(connection, database);
         TstLanguageStore store(connection);
         if (!store.FindLanguage(name))
             throw ELanguageError(notInDatabase(name));

@@ -33,15 +33,20 @@ protected:
         db.addLanguage(u"lgFrench"_qs, u"fra"_qs, {{1, u"Fermer"_qs}, {2, u"Tout imprimer"_qs}});
     }
 
-    // Runs fvlang on the fixture's database (unless `withDatabase` is false) in `workDir`.
-    ToolRun fvlang(QStringList arguments, bool withDatabase = true, const QString &workDir = {})
+    // Runs fvlang on the fixture's database (unless `withDatabase` is false) in `workDir`; a
+    // `wrapper` command line runs it instead, with fvlang and its arguments appended.
+    ToolRun fvlang(QStringList arguments, bool withDatabase = true, const QString &workDir = {},
+                   const QStringList &wrapper = {})
     {
         if (withDatabase)
             arguments = QStringList{u"--database"_qs, db.databasePath()} + arguments;
         QProcess process;
         if (!workDir.isEmpty())
             process.setWorkingDirectory(workDir);
-        process.start(tool, arguments);
+        if (wrapper.isEmpty())
+            process.start(tool, arguments);
+        else
+            process.start(wrapper.first(), wrapper.mid(1) + QStringList{tool} + arguments);
         EXPECT_TRUE(process.waitForFinished(60000)) << arguments.join(u' ').toStdString();
         ToolRun run;
         run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
@@ -403,6 +408,63 @@ TEST_P(FvlangTest, CheckOnTheBundledDatabasePrintsThePlantedFault)
     run = fvlang({u"check"_qs, u"--language"_qs, u"Klingon"_qs});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_TRUE(run.err.contains(u"Language Klingon is not in the string database."_qs));
+}
+
+// The database's folder is mounted read-only for fvlang alone (a mount namespace of its own), so
+// it cannot be written to even by root, who may write to any folder whatever its permissions.
+TEST_P(FvlangTest, ADatabaseInAReadOnlyFolderIsReadButNeverChanged)
+{
+    if (GetParam() != plat::db::Connection::Engine::SQLite)
+        GTEST_SKIP() << "a server's database has no folder of its own";
+    if (QProcess::execute(u"unshare"_qs, {u"-m"_qs, u"--propagation"_qs, u"private"_qs, u"true"_qs}) != 0)
+        GTEST_SKIP() << "this user cannot make a mount namespace";
+    db.addLanguage(u"Klingon"_qs, u"kli"_qs, {{1, u"Qapla"_qs}});
+    QFile script(path(u"fvPrint.rc"_qs));
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("STRINGTABLE\r\n{\r\n 43001, \"Fermez\"\r\n}");
+    script.close();
+    const QString folder = QFileInfo(db.databasePath()).absolutePath();
+    const QStringList readOnlyFolder = {u"unshare"_qs, u"-m"_qs, u"--propagation"_qs, u"private"_qs, u"sh"_qs, u"-c"_qs,
+                                        u"mount --bind -o ro \"$0\" \"$0\" && exec \"$@\""_qs, folder};
+    const QString refused = u"fvlang: cannot change the string database "_qs + db.databasePath()
+        + u": it is open read-only, the file system holding "_qs + folder + u" is read-only"_qs;
+    struct Case {
+        const char *what;
+        QStringList arguments;
+        int exitCode;
+        QString outPart;
+        QString errPart;
+    };
+    const std::vector<Case> cases = {
+        {"languages", {u"languages"_qs}, 0, u"Klingon\tkli"_qs, {}},
+        {"export", {u"export-rc"_qs, u"--language"_qs, u"lgFrench"_qs, u"--out"_qs, path(u"out"_qs)}, 0,
+         u"fvPrint.rc (2 strings)"_qs, {}},
+        {"import", {u"import-rc"_qs, u"--language"_qs, u"lgFrench"_qs, u"--from"_qs, dir.path()}, 1, {}, refused},
+        {"add", {u"add-language"_qs, u"Vulcan"_qs, u"vul"_qs}, 1, {}, refused},
+        {"delete", {u"delete-language"_qs, u"Klingon"_qs}, 1, {}, refused},
+    };
+    const QString before = dump();
+    // Closed cleanly, the database leaves no log beside it: only the file itself can be read.
+    db.connection().close();
+    ASSERT_FALSE(QFileInfo::exists(db.databasePath() + u"-wal"_qs));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const ToolRun run = fvlang(c.arguments, true, {}, readOnlyFolder);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.err.toStdString();
+        EXPECT_TRUE(run.out.contains(c.outPart)) << run.out.toStdString();
+        EXPECT_EQ(run.err.trimmed(), c.errPart);
+    }
+    EXPECT_FALSE(QFileInfo::exists(db.databasePath() + u"-wal"_qs));
+    db.connection().open(db.databasePath());
+    EXPECT_EQ(dump(), before);
+
+    // A change another program made is still only in the log: it is listed all the same.
+    db.connection().exec(u"PRAGMA wal_autocheckpoint = 0"_qs);
+    db.addLanguage(u"Vulcan"_qs, u"vul"_qs, {{1, u"Live long"_qs}});
+    ASSERT_GT(QFileInfo(db.databasePath() + u"-wal"_qs).size(), 0);
+    const ToolRun listed = fvlang({u"languages"_qs}, true, {}, readOnlyFolder);
+    EXPECT_EQ(listed.exitCode, 0) << listed.err.toStdString();
+    EXPECT_TRUE(listed.out.contains(u"Vulcan\tvul"_qs)) << listed.out.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, FvlangTest, ::testing::ValuesIn(FvDbFixture::engines()), FvDbFixture::engineName);
