@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang (AddressSanitizer and UBSan) and runs each for the
 # given number of seconds (default 10) from its seed corpus. Usage:
-#   fuzz/run.sh [seconds] [build folder]
+#   fuzz/run.sh [seconds] [build folder] [target...]     (all targets when none is named)
 # Exit code 77 when clang or its fuzzer runtime is missing (the test run reports a skip).
 # New inputs found during a run go to the build folder, not into the committed seeds.
 set -euo pipefail
@@ -22,21 +22,21 @@ resources=("$root"/platform/text/*.cpp "$root"/platform/resources/*.cpp)
 # library strings (with the English table the build generates), the printer setup and the draw
 # commands. Units are found by name wherever their layer keeps them.
 english="$out/ppLanguageEnglishTable.cpp"
-if [ ! -f "$english" ] || [ "$root/data/fvPrint.tsv" -nt "$english" ]; then
-  cmake -DINPUT="$root/data/fvPrint.tsv" -DOUTPUT="$english" \
-    -P "$(find "$root/report" -name ppLanguageEnglish.cmake | head -n 1)"
+generator=$(find "$root/report" -name ppLanguageEnglish.cmake | head -n 1)
+if [ ! -f "$english" ] || [ "$root/data/fvPrint.tsv" -nt "$english" ] || [ "$generator" -nt "$english" ]; then
+  cmake -DINPUT="$root/data/fvPrint.tsv" -DOUTPUT="$english" -P "$generator"
 fi
 mapfile -t units < <(find "$root/report" \( -name 'ppComm.cpp' -o -name 'ppRelatv.cpp' -o -name 'ppUtils.cpp' \
   -o -name 'ppLanguage*.cpp' -o -name 'ppPrintr*.cpp' \) -print)
 page_sources=("${resources[@]}" "$root"/platform/streaming/*.cpp "$root"/platform/graphics/*.cpp
   "$root"/platform/printing/*.cpp "${units[@]}" "$root"/report/publish/ppDrwCmd*.cpp "$english")
 
-# Builds a target with make: one object per source, compiled in parallel and kept between runs
-# (with the headers each one read), so only what changed is compiled again.
+# Builds a target with make: one object per source, compiled in parallel, shared by the targets
+# and kept between runs (with the headers each one read), so only what changed is compiled again.
 build() { # target, pkg-config modules, extra libraries, sources...
   local target=$1 modules=$2 extra=$3
   shift 3
-  local dir="$out/obj/$target" objects=() source object
+  local dir="$out/obj" objects=() source object
   mkdir -p "$dir"
   {
     echo "CXXFLAGS := $flags $(pkg-config --cflags $modules)"
@@ -48,18 +48,31 @@ build() { # target, pkg-config modules, extra libraries, sources...
     done
     printf '%s: %s\n\t%s $(CXXFLAGS) $^ $(LDLIBS) -o $@\n' "$out/${target}_fuzz" "${objects[*]}" "$cxx"
     echo "-include $dir/*.d"
-  } >"$dir/Makefile"
-  make --no-print-directory -s -j "$jobs" -f "$dir/Makefile" "$out/${target}_fuzz"
+  } >"$dir/$target.mk"
+  make --no-print-directory -s -j "$jobs" -f "$dir/$target.mk" "$out/${target}_fuzz"
 }
 
-for target in RcReader ResReader PageReader; do
+# Each target: the pkg-config modules and extra libraries it links, and its sources.
+declare -A modules=( [PageReader]="Qt6Core Qt6Gui Qt6PrintSupport" )
+declare -A libs=( [PageReader]="-lcups" )
+declare -A target_sources=(
+  [RcReader]="${resources[*]}"
+  [ResReader]="${resources[*]}"
+  [ObjectText]="$(echo "$root"/platform/streaming/*.cpp)"
+  [ObjectBinary]="$(echo "$root"/platform/streaming/*.cpp)"
+  [IniFile]="$(echo "$root"/platform/ini/*.cpp)"
+  [DeviceSettings]="$root/platform/printing/DeviceSettings.cpp"
+  [PageReader]="${page_sources[*]}"
+)
+
+targets=("${@:3}")
+[ ${#targets[@]} -gt 0 ] || targets=(RcReader ResReader ObjectText ObjectBinary IniFile DeviceSettings PageReader)
+for target in "${targets[@]}"; do
+  [ -n "${target_sources[$target]:-}" ] || { echo "fuzz: no target $target"; exit 2; }
   bin="$out/${target}_fuzz"
   echo "fuzz: building $target"
-  if [ "$target" = PageReader ]; then
-    build "$target" "Qt6Core Qt6Gui Qt6PrintSupport" -lcups "${page_sources[@]}"
-  else
-    build "$target" Qt6Core "" "${resources[@]}"
-  fi
+  read -r -a files <<<"${target_sources[$target]}"
+  build "$target" "${modules[$target]:-Qt6Core}" "${libs[$target]:-}" "${files[@]}"
   corpus="$out/corpus/$target"
   mkdir -p "$corpus" "$out/crashes"
   echo "fuzz: running $target for ${seconds}s"

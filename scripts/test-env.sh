@@ -1,17 +1,19 @@
 #!/usr/bin/env bash
 # Runs a command (the test suite) with the services the tests need: a virtual X display for
-# tests that show real windows, and the sanitizer settings. Services started here are stopped
+# tests that show real windows, a print spooler, a PostgreSQL server, and the sanitizer settings. Services started here are stopped
 # when the command ends.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 pids=()
 cups_dir=""
+pg_dir=""
 cleanup() {
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
   for p in "${pids[@]}"; do
     for _ in $(seq 50); do kill -0 "$p" 2>/dev/null || break; sleep 0.1; done
   done
   [ -n "$cups_dir" ] && rm -rf "$cups_dir"
+  [ -n "$pg_dir" ] && rm -rf "$pg_dir"
 }
 trap cleanup EXIT
 
@@ -150,5 +152,45 @@ CONF
     FV_CUPS_REJECTING_PRINTER=FV_Rejecting
 }
 start_cups
+
+# A private PostgreSQL server for the database tests that run on both engines: a cluster made
+# by initdb in a temporary folder, listening on a Unix socket in that folder only (no TCP),
+# run as an unprivileged user, with durability switched off (the data dies with the run). One
+# server serves the whole run; each test works in a schema of its own. Its setting reaches the
+# tests as FV_PG_SETTING; outside this script they skip, and a server that was wanted but could
+# not be started is reported in FV_PG_SETUP_ERROR, so the tests fail with the reason.
+pg_failed() {
+  echo "test-env: $1" >&2
+  export FV_PG_SETUP_ERROR="$1"
+}
+start_postgres() {
+  local bin user run=()
+  bin=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n1)
+  [ -n "$bin" ] && [ -x "$bin/initdb" ] && [ -x "$bin/postgres" ] || {
+    pg_failed "initdb or postgres is missing (package postgresql)"; return 0; }
+  pg_dir=$(mktemp -d /tmp/fv-pg.XXXXXX) || { pg_failed "no temporary folder for the server"; return 0; }
+  if [ "$(id -u)" -eq 0 ]; then
+    # The server refuses to run as root.
+    user=postgres; getent passwd postgres >/dev/null || user=nobody
+    chown "$user" "$pg_dir"
+    run=(setpriv --reuid="$user" --regid="$(id -g "$user")" --clear-groups --)
+  fi
+  "${run[@]}" "$bin/initdb" -D "$pg_dir/data" -U fv --auth=trust -E UTF8 --locale=C.UTF-8 \
+    >"$pg_dir/initdb.log" 2>&1 || {
+    cat "$pg_dir/initdb.log" >&2; pg_failed "initdb failed (its messages are above)"; return 0; }
+  "${run[@]}" "$bin/postgres" -D "$pg_dir/data" -k "$pg_dir" -c listen_addresses= \
+    -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=200 \
+    >"$pg_dir/server.log" 2>&1 &
+  pids+=($!)
+  for _ in $(seq 100); do [ -S "$pg_dir/.s.PGSQL.5432" ] && break; sleep 0.1; done
+  if [ ! -S "$pg_dir/.s.PGSQL.5432" ]; then
+    cat "$pg_dir/server.log" >&2
+    pg_failed "the private PostgreSQL server did not start (its log is above)"; return 0
+  fi
+  "$bin/psql" -h "$pg_dir" -U fv -d postgres -qAt -c "CREATE DATABASE fvtest" >"$pg_dir/createdb.log" 2>&1 || {
+    cat "$pg_dir/createdb.log" >&2; pg_failed "the test database could not be created"; return 0; }
+  export FV_PG_SETTING="host=$pg_dir user=fv dbname=fvtest"
+}
+start_postgres
 
 "$@"

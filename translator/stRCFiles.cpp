@@ -107,7 +107,8 @@ TstReadScript readScript(const QString &table, const QString &language, const QS
     script.Result.Encoding = decoded.encoding;
     try {
         for (plat::RcEntry &entry : plat::readRcEntries(decoded.text)) {
-            script.Updates.push_back({std::move(entry.text), language, entry.identifier - plat::kRcIdentifierBase});
+            const QVariant text(std::move(entry.text));
+            script.Updates.push_back({text, language, entry.identifier - plat::kRcIdentifierBase, text});
             script.Identifiers.push_back(entry.identifier);
         }
     } catch (const plat::RcFormatError &error) {
@@ -126,7 +127,8 @@ void storeScript(Connection &connection, TstReadScript &script)
     const uint64_t statementsBefore = connection.statementCount();
     try {
         script.Result.RowsChanged = static_cast<int32_t>(connection.execBatch(
-            QStringLiteral("UPDATE %1 SET \"String\" = ? WHERE \"Language\" = ? AND \"IDNo\" = ?")
+            // A row that already holds the text is left alone, so the count says what changed.
+            QStringLiteral("UPDATE %1 SET \"String\" = ? WHERE \"Language\" = ? AND \"IDNo\" = ? AND \"String\" IS NOT ?")
                 .arg(quoteIdentifier(script.Table)),
             script.Updates));
     } catch (const plat::db::DbError &error) {

@@ -56,7 +56,7 @@ struct TstRCFileLoaded {
     bool Found = true;           // false: the script was absent and skipped
     plat::Encoding Encoding = plat::Encoding::Ansi; // found from the byte-order mark
     int32_t EntryCount = 0;      // entries read
-    int32_t RowsChanged = 0;     // rows whose String was written (entries with a row)
+    int32_t RowsChanged = 0;     // rows whose String changed (entries with a row that held another text)
 };
 
 // The script file name of a string-set table: "fvPrint" -> "fvPrint.rc".

@@ -84,6 +84,7 @@ void TstStringTranslatorDialog::createComponents()
     tblTranslation = std::make_unique<plat::db::TableView>(ADOConnection1.get());
     tblTranslation->setName(QStringLiteral("tblTranslation"));
     tblTranslation->setIndexFieldNames(QStringLiteral("IDNo"));
+    tblTranslation->OnPostError = [this](const plat::db::DbError &error) { return tblTranslationPostError(error); };
     dsEnglish = std::make_unique<plat::db::DataSource>(tblEnglish.get());
     dsTranslation = std::make_unique<plat::db::DataSource>(tblTranslation.get());
     dsTranslation->OnDataChange = [this](plat::db::Field *) { plat::guardUi([this] { dsTranslationDataChange(); }); };
@@ -93,7 +94,7 @@ void TstStringTranslatorDialog::createComponents()
     tblScreenShot->setIndexFieldNames(QStringLiteral("StringIDNo"));
     tblScreenShot->setMasterLink(dsTranslation.get(), QStringLiteral("IDNo"), QStringLiteral("StringIDNo"));
 
-    auto *layout = new QHBoxLayout(this);
+    auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     Splitter1 = new QSplitter(Qt::Horizontal, this);
     Splitter1->setHandleWidth(designSplitterWidth);
@@ -161,6 +162,7 @@ void TstStringTranslatorDialog::createComponents()
     pnlTips->installEventFilter(this);
     pnlEntry->installEventFilter(this);
     createScreenShotArea();
+    createWorkbench();
 }
 
 void TstStringTranslatorDialog::createTipsPanel()
@@ -257,11 +259,6 @@ bool TstStringTranslatorDialog::eventFilter(QObject *watched, QEvent *event)
 
 // ------------------------------------------------------------------------------------------
 // Start-up and shutdown
-
-QString TstStringTranslatorDialog::databasePath() const
-{
-    return FPath + QStringLiteral("Databases/fvLang.mdb");
-}
 
 void TstStringTranslatorDialog::FormCreate()
 {
@@ -436,8 +433,10 @@ void TstStringTranslatorDialog::SetStringSet(TppStringSetType value)
     tblTranslation->close();
     tblEnglish->setTableName(ppStringSetTable(value));
     tblTranslation->setTableName(ppStringSetTable(value));
+    tblTranslation->setFilter(translationFilter(FCurrentLanguage)); // a filter may name the set's table
     tblEnglish->open();
     tblTranslation->open();
+    workbenchViewChanged();
     // An empty grid for a language that another program deleted would look like a language
     // without strings: say what happened.
     if (tblTranslation->isEmpty() && !GetDefaultLanguageList().contains(FCurrentLanguage, Qt::CaseInsensitive)
@@ -471,6 +470,7 @@ void TstStringTranslatorDialog::dsTranslationDataChange()
         throw;
     }
     FSettingSelection = false;
+    workbenchRowChanged();
 
     const plat::db::Field *bitmap = tblScreenShot->active() && !tblScreenShot->eof()
                                         ? tblScreenShot->findField(QStringLiteral("BitmapFileName"))

@@ -20,6 +20,7 @@
 
 #include "platform/text/TextEncoding.h"
 
+#include <QHash>
 #include <QStringList>
 #include <QWidget>
 #include <cstdint>
@@ -27,8 +28,12 @@
 #include <optional>
 
 class QAction;
+class QComboBox;
 class QLabel;
+class QLineEdit;
 class QMenu;
+class QMenuBar;
+class QStatusBar;
 class QScrollArea;
 class QSplitter;
 class QTabBar;
@@ -56,6 +61,9 @@ public:
     // ---- string database
     void SetStringSet(TppStringSetType value);
     void dsTranslationDataChange();
+    // A post refused because another translator changed the string meanwhile: the user keeps
+    // theirs or the typed text, knowingly. Other failures are raised (the edit stays).
+    plat::db::PostErrorAction tblTranslationPostError(const plat::db::DbError &error);
 
     // ---- language catalogue
     QString ConvertLanguageName(const QString &name) const;
@@ -145,6 +153,8 @@ private:
     void postPendingEdit();
     // After a start-up without a database: only the error and closing are offered.
     void offerOnlyClosing(const QString &error);
+    // On a database that can only be read: why, as the caption and the disabled commands say it.
+    QString readOnlyNotice() const;
     // Places the translation label, the edit box and the English text above it on the entry
     // panel's current width.
     void layoutTranslationRow();
@@ -179,8 +189,8 @@ public:
     void GenerateRCFilesClickEventUnicode();
     void GenerateRCFilesClickEvent();
     // Writes the four scripts of the target language in FEncoding's flavour into `folder`;
-    // answers how many strings lost characters to the Ansi code page.
-    int GenerateRCFiles(const QString &folder);
+    // answers what each script holds (and which strings lost characters to the Ansi code page).
+    std::vector<TstRCFileWritten> GenerateRCFiles(const QString &folder);
     void LoadRCFilesClickEvent();
     // Reads the scripts of `folder` into the target language, all or nothing; answers what each
     // script did (absent ones skipped).
@@ -224,4 +234,82 @@ private:
     // The settings file was read at start-up; only then does leaving write it, so a start-up
     // that failed earlier does not replace the saved state with defaults.
     bool FStateLoaded = false;
+
+    // ==== The translator's workbench: find, filter, progress, checks, shortcuts, English column
+    // (stStrDlgWorkbench.cpp, stStrDlgFind.cpp, stStrDlgFilter.cpp, stStrDlgProgress.cpp)
+public:
+    // ---- find: a bar over the grid; the database finds the hits of the current view
+    void ShowFindBar();
+    void HideFindBar();
+    void FindNext();
+    void FindPrevious();
+    // The hits of `text` in the current view; moves to the first one.
+    void FindText(const QString &text);
+    QWidget *pnlFind = nullptr;
+    QLineEdit *edtFind = nullptr;
+    QLabel *lblFindCount = nullptr; // "n of m"
+    QList<int32_t> FFindHits;       // IDNo of the hits, in the view's order
+    int FFindIndex = -1;
+
+    // ---- filter: which strings of the language the grid shows (a TstStringFilter value)
+    void SetFilter(int32_t value);
+    int32_t FCurrentFilter = 0;
+    QComboBox *cbxFilter = nullptr;
+
+    // ---- progress and checks
+    // The status bar's figures for the current language and set.
+    void RefreshProgress();
+    void ProgressClickEvent();
+    // The problems of the current translation, shown by a warning icon in the edit box and in
+    // the status bar.
+    void RefreshChecks();
+    QStatusBar *sbStatus = nullptr;
+    QLabel *lblProgress = nullptr;
+    QLabel *lblProblems = nullptr;
+    QAction *actProblems = nullptr; // the warning icon inside the edit box
+
+    // ---- keyboard
+    // Moves to the next string not marked translated, wrapping to the top with a note.
+    void NextUnmarkedClickEvent();
+
+    // ---- English beside the translation in the grid (saved with the window state)
+    void SetShowEnglish(bool value);
+    bool FShowEnglish = false;
+
+    QMenuBar *mnuMain = nullptr;
+    QAction *actFind = nullptr;
+    QAction *actFindNext = nullptr;
+    QAction *actFindPrevious = nullptr;
+    QAction *actMark = nullptr;
+    QAction *actNextUnmarked = nullptr;
+    QAction *actShowEnglish = nullptr;
+    QAction *actProgress = nullptr;
+    QMenu *FFilterMenu = nullptr;
+
+private:
+    void createWorkbench();
+    void createFindBar();
+    // The view filter of the current set for `language` under FCurrentFilter.
+    plat::db::Filter translationFilter(const QString &language);
+    // Re-reads what depends on the set or the language (English texts, hits, figures).
+    void workbenchViewChanged();
+    // Follows the current string: its problems, and where it stands among the hits of the find.
+    void workbenchRowChanged();
+    // Marking under a filter that hides marked strings: the string leaves the view and the
+    // cursor goes to the string that followed it (or preceded it, at the end).
+    struct TstMarkPlace {
+        QVariant Current, Next, Prior; // IDNo values; null when there is none
+    };
+    TstMarkPlace rememberMarkPlace() const;
+    void keepPlaceAfterMark(const TstMarkPlace &place);
+    void loadEnglishTexts();
+    // The hits of `text` in the current view, asked of the database.
+    QList<int32_t> findHits(const QString &text);
+    void findStep(int direction);
+    // The hits asked again for the view as it is now, without moving.
+    void refreshFindHits();
+    void showFindCount();
+    QVariant currentIDNo() const; // null without a current translation row
+    QHash<int32_t, QString> FEnglishTexts; // IDNo -> English text of the current set, while shown
+    bool FEditing = false;                 // the translation view was in edit or insert state
 };

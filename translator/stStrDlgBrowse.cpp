@@ -3,6 +3,8 @@
 
 #include "translator/stStrDlg.h"
 
+#include "platform/db/dbError.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/ui/Guard.h"
 
 #include <QAction>
@@ -24,7 +26,11 @@ void TstStringTranslatorDialog::CreatePopupMenu()
     // Commands that arrive with later work are listed in their place, disabled.
     auto addPending = [](QMenu *menu, const QString &caption) { menu->addAction(caption)->setEnabled(false); };
 
-    add(FPopupMenu, QStringLiteral("Mark String"), [this] { MarkStringClickEvent(); });
+    QAction *mark = add(FPopupMenu, QStringLiteral("Mark String"), [this] { MarkStringClickEvent(); });
+    // The keys are the Edit menu's; the menu shows them beside its entries.
+    mark->setShortcut(actMark->shortcut());
+    mark->setShortcutContext(Qt::WidgetShortcut);
+    FPopupMenu->addAction(actNextUnmarked);
     FPopupMenu->addSeparator();
     FLanguageMenu = FPopupMenu->addMenu(QStringLiteral("Language"));
     FPopupMenu->addSeparator();
@@ -34,16 +40,31 @@ void TstStringTranslatorDialog::CreatePopupMenu()
     FPopupMenu->addSeparator();
     add(FPopupMenu, QStringLiteral("Generate RC Files - Ansi"), [this] { GenerateRCFilesClickEventAnsi(); });
     add(FPopupMenu, QStringLiteral("Generate RC Files - Unicode"), [this] { GenerateRCFilesClickEventUnicode(); });
-    add(FPopupMenu, QStringLiteral("Load RC Files"), [this] { LoadRCFilesClickEvent(); });
+    QAction *load = add(FPopupMenu, QStringLiteral("Load RC Files"), [this] { LoadRCFilesClickEvent(); });
     UpdateLanguageMenu();
     FPopupMenu->addSeparator();
-    add(FPopupMenu, QStringLiteral("Add New Language"), [this] { AddLanguageClickEvent(); });
-    add(FPopupMenu, QStringLiteral("Delete Language"), [this] { DeleteLanguageClickEvent(); });
+    QAction *addLanguage = add(FPopupMenu, QStringLiteral("Add New Language"), [this] { AddLanguageClickEvent(); });
+    QAction *deleteLanguage = add(FPopupMenu, QStringLiteral("Delete Language"), [this] { DeleteLanguageClickEvent(); });
     addPending(FPopupMenu, QStringLiteral("Print"));
     FPopupMenu->addSeparator();
     QAction *tips = add(FPopupMenu, QStringLiteral("Show Tips"), [this] { ShowTipsClickEvent(); });
     tips->setCheckable(true);
     tips->setChecked(FShowTips);
+
+    // A database that can only be read keeps its changing commands in place, disabled, with
+    // the reason as their tip.
+    if (ADOConnection1->isReadOnly()) {
+        FPopupMenu->setToolTipsVisible(true);
+        for (QAction *changing : {mark, load, addLanguage, deleteLanguage}) {
+            changing->setEnabled(false);
+            changing->setToolTip(readOnlyNotice());
+        }
+    }
+}
+
+QString TstStringTranslatorDialog::readOnlyNotice() const
+{
+    return QStringLiteral("read-only: ") + ADOConnection1->readOnlyReason();
 }
 
 void TstStringTranslatorDialog::contextMenuEvent(QContextMenuEvent *event)
@@ -59,7 +80,7 @@ void TstStringTranslatorDialog::PopupMenuPopupEvent()
     UpdateLanguageList();
     UpdateLanguageMenu();
     QAction *mark = FPopupMenu->actions().first();
-    if (!tblTranslation->active() || tblTranslation->eof()) {
+    if (!tblTranslation->active() || tblTranslation->eof() || ADOConnection1->isReadOnly()) {
         mark->setEnabled(false);
         return;
     }
@@ -72,6 +93,7 @@ void TstStringTranslatorDialog::MarkStringClickEvent()
 {
     if (!tblTranslation->active() || tblTranslation->eof())
         return;
+    const TstMarkPlace place = rememberMarkPlace();
     const bool typing = tblTranslation->state() != plat::db::DatasetState::Browse;
     tblTranslation->edit();
     plat::db::Field &translated = tblTranslation->fieldByName(QStringLiteral("Translated"));
@@ -85,6 +107,7 @@ void TstStringTranslatorDialog::MarkStringClickEvent()
             tblTranslation->cancel();
         throw;
     }
+    keepPlaceAfterMark(place);
 }
 
 void TstStringTranslatorDialog::SetOrder(int32_t value)
@@ -169,4 +192,23 @@ void TstStringTranslatorDialog::keyPressEvent(QKeyEvent *event)
     if (!focus || focus == this)
         plat::guardUi([&] { FormKeyDown(event); });
     QWidget::keyPressEvent(event);
+}
+
+plat::db::PostErrorAction TstStringTranslatorDialog::tblTranslationPostError(const plat::db::DbError &error)
+{
+    const auto *changed = dynamic_cast<const plat::db::RowChangedError *>(&error);
+    // A row deleted meanwhile (its language removed by another translator) cannot take the
+    // text: the error is shown and the typed text stays until the user cancels it.
+    // A mark refused the same way stays an error: there is no typed text to keep.
+    if (!changed || changed->rowGone() || changed->column() != QLatin1String("String"))
+        return plat::db::PostErrorAction::Fail;
+    const QString mine = tblTranslation->fieldByName(changed->column()).asString();
+    const QString idNo = tblTranslation->fieldByName(QStringLiteral("IDNo")).asString();
+    const bool keepMine = plat::dialogs().askYesNo(
+        QStringLiteral("Another translator has changed %1 of string %2 since you read it.\n\n"
+                       "Theirs: \"%3\"\nYours: \"%4\"\n\nKeep yours? (No keeps theirs.)")
+            .arg(changed->column(), idNo, changed->currentText(), mine));
+    // Either way the stored value is now known; keeping mine writes over it, theirs drops the edit.
+    tblTranslation->acceptStoredValue(changed->column(), changed->currentValue());
+    return keepMine ? plat::db::PostErrorAction::Retry : plat::db::PostErrorAction::Abort;
 }

@@ -86,7 +86,7 @@ void TstStringTranslatorDialog::SetTranslationLanguage(const QString &name)
 {
     // The filter is set first so that a closed view opens once, already on the new language; the
     // view opens only when it has a table (at start-up the string set opens it right after).
-    tblTranslation->setFilter(plat::db::Filter::equals(QStringLiteral("Language"), name));
+    tblTranslation->setFilter(translationFilter(name));
     if (!tblTranslation->active() && !tblTranslation->tableName().isEmpty())
         tblTranslation->open();
 
@@ -95,7 +95,11 @@ void TstStringTranslatorDialog::SetTranslationLanguage(const QString &name)
     FTranslationSuffix = QStringLiteral(", [") + GetLanguageExtForName(name) + QStringLiteral("]:");
     layoutTranslationRow();
 
-    setWindowTitle(QStringLiteral("Folvane String Translator [") + displayName + QStringLiteral(", ")
-                   + GetLanguageExtForName(name) + QStringLiteral("]"));
+    QString caption = QStringLiteral("Folvane String Translator [") + displayName + QStringLiteral(", ")
+        + GetLanguageExtForName(name) + QStringLiteral("]");
+    if (ADOConnection1->isReadOnly())
+        caption += QStringLiteral(" - ") + readOnlyNotice();
+    setWindowTitle(caption);
     FCurrentLanguage = name;
+    workbenchViewChanged();
 }

@@ -45,18 +45,26 @@ void TstStringTranslatorDialog::GenerateRCFilesClickEvent()
     if (!plat::dialogs().askYesNo(QStringLiteral("Generate ") + FCurrentLanguage + QStringLiteral(" RC files to: ")
                                   + folder + QStringLiteral("?")))
         return;
-    const int lossy = GenerateRCFiles(folder);
+    const std::vector<TstRCFileWritten> written = GenerateRCFiles(folder);
+    // The strings that lost characters, named by set and number: the first few, then how many more.
+    constexpr qsizetype named = 5;
+    QStringList lossy;
+    for (size_t set = 0; set < written.size(); ++set) {
+        for (int32_t idNo : written[set].LossyIDNos)
+            lossy << ppStringSetName(static_cast<TppStringSetType>(set)) + u' ' + QString::number(idNo);
+    }
     QString result = FCurrentLanguage + QStringLiteral(" RC files generated to: ") + twoLineBreaks + folder;
-    if (lossy > 0) {
-        result += twoLineBreaks + QString::number(lossy)
-            + (lossy == 1 ? QStringLiteral(" string lost characters") : QStringLiteral(" strings lost characters"))
-            + QStringLiteral(" that the Ansi code page cannot hold (written as \"?\"). "
-                             "Generate RC Files - Unicode keeps every character.");
+    if (!lossy.isEmpty()) {
+        result += twoLineBreaks + QString::number(lossy.size())
+            + (lossy.size() == 1 ? QStringLiteral(" string lost characters") : QStringLiteral(" strings lost characters"))
+            + QStringLiteral(" that the Ansi code page cannot hold (written as \"?\"): ") + lossy.mid(0, named).join(QStringLiteral(", "))
+            + (lossy.size() > named ? QStringLiteral(" and %1 more").arg(lossy.size() - named) : QString())
+            + QStringLiteral(". Generate RC Files - Unicode keeps every character.");
     }
     plat::dialogs().inform(result);
 }
 
-int TstStringTranslatorDialog::GenerateRCFiles(const QString &folder)
+std::vector<TstRCFileWritten> TstStringTranslatorDialog::GenerateRCFiles(const QString &folder)
 {
     // The scripts hold what the screen shows: a typed translation is stored first. The script
     // unit reads the rows itself, so the views do not move and the window stays where it is.
@@ -65,10 +73,7 @@ int TstStringTranslatorDialog::GenerateRCFiles(const QString &folder)
     const plat::RcFlavour flavour =
         FEncoding == plat::Encoding::Ansi ? plat::RcFlavour::Ansi : plat::RcFlavour::Unicode;
     const TstStringOrder order = FCurrentOrder == 0 ? soIDNo : soString;
-    int lossy = 0;
-    for (const TstRCFileWritten &file : ::GenerateRCFiles(*ADOConnection1, FCurrentLanguage, order, flavour, folder))
-        lossy += static_cast<int>(file.LossyIDNos.size());
-    return lossy;
+    return ::GenerateRCFiles(*ADOConnection1, FCurrentLanguage, order, flavour, folder);
 }
 
 void TstStringTranslatorDialog::LoadRCFilesClickEvent()
@@ -85,6 +90,7 @@ void TstStringTranslatorDialog::LoadRCFilesClickEvent()
                                   + folder + QStringLiteral("?")))
         return;
     const std::vector<TstRCFileLoaded> loaded = LoadRCFiles(folder);
+    QStringList changed;
     QStringList skipped;
     QStringList empty;
     for (const TstRCFileLoaded &file : loaded) {
@@ -93,8 +99,12 @@ void TstStringTranslatorDialog::LoadRCFilesClickEvent()
             skipped << name;
         else if (file.EntryCount == 0)
             empty << name;
+        else // "fvPrint.rc" -> "Print 12"
+            changed << QFileInfo(file.FileName).completeBaseName().mid(2) + u' ' + QString::number(file.RowsChanged);
     }
     QString report = FCurrentLanguage + QStringLiteral(" RC files were loaded from: ") + twoLineBreaks + folder;
+    if (!changed.isEmpty())
+        report += twoLineBreaks + QStringLiteral("Strings changed: ") + changed.join(QStringLiteral(", ")) + u'.';
     if (!skipped.isEmpty())
         report += twoLineBreaks + QStringLiteral("Not found, skipped: ") + skipped.join(QStringLiteral(", "));
     plat::dialogs().inform(report);

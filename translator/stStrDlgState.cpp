@@ -1,6 +1,8 @@
 // The main window's saved state: fvLang.ini beside the program holds the window's place and
 // size and the working state (language, order, string set, string, tips), read once at
-// start-up and written when the window goes.
+// start-up and written when the window goes. Its [Database] section may name the string
+// database (Connection=): a team's PostgreSQL server or another file. The window only reads
+// that key; writing the state keeps it.
 //
 // Left and Top are the window frame's position, Width and Height the window's size as Qt sets
 // it (its client area): each value written is what reading it restores, so the window does
@@ -8,16 +10,20 @@
 
 #include "translator/stStrDlg.h"
 
+#include "translator/stStringFilter.h"
+#include "platform/db/dbConnection.h"
 #include "platform/ini/IniFile.h"
 #include "platform/ui/Dialogs.h"
 #include "report/base/ppUtils.h"
 
+#include <QDir>
 #include <algorithm>
 
 namespace {
 
 const QString positionSection = QStringLiteral("Form Position");
 const QString stateSection = QStringLiteral("Form State");
+const QString databaseSection = QStringLiteral("Database");
 
 enum TstWindowState { wsNormal = 0, wsMinimized = 1, wsMaximized = 2 };
 
@@ -33,6 +39,24 @@ constexpr bool defaultShowTips = true;
 QString TstStringTranslatorDialog::IniFileName() const
 {
     return FPath + QStringLiteral("fvLang.ini");
+}
+
+QString TstStringTranslatorDialog::databasePath() const
+{
+    // A password never comes from here: the connection refuses one (the server's password
+    // file or PGPASSWORD supplies it).
+    QString setting;
+    try {
+        setting = plat::IniFile(IniFileName()).readString(databaseSection, QStringLiteral("Connection"), QString()).trimmed();
+    } catch (const std::exception &) {
+        // An unreadable settings file is reported when the state is read; the file beside the
+        // program serves meanwhile.
+    }
+    if (setting.isEmpty())
+        return FPath + QStringLiteral("Databases/fvLang.mdb");
+    if (plat::db::Connection::isServerSetting(setting))
+        return setting;
+    return QDir(FPath).absoluteFilePath(QDir::fromNativeSeparators(setting));
 }
 
 void TstStringTranslatorDialog::LoadFromIniFile()
@@ -95,6 +119,10 @@ void TstStringTranslatorDialog::LoadFromIniFile()
     FCurrentStringSet = static_cast<TppStringSetType>(stringSet);
     FCurrentStringIDNo = ini.readInteger(stateSection, QStringLiteral("String ID No"), defaultStringIDNo);
     FShowTips = ini.readBool(stateSection, QStringLiteral("Show Tips"), defaultShowTips);
+    FCurrentFilter = ini.readInteger(stateSection, QStringLiteral("Filter"), sfAllStrings);
+    if (FCurrentFilter < sfAllStrings || FCurrentFilter >= stStringFilterCount)
+        FCurrentFilter = sfAllStrings;
+    SetShowEnglish(ini.readBool(stateSection, QStringLiteral("English Column"), false));
     if (FCurrentLanguage == QStringLiteral("Default") || FCurrentLanguage.isEmpty()) {
         FCurrentLanguage = defaultLanguage;
         FCurrentOrder = defaultOrder;
@@ -125,5 +153,7 @@ void TstStringTranslatorDialog::SaveToIniFile()
     ini.writeInteger(stateSection, QStringLiteral("String ID No"),
                      hasRow ? tblTranslation->fieldByName(QStringLiteral("IDNo")).asInteger() : 0);
     ini.writeBool(stateSection, QStringLiteral("Show Tips"), FShowTips);
+    ini.writeInteger(stateSection, QStringLiteral("Filter"), FCurrentFilter);
+    ini.writeBool(stateSection, QStringLiteral("English Column"), FShowEnglish);
     ini.updateFile();
 }

@@ -1,245 +1,22 @@
 #include "platform/db/dbConnection.h"
 
 #include "platform/db/dbDataset.h"
+#include "platform/db/dbEngine.h"
+#include "platform/db/dbPostgresEngine.h"
+#include "platform/db/dbSqliteEngine.h"
 
-#include <QDateTime>
-#include <QFileInfo>
-#include <QSqlDatabase>
-#include <QSqlDriver>
-#include <QSqlError>
-#include <QUrl>
-
-#include <sqlite3.h>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <atomic>
-#include <unordered_map>
 
 namespace plat::db {
 
-namespace {
-
-std::atomic<int> s_connectionSerial{0};
-
-// Case-insensitive Unicode order for ORDER BY: Unicode simple case folding, as QString compares
-// without letter case. The engine stores UTF-8; plain ASCII (most texts, and every prefix up to
-// the first other character) is folded in place, the rest goes through QString.
-int compareNoCase(void *, int lengthA, const void *a, int lengthB, const void *b)
+QString newQtConnectionName()
 {
-    const auto *textA = static_cast<const unsigned char *>(a);
-    const auto *textB = static_cast<const unsigned char *>(b);
-    const int common = std::min(lengthA, lengthB);
-    for (int i = 0; i < common; ++i) {
-        unsigned char ca = textA[i];
-        unsigned char cb = textB[i];
-        if ((ca | cb) & 0x80) {
-            const QString restA = QString::fromUtf8(reinterpret_cast<const char *>(textA + i), lengthA - i);
-            const QString restB = QString::fromUtf8(reinterpret_cast<const char *>(textB + i), lengthB - i);
-            const int result = restA.compare(restB, Qt::CaseInsensitive);
-            return result < 0 ? -1 : (result > 0 ? 1 : 0);
-        }
-        if (ca >= 'A' && ca <= 'Z')
-            ca = static_cast<unsigned char>(ca + ('a' - 'A'));
-        if (cb >= 'A' && cb <= 'Z')
-            cb = static_cast<unsigned char>(cb + ('a' - 'A'));
-        if (ca != cb)
-            return ca < cb ? -1 : 1;
-    }
-    return lengthA < lengthB ? -1 : (lengthA > lengthB ? 1 : 0);
+    static std::atomic<int> serial{0};
+    return QStringLiteral("plat.db.%1").arg(++serial);
 }
-
-[[noreturn]] void raiseEngineError(sqlite3 *handle)
-{
-    throw DbError(QString::fromUtf8(sqlite3_errmsg(handle)), sqlite3_extended_errcode(handle));
-}
-
-void bindValue(sqlite3 *handle, sqlite3_stmt *stmt, int position, const QVariant &value)
-{
-    int rc = SQLITE_OK;
-    if (value.isNull()) {
-        rc = sqlite3_bind_null(stmt, position);
-    } else {
-        switch (value.typeId()) {
-        case QMetaType::Bool:
-            rc = sqlite3_bind_int(stmt, position, value.toBool() ? 1 : 0);
-            break;
-        case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::Long:
-        case QMetaType::LongLong:
-        case QMetaType::Short:
-        case QMetaType::UShort:
-        case QMetaType::Char:
-        case QMetaType::SChar:
-        case QMetaType::UChar:
-            rc = sqlite3_bind_int64(stmt, position, value.toLongLong());
-            break;
-        case QMetaType::ULong:
-        case QMetaType::ULongLong:
-            rc = sqlite3_bind_int64(stmt, position, static_cast<sqlite3_int64>(value.toULongLong()));
-            break;
-        case QMetaType::Double:
-        case QMetaType::Float:
-            rc = sqlite3_bind_double(stmt, position, value.toDouble());
-            break;
-        case QMetaType::QByteArray: {
-            const QByteArray bytes = value.toByteArray();
-            rc = sqlite3_bind_blob64(stmt, position, bytes.constData(), static_cast<sqlite3_uint64>(bytes.size()),
-                                     SQLITE_TRANSIENT);
-            break;
-        }
-        case QMetaType::QDateTime: {
-            const QByteArray text = value.toDateTime().toString(Qt::ISODateWithMs).toUtf8();
-            rc = sqlite3_bind_text64(stmt, position, text.constData(), static_cast<sqlite3_uint64>(text.size()),
-                                     SQLITE_TRANSIENT, SQLITE_UTF8);
-            break;
-        }
-        default: {
-            const QByteArray text = value.toString().toUtf8();
-            rc = sqlite3_bind_text64(stmt, position, text.constData(), static_cast<sqlite3_uint64>(text.size()),
-                                     SQLITE_TRANSIENT, SQLITE_UTF8);
-            break;
-        }
-        }
-    }
-    if (rc != SQLITE_OK)
-        raiseEngineError(handle);
-}
-
-QVariant columnValue(sqlite3_stmt *stmt, int column)
-{
-    switch (sqlite3_column_type(stmt, column)) {
-    case SQLITE_INTEGER:
-        return QVariant(static_cast<qlonglong>(sqlite3_column_int64(stmt, column)));
-    case SQLITE_FLOAT:
-        return QVariant(sqlite3_column_double(stmt, column));
-    case SQLITE_TEXT: {
-        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, column));
-        return QVariant(QString::fromUtf8(text, sqlite3_column_bytes(stmt, column)));
-    }
-    case SQLITE_BLOB: {
-        const auto *data = static_cast<const char *>(sqlite3_column_blob(stmt, column));
-        return QVariant(QByteArray(data, sqlite3_column_bytes(stmt, column)));
-    }
-    default:
-        return QVariant();
-    }
-}
-
-// Prepared statements kept for reuse by their SQL text: views run the same few statements over
-// and over (one INSERT per appended record). A statement is taken out while it runs, so a
-// statement run from inside another (an observer) gets its own. The cache must be emptied
-// before the engine handle closes: an unfinalized statement keeps the file open.
-class StatementCache
-{
-public:
-    ~StatementCache() { clear(); }
-
-    sqlite3_stmt *take(sqlite3 *handle, const QString &sql)
-    {
-        const auto it = m_cache.find(sql);
-        if (it != m_cache.end()) {
-            sqlite3_stmt *stmt = it->second;
-            m_cache.erase(it);
-            return stmt;
-        }
-        const QByteArray text = sql.toUtf8();
-        const char *tail = nullptr;
-        sqlite3_stmt *stmt = nullptr;
-        if (sqlite3_prepare_v3(handle, text.constData(), static_cast<int>(text.size()) + 1, SQLITE_PREPARE_PERSISTENT,
-                               &stmt, &tail)
-            != SQLITE_OK)
-            raiseEngineError(handle);
-        if (!stmt)
-            throw DbError(QStringLiteral("The statement text is empty"));
-        for (; tail && *tail; ++tail) {
-            if (*tail != ';' && *tail != ' ' && *tail != '\n' && *tail != '\r' && *tail != '\t') {
-                sqlite3_finalize(stmt);
-                throw DbError(QStringLiteral("The statement text holds more than one statement"));
-            }
-        }
-        return stmt;
-    }
-
-    void give(const QString &sql, sqlite3_stmt *stmt)
-    {
-        sqlite3_reset(stmt);
-        sqlite3_clear_bindings(stmt);
-        if (m_cache.size() >= capacity || m_cache.count(sql) != 0) {
-            sqlite3_finalize(stmt);
-            return;
-        }
-        m_cache.emplace(sql, stmt);
-    }
-
-    void clear()
-    {
-        for (auto &entry : m_cache)
-            sqlite3_finalize(entry.second);
-        m_cache.clear();
-    }
-
-private:
-    static constexpr size_t capacity = 64;
-    std::unordered_map<QString, sqlite3_stmt *> m_cache;
-};
-
-// One use of a prepared statement from the cache.
-class Statement
-{
-public:
-    Statement(StatementCache &cache, sqlite3 *handle, const QString &sql)
-        : m_cache(cache), m_handle(handle), m_sql(sql), m_stmt(cache.take(handle, sql))
-    {
-    }
-    ~Statement() { m_cache.give(m_sql, m_stmt); }
-    Statement(const Statement &) = delete;
-    Statement &operator=(const Statement &) = delete;
-
-    sqlite3_stmt *get() const { return m_stmt; }
-
-    void bind(const QVariantList &params)
-    {
-        const int expected = sqlite3_bind_parameter_count(m_stmt);
-        if (expected != params.size())
-            throw DbError(QStringLiteral("The statement takes %1 parameters, %2 were given")
-                              .arg(expected)
-                              .arg(params.size()));
-        for (int i = 0; i < params.size(); ++i)
-            bindValue(m_handle, m_stmt, i + 1, params.at(i));
-    }
-
-    // Steps through all rows; `rows` receives them when given.
-    void run(std::vector<ResultRow> *rows)
-    {
-        const int columns = sqlite3_column_count(m_stmt);
-        for (;;) {
-            const int rc = sqlite3_step(m_stmt);
-            if (rc == SQLITE_DONE)
-                break;
-            if (rc != SQLITE_ROW) {
-                sqlite3_reset(m_stmt);
-                raiseEngineError(m_handle);
-            }
-            if (rows) {
-                ResultRow row;
-                row.reserve(static_cast<size_t>(columns));
-                for (int c = 0; c < columns; ++c)
-                    row.push_back(columnValue(m_stmt, c));
-                rows->push_back(std::move(row));
-            }
-        }
-        sqlite3_reset(m_stmt);
-    }
-
-private:
-    StatementCache &m_cache;
-    sqlite3 *m_handle;
-    QString m_sql;
-    sqlite3_stmt *m_stmt;
-};
-
-} // namespace
 
 QString quoteIdentifier(const QString &name)
 {
@@ -248,32 +25,25 @@ QString quoteIdentifier(const QString &name)
     return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
+namespace {
+
+Connection::WriteCheck &writeCheck()
+{
+    static Connection::WriteCheck check;
+    return check;
+}
+
+} // namespace
+
 struct Connection::Impl
 {
-    QString qtName;
-    QString path;
-    sqlite3 *handle = nullptr;
+    QString setting;
+    Engine engine = Engine::SQLite;
+    std::unique_ptr<EngineSession> session;
+    QString readOnlyReason; // empty when the database can be changed
     int busyTimeout = 5000;
     uint64_t statementCount = 0;
     std::vector<Dataset *> datasets;
-    StatementCache statements;
-
-    // Lets go of the engine: statements first (they keep the file open), then Qt's connection.
-    void release()
-    {
-        statements.clear();
-        const QString name = qtName;
-        handle = nullptr;
-        qtName.clear();
-        path.clear();
-        if (name.isEmpty())
-            return;
-        {
-            QSqlDatabase db = QSqlDatabase::database(name, false);
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(name);
-    }
 };
 
 Connection::Connection() : d(std::make_unique<Impl>()) {}
@@ -287,75 +57,27 @@ Connection::~Connection()
         dataset->m_connection = nullptr;
     }
     d->datasets.clear();
-    d->release();
+    d->session.reset();
 }
 
-void Connection::open(const QString &filePath, OpenMode mode)
+bool Connection::isServerSetting(const QString &setting)
+{
+    static const QRegularExpression keywords(QStringLiteral(R"(^\s*[A-Za-z_]+\s*=)"));
+    return setting.startsWith(QLatin1String("postgresql://"), Qt::CaseInsensitive)
+        || setting.startsWith(QLatin1String("postgres://"), Qt::CaseInsensitive) || keywords.match(setting).hasMatch();
+}
+
+void Connection::open(const QString &setting, OpenMode mode)
 {
     if (isOpen())
         close();
-    const QFileInfo info(filePath);
-    if (mode == OpenMode::CreateNew && info.exists())
-        throw DbError(QStringLiteral("The database file %1 exists already").arg(filePath));
-
-    // A URI keeps the engine from creating a missing file (mode=rw); the path is percent-encoded
-    // so blanks, '#' and '?' in folder names survive.
-    const QString uri = QUrl::fromLocalFile(info.absoluteFilePath()).toString(QUrl::FullyEncoded)
-        + (mode == OpenMode::CreateNew ? QStringLiteral("?mode=rwc") : QStringLiteral("?mode=rw"));
-    const QString qtName = QStringLiteral("plat.db.%1").arg(++s_connectionSerial);
-    QString failure;
-    sqlite3 *handle = nullptr;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), qtName);
-        if (!db.isValid()) {
-            failure = db.lastError().text();
-        } else {
-            db.setDatabaseName(uri);
-            db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(d->busyTimeout));
-            if (!db.open()) {
-                failure = db.lastError().driverText();
-                const QString detail = db.lastError().databaseText();
-                if (!detail.isEmpty())
-                    failure = detail + QStringLiteral(": ") + failure;
-            } else {
-                const QVariant native = db.driver()->handle();
-                if (native.isValid() && qstrcmp(native.typeName(), "sqlite3*") == 0)
-                    handle = *static_cast<sqlite3 *const *>(native.constData());
-                if (!handle)
-                    failure = QStringLiteral("The database driver gave no engine handle");
-            }
-        }
-        if (!failure.isEmpty())
-            db.close();
-    }
-    if (!failure.isEmpty()) {
-        QSqlDatabase::removeDatabase(qtName);
-        throw DbError(failure + QStringLiteral(" (") + filePath + QLatin1Char(')'));
-    }
-    d->qtName = qtName;
-    d->path = filePath;
-    d->handle = handle;
-    try {
-        if (sqlite3_create_collation_v2(handle, caseInsensitiveCollation, SQLITE_UTF8, nullptr,
-                                        &compareNoCase, nullptr)
-            != SQLITE_OK)
-            raiseEngineError(handle);
-        sqlite3_busy_timeout(handle, d->busyTimeout);
-        // A double-quoted name that is no column must be an error, not a string constant:
-        // otherwise a misspelt column in an order or filter silently matches nothing.
-        sqlite3_db_config(handle, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
-        sqlite3_db_config(handle, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
-        // The first read of the schema tells a database from any other file; the message
-        // names the file, as an open failure does.
-        try {
-            select(QStringLiteral("SELECT count(*) FROM sqlite_master"));
-        } catch (const DbError &error) {
-            throw DbError(error.message() + QStringLiteral(" (") + filePath + QLatin1Char(')'), error.code());
-        }
-    } catch (...) {
-        d->release();
-        throw;
-    }
+    const bool server = isServerSetting(setting);
+    QString readOnlyReason;
+    d->session = server ? openPostgresServer(setting, mode, d->busyTimeout)
+                        : openSqliteFile(setting, mode, d->busyTimeout, writeCheck(), readOnlyReason);
+    d->readOnlyReason = readOnlyReason;
+    d->engine = server ? Engine::PostgreSQL : Engine::SQLite;
+    d->setting = setting;
 }
 
 void Connection::close()
@@ -366,17 +88,39 @@ void Connection::close()
     for (Dataset *dataset : datasets)
         dataset->close();
     rollback();
-    d->release();
+    d->session.reset();
+    d->setting.clear();
+    d->readOnlyReason.clear();
 }
 
 bool Connection::isOpen() const
 {
-    return d->handle != nullptr;
+    return d->session != nullptr;
 }
 
 QString Connection::filePath() const
 {
-    return d->path;
+    return d->setting;
+}
+
+Connection::Engine Connection::engine() const
+{
+    return d->engine;
+}
+
+bool Connection::isReadOnly() const
+{
+    return !d->readOnlyReason.isEmpty();
+}
+
+QString Connection::readOnlyReason() const
+{
+    return d->readOnlyReason;
+}
+
+void Connection::setWriteCheck(WriteCheck check)
+{
+    writeCheck() = std::move(check);
 }
 
 int Connection::busyTimeout() const
@@ -387,78 +131,37 @@ int Connection::busyTimeout() const
 void Connection::setBusyTimeout(int milliseconds)
 {
     d->busyTimeout = std::max(0, milliseconds);
-    if (d->handle)
-        sqlite3_busy_timeout(d->handle, d->busyTimeout);
-}
-
-sqlite3 *Connection::handle() const
-{
-    return d->handle;
+    if (d->session)
+        d->session->setBusyTimeout(d->busyTimeout);
 }
 
 namespace {
 
-void describeColumns(sqlite3 *handle, sqlite3_stmt *stmt, StatementResult &result)
+EngineSession &openSession(const std::unique_ptr<EngineSession> &session)
 {
-    const int columns = sqlite3_column_count(stmt);
-    for (int c = 0; c < columns; ++c) {
-        result.columns.push_back(QString::fromUtf8(sqlite3_column_name(stmt, c)));
-        const char *declared = sqlite3_column_decltype(stmt, c);
-        result.declaredTypes.push_back(declared ? QString::fromUtf8(declared) : QString());
-        const char *table = sqlite3_column_table_name(stmt, c);
-        const char *origin = sqlite3_column_origin_name(stmt, c);
-        const char *database = sqlite3_column_database_name(stmt, c);
-        bool noCase = false;
-        if (table && origin) {
-            const char *collation = nullptr;
-            if (sqlite3_table_column_metadata(handle, database, table, origin, nullptr, &collation, nullptr,
-                                              nullptr, nullptr)
-                    == SQLITE_OK
-                && collation)
-                noCase = sqlite3_stricmp(collation, "NOCASE") == 0;
-        }
-        result.noCase.push_back(noCase);
-        result.originTables.push_back(table ? QString::fromUtf8(table) : QString());
-    }
-}
-
-} // namespace
-
-namespace {
-
-// One run of a statement with all its rows. `requireRows` refuses, before running it, a
-// statement that returns none.
-StatementResult runStatement(sqlite3 *handle, StatementCache &cache, uint64_t &count,
-                             const std::function<void(const QString &)> &observer, const QString &sql,
-                             const QVariantList &params, bool requireRows)
-{
-    if (!handle)
+    if (!session)
         throw DbError(QStringLiteral("The database connection is not open"));
-    Statement stmt(cache, handle, sql);
-    if (requireRows && sqlite3_column_count(stmt.get()) == 0)
-        throw DbError(QStringLiteral("The statement does not return rows: %1").arg(sql));
-    stmt.bind(params);
-    StatementResult result;
-    describeColumns(handle, stmt.get(), result);
-    ++count;
-    if (observer)
-        observer(sql);
-    stmt.run(&result.rows);
-    result.rowsChanged = sqlite3_changes64(handle);
-    result.lastInsertRowId = sqlite3_last_insert_rowid(handle);
-    return result;
+    return *session;
 }
 
 } // namespace
 
 StatementResult Connection::execute(const QString &sql, const QVariantList &params)
 {
-    return runStatement(d->handle, d->statements, d->statementCount, OnStatement, sql, params, false);
+    return openSession(d->session).run(sql, params, false, [this, &sql] {
+        ++d->statementCount;
+        if (OnStatement)
+            OnStatement(sql);
+    });
 }
 
 StatementResult Connection::select(const QString &sql, const QVariantList &params)
 {
-    return runStatement(d->handle, d->statements, d->statementCount, OnStatement, sql, params, true);
+    return openSession(d->session).run(sql, params, true, [this, &sql] {
+        ++d->statementCount;
+        if (OnStatement)
+            OnStatement(sql);
+    });
 }
 
 int64_t Connection::exec(const QString &sql, const QVariantList &params)
@@ -468,28 +171,27 @@ int64_t Connection::exec(const QString &sql, const QVariantList &params)
 
 int64_t Connection::execBatch(const QString &sql, const std::vector<QVariantList> &paramRows)
 {
-    if (!d->handle)
-        throw DbError(QStringLiteral("The database connection is not open"));
-    Statement stmt(d->statements, d->handle, sql);
-    int64_t changed = 0;
-    for (const QVariantList &params : paramRows) {
-        sqlite3_clear_bindings(stmt.get());
-        stmt.bind(params);
+    return openSession(d->session).runBatch(sql, paramRows, [this, &sql] {
         ++d->statementCount;
         if (OnStatement)
             OnStatement(sql);
-        stmt.run(nullptr);
-        changed += sqlite3_changes64(d->handle);
-    }
-    return changed;
+    });
+}
+
+int64_t Connection::insertReturningKey(const QString &sql, const QVariantList &params)
+{
+    return openSession(d->session).insertReturningKey(sql, params, [this, &sql] {
+        ++d->statementCount;
+        if (OnStatement)
+            OnStatement(sql);
+    });
 }
 
 void Connection::beginTransaction()
 {
     if (inTransaction())
         throw DbError(QStringLiteral("A transaction is already active on this connection"));
-    // IMMEDIATE takes the write lock now, so a batch never fails half-way on a lock upgrade.
-    exec(QStringLiteral("BEGIN IMMEDIATE"));
+    exec(openSession(d->session).beginTransactionSql());
 }
 
 void Connection::commit()
@@ -507,7 +209,12 @@ void Connection::rollback()
 
 bool Connection::inTransaction() const
 {
-    return d->handle && sqlite3_get_autocommit(d->handle) == 0;
+    return d->session && d->session->inTransaction();
+}
+
+QString Connection::rowLockClause() const
+{
+    return d->session ? d->session->rowLockClause() : QString();
 }
 
 uint64_t Connection::statementCount() const
@@ -522,59 +229,17 @@ void Connection::resetStatementCount()
 
 std::vector<Connection::ColumnInfo> Connection::tableColumns(const QString &table)
 {
-    const StatementResult info = select(QStringLiteral("PRAGMA table_info(%1)").arg(quoteIdentifier(table)));
-    if (info.rows.empty())
-        throw DbError(QStringLiteral("no such table: %1").arg(table), SQLITE_ERROR);
-    const QByteArray tableName = table.toUtf8();
-    std::vector<ColumnInfo> columns;
-    for (const ResultRow &row : info.rows) {
-        // cid, name, type, notnull, dflt_value, pk
-        ColumnInfo column;
-        column.name = row.at(1).toString();
-        column.declaredType = row.at(2).toString();
-        column.notNull = row.at(3).toLongLong() != 0;
-        column.hasDefault = !row.at(4).isNull();
-        column.key = row.at(5).toLongLong() > 0;
-        const char *collation = nullptr;
-        if (sqlite3_table_column_metadata(d->handle, nullptr, tableName.constData(),
-                                          column.name.toUtf8().constData(), nullptr, &collation, nullptr,
-                                          nullptr, nullptr)
-                == SQLITE_OK
-            && collation)
-            column.noCase = sqlite3_stricmp(collation, "NOCASE") == 0;
-        columns.push_back(std::move(column));
-    }
-    const bool primaryKey = std::any_of(columns.begin(), columns.end(), [](const ColumnInfo &c) { return c.key; });
-    if (!primaryKey) {
-        std::vector<QString> best;
-        const StatementResult indexes = select(QStringLiteral("PRAGMA index_list(%1)").arg(quoteIdentifier(table)));
-        for (const ResultRow &index : indexes.rows) {
-            // seq, name, unique, origin, partial
-            if (index.at(2).toLongLong() == 0 || index.at(4).toLongLong() != 0)
-                continue;
-            std::vector<QString> names;
-            bool plain = true;
-            const StatementResult parts = select(
-                QStringLiteral("PRAGMA index_info(%1)").arg(quoteIdentifier(index.at(1).toString())));
-            for (const ResultRow &part : parts.rows) {
-                // seqno, cid, name (null for an expression)
-                plain = plain && !part.at(2).isNull();
-                names.push_back(part.at(2).toString());
-            }
-            if (plain && !names.empty() && (best.empty() || names.size() < best.size()))
-                best = std::move(names);
-        }
-        for (ColumnInfo &column : columns)
-            column.key = std::find(best.begin(), best.end(), column.name) != best.end();
-    }
-    return columns;
+    return openSession(d->session).tableColumns(table);
 }
 
 bool Connection::hasTable(const QString &table)
 {
-    return !select(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE"),
-                   {table})
-                .rows.empty();
+    return openSession(d->session).hasTable(table);
+}
+
+void Connection::prepareNewDatabase()
+{
+    openSession(d->session).prepareNewDatabase();
 }
 
 void Connection::attach(Dataset *dataset)

@@ -1,14 +1,18 @@
-// The connection to one database file. It opens an existing SQLite file through Qt Sql's
-// QSQLITE driver as a URI with mode=rw, so a missing file is an error and is never created
-// empty (only the database builder asks for CreateNew); it sets a busy timeout so that one
-// program can write while another reads the same file (the file itself is in WAL mode from the
-// moment it is built); it registers the case-insensitive Unicode collation UNICODE_NOCASE that
-// views name in ORDER BY for text columns; it runs statements with bound parameters (values are
-// never pasted into SQL text), keeps them prepared for reuse, counts them, and wraps batch work
-// in transactions. Datasets (table views, queries) are created on a connection; closing it
-// closes them first (posting their pending edits). A double-quoted name that is no column is an
-// error, never a string constant. A connection belongs to the thread that opened it, as Qt Sql
-// connections do.
+// The connection to one string database: an SQLite file (the embedded default, one translator)
+// or a PostgreSQL server (a team), chosen by the connection setting. Either way it offers the
+// same semantics: a missing database is an error and is never created empty (only the database
+// builder asks for CreateNew); a busy timeout lets one program write while another reads; the
+// case-insensitive collation UNICODE_NOCASE is there for ORDER BY on text columns and columns
+// declared COLLATE NOCASE compare without letter case; statements run with bound parameters
+// (values are never pasted into SQL text), are kept prepared for reuse, are counted, and batch
+// work is wrapped in transactions; the engine's errors read the same on both. Tables on the
+// server carry a `rowid` column as the file's tables do, so a statement naming rowid is written
+// once. Datasets (table views, queries) are created on a connection; closing it closes them
+// first (posting their pending edits). A double-quoted name that is no column is an error,
+// never a string constant. A connection belongs to the thread that opened it, as Qt Sql
+// connections do. A file the user cannot change (its folder or the file not writable, or a
+// read-only file system) is opened read-only, so it can still be read; isReadOnly() says so
+// and readOnlyReason() says why (a server database is never read-only here).
 #pragma once
 
 #include "platform/db/dbError.h"
@@ -22,11 +26,10 @@
 #include <memory>
 #include <vector>
 
-struct sqlite3;
-
 namespace plat::db {
 
 class Dataset;
+class EngineSession;
 
 // One row of a result, values in column order (NULL as a null QVariant).
 using ResultRow = std::vector<QVariant>;
@@ -41,7 +44,7 @@ struct StatementResult
     std::vector<QString> originTables;  // table a column reads, empty for expressions
     std::vector<ResultRow> rows;
     int64_t rowsChanged = 0;
-    int64_t lastInsertRowId = 0;
+    int64_t lastInsertRowId = 0; // SQLite file only; insertReturningKey answers it on both
 };
 
 class Connection
@@ -56,19 +59,39 @@ public:
     // appends "COLLATE UNICODE_NOCASE". It compares by Unicode simple case folding.
     static constexpr const char *caseInsensitiveCollation = "UNICODE_NOCASE";
 
+    enum class Engine { SQLite, PostgreSQL };
+
+    // Whether a connection setting names a PostgreSQL server: a URI "postgresql://..." (or
+    // "postgres://...") or keyword settings "host=... dbname=...". Anything else is a file path.
+    static bool isServerSetting(const QString &setting);
+
     Connection();
     ~Connection(); // closes; pending edits of still-open datasets are discarded (close() first)
     Connection(const Connection &) = delete;
     Connection &operator=(const Connection &) = delete;
 
-    // Opens `filePath`. Throws DbError with the engine's message when the file is missing
-    // (ReadWrite: nothing is created), exists (CreateNew), is locked or is not a database.
-    void open(const QString &filePath, OpenMode mode = OpenMode::ReadWrite);
+    // Opens `setting`: a file path or a server setting (isServerSetting). Throws DbError with
+    // the engine's message when the file is missing (ReadWrite: nothing is created), exists
+    // (CreateNew), is locked or is not a database, or when the server refuses the connection;
+    // CreateNew on a server wants a database without tables. A server setting never carries a
+    // password (the server's password file or PGPASSWORD supplies it): one is refused.
+    void open(const QString &setting, OpenMode mode = OpenMode::ReadWrite);
     // Closes every dataset on the connection (posting their pending edits; a failing post is
     // raised and the connection stays open), then the connection.
     void close();
     bool isOpen() const;
+    // The setting the connection was opened with (the file path for an SQLite file).
     QString filePath() const;
+    Engine engine() const;
+    // Whether the open database cannot be changed, and why ("the folder /x cannot be written
+    // to"); statements that write fail with the engine's "attempt to write a readonly database".
+    bool isReadOnly() const;
+    QString readOnlyReason() const;
+    // What tells, before each open, why a database file cannot be changed (empty: it can). The
+    // default asks the file system for the effective user; a test running as a user who may
+    // write everywhere sets its own, an empty function restores the default.
+    using WriteCheck = std::function<QString(const QString &filePath)>;
+    static void setWriteCheck(WriteCheck check);
 
     // Milliseconds a statement waits for another connection's lock before failing with
     // "database is locked". Default 5000; takes effect at once when open.
@@ -78,7 +101,7 @@ public:
     // Runs one statement with `?` parameters bound from `params` in order, fetching all rows.
     // Throws DbError with the engine's message.
     StatementResult execute(const QString &sql, const QVariantList &params = {});
-    // Like execute, for statements that must return rows (SELECT, PRAGMA ...): a statement
+    // Like execute, for statements that must return rows (SELECT ...): a statement
     // that returns none raises DbError without being run.
     StatementResult select(const QString &sql, const QVariantList &params = {});
     // Convenience for statements that change rows: answers the number of rows changed.
@@ -86,12 +109,17 @@ public:
     // Runs one statement once per parameter list, prepared once (bulk inserts); answers the
     // total number of rows changed. Each run counts as one statement.
     int64_t execBatch(const QString &sql, const std::vector<QVariantList> &paramRows);
+    // Runs one INSERT into a table and answers the rowid of the row it added.
+    int64_t insertReturningKey(const QString &sql, const QVariantList &params = {});
 
     // Batch work: one transaction at a time on a connection (nested begin is an error).
     void beginTransaction();
     void commit();
     void rollback(); // does nothing when no transaction is open
     bool inTransaction() const;
+    // Appended to a SELECT inside a transaction, it keeps other writers off the rows read until
+    // the transaction ends (the file's write lock does that already; a server locks the rows).
+    QString rowLockClause() const;
 
     // Every statement the connection sends to the engine (including transaction control)
     // increases the count and is reported to OnStatement with its SQL text.
@@ -113,11 +141,13 @@ public:
         bool hasDefault = false;
         bool key = false;
     };
+    // The declared columns, without the server's rowid column.
     std::vector<ColumnInfo> tableColumns(const QString &table);
     bool hasTable(const QString &table);
 
-    // The engine handle for units of this layer (statements, collations). Null when closed.
-    sqlite3 *handle() const;
+    // Engine settings a newly built string database needs (the file's journal mode); called
+    // by the schema builder before it creates the tables.
+    void prepareNewDatabase();
 
 private:
     friend class Dataset;

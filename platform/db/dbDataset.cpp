@@ -576,8 +576,12 @@ bool Dataset::locate(const QString &columns, const QVariantList &values, LocateO
 
 void Dataset::checkModifiable() const
 {
-    if (!canModify())
+    if (!canModify()) {
+        if (m_connection && m_connection->isReadOnly())
+            throw DbError(QStringLiteral("The database %1 is open read-only: %2")
+                              .arg(m_connection->filePath(), m_connection->readOnlyReason()));
         throw DbError(QStringLiteral("Cannot modify a read-only dataset"));
+    }
 }
 
 void Dataset::edit()
@@ -643,7 +647,20 @@ void Dataset::writePending()
     if (m_state == DatasetState::Edit) {
         if (m_modified) {
             Row &stored = m_rows[static_cast<size_t>(m_current)];
-            writeUpdate(stored, m_buffer, m_assigned); // a failure leaves the edit pending
+            for (;;) {
+                try {
+                    writeUpdate(stored, m_buffer, m_assigned); // a failure leaves the edit pending
+                    break;
+                } catch (const DbError &error) {
+                    const PostErrorAction action = OnPostError ? OnPostError(error) : PostErrorAction::Fail;
+                    if (action == PostErrorAction::Fail)
+                        throw;
+                    if (action == PostErrorAction::Abort) {
+                        cancel();
+                        return;
+                    }
+                }
+            }
             std::vector<bool> changed(m_columns.size(), false);
             for (size_t c = 0; c < changed.size(); ++c)
                 changed[c] = stored.values[c].typeId() != m_buffer.values[c].typeId()
@@ -797,6 +814,19 @@ void Dataset::setCurrentValue(Field &field, const QVariant &value)
     m_assigned[column] = true;
     m_modified = true;
     notify(DataEvent::FieldChange, reinterpret_cast<intptr_t>(&field));
+}
+
+void Dataset::acceptStoredValue(const QString &fieldName, const QVariant &value)
+{
+    checkActive();
+    const Field &field = fieldByName(fieldName);
+    if (m_current < 0 || m_current >= static_cast<int>(m_rows.size()) || m_state == DatasetState::Insert)
+        throw DbError(QStringLiteral("There is no stored record to take the value of %1").arg(fieldName));
+    const auto column = static_cast<size_t>(field.index());
+    m_rows[static_cast<size_t>(m_current)].values[column] = normalizeStoredValue(value, field.dataType());
+    std::vector<bool> changed(m_columns.size(), false);
+    changed[column] = true;
+    dropLocateIndexesOver(changed);
 }
 
 bool Dataset::canModify() const

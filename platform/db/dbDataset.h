@@ -21,6 +21,7 @@
 #include <QVariantList>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -50,6 +51,11 @@ enum LocateOption : unsigned {
 };
 using LocateOptions = unsigned;
 
+// What a dataset does when writing a posted edit failed (OnPostError): raise the error and keep
+// the edit (Fail), drop the edit as Cancel does and go on as if posted (Abort), or write again
+// (Retry, after the handler changed what made the write fail).
+enum class PostErrorAction { Fail, Abort, Retry };
+
 // A bookmark: an opaque copy of bytes naming one record of one dataset. Empty means none.
 using Bookmark = QByteArray;
 
@@ -67,6 +73,8 @@ public:
 
     Connection *connection() const { return m_connection; }
     void setConnection(Connection *connection); // closes the dataset first
+    // Whether Edit, Append, Insert and Delete are allowed now (controls offer typing only then).
+    bool modifiable() const { return canModify(); }
 
     // Opening fetches the snapshot; errors of the statement are raised as DbError and leave
     // the dataset closed. Closing posts a pending edit first (see the unit comment).
@@ -126,6 +134,12 @@ public:
     bool modified() const { return m_modified; }
     // Posts a pending edit that changed something and cancels one that did not.
     void checkBrowseMode();
+    // Asked when writing an edited record failed; without a handler the error is raised.
+    std::function<PostErrorAction(const DbError &error)> OnPostError;
+    // Takes `value` as what the current record held when it was read (the edit buffer keeps
+    // its values): a handler answering Retry after another program changed the row uses it
+    // to write over that change knowingly. Unknown field names raise DbError.
+    void acceptStoredValue(const QString &fieldName, const QVariant &value);
 
     // Fields in declared order. Field objects live until the dataset's columns change (another
     // table, SQL selecting other columns) or the dataset is destroyed; closing keeps them.

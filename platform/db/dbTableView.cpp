@@ -272,7 +272,7 @@ Dataset::Snapshot TableView::fetch()
 
 bool TableView::canModify() const
 {
-    return true;
+    return !connection() || !connection()->isReadOnly();
 }
 
 void TableView::writeUpdate(const Row &original, Row &row, const std::vector<bool> &assigned)
@@ -322,9 +322,9 @@ void TableView::writeUpdate(const Row &original, Row &row, const std::vector<boo
         QStringList names;
         for (const Connection::ColumnInfo &column : columns)
             names << quoteIdentifier(column.name);
-        const StatementResult now = db.select(QStringLiteral("SELECT %1 FROM %2 WHERE %3")
+        const StatementResult now = db.select(QStringLiteral("SELECT %1 FROM %2 WHERE %3%4")
                                                   .arg(names.join(QStringLiteral(", ")), quoteIdentifier(m_table),
-                                                       condition),
+                                                       condition, db.rowLockClause()),
                                               whereValues);
         if (now.rows.empty()) {
             const int first = static_cast<int>(std::find(assigned.begin(), assigned.end(), true) - assigned.begin());
@@ -381,7 +381,7 @@ int64_t TableView::writeInsert(Row &row, const std::vector<bool> &assigned)
         ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoteIdentifier(m_table))
         : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
               .arg(quoteIdentifier(m_table), names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
-    const int64_t key = connection()->execute(sql, params).lastInsertRowId;
+    const int64_t key = connection()->insertReturningKey(sql, params);
     // Columns the record did not set may have received defaults: read them back.
     bool defaults = false;
     for (size_t c = 0; c < assigned.size() && c < m_tableColumns.size(); ++c)

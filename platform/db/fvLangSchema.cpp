@@ -2,6 +2,9 @@
 
 #include "platform/db/dbConnection.h"
 
+#include <QFile>
+#include <QFileInfo>
+
 namespace plat::db::fvlang {
 
 namespace {
@@ -21,8 +24,7 @@ QString textColumn(const QString &name, int length, const QString &extra = {})
 
 void createSchema(Connection &connection)
 {
-    // WAL lets one translator write while another reads; the mode is stored in the file.
-    connection.execute(QStringLiteral("PRAGMA journal_mode=WAL"));
+    connection.prepareNewDatabase();
     for (const char *name : stringSetTables) {
         const QString table = QString::fromLatin1(name);
         connection.exec(QStringLiteral("CREATE TABLE %1 (%2, %3 INTEGER, %4, %5 BOOLEAN, %6 BOOLEAN, %7)")
@@ -71,6 +73,93 @@ void insertScreenShotRows(Connection &connection, const std::vector<ScreenShotRo
                                         "\"Height\", \"Width\") VALUES (?, ?, ?, ?, ?, ?)")
                              .arg(quoteIdentifier(QString::fromLatin1(screenShotTable))),
                          params);
+}
+
+namespace {
+
+// Booleans read back as 0 and 1 on both engines; a server column wants them as Booleans.
+QVariant flag(const QVariant &stored)
+{
+    return stored.isNull() ? QVariant() : QVariant(stored.toLongLong() != 0);
+}
+
+} // namespace
+
+int64_t copyRows(Connection &source, Connection &target)
+{
+    int64_t copied = 0;
+    for (const char *name : stringSetTables) {
+        const QString table = QString::fromLatin1(name);
+        const StatementResult result = source.select(
+            QStringLiteral("SELECT \"Language\", \"IDNo\", \"String\", \"ScreenShot\", \"Translated\", \"Extension\" "
+                           "FROM %1 ORDER BY rowid")
+                .arg(quoteIdentifier(table)));
+        std::vector<StringRow> rows;
+        rows.reserve(result.rows.size());
+        for (const ResultRow &row : result.rows)
+            rows.push_back({row[0].toString(), static_cast<int32_t>(row[1].toLongLong()), row[2].toString(),
+                            flag(row[3]), flag(row[4]), row[5].toString()});
+        insertStringRows(target, table, rows);
+        copied += static_cast<int64_t>(rows.size());
+    }
+    const StatementResult shots = source.select(
+        QStringLiteral("SELECT \"BitmapFileName\", \"StringIDNo\", \"Left\", \"Top\", \"Height\", \"Width\" FROM %1 "
+                       "ORDER BY rowid")
+            .arg(quoteIdentifier(QString::fromLatin1(screenShotTable))));
+    std::vector<ScreenShotRow> rows;
+    rows.reserve(shots.rows.size());
+    for (const ResultRow &row : shots.rows)
+        rows.push_back({row[0].toString(), static_cast<int32_t>(row[1].toLongLong()), static_cast<int32_t>(row[2].toLongLong()),
+                        static_cast<int32_t>(row[3].toLongLong()), static_cast<int32_t>(row[4].toLongLong()),
+                        static_cast<int32_t>(row[5].toLongLong())});
+    insertScreenShotRows(target, rows);
+    return copied + static_cast<int64_t>(rows.size());
+}
+
+int64_t copyDatabase(Connection &source, const QString &target)
+{
+    if (Connection::isServerSetting(target)) {
+        Connection connection;
+        connection.open(target, Connection::OpenMode::CreateNew);
+        connection.beginTransaction();
+        try {
+            createSchema(connection);
+            const int64_t copied = copyRows(source, connection);
+            connection.commit();
+            return copied;
+        } catch (...) {
+            connection.rollback();
+            throw;
+        }
+    }
+    const QString path = QFileInfo(target).absoluteFilePath();
+    if (QFileInfo::exists(path))
+        throw DbError(QStringLiteral("The database file %1 exists already").arg(target));
+    const QString building = path + QStringLiteral(".building");
+    const auto removeBuilding = [&building] {
+        for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")})
+            QFile::remove(building + suffix);
+    };
+    removeBuilding();
+    int64_t copied = 0;
+    try {
+        Connection connection;
+        connection.open(building, Connection::OpenMode::CreateNew);
+        createSchema(connection); // the journal mode cannot change inside a transaction
+        connection.beginTransaction();
+        copied = copyRows(source, connection);
+        connection.commit();
+        connection.close();
+    } catch (...) {
+        removeBuilding();
+        throw;
+    }
+    // rename() refuses an existing target, so a database that appeared meanwhile survives.
+    if (!QFile::rename(building, path)) {
+        removeBuilding();
+        throw DbError(QStringLiteral("cannot move the new database to %1").arg(target));
+    }
+    return copied;
 }
 
 } // namespace plat::db::fvlang

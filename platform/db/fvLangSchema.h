@@ -31,7 +31,7 @@ inline constexpr int stringLength = 150;
 inline constexpr int extensionLength = 255;
 inline constexpr int bitmapFileNameLength = 100;
 
-// Creates the five tables and their indexes on an empty database and switches it to WAL.
+// Creates the five tables and their indexes on an empty database (a file is switched to WAL).
 // Throws DbError when a table exists already.
 void createSchema(Connection &connection);
 
@@ -60,5 +60,16 @@ struct ScreenShotRow
 // database (duplicate key, text too long) are raised as DbError.
 void insertStringRows(Connection &connection, const QString &table, const std::vector<StringRow> &rows);
 void insertScreenShotRows(Connection &connection, const std::vector<ScreenShotRow> &rows);
+
+// Copies every row of the five tables from `source` into the same tables of `target`, in
+// table order; the target's tables must exist (createSchema). The caller holds the target's
+// transaction. Answers the number of rows copied.
+int64_t copyRows(Connection &source, Connection &target);
+
+// Builds a new string database at `target` (a file path or a server setting) holding every
+// row of `source`: a file is written under a temporary name and renamed when complete, a server
+// database is filled in one transaction. Refuses a target that exists (a file) or holds tables
+// (a server database): an existing database is never overwritten. Answers the rows copied.
+int64_t copyDatabase(Connection &source, const QString &target);
 
 } // namespace plat::db::fvlang

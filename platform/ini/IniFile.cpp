@@ -1,7 +1,10 @@
 #include "platform/ini/IniFile.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QSaveFile>
+
+#include <limits>
 
 namespace plat {
 
@@ -62,9 +65,10 @@ IniFile IniFile::fromText(const QString &text)
 
 void IniFile::parse(const QString &text)
 {
-    QString t = text;
-    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    FLines = t.split(u'\n');
+    // A carriage return on its own ends a line too: were it kept inside the line, every save
+    // (which ends lines with "\n") and read would take one more of a run of them away.
+    static const QRegularExpression lineEnd(QStringLiteral("\r\n|\r|\n"));
+    FLines = text.split(lineEnd);
     // A final line break does not start another line.
     if (!FLines.isEmpty() && FLines.last().isEmpty())
         FLines.removeLast();
@@ -134,15 +138,28 @@ int IniFile::readInteger(const QString &section, const QString &key, int def) co
     const QString s = readString(section, key, QString());
     if (s.isEmpty())
         return def;
-    bool ok = false;
-    int value = 0;
-    if (s.startsWith(QStringLiteral("0x"), Qt::CaseInsensitive))
-        value = s.mid(2).toInt(&ok, 16);
-    else if (s.startsWith(QStringLiteral("-0x"), Qt::CaseInsensitive))
-        value = -s.mid(3).toInt(&ok, 16);
-    else
-        value = s.toInt(&ok, 10);
-    return ok ? value : def;
+    const bool negative = s.startsWith(u'-');
+    const QString digits = s.mid(negative ? 1 : 0);
+    if (!digits.startsWith(QStringLiteral("0x"), Qt::CaseInsensitive)) {
+        bool ok = false;
+        const int value = s.toInt(&ok, 10);
+        return ok ? value : def;
+    }
+    // Hexadecimal: only digits after the prefix (the sign belongs before it), and the signed
+    // result must fit in an int; anything else is as malformed as any other bad number.
+    const QString hex = digits.mid(2);
+    if (hex.isEmpty() || hex.size() > 8)
+        return def;
+    for (const QChar c : hex) {
+        const char16_t u = c.unicode();
+        if (!((u >= '0' && u <= '9') || (u >= 'a' && u <= 'f') || (u >= 'A' && u <= 'F')))
+            return def;
+    }
+    const qint64 magnitude = hex.toLongLong(nullptr, 16);
+    const qint64 value = negative ? -magnitude : magnitude;
+    if (value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max())
+        return def;
+    return static_cast<int>(value);
 }
 
 bool IniFile::readBool(const QString &section, const QString &key, bool def) const

@@ -35,7 +35,8 @@ public:
 
     // Missing section or key gives the default.
     QString readString(const QString &section, const QString &key, const QString &def) const;
-    // A value that is not a whole number (decimal, or hexadecimal with "0x") gives the default.
+    // A value that is not a whole number in int range (decimal, or hexadecimal with "0x" after
+    // any sign: "-0x1F") gives the default.
     int readInteger(const QString &section, const QString &key, int def) const;
     // Read as an integer: any value but 0 is true; a missing or non-numeric value gives def.
     bool readBool(const QString &section, const QString &key, bool def) const;

@@ -2,6 +2,7 @@
 
 #include "platform/printing/PrintError.h"
 
+#include <QStringDecoder>
 #include <QtEndian>
 #include <cstring>
 
@@ -38,10 +39,27 @@ public:
     uint16_t u16(const char *what) { return qFromLittleEndian<uint16_t>(take(2, what)); }
     int16_t s16(const char *what) { return int16_t(u16(what)); }
     uint32_t u32(const char *what) { return qFromLittleEndian<uint32_t>(take(4, what)); }
+    // Only well-formed UTF-8 is taken: a replaced byte would make the block change when the
+    // settings are stored again.
     QString text(const char *what)
     {
         const int n = u16(what);
-        return QString::fromUtf8(take(n, what), n);
+        const int at = pos;
+        const QByteArray utf8(take(n, what), n);
+        QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+        const QString s = decoder(utf8);
+        if (decoder.hasError() || s.toUtf8() != utf8) {
+            pos = at;
+            fail(QStringLiteral("the %1 is not valid UTF-8").arg(QLatin1String(what)));
+        }
+        return s;
+    }
+    void reserved(const char *where)
+    {
+        if (u16("reserved bytes") != 0) {
+            pos -= 2;
+            fail(QStringLiteral("reserved bytes %1 are not zero").arg(QLatin1String(where)));
+        }
     }
     int pos = 0;
     const QByteArray &bytes;
@@ -101,7 +119,7 @@ DeviceSettings DeviceSettings::decode(const QByteArray &block)
     if (version != kVersion)
         r.fail(QStringLiteral("format version %1 is not known (this program reads version %2)")
                    .arg(version).arg(kVersion));
-    r.u16("header");
+    r.reserved("6-7");
     const uint32_t total = r.u32("length");
     if (total != uint32_t(block.size()))
         r.fail(QStringLiteral("the block says it is %1 bytes long but has %2").arg(total).arg(block.size()));
@@ -116,7 +134,7 @@ DeviceSettings DeviceSettings::decode(const QByteArray &block)
     s.color = r.s16("colour");
     s.duplex = r.s16("duplex");
     s.collate = r.s16("collate");
-    r.u16("reserved value");
+    r.reserved("34-35");
     s.printerName = r.text("printer name");
     s.formName = r.text("form name");
     const int count = r.u16("option count");

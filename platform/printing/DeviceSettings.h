@@ -25,7 +25,8 @@
 //                 extra options: 2-byte count, then per option name and value, each as
 //                 2-byte length + UTF-8 (spooler options passed to the job unchanged)
 // Values are signed 16-bit except the lengths. Readers reject a block whose magic, version,
-// length or string lengths do not fit; writers produce exactly this layout, so encoding a
+// length or string lengths do not fit, whose reserved bytes are not zero or whose texts are not
+// well-formed UTF-8; writers produce exactly this layout, so encoding a
 // decoded version-1 block gives back the same bytes.
 #include <QByteArray>
 #include <QString>

@@ -84,8 +84,11 @@ qsizetype indexOfName(const QStringList &names, const QString &name)
 
 double fromStreamFloat(const StreamValue &value)
 {
-    if (const double *d = std::get_if<double>(&value.v))
+    if (const double *d = std::get_if<double>(&value.v)) {
+        if (!std::isfinite(*d))
+            throw StreamValueError(QStringLiteral("%1 is not a finite number").arg(*d));
         return *d;
+    }
     if (const int64_t *i = std::get_if<int64_t>(&value.v))
         return static_cast<double>(*i);
     throw StreamValueError(QStringLiteral("a number was expected"));

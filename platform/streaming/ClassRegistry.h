@@ -32,6 +32,7 @@
 #include "platform/streaming/StreamValue.h"
 
 #include <QHash>
+#include <cmath>
 #include <concepts>
 #include <functional>
 #include <limits>
@@ -142,7 +143,18 @@ template <class V> V fromStreamInt(const StreamValue &value)
     }
     return static_cast<V>(*i);
 }
+// A finite number (a NaN or an infinity is refused: it could not be written back).
 double fromStreamFloat(const StreamValue &value);
+// The same, refused when it does not fit V (1e39 is no float).
+template <class V> V fromStreamFloatAs(const StreamValue &value)
+{
+    const double d = fromStreamFloat(value);
+    if constexpr (sizeof(V) < sizeof(double)) {
+        if (std::fabs(d) > static_cast<double>(std::numeric_limits<V>::max()))
+            throw StreamValueError(QStringLiteral("%1 is out of range").arg(d));
+    }
+    return static_cast<V>(d);
+}
 // A single-precision value as the double of its shortest decimal form, so it is stored as "0.25"
 // and not as the float's binary expansion; it reads back to the same float.
 double toStreamFloat(float value);
@@ -188,7 +200,7 @@ public:
         using V = std::decay_t<std::invoke_result_t<G, const T &>>;
         PropertyInfo &p = add(name, PropertyKind::Float);
         p.get = [get](const void *o) { return StreamValue{detail::toStreamFloat(static_cast<V>(std::invoke(get, *static_cast<const T *>(o))))}; };
-        p.set = [set](void *o, const StreamValue &v) { std::invoke(set, *static_cast<T *>(o), static_cast<V>(detail::fromStreamFloat(v))); };
+        p.set = [set](void *o, const StreamValue &v) { std::invoke(set, *static_cast<T *>(o), detail::fromStreamFloatAs<V>(v)); };
         if (def)
             p.defaultValue = StreamValue{detail::toStreamFloat(static_cast<V>(*def))};
         return *this;

@@ -45,6 +45,26 @@ Component::~Component()
     }
 }
 
+void Component::SetOwner(Component *owner)
+{
+    if (owner == FOwner)
+        return;
+    if (owner && !FName.isEmpty() && owner->FindComponent(FName))
+        throw ComponentError(QStringLiteral("A component named %1 already exists").arg(FName));
+    if (FOwner) {
+        auto &siblings = FOwner->FComponents;
+        siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+        if (!FName.isEmpty())
+            FOwner->FComponentsByName.remove(FName.toLower());
+    }
+    FOwner = owner;
+    if (FOwner) {
+        FOwner->FComponents.push_back(this);
+        if (!FName.isEmpty())
+            FOwner->FComponentsByName.insert(FName.toLower(), this);
+    }
+}
+
 void Component::SetName(const QString &name)
 {
     if (name == FName)

@@ -64,6 +64,10 @@ public:
     void SetTag(int64_t tag) { FTag = tag; }
 
     Component *Owner() const { return FOwner; }
+    // Moves the component (with its name) from its owner's list to that of `owner` (none: no
+    // owner). ComponentError, with nothing moved, when the new owner already has a component
+    // of the same name.
+    void SetOwner(Component *owner);
     int ComponentCount() const { return static_cast<int>(FComponents.size()); }
     Component *Components(int index) const { return FComponents.at(static_cast<size_t>(index)); }
     // The owned component of that name (letter case ignored), or none; a hash lookup.

@@ -210,7 +210,7 @@ private:
         case tBinary: return StreamValue{bytes()};
         case tStrings: return StreamValue{StreamStrings{strings()}};
         case tCollection: {
-            guardDepth(depth, at);
+            guardDepth(depth + 1, at, "collections");
             StreamCollection collection;
             const uint32_t n = count(4);
             for (uint32_t i = 0; i < n; ++i)
@@ -220,14 +220,14 @@ private:
         default: fail(QStringLiteral("unknown value tag %1").arg(static_cast<uint8_t>(FData[at])), at);
         }
     }
-    void guardDepth(int depth, int at) const
+    void guardDepth(int depth, int at, const char *what) const
     {
-        if (depth > 256)
-            fail(QStringLiteral("objects nested too deeply"), at);
+        if (depth > kMaxStreamNesting)
+            fail(QStringLiteral("%1 nested too deeply").arg(QLatin1String(what)), at);
     }
     StreamNode node(int depth)
     {
-        guardDepth(depth, FPos);
+        guardDepth(depth, FPos, "objects");
         StreamNode n;
         n.position = FPos;
         n.className = string();

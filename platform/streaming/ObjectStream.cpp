@@ -89,8 +89,17 @@ public:
     {
         std::unique_ptr<Component> root = create(node);
         resolveReferences();
-        for (Component *c : FCreated)
-            c->Loaded();
+        // What an object finds wrong once everything is read (a name that resolves to nothing
+        // of the kind it needs) is placed at the object.
+        for (const auto &[c, position] : FCreated) {
+            try {
+                c->Loaded();
+            } catch (const StreamError &) {
+                throw;
+            } catch (const std::exception &e) {
+                fail(QString::fromStdString(e.what()), position);
+            }
+        }
         return root;
     }
 
@@ -114,7 +123,7 @@ private:
         if (!info->CanCreate())
             fail(QStringLiteral("class %1 cannot be created by name").arg(node.className), node.position);
         std::unique_ptr<Component> object = info->Create(FOwner);
-        FCreated.push_back(object.get());
+        FCreated.emplace_back(object.get(), node.position);
         if (!node.name.isEmpty())
             FByName.insert(node.name.toLower(), object.get());
         object->SetLoading(true);
@@ -122,6 +131,8 @@ private:
             object->SetName(node.name);
         } catch (const ComponentError &e) {
             fail(e.Message(), node.position);
+        } catch (const std::exception &e) {
+            fail(QString::fromStdString(e.what()), node.position);
         }
         for (const StreamProperty &p : node.properties)
             apply(*info, Target{object.get(), nullptr}, p, p.name);
@@ -180,8 +191,14 @@ private:
             }
             default: p->set(self, stored.Value());
             }
+        } catch (const StreamError &) {
+            throw; // already placed, from a nested property or collection item
         } catch (const StreamValueError &e) {
             fail(QStringLiteral("property \"%1\" of %2: %3").arg(stored.name, info.Name(), e.Message()), stored.position);
+        } catch (const std::exception &e) {
+            // A setter's own refusal (a range error, say) is placed like any bad value.
+            fail(QStringLiteral("property \"%1\" of %2: %3").arg(stored.name, info.Name(), QString::fromStdString(e.what())),
+                 stored.position);
         }
     }
 
@@ -203,13 +220,19 @@ private:
                 fail(QStringLiteral("property \"%1\" cannot refer to %2, a %3")
                          .arg(f.property->name, f.target, target->ClassName()),
                      f.position);
-            f.property->setRef(f.self, target);
+            try {
+                f.property->setRef(f.self, target);
+            } catch (const std::exception &e) {
+                fail(QStringLiteral("property \"%1\" cannot refer to %2: %3")
+                         .arg(f.property->name, f.target, QString::fromStdString(e.what())),
+                     f.position);
+            }
         }
     }
 
     Component *FOwner;
     StreamPositionKind FPositions;
-    std::vector<Component *> FCreated;
+    std::vector<std::pair<Component *, int>> FCreated; // with the position each was read at
     QHash<QString, Component *> FByName; // lower-case name -> object read
     std::vector<Fixup> FFixups;
 };

@@ -301,8 +301,7 @@ private:
     {
         if (!isWord("object"))
             fail(QStringLiteral("'object'"));
-        if (depth > 256)
-            throw StreamError(QStringLiteral("Line %1: objects nested too deeply").arg(FCurrent.line), FCurrent.line);
+        tooDeep(depth, "objects");
         StreamNode node;
         node.position = FCurrent.line;
         advance();
@@ -311,7 +310,7 @@ private:
         expectSymbol(":");
         node.className = expectIdent(QStringLiteral("a class name"));
         while (FCurrent.kind == Tok::Ident && !isWord("object") && !isWord("end"))
-            node.properties.push_back(property());
+            node.properties.push_back(property(depth));
         while (isWord("object"))
             node.children.push_back(object(depth + 1));
         if (!isWord("end"))
@@ -320,7 +319,15 @@ private:
         return node;
     }
 
-    StreamProperty property()
+    void tooDeep(int depth, const char *what) const
+    {
+        if (depth > kMaxStreamNesting)
+            throw StreamError(QStringLiteral("Line %1: %2 nested too deeply").arg(FCurrent.line).arg(QLatin1String(what)),
+                              FCurrent.line);
+    }
+
+    // `depth` is that of the object or collection item holding the property.
+    StreamProperty property(int depth)
     {
         StreamProperty p;
         p.position = FCurrent.line;
@@ -330,11 +337,11 @@ private:
             p.name += QLatin1Char('.') + expectIdent(QStringLiteral("a property name after '.'"));
         }
         expectSymbol("=");
-        p.value.push_back(value());
+        p.value.push_back(value(depth));
         return p;
     }
 
-    StreamValue value()
+    StreamValue value(int depth)
     {
         const Token t = FCurrent;
         switch (t.kind) {
@@ -383,13 +390,14 @@ private:
             return StreamValue{list};
         }
         if (isSymbol("<")) {
+            tooDeep(depth + 1, "collections");
             advance();
             StreamCollection collection;
             while (isWord("item")) {
                 advance();
                 std::vector<StreamProperty> item;
                 while (FCurrent.kind == Tok::Ident && !isWord("end"))
-                    item.push_back(property());
+                    item.push_back(property(depth + 1));
                 if (!isWord("end"))
                     fail(QStringLiteral("a property or 'end'"));
                 advance();

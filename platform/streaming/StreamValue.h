@@ -70,6 +70,10 @@ struct StreamNode {
     std::vector<StreamNode> children;
 };
 
+// How deep objects and collections may nest, counted together, in either stored form. Readers
+// recurse per level; input deeper than this is refused rather than allowed to exhaust the stack.
+constexpr int kMaxStreamNesting = 256;
+
 // A stored definition that cannot be read, with where and why.
 class StreamError : public std::runtime_error {
 public:

@@ -234,11 +234,12 @@ void TppPrinterCapabilities::Reconcile()
     }
 }
 
-int TppPrinterCapabilities::PaperIndexFromSize(int widthTenths, int heightTenths) const
+int TppPrinterCapabilities::PaperIndexFromSize(int32_t widthMicrons, int32_t heightMicrons) const
 {
+    // Compared in microns: a size first cut to tenths would let up to 1.099 mm over through.
     for (int i = 0; i < PaperNames.size(); ++i)
-        if (std::abs(PaperHeights.value(i).toInt() - heightTenths) <= 10
-            && std::abs(PaperWidths.value(i).toInt() - widthTenths) <= 10)
+        if (std::abs(int64_t(PaperHeights.value(i).toInt()) * 100 - heightMicrons) <= 1000
+            && std::abs(int64_t(PaperWidths.value(i).toInt()) * 100 - widthMicrons) <= 1000)
             return i;
     return -1;
 }

@@ -42,6 +42,7 @@ public:
     // with "Default" (7) first.
     void Reconcile();
 
-    // Index of the paper whose portrait size is within a millimetre of the given one; -1.
-    int PaperIndexFromSize(int widthTenths, int heightTenths) const;
+    // Index of the paper whose portrait size (in microns) is within a millimetre of the given
+    // one in each direction; -1.
+    int PaperIndexFromSize(int32_t widthMicrons, int32_t heightMicrons) const;
 };

@@ -362,7 +362,7 @@ void TppPrinterSetup::SetOrientation(TPrinterOrientation value)
 
 QString TppPrinterSetup::paperNameFromSize() const
 {
-    int w = FPageDef.mmWidth / 100, h = FPageDef.mmHeight / 100;
+    int32_t w = FPageDef.mmWidth, h = FPageDef.mmHeight;
     if (FOrientation == poLandscape)
         std::swap(w, h);
     const TppPrinterCapabilities &caps = PrinterInfo()->Capabilities();
@@ -529,7 +529,8 @@ QByteArray TppPrinterSetup::GetDeviceSettings()
     dm.orientation = int16_t(FOrientation + 1);
     dm.paperSize = int16_t(GetPaperSize());
     if (GetPaperName() == kCustom || dm.paperSize == plat::PaperUser) {
-        int32_t w = FPageDef.mmWidth / 100, h = FPageDef.mmHeight / 100;
+        int32_t w = ppToMMTenths(float(FPageDef.mmWidth), utMMThousandths, pprtHorizontal, nullptr);
+        int32_t h = ppToMMTenths(float(FPageDef.mmHeight), utMMThousandths, pprtVertical, nullptr);
         if (FOrientation == poLandscape)
             std::swap(w, h);
         dm.fields |= DS::FieldPaperLength | DS::FieldPaperWidth;
@@ -721,6 +722,14 @@ void ppRegisterPrinterSetupClass()
         .Integer(QStringLiteral("mmPaperHeight"), &S::GetmmPaperHeight, &S::SetmmPaperHeight, std::nullopt)
         .Integer(QStringLiteral("mmPaperWidth"), &S::GetmmPaperWidth, &S::SetmmPaperWidth, std::nullopt)
         .Integer(QStringLiteral("PaperSize"), paperSize, &S::SetPendingPaperSize, std::nullopt)
+        // The code stands for the name on another printer; for a name this printer does not
+        // know it would only be the code of the size and turn the name into another paper
+        // when read back.
+        .StoredIf([](const S &s) {
+            S &setup = const_cast<S &>(s);
+            const QString name = setup.GetPaperName();
+            return name == kCustom || setup.PaperNames().contains(name);
+        })
         .Binary(QStringLiteral("DevMode"), &S::GetDevModeValue, &S::SetDevModeValue)
         .StoredIf([](const S &s) { return s.GetSaveDeviceSettings(); })
         .Legacy(QStringLiteral("PaperHeight"), [oldFloat](S &s, const plat::StreamValue &v) { s.SetOldPaperHeight(oldFloat(v)); })

@@ -236,13 +236,31 @@ void TppDataPipeline::SetRecordNo(int32_t recordNo)
     FRecordNo = recordNo;
 }
 
+bool TppDataPipeline::MasterChainReaches(const TppDataPipeline *master, const TppDataPipeline *pipeline)
+{
+    for (const TppDataPipeline *p = master; p; p = p->FMasterDataPipeline)
+        if (p == pipeline)
+            return true;
+    return false;
+}
+
+EDataError TppDataPipeline::OwnMasterError(const TppDataPipeline *master) const
+{
+    return EDataError(QStringLiteral("%1: MasterDataPipeline %2 would make the pipeline its own master")
+                          .arg(Name(), master->Name()));
+}
+
 void TppDataPipeline::SetMasterDataPipeline(TppDataPipeline *master)
 {
     if (master == FMasterDataPipeline)
         return;
-    for (const TppDataPipeline *p = master; p; p = p->FMasterDataPipeline)
-        if (p == this)
-            return;
+    // A master chain that comes back to this pipeline is refused: quietly when set by a
+    // program, as an error when a stored definition says so.
+    if (MasterChainReaches(master, this)) {
+        if (IsLoading())
+            throw OwnMasterError(master);
+        return;
+    }
     if (FMasterDataPipeline)
         FMasterDataPipeline->RemoveEventNotify(this);
     FMasterDataPipeline = master;
@@ -276,10 +294,17 @@ void TppDataPipeline::Loaded()
         SetUserName(FStreamedUserName);
         FStreamedUserName.clear();
     }
-    // Older definitions name the master by its component name.
-    if (!FMasterDataPipeline && !FMasterDataPipelineName.isEmpty() && Owner())
-        if (auto *master = dynamic_cast<TppDataPipeline *>(Owner()->FindComponent(FMasterDataPipelineName)))
-            SetMasterDataPipeline(master);
+    // Older definitions name the master by its component name; a name that is no pipeline is
+    // an error, not a link quietly lost.
+    if (!FMasterDataPipeline && !FMasterDataPipelineName.isEmpty() && Owner()) {
+        auto *master = dynamic_cast<TppDataPipeline *>(Owner()->FindComponent(FMasterDataPipelineName));
+        if (!master)
+            throw EDataError(QStringLiteral("%1: MasterDataPipelineName \"%2\" names no data pipeline")
+                                 .arg(Name(), FMasterDataPipelineName));
+        if (MasterChainReaches(master, this))
+            throw OwnMasterError(master);
+        SetMasterDataPipeline(master);
+    }
     UpdateMoveBy();
 }
 

@@ -73,6 +73,7 @@ public:
     bool operator==(const TppDataPipelineState &) const = default;
 
 private:
+
     static uint8_t bit(TppDataPipelineStateType s) { return static_cast<uint8_t>(1u << static_cast<unsigned>(s)); }
     uint8_t FBits = 0;
 };
@@ -315,6 +316,8 @@ public:
 
     // Properties.
     TppDataPipeline *GetMasterDataPipeline() const { return FMasterDataPipeline; }
+    // A master that is this pipeline or has it among its masters is ignored, or, while a stored
+    // definition is read, an EDataError naming both.
     // Ignored when it is this pipeline or has this pipeline in its master chain.
     void SetMasterDataPipeline(TppDataPipeline *master);
     const QString &GetMasterDataPipelineName() const { return FMasterDataPipelineName; }
@@ -379,6 +382,9 @@ protected:
     bool DataChangeSuppressed() const;
 
 private:
+    // Whether `pipeline` is `master` or one of its masters.
+    static bool MasterChainReaches(const TppDataPipeline *master, const TppDataPipeline *pipeline);
+    EDataError OwnMasterError(const TppDataPipeline *master) const;
     bool IsPinned() const { return FRangeBegin == rbCurrentRecord && FRangeEnd == reCurrentRecord; }
     void UpdateMoveBy();
     // Moves by n as traversal does (linked pipelines block by block).

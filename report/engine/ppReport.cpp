@@ -1,4 +1,6 @@
 #include "report/engine/ppReport.h"
+
+#include "report/publish/ppDrwCmdPage.h"
 #include "report/base/ppLanguage.h"
 
 #include "platform/streaming/ClassRegistry.h"
@@ -28,6 +30,8 @@ TppCustomReport::~TppCustomReport()
 
 void TppCustomReport::Destroying()
 {
+    // The engine refers to the bands; it goes first.
+    FEngine.reset();
     if (FDataPipeline)
         FDataPipeline->RemoveEventNotify(this);
     FDataPipeline = nullptr;
@@ -44,6 +48,9 @@ TppRelative *TppCustomReport::InsertChild(int position, std::unique_ptr<TppRelat
     auto *band = dynamic_cast<TppBand *>(child.get());
     if (!band)
         throw EFolvaneError(QStringLiteral("A report holds bands only"));
+    // Bands belong to the report's owner, whose form finds them by name.
+    if (Owner())
+        band->SetOwner(Owner());
     TppProducer::InsertChild(position, std::move(child));
     FBands.push_back(band);
     sortBands();
@@ -160,6 +167,84 @@ void TppBandedReport::ValidateBands()
         AddBand(std::make_unique<TppDetailBand>(Owner()));
 }
 
+// --- generation ---
+
+void TppCustomReport::Reset()
+{
+    TppProducer::Reset();
+    if (GetPrinting() || IsLoading() || GetProducing() || !FEngine)
+        return;
+    FEngine->Reset();
+}
+
+void TppCustomReport::SetEngine(std::unique_ptr<TppCustomEngine> engine)
+{
+    FEngine = std::move(engine);
+    if (!FEngine)
+        return;
+    FEngine->OnPageSent = [this](TppCustomEngine *) { PageSent(); };
+    FEngine->OnPageEnd = [this](TppCustomEngine *) { PageEnded(); };
+}
+
+void TppCustomReport::PageSent()
+{
+    Publisher().ReceivePage(*FEngine->GetPage());
+}
+
+void TppCustomReport::PageEnded()
+{
+    if (OnEndPage)
+        OnEndPage(this);
+    SendEventNotify(this, ppev::EndPage);
+    if (FPageLimit >= 1 && FEngine->GetAbsolutePageNo() >= FPageLimit)
+        FEngine->PageLimitReached();
+}
+
+void TppCustomReport::PrintToDevices()
+{
+    if (FEngine && !FEngine->IsInitialized() && !FEngine->GetStopPrinting())
+        Publisher().SetCachePages(GetCachePages());
+    TppProducer::PrintToDevices();
+}
+
+void TppCustomReport::RequestPage(TppPublisher *aSender, TppPageRequest &aPageRequest)
+{
+    TppProducer::RequestPage(aSender, aPageRequest);
+    if (!FEngine)
+        return;
+    SetPrinting(true);
+    struct PrintingScope {
+        TppCustomReport &report;
+        ~PrintingScope() { report.SetPrinting(false); }
+    } printing{*this};
+
+    TppPage &page = *FEngine->GetPage();
+    page.SetPrinterSetup(&FPrinterSetup);
+    page.SetProducer(this);
+    // A page laid out under another paper must not be served again.
+    if (!(page.GetPageDef() == FPrinterSetup.GetPageDef())) {
+        Publisher().Clear();
+        FEngine->Reset();
+    }
+    try {
+        FEngine->RequestPage(aPageRequest);
+    } catch (...) {
+        FEngine->SetPrinting(false);
+        FEngine->Reset();
+        throw;
+    }
+    if (FEngine->GetStopPrinting())
+        FEngine->Reset();
+    if (FEngine->GetGenerateCompleted() && FEngine->GetAbsolutePageCount() == 0 && (FNoDataBehaviors & ppNoData(ndBlankPage)))
+        Cancel();
+}
+
+void TppCustomReport::StopGenerating()
+{
+    if (FEngine && FEngine->GetPrinting())
+        FEngine->SetStopPrinting(true);
+}
+
 void TppCustomReport::SetPrinting(bool printing)
 {
     if (printing == GetPrinting())
@@ -217,9 +302,14 @@ void TppCustomReport::Loaded()
         if (TppDataPipeline *p = pipelines.GetPipelineForComponentName(FDataPipelineName))
             SetDataPipeline(p);
     for (TppBand *band : FBands) {
-        if (auto *detail = dynamic_cast<TppDetailBand *>(band); detail && !detail->GetDataPipelineName().isEmpty())
-            if (TppDataPipeline *p = pipelines.GetPipelineForComponentName(detail->GetDataPipelineName()))
-                detail->SetDataPipeline(p);
+        if (auto *detail = dynamic_cast<TppDetailBand *>(band); detail && !detail->GetDataPipelineName().isEmpty()) {
+            TppDataPipeline *p = pipelines.GetPipelineForComponentName(detail->GetDataPipelineName());
+            if (!p)
+                throw EDataError(QStringLiteral("%1: DataPipeline \"%2\" names no data pipeline")
+                                     .arg(detail->Name().isEmpty() ? detail->GetUserName() : detail->Name(),
+                                          detail->GetDataPipelineName()));
+            detail->SetDataPipeline(p);
+        }
         for (int i = 0; i < band->GetObjectCount(); ++i)
             if (TppComponent *c = band->GetObject(i); !c->GetDataPipelineName().isEmpty())
                 if (TppDataPipeline *p = pipelines.GetPipelineForComponentName(c->GetDataPipelineName()))
@@ -340,6 +430,7 @@ void TppCustomReport::SetNoDataBehaviors(TppNoDataBehaviors value)
 void TppCustomReport::SetUnits(TppUnitType units)
 {
     FUnits = units;
+    FPrinterSetup.SetUnits(units);
     for (TppBand *band : FBands)
         band->SetUnits(units);
 }
@@ -497,7 +588,9 @@ void ppRegisterReportClasses()
                     })
             .String(QStringLiteral("Version"), &TppCustomReport::GetVersion, &TppCustomReport::SetVersion, std::nullopt)
             .Legacy(QStringLiteral("UserName"), [](TppCustomReport &, const plat::StreamValue &) {})
-            .Legacy(QStringLiteral("RulerUnits"), [](TppCustomReport &, const plat::StreamValue &) {});
+            .Legacy(QStringLiteral("RulerUnits"), [](TppCustomReport &r, const plat::StreamValue &v) {
+                r.SetUnits(ppUnitsFromRulerUnits(ppStreamName(v), r.GetUnits()));
+            });
         ppMicrons(report, QStringLiteral("mmColumnWidth"), &TppCustomReport::GetmmColumnWidth,
                   &TppCustomReport::SetmmColumnWidth);
         report.Legacy(QStringLiteral("DataPipelineName"), pipelineName)

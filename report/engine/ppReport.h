@@ -8,6 +8,7 @@
 // children are its bands in band order, a band's children its components.
 #pragma once
 
+#include "report/engine/ppEngine.h"
 #include "report/engine/ppProd.h"
 #include "report/model/ppBandsTypes.h"
 #include "report/model/ppReportHost.h"
@@ -143,7 +144,20 @@ public:
 
     TppRelative *AsRelative() override { return this; }
     bool GetPrinting() const override { return TppProducer::GetPrinting(); }
-    void Reset() override { TppProducer::Reset(); }
+    // Outside generation; the engine restarts too unless a definition is read or a run is in
+    // progress.
+    void Reset() override;
+
+    // The engine that generates the pages, owned by the report; taking one wires its page events
+    // to PageSent and PageEnded. None until one is given.
+    TppCustomEngine *GetEngine() const { return FEngine.get(); }
+    void SetEngine(std::unique_ptr<TppCustomEngine> engine);
+    // The engine's page events: the finished working page goes to the publisher; after each page
+    // OnEndPage fires and a reached PageLimit makes the page the last one.
+    void PageSent();
+    void PageEnded();
+    // Takes the report's CachePages to the publisher at the start of a run, then generates.
+    void PrintToDevices() override;
 
     // Events raised by the engine.
     TNotifyEvent OnStartPage, OnEndPage, OnStartColumn, OnEndColumn, OnStartFirstPass, OnEndFirstPass, OnStartSecondPass,
@@ -164,6 +178,13 @@ protected:
     friend class TppEngine;
     void SetPrinting(bool printing) override;
     void Destroying() override;
+    // Generates the merged request with the engine.
+    void RequestPage(TppPublisher *aSender, TppPageRequest &aPageRequest) override;
+    void StopGenerating() override;
+    bool GetSilentExceptions() const override { return FEngine && FEngine->GetSilentExceptions(); }
+    const TppPrinterSetup *GetReportPrinterSetup() const override { return &FPrinterSetup; }
+    void RestorePrinterSetup(const TppPrinterSetup &aPrinterSetup) override { SetPrinterSetup(aPrinterSetup); }
+    int32_t GetLanguageIndex() const override { return static_cast<int32_t>(FLanguage); }
 
 private:
     void sortBands();
@@ -187,6 +208,7 @@ private:
     TppTextSearchSettings FTextSearchSettings;
     std::vector<TppBandType> FDefaultBands{btHeader, btDetail, btFooter};
     TppPrinterSetup FPrinterSetup{this};
+    std::unique_ptr<TppCustomEngine> FEngine;
 };
 
 // Checks that bands exist before generation.
@@ -195,6 +217,9 @@ public:
     explicit TppBandedReport(plat::Component *owner = nullptr) : TppCustomReport(owner) {}
     // The default bands when there are none, then a detail band when there is none.
     void ValidateBands();
+
+protected:
+    void ValidateReport() override { ValidateBands(); }
 };
 
 // The report a program places on its forms.

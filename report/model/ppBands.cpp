@@ -108,6 +108,10 @@ TppRelative *TppBand::InsertChild(int position, std::unique_ptr<TppRelative> chi
     auto *component = dynamic_cast<TppComponent *>(child.get());
     if (!component)
         throw EFolvaneError(QStringLiteral("A band holds components only"));
+    // The band's owner (the report's form) finds its components by name; a clash of names
+    // there refuses the component before anything changed.
+    if (Owner())
+        component->SetOwner(Owner());
     TppCacheable::InsertChild(position, std::move(child));
     component->SetUnits(FUnits);
     component->AddEventNotify(this);
@@ -317,7 +321,11 @@ void TppBand::Init()
         GetObject(i)->Init();
 }
 
-void TppBand::PageStart() {}
+void TppBand::PageStart()
+{
+    for (int i = 0; i < GetObjectCount(); ++i)
+        GetObject(i)->PageStart();
+}
 
 void TppBand::DoBeforePrint()
 {
@@ -789,9 +797,10 @@ void TppPageStyle::SetValidPages(const QString &value)
 {
     if (!changeAllowed())
         return;
-    FValidPages = value;
     // Numbers separated by anything but digits; "a-b" adds a..b (a descending pair only its ends).
-    std::set<int64_t> pages;
+    // The ranges are merged and counted before any page is listed, so a text naming more pages
+    // than a page list may hold is refused at the cost of its length, not of its pages.
+    std::vector<std::pair<int64_t, int64_t>> ranges;
     static const QRegularExpression token(QStringLiteral("(\\d+)(?:\\s*-\\s*(\\d+))?"));
     for (auto it = token.globalMatch(value); it.hasNext();) {
         const QRegularExpressionMatch m = it.next();
@@ -800,23 +809,41 @@ void TppPageStyle::SetValidPages(const QString &value)
         if (!ok)
             continue;
         if (!m.hasCaptured(2)) {
-            pages.insert(first);
+            ranges.emplace_back(first, first);
             continue;
         }
         const int64_t last = m.captured(2).toLongLong(&ok);
         if (!ok)
             continue;
         if (last < first) {
-            pages.insert(first);
-            pages.insert(last);
+            ranges.emplace_back(first, first);
+            ranges.emplace_back(last, last);
         } else {
-            for (int64_t p = first; p <= last; ++p)
-                pages.insert(p);
+            ranges.emplace_back(first, last);
         }
     }
+    std::sort(ranges.begin(), ranges.end());
+    std::vector<std::pair<int64_t, int64_t>> merged;
+    int64_t count = 0;
+    for (const auto &range : ranges) {
+        if (!merged.empty() && range.first <= merged.back().second + 1) {
+            const int64_t end = std::max(merged.back().second, range.second);
+            count += end - merged.back().second;
+            merged.back().second = end;
+        } else {
+            merged.push_back(range);
+            count += range.second - range.first + 1;
+        }
+        if (count > kMaxValidPages)
+            throw EFolvaneError(QStringLiteral("The pages \"%1\" are more than the %2 a page style can list")
+                                    .arg(value)
+                                    .arg(kMaxValidPages));
+    }
+    FValidPages = value;
     FPageList.clear();
-    for (const int64_t p : pages)
-        FPageList.append(QString::number(p));
+    for (const auto &[first, last] : merged)
+        for (int64_t p = first; p <= last; ++p)
+            FPageList.append(QString::number(p));
     FPageSetting = psPageList;
     Changed();
 }
@@ -852,9 +879,16 @@ TppGroupHeaderBand::TppGroupHeaderBand(plat::Component *owner) : TppGroupBand(ow
     InitBand(192, 0, ptOne);
 }
 
+QString TppGroupBand::GroupDescription() const
+{
+    // Until groups have break fields, no band has an alias or break name to show: the text for
+    // a break without a name follows the number.
+    return ppLoadStr(GetCaptionIndex()) + QStringLiteral("[%1]: ").arg(GetGroupNo()) + ppLoadStr(301);
+}
+
 QString TppGroupHeaderBand::GetDescription() const
 {
-    return ppLoadStr(GetCaptionIndex()) + QStringLiteral("[%1]").arg(GetGroupNo());
+    return GroupDescription();
 }
 
 TppGroupFooterBand::TppGroupFooterBand(plat::Component *owner) : TppGroupBand(owner)
@@ -864,7 +898,7 @@ TppGroupFooterBand::TppGroupFooterBand(plat::Component *owner) : TppGroupBand(ow
 
 QString TppGroupFooterBand::GetDescription() const
 {
-    return ppLoadStr(GetCaptionIndex()) + QStringLiteral("[%1]").arg(GetGroupNo());
+    return GroupDescription();
 }
 
 std::unique_ptr<TppBand> ppCreateBand(TppBandType type, plat::Component *owner)

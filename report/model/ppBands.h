@@ -554,7 +554,9 @@ public:
     void SetEndPage(int32_t value);
     const QString &GetValidPages() const { return FValidPages; }
     // Fills PageList from a text like "1, 3-5" (ascending, each page once) and selects psPageList.
+    // EFolvaneError, with nothing changed, when the text names more than kMaxValidPages pages.
     void SetValidPages(const QString &value);
+    static constexpr int64_t kMaxValidPages = 100000;
 
     // Whether the band prints on absolute page p of the main report.
     bool PrintsOnPage(int32_t pageNo, bool firstPassComplete, int32_t pageCount) const;
@@ -586,6 +588,8 @@ public:
     TppBandBackgroundSettings &Background() { return FBackground; }
 
 protected:
+    // The description string, "[", the group number, "]: " and what names the group's break.
+    QString GroupDescription() const;
     int32_t BandGroupNo() const override { return GetGroupNo(); }
     const TppBandBackgroundSettings *BackgroundFor(int32_t) const override { return &FBackground; }
 

@@ -1,6 +1,6 @@
 // The enumerations that describe bands and their place in a report: print conditions,
-// print height and times, column traversal and the page selection of the page style band (the
-// band kinds, which text commands record, are in ppDrwCmdTypes). Kept
+// print height and times, column traversal (the page selection of the page style band is in
+// ppDevicePageRequest, the band kinds, which text commands record, are in ppDrwCmdTypes). Kept
 // apart from the band classes so components, the report and the engine can name them without
 // pulling in the bands.
 #pragma once
@@ -46,14 +46,6 @@ inline const QStringList &ppPrintTimesNames()
 {
     static const QStringList names{QStringLiteral("ptZero"), QStringLiteral("ptOne"), QStringLiteral("ptRepeat"),
                                    QStringLiteral("ptCount")};
-    return names;
-}
-inline const QStringList &ppPageSettingNames()
-{
-    static const QStringList names{QStringLiteral("psAll"),       QStringLiteral("psPageList"),
-                                   QStringLiteral("psSinglePage"), QStringLiteral("psFirstPage"),
-                                   QStringLiteral("psLastPage"),   QStringLiteral("psPageRange"),
-                                   QStringLiteral("psNone"),       QStringLiteral("psIncremental")};
     return names;
 }
 

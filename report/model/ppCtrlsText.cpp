@@ -543,6 +543,14 @@ TppLabel::~TppLabel()
     BeforeDestruction();
 }
 
+void TppLabel::SetUserName(const QString &name)
+{
+    const QString oldName = GetUserName();
+    TppCustomText::SetUserName(name);
+    if (!IsLoading() && !oldName.isEmpty() && GetUserName() != oldName && GetCaption() == oldName)
+        SetCaption(GetUserName());
+}
+
 // --- TppDBText ---
 
 TppDBText::TppDBText(plat::Component *owner) : TppCustomText(owner) {}

@@ -178,7 +178,7 @@ public:
 
     // Generation.
     void Init() override;
-    virtual void PageStart();
+    void PageStart() override;
     void CalcSpaceUsed() override;
     // Repeated-value bookkeeping with the text about to print.
     void UpdateValues();
@@ -270,6 +270,9 @@ public:
     explicit TppLabel(plat::Component *owner = nullptr);
     ~TppLabel() override;
     QString GetTheText() override { return GetCaption(); }
+    // A caption that still reads as the old user name follows the new one (not while loading,
+    // where both are read as stored).
+    void SetUserName(const QString &name) override;
 };
 
 // The value of a field of the current record. AutoSize is off by default. A closed, missing or

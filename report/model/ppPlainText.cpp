@@ -240,9 +240,13 @@ bool TppPlainTextWrapper::AddWordsToLine(QString &line)
             line += candidate;
             FTextParser.GetNextWord();
         } else {
-            // The blank taken for a word that does not fit is given back (with character
-            // wrapping off too), so an over-long word never runs into the word before it.
-            if (spaceTaken)
+            // The blank taken with a word that does not fit is the break between the lines,
+            // unless the word is to be broken into characters on this line: with character
+            // wrapping on, or when the word is wider than the box. Then the blank is given back
+            // so the word's first characters never run into the word before it.
+            const bool splitHere = FCharWrap
+                || (token != QStringLiteral(" ") && token != QStringLiteral("\t") && !Fits(token));
+            if (spaceTaken && splitHere)
                 FTextParser.SetCharPos(FTextParser.GetCharPos() - 1);
             return false;
         }

@@ -104,6 +104,8 @@ public:
     // Per run: the overflow is cleared. Per band instance, before the component is placed: the
     // completion, space and out-of-space flags are cleared.
     virtual void Init();
+    // At the start of every page, from the band: what holds for one page only starts again.
+    virtual void PageStart() {}
     virtual void BeforePrint();
     // After the band instance printed: a component that completed does not draw again until
     // the band starts a new instance.

@@ -4,16 +4,19 @@
 
 #include <mutex>
 
-QStringList ppPageSettingTypeNames()
+const QStringList &ppPageSettingNames()
 {
-    return {QStringLiteral("psAll"),      QStringLiteral("psPageList"), QStringLiteral("psSinglePage"),
-            QStringLiteral("psFirstPage"), QStringLiteral("psLastPage"), QStringLiteral("psPageRange"),
-            QStringLiteral("psNone"),     QStringLiteral("psIncremental")};
+    static const QStringList names{QStringLiteral("psAll"),       QStringLiteral("psPageList"),
+                                   QStringLiteral("psSinglePage"), QStringLiteral("psFirstPage"),
+                                   QStringLiteral("psLastPage"),   QStringLiteral("psPageRange"),
+                                   QStringLiteral("psNone"),       QStringLiteral("psIncremental")};
+    return names;
 }
 
-QStringList ppPageRangeTypeNames()
+const QStringList &ppPageRangeNames()
 {
-    return {QStringLiteral("prAll"), QStringLiteral("prOddPages"), QStringLiteral("prEvenPages")};
+    static const QStringList names{QStringLiteral("prAll"), QStringLiteral("prOddPages"), QStringLiteral("prEvenPages")};
+    return names;
 }
 
 void TppPageRequest::Assign(const TppPageRequest &source)
@@ -52,9 +55,9 @@ void ppRegisterPageRequestClass()
             .Strings(QStringLiteral("PageList"), &TppPageRequest::GetPageList, &TppPageRequest::SetPageList)
             .Integer(QStringLiteral("PageRequested"), &TppPageRequest::GetPageRequested,
                      &TppPageRequest::SetPageRequested, 1)
-            .Enum(QStringLiteral("PageSetting"), ppPageSettingTypeNames(), &TppPageRequest::GetPageSetting,
+            .Enum(QStringLiteral("PageSetting"), ppPageSettingNames(), &TppPageRequest::GetPageSetting,
                   &TppPageRequest::SetPageSetting, std::optional(psAll))
-            .Enum(QStringLiteral("PageRange"), ppPageRangeTypeNames(), &TppPageRequest::GetPageRange,
+            .Enum(QStringLiteral("PageRange"), ppPageRangeNames(), &TppPageRequest::GetPageRange,
                   &TppPageRequest::SetPageRange, std::optional(prAll))
             .Register();
     });

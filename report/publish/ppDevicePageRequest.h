@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <cstdint>
 
+// Which pages a selection covers (page requests, and the page style band's page selection).
 enum TppPageSettingType : int32_t {
     psAll = 0,         // every page
     psPageList = 1,    // the pages in PageList
@@ -25,8 +26,9 @@ enum TppPageSettingType : int32_t {
 // Narrows which of the requested pages count as requested.
 enum TppPageRangeType : int32_t { prAll = 0, prOddPages = 1, prEvenPages = 2 };
 
-QStringList ppPageSettingTypeNames();
-QStringList ppPageRangeTypeNames();
+// The names the values are stored by, in order of value.
+const QStringList &ppPageSettingNames();
+const QStringList &ppPageRangeNames();
 
 class TppPageRequest : public plat::Persistent {
 public:

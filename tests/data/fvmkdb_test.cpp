@@ -2,6 +2,7 @@
 #include "platform/db/dbConnection.h"
 #include "platform/db/fvLangSchema.h"
 #include "platform/db/fvLangSource.h"
+#include "support/fvdb_fixture.h"
 
 #include <QFile>
 #include <QProcess>
@@ -99,4 +100,30 @@ TEST(Fvmkdb, NeverOverwritesAnExistingDatabase)
     EXPECT_EQ(scalar(db, QStringLiteral("SELECT String FROM fvPrint WHERE Language = 'lgGerman' AND IDNo = 1")).toString(),
               QStringLiteral("mine"));
     EXPECT_FALSE(QFile::exists(path + QStringLiteral(".building")));
+}
+
+// A team builds its database on the server: the same rows as the file, and a second build
+// leaves the first alone.
+TEST(Fvmkdb, BuildsOnAServerAsInAFileAndNeverOverwrites)
+{
+    FV_REQUIRE_ENGINE(FvDbFixture::Engine::PostgreSQL);
+    FvServerSchema server;
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/fvLang.mdb");
+    ASSERT_EQ(runBuilder(path), 0);
+    ASSERT_EQ(runBuilder(server.setting()), 0);
+    Connection file;
+    file.open(path);
+    Connection db;
+    db.open(server.setting());
+    const QString rows = QStringLiteral("SELECT count(*), count(DISTINCT \"Language\"), sum(length(\"String\")) FROM %1");
+    for (const char *table : fvlang::stringSetTables) {
+        const QString sql = rows.arg(quoteIdentifier(QString::fromLatin1(table)));
+        EXPECT_EQ(db.select(sql).rows.at(0), file.select(sql).rows.at(0)) << table;
+    }
+    db.exec(QStringLiteral("UPDATE \"fvPrint\" SET \"String\" = 'mine' WHERE \"Language\" = 'lgGerman' AND \"IDNo\" = 1"));
+    EXPECT_EQ(runBuilder(server.setting()), 2);
+    EXPECT_EQ(scalar(db, QStringLiteral("SELECT \"String\" FROM \"fvPrint\" WHERE \"Language\" = 'lgGerman' AND \"IDNo\" = 1"))
+                  .toString(),
+              QStringLiteral("mine"));
 }

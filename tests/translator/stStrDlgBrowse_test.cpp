@@ -26,7 +26,7 @@ TEST_F(TranslatorWindowTest, ContextMenuHoldsEveryEntryInOrder)
 {
     openWindow();
     EXPECT_EQ(captions(w->FPopupMenu),
-              (QStringList{"Mark String", "-", "Language", "-", "Order By", "-", "Generate RC Files - Ansi",
+              (QStringList{"Mark String", "Next String Not Marked", "-", "Language", "-", "Order By", "-", "Generate RC Files - Ansi",
                            "Generate RC Files - Unicode", "Load RC Files", "-", "Add New Language",
                            "Delete Language", "Print", "-", "Show Tips"}));
     EXPECT_EQ(captions(w->FOrderMenu), (QStringList{"ID No.", "String"}));
@@ -121,7 +121,7 @@ TEST_F(TranslatorWindowTest, NavigationKeysMoveTheTranslationView)
         {Qt::Key_Home, Qt::ControlModifier, 2, 0}, {Qt::Key_Home, Qt::NoModifier, 2, 2},
         {Qt::Key_Return, Qt::NoModifier, 1, 2},    {Qt::Key_Return, Qt::ControlModifier, 1, 1},
         {Qt::Key_Enter, Qt::KeypadModifier, 1, 2}, {Qt::Key_Down, Qt::NoModifier, 1, 2},
-        {Qt::Key_Down, Qt::ControlModifier, 1, 1}, {Qt::Key_Up, Qt::NoModifier, 1, 0},
+        {Qt::Key_Up, Qt::NoModifier, 1, 0},
         {Qt::Key_Up, Qt::ControlModifier, 1, 1},
         {Qt::Key_End, Qt::ControlModifier | Qt::ShiftModifier, 0, 3}, // only Ctrl is examined
         {Qt::Key_Down, Qt::AltModifier, 0, 1},

@@ -101,28 +101,21 @@ TEST_F(TranslatorWindowTest, PendingTranslationIsPostedBeforeTheViewChanges)
 
 // A refused post (another program changed the row meanwhile) is shown, and the switch does not
 // happen; the other program's text is not overwritten.
-TEST_F(TranslatorWindowTest, RefusedPostKeepsTheSetAndTheTypedText)
+TEST_F(TranslatorWindowTest, RefusedPostAsksTheirsOrMineBeforeTheSetChanges)
 {
     openWindow();
     chooseLanguage("French (France)");
     const QString typed = QStringLiteral("Fermer la fenetre");
     typeTranslation(typed);
     db->connection().exec("UPDATE fvPrint SET String = 'Fermez' WHERE Language = 'lgFrench' AND IDNo = 1");
+    boxes->answerYesNo(true); // keep mine, knowingly
     w->tbcStringSet->setCurrentIndex(2);
-    ASSERT_EQ(boxes->texts(Kind::Error).size(), 1);
-    EXPECT_TRUE(boxes->texts(Kind::Error).front().contains("another program has changed String"))
-        << boxes->texts(Kind::Error).front().toStdString();
-    EXPECT_EQ(w->tbcStringSet->currentIndex(), 0);
-    EXPECT_EQ(w->FCurrentStringSet, ssPrint);
-    EXPECT_EQ(w->dbeTranslationString->text(), typed);
-    EXPECT_EQ(w->tblTranslation->state(), plat::db::DatasetState::Edit);
-    EXPECT_EQ(storedValue("fvPrint", "lgFrench", 1), "Fermez");
-    // Closing cannot store it either: the window stays open with the text.
-    EXPECT_FALSE(w->close());
-    EXPECT_TRUE(w->isVisible());
-    EXPECT_EQ(boxes->texts(Kind::Error).size(), 2);
+    ASSERT_EQ(boxes->texts(Kind::YesNo).size(), 1);
+    EXPECT_TRUE(boxes->texts(Kind::YesNo).front().contains("Theirs: \"Fermez\"")) << boxes->texts(Kind::YesNo).front().toStdString();
+    EXPECT_TRUE(boxes->texts(Kind::YesNo).front().contains("Yours: \"" + typed + "\""));
+    EXPECT_EQ(storedValue("fvPrint", "lgFrench", 1), typed);
+    EXPECT_EQ(w->FCurrentStringSet, ssQuery);
     boxes->clear();
-    QTest::mouseClick(w->DBNavigator2->button(plat::DbNavigator::nbCancel), Qt::LeftButton);
 }
 
 TEST_F(TranslatorWindowTest, TranslationWithoutEnglishRowShowsNoEnglishText)
@@ -266,4 +259,41 @@ TEST_F(TranslatorWindowTest, OpensAtTheDesignedSize)
     EXPECT_EQ(w->pnlEntry->height(), 65);
     EXPECT_EQ(w->font().pixelSize(), 11);
     EXPECT_EQ(QFontInfo(w->font()).family(), "Liberation Sans");
+}
+
+// A database the user cannot change (the check stands in for a folder the tests, running as
+// root, cannot make unwritable; fvlang's tests mount one read-only) is browsed, never changed:
+// the edit box takes no typing, the changing commands are disabled with the reason, and the
+// caption says why.
+TEST_F(TranslatorWindowTest, ReadOnlyDatabaseIsBrowsedButNotChanged)
+{
+    const QString reason = "the folder " + db->programDir() + "Databases cannot be written to";
+    plat::db::Connection::setWriteCheck([&](const QString &) { return reason; });
+    openWindow();
+    plat::db::Connection::setWriteCheck({});
+    ASSERT_TRUE(w->ADOConnection1->isReadOnly());
+    chooseLanguage("French (France)");
+    EXPECT_TRUE(w->windowTitle().endsWith(" - read-only: " + reason)) << w->windowTitle().toStdString();
+    EXPECT_EQ(gridRows(), QStringList({"1 Fermer", "2 Imprimer", "3 Appliquer", "4 Orphelin"}));
+    w->tblTranslation->next();
+    EXPECT_EQ(w->dbeTranslationString->text(), "Imprimer");
+    EXPECT_TRUE(w->dbeTranslationString->isReadOnly());
+    typeTranslation("Imprimez");
+    EXPECT_EQ(w->tblTranslation->state(), plat::db::DatasetState::Browse);
+    chooseLanguage("Klingon's");
+    EXPECT_EQ(gridRows(), QStringList({"1 Qapla'"}));
+
+    emit w->FPopupMenu->aboutToShow();
+    QStringList disabled;
+    for (QAction *entry : w->FPopupMenu->actions()) {
+        if (entry->isSeparator() || entry->menu() || entry->isEnabled())
+            continue;
+        disabled << entry->text();
+        if (entry->text() != "Print") {
+            EXPECT_EQ(entry->toolTip(), "read-only: " + reason);
+        }
+    }
+    EXPECT_EQ(disabled, QStringList({"Mark String", "Load RC Files", "Add New Language", "Delete Language", "Print"}));
+    EXPECT_TRUE(w->FPopupMenu->actions().last()->isEnabled()); // tips still switch
+    EXPECT_EQ(storedValue("fvPrint", "lgFrench", 2), "Imprimer");
 }

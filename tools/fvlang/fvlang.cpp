@@ -1,11 +1,13 @@
 // fvlang: the string database and its resource scripts from the command line, for build
 // pipelines and machines without a display.
 //
-//   fvlang [--database PATH] COMMAND [options]
+//   fvlang [--database PATH|SERVER] COMMAND [options]
 //
-// Commands: languages, export-rc, import-rc, add-language, delete-language, compile-rc; each
-// takes --help. The database is Databases/fvLang.mdb beside the program unless --database
-// names another. Results go to standard output, errors to standard error; the exit code is 0
+// Commands: languages, export-rc, import-rc, add-language, delete-language, check,
+// copy-database, compile-rc; each takes --help. The database is Databases/fvLang.mdb beside the
+// program unless --database names another file or a PostgreSQL server
+// (postgresql://user@host:port/dbname or "host=... dbname=..."; the password comes from
+// ~/.pgpass or PGPASSWORD). Results go to standard output, errors to standard error; the exit code is 0
 // when the command did its work, 1 when it failed and 2 for a command line it does not accept.
 #include "fvlangCommands.h"
 
@@ -30,8 +32,10 @@ struct Command {
 };
 
 const QCommandLineOption databaseOption({QStringLiteral("database")},
-                                        QStringLiteral("The string database (default: Databases/fvLang.mdb beside the program)."),
-                                        QStringLiteral("PATH"));
+                                        QStringLiteral("The string database: a file (default: Databases/fvLang.mdb beside "
+                                                       "the program) or a PostgreSQL server (postgresql://user@host:port/dbname "
+                                                       "or \"host=... dbname=...\"; the password comes from ~/.pgpass or PGPASSWORD)."),
+                                        QStringLiteral("PATH|SERVER"));
 const QCommandLineOption languageOption({QStringLiteral("language")}, QStringLiteral("The language, as stored (e.g. lgFrench)."),
                                         QStringLiteral("NAME"));
 const QCommandLineOption unicodeOption({QStringLiteral("unicode")},
@@ -44,6 +48,16 @@ const QCommandLineOption outOption({QStringLiteral("out")}, QStringLiteral("Fold
 const QCommandLineOption fromOption({QStringLiteral("from")},
                                     QStringLiteral("Folder holding fvPrint.rc ... fvScript.rc (default: the current folder)."),
                                     QStringLiteral("DIR"));
+const QCommandLineOption setOption({QStringLiteral("set")}, QStringLiteral("Only this string set: Print, IDE, Query or Script."),
+                                   QStringLiteral("SET"));
+const QCommandLineOption checkUnicodeOption({QStringLiteral("unicode")},
+                                            QStringLiteral("The scripts will be written as UTF-16: skip the ANSI code-page check."));
+const QCommandLineOption copyFromOption({QStringLiteral("from")}, QStringLiteral("The database to copy (a file or a server)."),
+                                        QStringLiteral("SRC"));
+const QCommandLineOption copyToOption({QStringLiteral("to")},
+                                      QStringLiteral("The new database: a file that does not exist, or a server database "
+                                                     "without tables."),
+                                      QStringLiteral("DST"));
 const QCommandLineOption moduleOption({QStringLiteral("o")}, QStringLiteral("The module to write (e.g. fvPrint.fra)."),
                                       QStringLiteral("MODULE"));
 
@@ -98,6 +112,32 @@ const std::map<QString, Command> &commands()
           [](const QCommandLineParser &, const QStringList &args, const QString &database, QTextStream &out, QTextStream &err) {
               return fvlang::deleteLanguage(database, args.at(0), out, err);
           }}},
+        {QStringLiteral("check"),
+         {"List the problems of a language's translations (placeholders, accelerators, blanks, endings, line "
+          "breaks, length, code page), one per line: set, IDNo, check, English, translation.", {}, true,
+          [](QCommandLineParser &p) { p.addOptions({languageOption, setOption, checkUnicodeOption}); },
+          [](const QCommandLineParser &p, const QStringList &, const QString &database, QTextStream &out, QTextStream &err) {
+              fvlang::CheckOptions options;
+              options.language = requiredValue(p, languageOption);
+              options.unicode = p.isSet(checkUnicodeOption);
+              if (p.isSet(setOption)) {
+                  const QString wanted = p.value(setOption);
+                  for (int i = 0; i < ppStringSetCount; ++i) {
+                      const auto set = static_cast<TppStringSetType>(i);
+                      if (ppStringSetName(set).compare(wanted, Qt::CaseInsensitive) == 0)
+                          options.stringSet = set;
+                  }
+                  if (!options.stringSet)
+                      throw UsageError(QStringLiteral("--set must be Print, IDE, Query or Script, not %1").arg(wanted));
+              }
+              return fvlang::checkStrings(database, options, out, err);
+          }}},
+        {QStringLiteral("copy-database"),
+         {"Copy a whole string database into a new one, between a file and a server, in one transaction.", {}, false,
+          [](QCommandLineParser &p) { p.addOptions({copyFromOption, copyToOption}); },
+          [](const QCommandLineParser &p, const QStringList &, const QString &, QTextStream &out, QTextStream &err) {
+              return fvlang::copyDatabase(requiredValue(p, copyFromOption), requiredValue(p, copyToOption), out, err);
+          }}},
         {QStringLiteral("compile-rc"),
          {"Compile a resource script into a string-table module (.res format) for the report library.",
           {QStringLiteral("SCRIPT")}, false, [](QCommandLineParser &p) { p.addOption(moduleOption); },
@@ -110,11 +150,11 @@ const std::map<QString, Command> &commands()
 
 QString globalHelp()
 {
-    QString text = QStringLiteral("Usage: fvlang [--database PATH] COMMAND [options]\n\n"
+    QString text = QStringLiteral("Usage: fvlang [--database PATH|SERVER] COMMAND [options]\n\n"
                                   "The string database and its resource scripts.\n\nCommands:\n");
     for (const auto &[name, command] : commands())
         text += QStringLiteral("  %1%2\n").arg(name, -17).arg(QString::fromUtf8(command.summary));
-    text += QStringLiteral("\nOptions:\n  --database PATH  %1\n  -h, --help       Show this help; COMMAND --help shows "
+    text += QStringLiteral("\nOptions:\n  --database PATH|SERVER  %1\n  -h, --help              Show this help; COMMAND --help shows "
                            "a command's.\n")
                 .arg(databaseOption.description());
     return text;

@@ -1,8 +1,10 @@
 #include "fvlangCommands.h"
 
 #include "translator/stLanguageStore.h"
+#include "translator/stStringChecks.h"
 
 #include "platform/db/dbConnection.h"
+#include "platform/db/fvLangSchema.h"
 #include "platform/resources/RcCompiler.h"
 #include "platform/resources/RcFile.h"
 #include "platform/resources/RcText.h"
@@ -48,6 +50,16 @@ void openDatabase(plat::db::Connection &connection, const QString &database)
     }
 }
 
+// Opens the database for a command that changes it: a database that can only be read is refused
+// before any work starts, saying why.
+void openDatabaseForChanges(plat::db::Connection &connection, const QString &database)
+{
+    openDatabase(connection, database);
+    if (connection.isReadOnly())
+        throw plat::db::DbError(QStringLiteral("cannot change the string database %1: it is open read-only, %2")
+                                    .arg(database, connection.readOnlyReason()));
+}
+
 QString notInDatabase(const QString &language)
 {
     return QStringLiteral("Language ") + language + QStringLiteral(" is not in the string database.");
@@ -56,6 +68,17 @@ QString notInDatabase(const QString &language)
 QString fileNameOf(const QString &path)
 {
     return QFileInfo(path).fileName();
+}
+
+// A stored text on one line: backslash, tab and line breaks written as escapes.
+QString oneLine(const QString &text)
+{
+    QString line = text;
+    line.replace(u'\\', QStringLiteral("\\\\"));
+    line.replace(u'\t', QStringLiteral("\\t"));
+    line.replace(u'\n', QStringLiteral("\\n"));
+    line.replace(u'\r', QStringLiteral("\\r"));
+    return line;
 }
 
 } // namespace
@@ -111,7 +134,7 @@ int importRc(const QString &database, const QString &language, const QString &fo
 {
     return guarded(err, [&] {
         plat::db::Connection connection;
-        openDatabase(connection, database);
+        openDatabaseForChanges(connection, database);
         TstLanguageStore store(connection);
         // A language without rows would take nothing: a misspelt name is an error, not a no-op.
         if (!store.FindLanguage(language))
@@ -123,7 +146,7 @@ int importRc(const QString &database, const QString &language, const QString &fo
                 continue;
             }
             out << "Loaded " << file.FileName << " (" << plat::encodingName(file.Encoding) << "): " << file.EntryCount
-                << " entries, " << file.RowsChanged << " strings stored\n";
+                << " entries, " << file.RowsChanged << " strings changed\n";
             if (file.EntryCount == 0) {
                 err << "fvlang: warning: " << file.FileName << " holds no entries\n";
                 result = Failed;
@@ -140,7 +163,7 @@ int addLanguage(const QString &database, const QString &name, const QString &ext
 {
     return guarded(err, [&] {
         plat::db::Connection connection;
-        openDatabase(connection, database);
+        openDatabaseForChanges(connection, database);
         const int64_t rows = TstLanguageStore(connection).AddNewLanguage(name, extension);
         out << "Added language " << name << " [" << extension << "]: " << rows << " strings\n";
         out.flush();
@@ -156,7 +179,7 @@ int deleteLanguage(const QString &database, const QString &name, QTextStream &ou
         if (TstLanguageStore::GetDefaultLanguageList().contains(name, Qt::CaseInsensitive))
             throw ELanguageError(name + QStringLiteral(" is a built-in language and cannot be deleted."));
         plat::db::Connection connection;
-        openDatabase(connection, database);
+        openDatabaseForChanges(connection, database);
         TstLanguageStore store(connection);
         if (!store.FindLanguage(name))
             throw ELanguageError(notInDatabase(name));
@@ -164,6 +187,31 @@ int deleteLanguage(const QString &database, const QString &name, QTextStream &ou
         out << "Deleted language " << name << ": " << rows << " strings\n";
         out.flush();
         return Done;
+    });
+}
+
+int checkStrings(const QString &database, const CheckOptions &options, QTextStream &out, QTextStream &err)
+{
+    return guarded(err, [&] {
+        plat::db::Connection connection;
+        openDatabase(connection, database);
+        if (!TstLanguageStore(connection).FindLanguage(options.language))
+            throw ELanguageError(notInDatabase(options.language));
+        TstCheckOptions checks;
+        if (options.unicode)
+            checks.AnsiCodePage.reset();
+        const std::vector<TstStoredProblem> problems =
+            CheckLanguage(connection, options.language, options.stringSet, checks);
+        for (const TstStoredProblem &p : problems) {
+            out << ppStringSetName(p.StringSet) << '\t' << p.IDNo << '\t' << stCheckName(p.Problem.Check) << ": "
+                << p.Problem.Reason << '\t' << oneLine(p.English) << '\t' << oneLine(p.Translation) << '\n';
+        }
+        out.flush();
+        if (problems.empty())
+            return Done;
+        err << "fvlang: " << options.language << ": " << problems.size()
+            << (problems.size() == 1 ? " problem" : " problems") << Qt::endl;
+        return Failed;
     });
 }
 
@@ -186,6 +234,17 @@ int compileRc(const QString &script, const QString &module, QTextStream &out, QT
         plat::saveFileSafely(module, compiled);
         out << "Compiled " << script << " to " << module << '\n';
         out.flush();
+        return Done;
+    });
+}
+
+int copyDatabase(const QString &from, const QString &to, QTextStream &out, QTextStream &err)
+{
+    return guarded(err, [&] {
+        plat::db::Connection source;
+        openDatabase(source, from);
+        const int64_t rows = plat::db::fvlang::copyDatabase(source, to);
+        out << "Copied " << rows << " rows from " << from << " to " << to << '.' << Qt::endl;
         return Done;
     });
 }

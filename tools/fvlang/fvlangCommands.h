@@ -6,9 +6,12 @@
 // Errors raised by the units are caught here and written as "fvlang: <message>".
 
 #include "translator/stRCFiles.h"
+#include "translator/stStringSet.h"
 
 #include <QString>
 #include <QTextStream>
+
+#include <optional>
 
 namespace fvlang {
 
@@ -21,6 +24,12 @@ struct ExportOptions {
     QString folder; // empty: the current folder
 };
 
+struct CheckOptions {
+    QString language;
+    std::optional<TppStringSetType> stringSet; // none: all four sets
+    bool unicode = false;                      // only Unicode scripts: no code-page check
+};
+
 int listLanguages(const QString &database, QTextStream &out, QTextStream &err);
 int exportRc(const QString &database, const ExportOptions &options, QTextStream &out, QTextStream &err);
 int importRc(const QString &database, const QString &language, const QString &folder, QTextStream &out,
@@ -28,6 +37,10 @@ int importRc(const QString &database, const QString &language, const QString &fo
 int addLanguage(const QString &database, const QString &name, const QString &extension, QTextStream &out,
                 QTextStream &err);
 int deleteLanguage(const QString &database, const QString &name, QTextStream &out, QTextStream &err);
+// One line per problem on `out`; exit code 1 when there is any.
+int checkStrings(const QString &database, const CheckOptions &options, QTextStream &out, QTextStream &err);
+// Copies the whole database `from` into a new one at `to` (either may be a file or a server).
+int copyDatabase(const QString &from, const QString &to, QTextStream &out, QTextStream &err);
 int compileRc(const QString &script, const QString &module, QTextStream &out, QTextStream &err);
 
 } // namespace fvlang

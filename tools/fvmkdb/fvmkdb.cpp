@@ -1,13 +1,14 @@
 // fvmkdb: builds the bundled string database from its text sources.
 //
-//   fvmkdb <data folder> <database file>
+//   fvmkdb <data folder> <database file | server setting>
 //
 // Reads languages.tsv and fvPrint.tsv, fvIDE.tsv, fvQuery.tsv, fvScript.tsv from the data
 // folder and writes a new database: every language gets every English text (Translated false,
-// ScreenShot false) under its extension; fvScreenShot stays empty. An existing database file is
+// ScreenShot false) under its extension; fvScreenShot stays empty. An existing database is
 // never touched (a user's translations live in it): the tool then stops with exit code 2.
-// The file is built under a temporary name beside the target and renamed when complete, so an
-// interrupted build never leaves a half-filled database under the real name.
+// A file is built under a temporary name beside the target and renamed when complete, a
+// database on a PostgreSQL server (postgresql://user@host/dbname or host=... dbname=...) is
+// built in one transaction, so an interrupted build never leaves a half-filled database.
 #include "platform/db/dbConnection.h"
 #include "platform/db/fvLangSchema.h"
 #include "platform/db/fvLangSource.h"
@@ -23,11 +24,36 @@ namespace fvlang = plat::db::fvlang;
 
 namespace {
 
+void fill(plat::db::Connection &connection, const QString &dataDir,
+          const std::vector<fvlang::SourceLanguage> &languages)
+{
+    for (const char *table : fvlang::stringSetTables) {
+        const QString name = QString::fromLatin1(table);
+        const std::vector<fvlang::SourceString> strings = fvlang::readStringSource(dataDir + QLatin1Char('/') + name + QStringLiteral(".tsv"));
+        std::vector<fvlang::StringRow> rows;
+        rows.reserve(strings.size() * languages.size());
+        for (const fvlang::SourceLanguage &language : languages) {
+            for (const fvlang::SourceString &s : strings)
+                rows.push_back({language.name, s.idNo, s.text, QVariant(false), QVariant(false), language.extension});
+        }
+        fvlang::insertStringRows(connection, name, rows);
+    }
+}
+
 void build(const QString &dataDir, const QString &target)
 {
     const std::vector<fvlang::SourceLanguage> languages = fvlang::readLanguageSource(dataDir + QStringLiteral("/languages.tsv"));
     if (languages.empty())
         throw plat::db::DbError(QStringLiteral("languages.tsv names no language"));
+    if (plat::db::Connection::isServerSetting(target)) {
+        plat::db::Connection connection;
+        connection.open(target, plat::db::Connection::OpenMode::CreateNew);
+        connection.beginTransaction();
+        fvlang::createSchema(connection);
+        fill(connection, dataDir, languages);
+        connection.commit();
+        return;
+    }
 
     const QString building = target + QStringLiteral(".building");
     for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")})
@@ -37,17 +63,7 @@ void build(const QString &dataDir, const QString &target)
         connection.open(building, plat::db::Connection::OpenMode::CreateNew);
         fvlang::createSchema(connection);
         connection.beginTransaction();
-        for (const char *table : fvlang::stringSetTables) {
-            const QString name = QString::fromLatin1(table);
-            const std::vector<fvlang::SourceString> strings = fvlang::readStringSource(dataDir + QLatin1Char('/') + name + QStringLiteral(".tsv"));
-            std::vector<fvlang::StringRow> rows;
-            rows.reserve(strings.size() * languages.size());
-            for (const fvlang::SourceLanguage &language : languages) {
-                for (const fvlang::SourceString &s : strings)
-                    rows.push_back({language.name, s.idNo, s.text, QVariant(false), QVariant(false), language.extension});
-            }
-            fvlang::insertStringRows(connection, name, rows);
-        }
+        fill(connection, dataDir, languages);
         connection.commit();
         connection.close();
     }
@@ -65,17 +81,25 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() != 3) {
-        std::fprintf(stderr, "usage: fvmkdb <data folder> <database file>\n");
+        std::fprintf(stderr, "usage: fvmkdb <data folder> <database file | server setting>\n");
         return 64;
     }
     const QString dataDir = args.at(1);
-    const QString target = QFileInfo(args.at(2)).absoluteFilePath();
-    if (QFileInfo::exists(target)) {
-        std::fprintf(stderr, "fvmkdb: %s exists; an existing database is never overwritten\n", qPrintable(target));
-        return 2;
-    }
+    const bool server = plat::db::Connection::isServerSetting(args.at(2));
+    const QString target = server ? args.at(2) : QFileInfo(args.at(2)).absoluteFilePath();
     try {
-        if (!QDir().mkpath(QFileInfo(target).absolutePath()))
+        bool exists = !server && QFileInfo::exists(target);
+        if (server) {
+            plat::db::Connection existing;
+            existing.open(target);
+            exists = existing.hasTable(QString::fromLatin1(fvlang::stringSetTables.front()));
+        }
+        if (exists) {
+            std::fprintf(stderr, "fvmkdb: %s holds a string database; an existing database is never overwritten\n",
+                         qPrintable(target));
+            return 2;
+        }
+        if (!server && !QDir().mkpath(QFileInfo(target).absolutePath()))
             throw plat::db::DbError(QStringLiteral("cannot create the folder of %1").arg(target));
         build(dataDir, target);
     } catch (const plat::db::DbError &error) {

@@ -55,7 +55,7 @@ void DbEdit::refresh()
     if (FWriting)
         return;
     const db::Field *field = boundField();
-    setReadOnly(field == nullptr);
+    setReadOnly(field == nullptr || !field->dataSet().modifiable());
     // The box takes no more characters than the column holds, so a too long text is never typed.
     constexpr int unlimited = 32767; // QLineEdit's own default
     setMaxLength(field && field->size() > 0 ? field->size() : unlimited);

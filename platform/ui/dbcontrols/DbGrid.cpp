@@ -87,6 +87,11 @@ QVariant DbGridModel::data(const QModelIndex &index, int role) const
 {
     if (role != Qt::DisplayRole || !index.isValid() || !FView)
         return {};
+    const DbGridColumn &column = FColumns[static_cast<size_t>(index.column())];
+    if (column.lookup) {
+        const QVariant looked = column.lookup(index.row());
+        return looked.isNull() ? QVariant(QString()) : looked;
+    }
     const QVariant &v = FView->valueAt(index.row(), FFieldIndex[static_cast<size_t>(index.column())]);
     return v.isNull() ? QVariant(QString()) : v;
 }

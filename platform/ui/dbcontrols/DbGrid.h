@@ -19,6 +19,9 @@ namespace plat {
 struct DbGridColumn {
     QString fieldName;
     int width = 64; // pixels; the last column may be stretched by the caller
+    // A column that shows something other than a field of the dataset: the value for a row
+    // (0-based, as in the snapshot); fieldName is then only the column's title.
+    std::function<QVariant(int row)> lookup;
 };
 
 class DbGridModel : public QAbstractTableModel {

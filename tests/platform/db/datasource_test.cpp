@@ -31,11 +31,12 @@ protected:
     void layoutChanged() override { heard << QStringLiteral("layout"); }
 };
 
-class DataSourceTest : public ::testing::Test
+class DataSourceTest : public ::testing::TestWithParam<FvDbFixture::Engine>
 {
 protected:
     void SetUp() override
     {
+        FV_REQUIRE_ENGINE(GetParam());
         db.addLanguage(QStringLiteral("lgEnglish"), QStringLiteral("eng"),
                        {{1, QStringLiteral("a")}, {2, QStringLiteral("b")}, {3, QStringLiteral("c")}});
         connection.open(db.databasePath());
@@ -47,7 +48,7 @@ protected:
         source.OnStateChange = [this] { ++stateChanges; };
     }
 
-    FvDbFixture db;
+    FvDbFixture db{GetParam()};
     Connection connection;
     TableView view{&connection};
     DataSource source;
@@ -58,7 +59,7 @@ protected:
 
 } // namespace
 
-TEST_F(DataSourceTest, ControlsHearOpeningMovingEditingAndPosting)
+TEST_P(DataSourceTest, ControlsHearOpeningMovingEditingAndPosting)
 {
     view.open();
     view.next();
@@ -74,7 +75,7 @@ TEST_F(DataSourceTest, ControlsHearOpeningMovingEditingAndPosting)
     EXPECT_EQ(stateChanges, 4); // browse, edit, browse, inactive
 }
 
-TEST_F(DataSourceTest, SuspendedControlsHearOneChangeWhenResumed)
+TEST_P(DataSourceTest, SuspendedControlsHearOneChangeWhenResumed)
 {
     view.open();
     link.heard.clear();
@@ -95,7 +96,7 @@ TEST_F(DataSourceTest, SuspendedControlsHearOneChangeWhenResumed)
     EXPECT_TRUE(link.heard.isEmpty()) << "nothing happened, nothing to hear";
 }
 
-TEST_F(DataSourceTest, ControlsWriteTheirInputBeforeAMovePosts)
+TEST_P(DataSourceTest, ControlsWriteTheirInputBeforeAMovePosts)
 {
     view.open();
     // A bound edit box writes what the user typed when asked to update its data.
@@ -110,11 +111,11 @@ TEST_F(DataSourceTest, ControlsWriteTheirInputBeforeAMovePosts)
     view.edit();
     typed = QStringLiteral("typed but not yet in the field");
     view.next();
-    EXPECT_EQ(db.connection().select(QStringLiteral("SELECT String FROM fvScript WHERE IDNo = 1")).rows.at(0).at(0).toString(),
+    EXPECT_EQ(db.connection().select(QStringLiteral("SELECT \"String\" FROM \"fvScript\" WHERE \"IDNo\" = 1")).rows.at(0).at(0).toString(),
               typed);
 }
 
-TEST_F(DataSourceTest, LinksLetGoWhenEitherEndGoes)
+TEST_P(DataSourceTest, LinksLetGoWhenEitherEndGoes)
 {
     view.open();
     {
@@ -139,7 +140,7 @@ TEST_F(DataSourceTest, LinksLetGoWhenEitherEndGoes)
     EXPECT_TRUE(link.active());
 }
 
-TEST_F(DataSourceTest, ResumedControlsLearnOfFieldsRebuiltMeanwhile)
+TEST_P(DataSourceTest, ResumedControlsLearnOfFieldsRebuiltMeanwhile)
 {
     view.setIndexFieldNames(QString());
     view.open();
@@ -149,3 +150,5 @@ TEST_F(DataSourceTest, ResumedControlsLearnOfFieldsRebuiltMeanwhile)
     view.enableControls();
     EXPECT_EQ(link.heard, (QStringList{"layout", "changed"}));
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, DataSourceTest, ::testing::ValuesIn(FvDbFixture::engines()), FvDbFixture::engineName);

@@ -14,26 +14,27 @@ using namespace plat::db;
 
 namespace {
 
-class QueryTest : public ::testing::Test
+class QueryTest : public ::testing::TestWithParam<FvDbFixture::Engine>
 {
 protected:
     void SetUp() override
     {
+        FV_REQUIRE_ENGINE(GetParam());
         db.addLanguage(QStringLiteral("lgEnglish"), QStringLiteral("eng"),
                        {{2, QStringLiteral("beta")}, {1, QStringLiteral("Alpha")}, {3, QStringLiteral("gamma")}});
         db.addLanguage(QStringLiteral("lgCustom"), QStringLiteral("cst"), {{1, QStringLiteral("b")}, {2, QStringLiteral("A")}});
-        db.connection().exec(QStringLiteral("UPDATE fvPrint SET ScreenShot = (IDNo = 2) WHERE Language = 'lgCustom'"));
+        db.connection().exec(QStringLiteral("UPDATE \"fvPrint\" SET \"ScreenShot\" = (\"IDNo\" = 2) WHERE \"Language\" = 'lgCustom'"));
         connection.open(db.databasePath());
     }
 
-    FvDbFixture db;
+    FvDbFixture db{GetParam()};
     Connection connection;
     Query query{&connection};
 };
 
 } // namespace
 
-TEST_F(QueryTest, ReportQueryLinesCanBeReplacedOneByOne)
+TEST_P(QueryTest, ReportQueryLinesCanBeReplacedOneByOne)
 {
     query.setSql({QStringLiteral("select string, idno, screenshot"), QStringLiteral("from fvPrint"),
                   QStringLiteral("where language = 'lgCustom'"), QStringLiteral("order by string")});
@@ -58,9 +59,9 @@ TEST_F(QueryTest, ReportQueryLinesCanBeReplacedOneByOne)
     EXPECT_THROW(query.setSqlLine(4, QStringLiteral("x")), DbError);
 }
 
-TEST_F(QueryTest, ParametersAreBoundNotPasted)
+TEST_P(QueryTest, ParametersAreBoundNotPasted)
 {
-    query.setSql({QStringLiteral("SELECT [Language], Extension FROM fvIDE WHERE [Language] = ?")});
+    query.setSql({QStringLiteral("SELECT \"Language\", \"Extension\" FROM \"fvIDE\" WHERE \"Language\" = ?")});
     query.setParameters({QStringLiteral("x' OR '1'='1")});
     query.open();
     EXPECT_TRUE(query.isEmpty());
@@ -68,15 +69,15 @@ TEST_F(QueryTest, ParametersAreBoundNotPasted)
     EXPECT_EQ(query.fieldByName(QStringLiteral("Extension")).asString(), QString());
 
     Query remove(&connection);
-    remove.setSql({QStringLiteral("DELETE FROM fvIDE"), QStringLiteral("WHERE [Language] = ?")});
+    remove.setSql({QStringLiteral("DELETE FROM \"fvIDE\""), QStringLiteral("WHERE \"Language\" = ?")});
     remove.setParameters({QStringLiteral("lgcustom")});
     EXPECT_EQ(remove.execSql(), 2) << "Language compares without case";
 }
 
-TEST_F(QueryTest, ExpressionColumnsTakeTheKindOfTheirValues)
+TEST_P(QueryTest, ExpressionColumnsTakeTheKindOfTheirValues)
 {
-    query.setSql({QStringLiteral("SELECT DISTINCT [Language], Extension, count(*) AS n, max(IDNo) * 1.5 AS f "
-                                 "FROM fvIDE GROUP BY [Language], Extension ORDER BY [Language]")});
+    query.setSql({QStringLiteral("SELECT DISTINCT \"Language\", \"Extension\", count(*) AS n, max(\"IDNo\") * 1.5 AS f "
+                                 "FROM \"fvIDE\" GROUP BY \"Language\", \"Extension\" ORDER BY \"Language\"")});
     query.open();
     EXPECT_EQ(query.fieldByName(QStringLiteral("n")).dataType(), FieldKind::LargeInt);
     EXPECT_EQ(query.fieldByName(QStringLiteral("f")).dataType(), FieldKind::Float);
@@ -85,9 +86,9 @@ TEST_F(QueryTest, ExpressionColumnsTakeTheKindOfTheirValues)
     EXPECT_DOUBLE_EQ(query.fieldByName(QStringLiteral("f")).asFloat(), 3.0);
 }
 
-TEST_F(QueryTest, SnapshotsAreReadOnly)
+TEST_P(QueryTest, SnapshotsAreReadOnly)
 {
-    query.setSql({QStringLiteral("SELECT * FROM fvPrint")});
+    query.setSql({QStringLiteral("SELECT * FROM \"fvPrint\"")});
     query.open();
     EXPECT_THROW(query.edit(), DbError);
     EXPECT_THROW(query.append(), DbError);
@@ -95,9 +96,9 @@ TEST_F(QueryTest, SnapshotsAreReadOnly)
     EXPECT_EQ(query.state(), DatasetState::Browse);
 }
 
-TEST_F(QueryTest, ErrorsCarryTheDatabaseMessage)
+TEST_P(QueryTest, ErrorsCarryTheDatabaseMessage)
 {
-    query.setSql({QStringLiteral("SELECT missing FROM fvPrint")});
+    query.setSql({QStringLiteral("SELECT missing FROM \"fvPrint\"")});
     try {
         query.open();
         FAIL();
@@ -105,17 +106,17 @@ TEST_F(QueryTest, ErrorsCarryTheDatabaseMessage)
         EXPECT_EQ(error.message(), QStringLiteral("no such column: missing"));
     }
     EXPECT_FALSE(query.active());
-    query.setSql({QStringLiteral("DELETE FROM fvPrint")});
+    query.setSql({QStringLiteral("DELETE FROM \"fvPrint\"")});
     EXPECT_THROW(query.open(), DbError) << "a statement without rows is not opened";
-    EXPECT_EQ(db.connection().select(QStringLiteral("SELECT count(*) FROM fvPrint")).rows.at(0).at(0).toInt(), 5)
+    EXPECT_EQ(db.connection().select(QStringLiteral("SELECT count(*) FROM \"fvPrint\"")).rows.at(0).at(0).toInt(), 5)
         << "and not run";
 }
 
-TEST_F(QueryTest, OpeningSelectsOnceAndMovesInMemory)
+TEST_P(QueryTest, OpeningSelectsOnceAndMovesInMemory)
 {
     int selects = 0;
     connection.OnStatement = [&](const QString &sql) { selects += sql.startsWith(QStringLiteral("SELECT")); };
-    query.setSql({QStringLiteral("SELECT * FROM fvPrint ORDER BY rowid")});
+    query.setSql({QStringLiteral("SELECT * FROM \"fvPrint\" ORDER BY rowid")});
     query.open();
     for (query.first(); !query.eof(); query.next())
         query.fieldByName(QStringLiteral("String")).asString();
@@ -124,9 +125,9 @@ TEST_F(QueryTest, OpeningSelectsOnceAndMovesInMemory)
     EXPECT_EQ(selects, 1);
 }
 
-TEST_F(QueryTest, AnotherThreadWalksTheOpenSnapshot)
+TEST_P(QueryTest, AnotherThreadWalksTheOpenSnapshot)
 {
-    query.setSql({QStringLiteral("SELECT IDNo FROM fvPrint WHERE Language = 'lgEnglish' ORDER BY IDNo")});
+    query.setSql({QStringLiteral("SELECT \"IDNo\" FROM \"fvPrint\" WHERE \"Language\" = 'lgEnglish' ORDER BY \"IDNo\"")});
     query.open();
     QStringList seen;
     std::unique_ptr<QThread> thread(QThread::create([&] {
@@ -138,9 +139,9 @@ TEST_F(QueryTest, AnotherThreadWalksTheOpenSnapshot)
     EXPECT_EQ(seen, (QStringList{"1", "2", "3"}));
 }
 
-TEST_F(QueryTest, QueryBookmarksLastUntilTheNextOpen)
+TEST_P(QueryTest, QueryBookmarksLastUntilTheNextOpen)
 {
-    query.setSql({QStringLiteral("SELECT IDNo FROM fvPrint ORDER BY rowid")});
+    query.setSql({QStringLiteral("SELECT \"IDNo\" FROM \"fvPrint\" ORDER BY rowid")});
     query.open();
     query.next();
     const Bookmark mark = query.bookmark();
@@ -151,3 +152,5 @@ TEST_F(QueryTest, QueryBookmarksLastUntilTheNextOpen)
     query.open();
     EXPECT_FALSE(query.bookmarkValid(mark)) << "a new snapshot may hold other rows";
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, QueryTest, ::testing::ValuesIn(FvDbFixture::engines()), FvDbFixture::engineName);

@@ -12,11 +12,12 @@ using namespace plat::db;
 
 namespace {
 
-class TableViewTest : public ::testing::Test
+class TableViewTest : public ::testing::TestWithParam<FvDbFixture::Engine>
 {
 protected:
     void SetUp() override
     {
+        FV_REQUIRE_ENGINE(GetParam());
         db.addLanguage(QStringLiteral("lgEnglish"), QStringLiteral("eng"),
                        {{3, QStringLiteral("banana")}, {1, QStringLiteral("Cherry")}, {2, QStringLiteral("apple")},
                         {4, QStringLiteral("Éclair")}, {5, QStringLiteral("Apple pie")}},
@@ -47,20 +48,20 @@ protected:
     QString stored(const QString &language, int id)
     {
         const auto rows = db.connection()
-                              .select(QStringLiteral("SELECT String FROM fvPrint WHERE Language = ? AND IDNo = ?"),
+                              .select(QStringLiteral("SELECT \"String\" FROM \"fvPrint\" WHERE \"Language\" = ? AND \"IDNo\" = ?"),
                                       {language, id})
                               .rows;
         return rows.empty() ? QStringLiteral("<none>") : rows.at(0).at(0).toString();
     }
 
-    FvDbFixture db;
+    FvDbFixture db{GetParam()};
     Connection connection;
     TableView view{&connection};
 };
 
 } // namespace
 
-TEST_F(TableViewTest, FieldsFollowTheDeclaredColumns)
+TEST_P(TableViewTest, FieldsFollowTheDeclaredColumns)
 {
     openEnglish();
     EXPECT_EQ(view.fieldNames(), (QStringList{"Language", "IDNo", "String", "ScreenShot", "Translated", "Extension"}));
@@ -83,7 +84,7 @@ TEST_F(TableViewTest, FieldsFollowTheDeclaredColumns)
     EXPECT_THROW(view.fieldByName(QStringLiteral("Nope")), DbError);
 }
 
-TEST_F(TableViewTest, FilterShowsOneLanguageAndTakesANameWithAQuote)
+TEST_P(TableViewTest, FilterShowsOneLanguageAndTakesANameWithAQuote)
 {
     openEnglish();
     EXPECT_EQ(view.recordCount(), 5);
@@ -101,7 +102,7 @@ TEST_F(TableViewTest, FilterShowsOneLanguageAndTakesANameWithAQuote)
     EXPECT_TRUE(view.fieldByName(QStringLiteral("String")).isNull());
 }
 
-TEST_F(TableViewTest, OrderByTextIgnoresLetterCaseAcrossUnicode)
+TEST_P(TableViewTest, OrderByTextIgnoresLetterCaseAcrossUnicode)
 {
     openEnglish(QStringLiteral("String"));
     EXPECT_EQ(column(QStringLiteral("String")),
@@ -110,12 +111,14 @@ TEST_F(TableViewTest, OrderByTextIgnoresLetterCaseAcrossUnicode)
     EXPECT_EQ(column(QStringLiteral("IDNo")), (QStringList{"1", "2", "3", "4", "5"}));
     // The collation lives on the connection, the schema stays readable by any SQLite tool.
     EXPECT_TRUE(view.selectText().contains(QStringLiteral("ORDER BY \"IDNo\", rowid")));
+    if (GetParam() != FvDbFixture::Engine::SQLite)
+        return;
     const auto schema = connection.select(QStringLiteral("SELECT sql FROM sqlite_master")).rows;
     for (const auto &row : schema)
         EXPECT_FALSE(row.at(0).toString().contains(QStringLiteral("UNICODE_NOCASE")));
 }
 
-TEST_F(TableViewTest, ChangingTheOrderKeepsTheCurrentRecord)
+TEST_P(TableViewTest, ChangingTheOrderKeepsTheCurrentRecord)
 {
     openEnglish();
     ASSERT_TRUE(view.locate(QStringLiteral("IDNo"), 3));
@@ -124,9 +127,9 @@ TEST_F(TableViewTest, ChangingTheOrderKeepsTheCurrentRecord)
     EXPECT_EQ(view.recNo(), 3);
 }
 
-TEST_F(TableViewTest, LocateMatchesColumnsWithTheOptions)
+TEST_P(TableViewTest, LocateMatchesColumnsWithTheOptions)
 {
-    db.connection().exec(QStringLiteral("UPDATE fvPrint SET ScreenShot = 0 WHERE IDNo < 3"));
+    db.connection().exec(QStringLiteral("UPDATE \"fvPrint\" SET \"ScreenShot\" = FALSE WHERE \"IDNo\" < 3"));
     openEnglish(QStringLiteral("IDNo"));
     view.setFilter(Filter{});
     struct Case { const char *columns; QVariantList values; LocateOptions options; int expectedId; };
@@ -158,7 +161,7 @@ TEST_F(TableViewTest, LocateMatchesColumnsWithTheOptions)
     EXPECT_THROW(view.locate(QStringLiteral("Language;IDNo"), QVariantList{1}), DbError);
 }
 
-TEST_F(TableViewTest, CursorRules)
+TEST_P(TableViewTest, CursorRules)
 {
     openEnglish();
     EXPECT_TRUE(view.bof());
@@ -190,7 +193,7 @@ TEST_F(TableViewTest, CursorRules)
     EXPECT_EQ(view.recNo(), 0);
 }
 
-TEST_F(TableViewTest, BookmarksGoBackAndCompareByPosition)
+TEST_P(TableViewTest, BookmarksGoBackAndCompareByPosition)
 {
     openEnglish();
     view.setRecNo(2);
@@ -218,10 +221,10 @@ TEST_F(TableViewTest, BookmarksGoBackAndCompareByPosition)
     EXPECT_TRUE(second.isEmpty());
 }
 
-TEST_F(TableViewTest, PostWritesOnlyTheTypedField)
+TEST_P(TableViewTest, PostWritesOnlyTheTypedField)
 {
     openEnglish();
-    db.connection().exec(QStringLiteral("UPDATE fvPrint SET Translated = 1 WHERE IDNo = 2 AND Language = 'lgEnglish'"));
+    db.connection().exec(QStringLiteral("UPDATE \"fvPrint\" SET \"Translated\" = TRUE WHERE \"IDNo\" = 2 AND \"Language\" = 'lgEnglish'"));
     ASSERT_TRUE(view.locate(QStringLiteral("IDNo"), 2));
     view.edit();
     EXPECT_EQ(view.state(), DatasetState::Edit);
@@ -232,13 +235,13 @@ TEST_F(TableViewTest, PostWritesOnlyTheTypedField)
     EXPECT_EQ(stored(QStringLiteral("lgEnglish"), 2), QStringLiteral("Apfel"));
     // The snapshot did not see the other writer's Translated; posting did not overwrite it.
     EXPECT_EQ(db.connection()
-                  .select(QStringLiteral("SELECT Translated FROM fvPrint WHERE IDNo = 2 AND Language = 'lgEnglish'"))
+                  .select(QStringLiteral("SELECT \"Translated\" FROM \"fvPrint\" WHERE \"IDNo\" = 2 AND \"Language\" = 'lgEnglish'"))
                   .rows.at(0).at(0).toInt(),
               1);
     EXPECT_EQ(view.recNo(), 2);
 }
 
-TEST_F(TableViewTest, TooLongTextFailsWithTheDatabaseMessageAndKeepsTheEdit)
+TEST_P(TableViewTest, TooLongTextFailsWithTheDatabaseMessageAndKeepsTheEdit)
 {
     openEnglish();
     view.edit();
@@ -256,9 +259,9 @@ TEST_F(TableViewTest, TooLongTextFailsWithTheDatabaseMessageAndKeepsTheEdit)
     EXPECT_EQ(stored(QStringLiteral("lgEnglish"), 1), QString(150, QLatin1Char('y')));
 }
 
-TEST_F(TableViewTest, BooleanFieldAnswersValueAndText)
+TEST_P(TableViewTest, BooleanFieldAnswersValueAndText)
 {
-    db.connection().exec(QStringLiteral("UPDATE fvPrint SET ScreenShot = 1, Translated = 0 WHERE IDNo = 1"));
+    db.connection().exec(QStringLiteral("UPDATE \"fvPrint\" SET \"ScreenShot\" = TRUE, \"Translated\" = FALSE WHERE \"IDNo\" = 1"));
     openEnglish();
     const Field &shot = view.fieldByName(QStringLiteral("ScreenShot"));
     const Field &done = view.fieldByName(QStringLiteral("Translated"));
@@ -282,7 +285,7 @@ TEST_F(TableViewTest, BooleanFieldAnswersValueAndText)
     view.cancel();
 }
 
-TEST_F(TableViewTest, APendingEditIsPostedBeforeTheViewMovesOrChanges)
+TEST_P(TableViewTest, APendingEditIsPostedBeforeTheViewMovesOrChanges)
 {
     struct Case { const char *what; std::function<void(TableView &)> change; };
     const Case cases[] = {
@@ -308,7 +311,7 @@ TEST_F(TableViewTest, APendingEditIsPostedBeforeTheViewMovesOrChanges)
     }
 }
 
-TEST_F(TableViewTest, AFailingPostStopsTheSwitch)
+TEST_P(TableViewTest, AFailingPostStopsTheSwitch)
 {
     openEnglish();
     view.edit();
@@ -325,7 +328,7 @@ TEST_F(TableViewTest, AFailingPostStopsTheSwitch)
     EXPECT_EQ(view.fieldByName(QStringLiteral("String")).asString().size(), 200) << "the typed text is kept";
 }
 
-TEST_F(TableViewTest, AnUnchangedEditIsDroppedNotWritten)
+TEST_P(TableViewTest, AnUnchangedEditIsDroppedNotWritten)
 {
     openEnglish();
     view.edit();
@@ -335,7 +338,7 @@ TEST_F(TableViewTest, AnUnchangedEditIsDroppedNotWritten)
     EXPECT_EQ(view.state(), DatasetState::Browse);
 }
 
-TEST_F(TableViewTest, AppendInsertDeleteAndCancel)
+TEST_P(TableViewTest, AppendInsertDeleteAndCancel)
 {
     openEnglish();
     view.append();
@@ -379,18 +382,18 @@ TEST_F(TableViewTest, AppendInsertDeleteAndCancel)
     EXPECT_EQ(view.fieldByName(QStringLiteral("IDNo")).asInteger(), 5);
 }
 
-TEST_F(TableViewTest, EditingARowThatAnotherProgramDeletedFails)
+TEST_P(TableViewTest, EditingARowThatAnotherProgramDeletedFails)
 {
     openEnglish();
-    db.connection().exec(QStringLiteral("DELETE FROM fvPrint WHERE IDNo = 1"));
+    db.connection().exec(QStringLiteral("DELETE FROM \"fvPrint\" WHERE \"IDNo\" = 1"));
     view.edit();
     view.fieldByName(QStringLiteral("String")).setAsString(QStringLiteral("gone"));
     EXPECT_THROW(view.post(), DbError);
 }
 
-// Two connections on one file: the view reads lgFrench, then another program changes the
+// Two connections on one database: the view reads lgFrench, then another program changes the
 // table under it. A post must reach the row the view read or nothing at all.
-TEST_F(TableViewTest, APostReachesTheRowItReadOrIsRefused)
+TEST_P(TableViewTest, APostReachesTheRowItReadOrIsRefused)
 {
     struct Case
     {
@@ -405,21 +408,21 @@ TEST_F(TableViewTest, APostReachesTheRowItReadOrIsRefused)
     };
     const std::vector<Case> cases = {
         // The French rows are the newest; deleting them frees their rowids for the German ones.
-        {"language deleted and another added", {QStringLiteral("DELETE FROM fvPrint WHERE Language = 'lgFrench'"),
-          QStringLiteral("INSERT INTO fvPrint (Language, IDNo, String, Extension) VALUES "
+        {"language deleted and another added", {QStringLiteral("DELETE FROM \"fvPrint\" WHERE \"Language\" = 'lgFrench'"),
+          QStringLiteral("INSERT INTO \"fvPrint\" (\"Language\", \"IDNo\", \"String\", \"Extension\") VALUES "
                          "('lgGerman', 1, 'Kirsche', 'deu'), ('lgGerman', 2, 'Apfel', 'deu')")},
          "String", QStringLiteral("Griotte"), true, true, "Cerise", ""},
-        {"the same text changed", {QStringLiteral("UPDATE fvPrint SET String = 'Merise' WHERE Language = 'lgFrench' AND IDNo = 1")},
+        {"the same text changed", {QStringLiteral("UPDATE \"fvPrint\" SET \"String\" = 'Merise' WHERE \"Language\" = 'lgFrench' AND \"IDNo\" = 1")},
          "String", QStringLiteral("Griotte"), true, false, "Cerise", "Merise"},
-        {"marked meanwhile", {QStringLiteral("UPDATE fvPrint SET Translated = 1 WHERE Language = 'lgFrench' AND IDNo = 1")},
+        {"marked meanwhile", {QStringLiteral("UPDATE \"fvPrint\" SET \"Translated\" = TRUE WHERE \"Language\" = 'lgFrench' AND \"IDNo\" = 1")},
          "Translated", true, true, false, "False", "True"},
-        {"another field changed", {QStringLiteral("UPDATE fvPrint SET Translated = 1 WHERE Language = 'lgFrench' AND IDNo = 1")},
+        {"another field changed", {QStringLiteral("UPDATE \"fvPrint\" SET \"Translated\" = TRUE WHERE \"Language\" = 'lgFrench' AND \"IDNo\" = 1")},
          "String", QStringLiteral("Griotte"), false, false, "", ""},
     };
     const auto dump = [](Connection &connection) {
         QStringList rows;
         for (const ResultRow &row : connection
-                 .select(QStringLiteral("SELECT rowid, Language, IDNo, String, Translated FROM fvPrint ORDER BY rowid"))
+                 .select(QStringLiteral("SELECT rowid, \"Language\", \"IDNo\", \"String\", \"Translated\" FROM \"fvPrint\" ORDER BY rowid"))
                  .rows) {
             QStringList values;
             for (const QVariant &value : row)
@@ -430,7 +433,7 @@ TEST_F(TableViewTest, APostReachesTheRowItReadOrIsRefused)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        FvDbFixture fixture;
+        FvDbFixture fixture(GetParam());
         fixture.addLanguage(QStringLiteral("lgEnglish"), QStringLiteral("eng"),
                             {{1, QStringLiteral("Cherry")}, {2, QStringLiteral("apple")}}, {QStringLiteral("fvPrint")});
         fixture.addLanguage(QStringLiteral("lgFrench"), QStringLiteral("fra"),
@@ -470,7 +473,7 @@ TEST_F(TableViewTest, APostReachesTheRowItReadOrIsRefused)
     }
 }
 
-TEST_F(TableViewTest, MissingTableReportsTheDatabaseMessage)
+TEST_P(TableViewTest, MissingTableReportsTheDatabaseMessage)
 {
     view.setTableName(QStringLiteral("fvNothing"));
     try {
@@ -482,7 +485,7 @@ TEST_F(TableViewTest, MissingTableReportsTheDatabaseMessage)
     EXPECT_FALSE(view.active());
 }
 
-TEST_F(TableViewTest, AMisspeltColumnIsAnErrorNotAConstant)
+TEST_P(TableViewTest, AMisspeltColumnIsAnErrorNotAConstant)
 {
     openEnglish();
     try {
@@ -496,15 +499,13 @@ TEST_F(TableViewTest, AMisspeltColumnIsAnErrorNotAConstant)
     EXPECT_EQ(view.recordCount(), 5);
 }
 
-TEST(TableViewMasterDetail, DetailFollowsTheMasterRecord)
+TEST_P(TableViewTest, DetailFollowsTheMasterRecord)
 {
-    FvDbFixture db;
     db.addLanguage(QStringLiteral("lgEnglish"), QStringLiteral("eng"),
-                   {{1, QStringLiteral("a")}, {2, QStringLiteral("b")}, {3, QStringLiteral("c")}});
+                   {{1, QStringLiteral("a")}, {2, QStringLiteral("b")}, {3, QStringLiteral("c")}},
+                   {QStringLiteral("fvQuery")});
     db.addScreenShots({{QStringLiteral("preview"), 1, 1, 2, 3, 4}, {QStringLiteral("dialog"), 3, 5, 6, 7, 8},
                        {QStringLiteral("dialog2"), 3, 9, 9, 9, 9}});
-    Connection connection;
-    connection.open(db.databasePath());
     TableView strings(&connection);
     strings.setTableName(QStringLiteral("fvQuery"));
     strings.setIndexFieldNames(QStringLiteral("IDNo"));
@@ -541,7 +542,7 @@ TEST(TableViewMasterDetail, DetailFollowsTheMasterRecord)
     shots.cancel();
 }
 
-TEST_F(TableViewTest, RowsReadByPositionWithoutMovingTheCursor)
+TEST_P(TableViewTest, RowsReadByPositionWithoutMovingTheCursor)
 {
     openEnglish();
     const int text = view.fieldByName(QStringLiteral("String")).index();
@@ -563,7 +564,7 @@ TEST_F(TableViewTest, RowsReadByPositionWithoutMovingTheCursor)
     EXPECT_TRUE(view.valueAt(0, text).isNull());
 }
 
-TEST_F(TableViewTest, LocateFollowsEditsAppendsAndDeletes)
+TEST_P(TableViewTest, LocateFollowsEditsAppendsAndDeletes)
 {
     openEnglish();
     const QString en = QStringLiteral("lgEnglish");
@@ -593,3 +594,5 @@ TEST_F(TableViewTest, LocateFollowsEditsAppendsAndDeletes)
     EXPECT_EQ(view.recNo(), 5);
     EXPECT_FALSE(view.locate(QStringLiteral("IDNo"), QStringLiteral("five")));
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, TableViewTest, ::testing::ValuesIn(FvDbFixture::engines()), FvDbFixture::engineName);

@@ -50,6 +50,43 @@ TEST(IniFile, MissingOrMalformedValuesGiveTheDefault)
     EXPECT_FALSE(ini.readBool("S", "Z", false));
 }
 
+// Hexadecimal takes its sign only before "0x"; a value beyond int is malformed, not wrapped.
+TEST(IniFile, HexadecimalSignsAndRange)
+{
+    struct Case { const char *value; int expected; } cases[] = {
+        {"0x7FFFFFFF", 2147483647},
+        {"-0x80000000", -2147483647 - 1},
+        {"-0x1f", -31},
+        {"0x-5", 99},         // sign after the prefix
+        {"-0x-5", 99},
+        {"-0x-80000000", 99}, // once negated the smallest int
+        {"0x+5", 99},
+        {"0x", 99},
+        {"0x 5", 99},
+        {"0x80000000", 99},   // out of range
+        {"-0x80000001", 99},
+        {"0x100000000", 99},
+        {"2147483648", 99},
+        {"-2147483648", -2147483647 - 1},
+    };
+    for (const Case &c : cases) {
+        const IniFile ini = IniFile::fromText(QStringLiteral("[S]\nK=%1\n").arg(QLatin1String(c.value)));
+        EXPECT_EQ(ini.readInteger("S", "K", 99), c.expected) << c.value;
+    }
+}
+
+// Whatever the line ends, the text read is the text written, so saving twice changes nothing.
+TEST(IniFile, LineEndsOfAnyKindReadTheSameAndSurviveASave)
+{
+    for (const char *text : {"[S]\nA=1\nB=2\n", "[S]\r\nA=1\r\nB=2\r\n", "[S]\rA=1\rB=2", "[S]\nA=1\r\r\nB=2\n"}) {
+        const IniFile ini = IniFile::fromText(QString::fromLatin1(text));
+        EXPECT_EQ(ini.readInteger("S", "A", 0), 1) << text;
+        EXPECT_EQ(ini.readInteger("S", "B", 0), 2) << text;
+        const QString saved = ini.text();
+        EXPECT_EQ(IniFile::fromText(saved).text(), saved) << text;
+    }
+}
+
 // An update changes one line in place; comments, blank lines, other sections and their order stay.
 TEST(IniFile, WritesInPlaceAndKeepsOtherLines)
 {

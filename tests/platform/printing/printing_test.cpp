@@ -78,6 +78,17 @@ TEST(DeviceSettings, BrokenBlocksAreRejectedWithTheReason)
     newer[4] = 2;
     QByteArray longName = good;
     longName[36] = char(0xFF); // printer-name length beyond the block
+    auto withByte = [&](int at, char value) {
+        QByteArray b = good;
+        b[at] = value;
+        return b;
+    };
+    const int nameAt = 38; // first byte of "Büro Drucker"
+    auto withName = [&](const QByteArray &bytes) { // same length as the name's first bytes
+        QByteArray b = good;
+        b.replace(nameAt, bytes.size(), bytes);
+        return b;
+    };
     struct Case { const char *what; QByteArray block; const char *message; };
     const Case cases[] = {
         {"empty", QByteArray(), "expected a block starting with \"FVDS\""},
@@ -86,6 +97,11 @@ TEST(DeviceSettings, BrokenBlocksAreRejectedWithTheReason)
         {"length says longer", withLength(uint32_t(good.size() + 1)), "says it is"},
         {"length says shorter", withLength(uint32_t(good.size() - 1)), "says it is"},
         {"string past the end", longName, "the printer name runs past the end"},
+        {"reserved header bytes", withByte(6, 1), "reserved bytes 6-7 are not zero"},
+        {"reserved bytes after collate", withByte(35, 1), "reserved bytes 34-35 are not zero"},
+        {"byte that is no UTF-8", withName("\xFF"), "the printer name is not valid UTF-8"},
+        {"overlong encoding", withName("\xC0\xA0"), "the printer name is not valid UTF-8"},
+        {"encoded surrogate", withName("\xED\xA0\x80"), "the printer name is not valid UTF-8"},
         {"trailing bytes", [&] { QByteArray b = good + "xx"; qToLittleEndian(uint32_t(b.size()), b.data() + 8); return b; }(),
          "2 bytes follow the last option"},
     };

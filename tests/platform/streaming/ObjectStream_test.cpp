@@ -60,7 +60,11 @@ void registerClasses()
                 [](Sheet &s, int i) { return &s.columns[static_cast<size_t>(i)]; },
                 [](Sheet &s) { return &s.columns.emplace_back(); }, [](Sheet &s) { s.columns.clear(); })
             .Float(QStringLiteral("Ratio"), [](const Sheet &s) { return s.ratio; }, [](Sheet &s, float v) { s.ratio = v; })
-            .Float(QStringLiteral("Scale"), [](const Sheet &s) { return s.scale; }, [](Sheet &s, double v) { s.scale = v; })
+            .Float(QStringLiteral("Scale"), [](const Sheet &s) { return s.scale; }, [](Sheet &s, double v) {
+                if (v < 0)
+                    throw std::domain_error("a scale cannot be negative");
+                s.scale = v;
+            })
             .String(QStringLiteral("Text"), [](const Sheet &s) { return s.text; }, [](Sheet &s, const QString &v) { s.text = v; })
             .Integer(QStringLiteral("Big"), [](const Sheet &s) { return s.big; }, [](Sheet &s, int64_t v) { s.big = v; })
             .Register();
@@ -167,12 +171,98 @@ TEST_F(Streaming, TextErrorsSayWhatWasExpectedAndWhatWasFound)
     }
 }
 
+// The binary form by hand, so that nesting far beyond what any writer makes can be built.
+struct BinaryBuilder {
+    QByteArray out = QByteArray("FVOB\x01", 5);
+    void u32(uint32_t v)
+    {
+        for (int i = 0; i < 4; ++i)
+            out.append(static_cast<char>(v >> (8 * i)));
+    }
+    void string(const char *s)
+    {
+        u32(static_cast<uint32_t>(qstrlen(s)));
+        out.append(s);
+    }
+};
+
+// The message of the StreamError reading `input` raises, or "no error".
+std::string readError(const QByteArray &input, bool objects)
+{
+    try {
+        const bool binary = plat::IsStreamBinary(input);
+        if (objects)
+            binary ? plat::ReadObjectBinary(input, nullptr) : plat::ReadObjectText(input, nullptr);
+        else
+            binary ? plat::ReadStreamBinary(input) : plat::ReadStreamText(input);
+        return "no error";
+    } catch (const plat::StreamError &e) {
+        return e.Message().toStdString();
+    }
+}
+
+// Every level of either reader counts against one limit, objects and collections alike, so no
+// stored definition can exhaust the stack; the error names what was nested and where.
 TEST_F(Streaming, DeeplyNestedInputIsRefusedInsteadOfExhaustingTheStack)
 {
-    QByteArray text;
-    for (int i = 0; i < 400; ++i)
-        text += "object : TSheet\n";
-    EXPECT_THROW(plat::ReadStreamText(text), plat::StreamError);
+    const int levels = 2100;
+    QByteArray objects, collections = "object:A a=\n";
+    for (int i = 0; i < levels; ++i) {
+        objects += "object : TSheet\n";
+        collections += "<item a=\n";
+    }
+    BinaryBuilder objectBytes, collectionBytes;
+    int objectAt = 0, collectionAt = 0;
+    for (int i = 0; i < levels; ++i) { // each node: class, name, no properties, one child
+        if (i == plat::kMaxStreamNesting + 1)
+            objectAt = static_cast<int>(objectBytes.out.size());
+        objectBytes.string("TSheet");
+        objectBytes.string("");
+        objectBytes.u32(0);
+        objectBytes.u32(1);
+    }
+    collectionBytes.string("TSheet");
+    collectionBytes.string("");
+    for (int i = 0; i < levels; ++i) { // one property holding a collection of one item
+        collectionBytes.u32(1);
+        collectionBytes.string("a");
+        if (i == plat::kMaxStreamNesting)
+            collectionAt = static_cast<int>(collectionBytes.out.size());
+        collectionBytes.out.append('\x09');
+        collectionBytes.u32(1);
+    }
+    const int line = plat::kMaxStreamNesting + 2;
+    struct Case { QByteArray input; QString message; } cases[] = {
+        {objects, QStringLiteral("Line %1: objects nested too deeply").arg(line)},
+        {collections, QStringLiteral("Line %1: collections nested too deeply").arg(line)},
+        {objectBytes.out, QStringLiteral("Offset %1: objects nested too deeply").arg(objectAt)},
+        {collectionBytes.out, QStringLiteral("Offset %1: collections nested too deeply").arg(collectionAt)},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(readError(c.input, false), c.message.toStdString());
+}
+
+// Whatever refuses a value, the reader's own checks or the property's setter, the caller gets a
+// stream error with the property and its place; a value that reads must also write.
+TEST_F(Streaming, RefusedValuesAreStreamErrorsWithTheirPlace)
+{
+    Sheet nan;
+    nan.scale = 2.5;
+    QByteArray nanBytes = plat::WriteObjectBinary(nan);
+    const double two = 2.5, notANumber = std::nan("");
+    const qsizetype at = nanBytes.indexOf(QByteArray(reinterpret_cast<const char *>(&two), sizeof two));
+    ASSERT_GT(at, 0);
+    nanBytes.replace(at, 8, QByteArray(reinterpret_cast<const char *>(&notANumber), sizeof notANumber));
+    const int scaleAt = static_cast<int>(nanBytes.indexOf("Scale") - 4);
+
+    struct Case { QByteArray input; QString message; } cases[] = {
+        {"object A: TSheet\n  Ratio = 1e39\nend\n", "Line 2: property \"Ratio\" of TSheet: 1e+39 is out of range"},
+        {"object A: TSheet\n\n  Scale = -1.0\nend\n", "Line 3: property \"Scale\" of TSheet: a scale cannot be negative"},
+        {"object A: TSheet\n  Columns = <item Width = 1e999 end>\nend\n", "Line 2: the number 1e999 is out of range"},
+        {nanBytes, QStringLiteral("Offset %1: property \"Scale\" of TSheet: nan is not a finite number").arg(scaleAt)},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(readError(c.input, true), c.message.toStdString());
 }
 
 } // namespace

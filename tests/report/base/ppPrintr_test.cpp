@@ -123,6 +123,9 @@ TEST_F(ScreenSetup, PaperNameFollowsTheSizeWithinOneMillimetre)
         {210000, 297000, poPortrait, "A4 210 x 297 mm"},
         {211000, 297000, poPortrait, "A4 210 x 297 mm"},
         {211100, 297000, poPortrait, "Custom"},
+        {211090, 297000, poPortrait, "Custom"}, // 1.09 mm over, either side
+        {210000, 298090, poPortrait, "Custom"},
+        {208910, 297000, poPortrait, "Custom"},
         {297000, 210000, poLandscape, "A4 210 x 297 mm"},
         {215900, 279401, poPortrait, "Letter 8 1/2 x 11 in"},
     };
@@ -309,6 +312,21 @@ TEST(TppPrinterSetup, StoredFormReadsBackEqualWithForeignSettingsKept)
     EXPECT_EQ(noCode->Setup.GetmmPaperHeight(), 210000);
 }
 
+// A paper name this printer does not know is kept through a save and a load, never turned into
+// the paper its size happens to match.
+TEST(TppPrinterSetup, AnUnknownPaperNameSurvivesTheStoredForm)
+{
+    registerHolder();
+    TFvSetupHolder holder;
+    holder.Setup.SetPrinterName(QStringLiteral("Screen"));
+    holder.Setup.SetPaperName(QStringLiteral("Nonsense"));
+    const QByteArray text = plat::WriteObjectText(holder);
+    EXPECT_TRUE(text.contains("PaperName = 'Nonsense'")) << text.constData();
+    const auto back = readHolder(text);
+    EXPECT_EQ(back->Setup.GetPaperName(), QStringLiteral("Nonsense"));
+    EXPECT_EQ(plat::WriteObjectText(*back), text);
+}
+
 // --- against the private spooler ------------------------------------------------------------
 
 TEST(TppPrinterList, ListsDefaultAndScreenFirstThenTheSpoolersPrinters)
@@ -387,6 +405,15 @@ TEST(TppPrinterSetup, DeviceSettingsCarryTheSetupToTheDriverAndBack)
     EXPECT_EQ(back.GetDuplex(), dpHorizontal);
     EXPECT_EQ(back.GetmmPaperHeight(), 187000);
     EXPECT_TRUE(back.GetSaveDeviceSettings());
+
+    // A custom paper reaches the driver in tenths of a millimetre to the nearest.
+    TppPrinterSetup custom;
+    custom.SetPrinterName(spooler.testPrinter);
+    custom.SetmmPaperWidth(123460);
+    custom.SetmmPaperHeight(200060);
+    const plat::DeviceSettings sized = plat::DeviceSettings::decode(custom.GetDeviceSettings());
+    EXPECT_EQ(sized.paperWidth, 1235);
+    EXPECT_EQ(sized.paperLength, 2001);
 }
 
 TEST(TppPrinterSetup, SpoolerPaperAndSettingsReadBackEqual)

@@ -2,6 +2,7 @@
 // linked by field links over a sorted detail query, or by a table view's own master link; detail
 // skipping; the rules for masters and links.
 #include "PipelineFixture.h"
+#include "platform/streaming/ObjectStream.h"
 #include "support/fvdb_fixture.h"
 
 #include <gtest/gtest.h>
@@ -181,6 +182,31 @@ TEST_F(StringsAndShots, APipelineWithoutSourceMakesNoDetails)
     unbound.StartOfMainReport(all);
     EXPECT_TRUE(unbound.GetDetailPipelines().empty());
     EXPECT_EQ(other.pipeline.GetMasterDataPipeline(), nullptr);
+}
+
+// A stored master that loops back, or a stored master name that names no pipeline, is an
+// error of the reader naming the pipeline, the property and the value; none is dropped quietly.
+TEST(ppMasterDataPipeline, StoredMastersThatLoopOrNameNothingAreErrors)
+{
+    ppRegisterDataClasses();
+    plat::Component form;
+    struct Case { const char *text; const char *message; } cases[] = {
+        {"object ppSelf: TppDBPipeline\n  MasterDataPipeline = ppSelf\nend\n",
+         "Line 2: property \"MasterDataPipeline\" cannot refer to ppSelf: ppSelf: MasterDataPipeline ppSelf would "
+         "make the pipeline its own master"},
+        {"object ppSelf: TppDBPipeline\n  MasterDataPipelineName = 'ppSelf'\nend\n",
+         "Line 1: ppSelf: MasterDataPipeline ppSelf would make the pipeline its own master"},
+        {"object ppLost: TppDBPipeline\n  MasterDataPipelineName = 'ppNowhere'\nend\n",
+         "Line 1: ppLost: MasterDataPipelineName \"ppNowhere\" names no data pipeline"},
+    };
+    for (const Case &c : cases) {
+        try {
+            plat::ReadObjectText(QByteArray(c.text), &form);
+            ADD_FAILURE() << c.text << ": read";
+        } catch (const plat::StreamError &e) {
+            EXPECT_EQ(e.Message().toStdString(), c.message);
+        }
+    }
 }
 
 TEST(ppMasterDataPipeline, LinksNeedAMasterAndMastersCannotLoop)

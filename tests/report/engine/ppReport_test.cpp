@@ -115,6 +115,9 @@ TEST_F(Report, SettingsAndUnits)
     report->SetUnits(utMillimeters);
     EXPECT_EQ(header->GetUnits(), utMillimeters);
     EXPECT_EQ(s->GetUnits(), utMillimeters);
+    EXPECT_EQ(report->PrinterSetup().GetUnits(), utMillimeters);
+    EXPECT_FLOAT_EQ(report->PrinterSetup().GetMarginLeft(), 6.35f);
+    EXPECT_FLOAT_EQ(report->PrinterSetup().GetPaperWidth(), 215.9f);
     s->SetLeft(10.0f);
     EXPECT_EQ(s->GetmmLeft(), 10000);
     report->SetColumnPositions({QStringLiteral("25.4")});
@@ -191,6 +194,54 @@ end
     const QByteArray written = plat::WriteObjectText(*old);
     EXPECT_TRUE(written.contains("Anchors = [atLeft, atBottom]")) << written.constData();
     EXPECT_FALSE(written.contains("ShiftWithBand"));
+}
+
+// Old definitions named the unit in RulerUnits; it sets Units (and so the printer setup's) and
+// is not written again.
+TEST_F(Report, RulerUnitsOfOldDefinitionsSetTheUnits)
+{
+    struct Case { const char *ruler; TppUnitType units; } cases[] = {
+        {"utPixels", utScreenPixels},
+        {"utMillimeters", utMillimeters},
+        {"utInches", utInches},
+        {"utFurlongs", utMMThousandths}, // unknown: the Units read before it stay
+    };
+    for (const Case &c : cases) {
+        const QByteArray text = QByteArray("object Old: TppReport\n  Units = utMMThousandths\n  RulerUnits = ")
+            + c.ruler + "\nend\n";
+        std::unique_ptr<TppReport> old = plat::ReadObjectTextAs<TppReport>(text, &form);
+        EXPECT_EQ(old->GetUnits(), c.units) << c.ruler;
+        EXPECT_EQ(old->PrinterSetup().GetUnits(), c.units) << c.ruler;
+        EXPECT_FALSE(plat::WriteObjectText(*old).contains("RulerUnits"));
+    }
+}
+
+// A detail band's pipeline must name a data pipeline; anything else stops the reading with the
+// band, the property and the name, and nothing read stays behind.
+TEST_F(Report, ADetailPipelineThatNamesNoPipelineIsAnError)
+{
+    TppDBPipeline pipeline(&form);
+    pipeline.SetName(QStringLiteral("ppStrings"));
+    struct Case { const char *name; } cases[] = {{"ppNowhere"}, {"TitleLabel"}};
+    for (const Case &c : cases) {
+        const QByteArray text = QByteArray("object Bad: TppReport\n  object BadDetail: TppDetailBand\n    DataPipeline = ")
+            + c.name + "\n    object TitleLabel: TppLabel\n    end\n  end\nend\n";
+        try {
+            plat::ReadObjectText(text, &form);
+            ADD_FAILURE() << c.name << ": read";
+        } catch (const plat::StreamError &e) {
+            EXPECT_EQ(e.Message(), QStringLiteral("Line 1: BadDetail: DataPipeline \"%1\" names no data pipeline")
+                                       .arg(QLatin1String(c.name)));
+        }
+        EXPECT_EQ(form.FindComponent(QStringLiteral("BadDetail")), nullptr);
+    }
+    // A Line that is too heavy to draw is refused by its setter: that too is placed.
+    try {
+        plat::ReadObjectText("object:TppLine Weight=1e30 end", &form);
+        ADD_FAILURE() << "read";
+    } catch (const plat::StreamError &e) {
+        EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Line 1: property \"Weight\" of TppLine: "))) << e.what();
+    }
 }
 
 // --- the String Sets definition ---

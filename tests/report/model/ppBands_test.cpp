@@ -349,6 +349,33 @@ TEST_F(Bands, TheDrawCommandListHoldsOnlyTheCurrentPagesCommands)
     EXPECT_TRUE(detail->GetDrawCommands().empty());
 }
 
+// Bands and their components belong to the report's owner, where the form finds them by name.
+TEST_F(Bands, AddingMovesBandsAndComponentsToTheReportsOwner)
+{
+    plat::Component elsewhere;
+    auto *header = report->AddBand(std::make_unique<TppHeaderBand>(&elsewhere));
+    header->SetName(QStringLiteral("HeaderBand"));
+    auto *line = header->AddObject(std::make_unique<TppLine>(&elsewhere));
+    line->SetName(QStringLiteral("RuleLine"));
+    EXPECT_EQ(header->Owner(), &form);
+    EXPECT_EQ(line->Owner(), &form);
+    EXPECT_EQ(form.FindComponent(QStringLiteral("HeaderBand")), header);
+    EXPECT_EQ(form.FindComponent(QStringLiteral("ruleline")), line);
+    EXPECT_EQ(elsewhere.ComponentCount(), 0);
+}
+
+// Group bands describe themselves with their group's number and what names its break.
+TEST_F(Bands, AGroupBandsDescriptionNamesItsGroup)
+{
+    alignas(8) static char group;
+    auto *header = addBand<TppGroupHeaderBand>();
+    auto *footer = addBand<TppGroupFooterBand>();
+    header->SetGroup(reinterpret_cast<TppGroup *>(&group), 2);
+    footer->SetGroup(reinterpret_cast<TppGroup *>(&group), 2);
+    EXPECT_EQ(header->GetDescription(), ppLoadStr(192) + QStringLiteral("[2]: ") + ppLoadStr(301));
+    EXPECT_EQ(footer->GetDescription(), ppLoadStr(191) + QStringLiteral("[2]: ") + ppLoadStr(301));
+}
+
 TEST_F(Bands, ADetailBandMayReadItsOwnPipeline)
 {
     auto *detail = addBand<TppDetailBand>();
@@ -418,6 +445,20 @@ TEST_F(Bands, ThePageStyleSelectsItsPages)
     EXPECT_EQ(report->GetBands(0), style);
     report->SetPrinting(false);
     EXPECT_EQ(report->GetBands(0), header);
+}
+
+// Ranges are counted before they are listed: far too many pages is an error that leaves the
+// selection as it was, at once; overlapping ranges count their pages once.
+TEST_F(Bands, APageListNamingTooManyPagesIsRefusedBeforeItIsListed)
+{
+    auto *style = addBand<TppPageStyle>();
+    style->SetValidPages(QStringLiteral("2-4"));
+    for (const char *pages : {"1-2000000000", "1, 2-100001", "1-50001, 50001-100001"})
+        EXPECT_THROW(style->SetValidPages(QLatin1String(pages)), EFolvaneError) << pages;
+    EXPECT_EQ(style->GetValidPages(), QStringLiteral("2-4"));
+    EXPECT_EQ(style->GetPageList(), (QStringList{"2", "3", "4"}));
+    style->SetValidPages(QStringLiteral("1-100000, 50-60, 100000"));
+    EXPECT_EQ(style->GetPageList().size(), 100000);
 }
 
 } // namespace

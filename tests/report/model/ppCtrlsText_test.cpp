@@ -423,7 +423,8 @@ TEST_F(TextTest, RepeatedValuesAreSuppressedAcrossRecords)
     }
     EXPECT_EQ(printed, (QStringList{u"Print"_qs, u"-"_qs, u"IDE"_qs, u"-"_qs, u"-"_qs}));
 
-    // ReprintOnSubsequent prints the repeated value again at the top of a later page.
+    // ReprintOnSubsequent prints the repeated value again at the top of a later page; the band
+    // starts the page for its components.
     text->SetReprintOnSubsequent(true);
     run.absolutePage = 1;
     text->Init();
@@ -432,7 +433,7 @@ TEST_F(TextTest, RepeatedValuesAreSuppressedAcrossRecords)
     for (int record = 0; record < 5; ++record) {
         if (record == 4) {
             run.absolutePage = 2;
-            text->PageStart();
+            band->PageStart();
         }
         text->Compute();
         place(*text);
@@ -441,6 +442,23 @@ TEST_F(TextTest, RepeatedValuesAreSuppressedAcrossRecords)
     }
     EXPECT_EQ(printed, (QStringList{u"Print"_qs, u"-"_qs, u"IDE"_qs, u"-"_qs, u"IDE"_qs}));
     report->SetPrinting(false);
+}
+
+// A caption that still shows the label's name follows a new name; one the user wrote stays.
+TEST_F(TextTest, ALabelCaptionShowingItsNameFollowsARename)
+{
+    TppLabel *label = add<TppLabel>();
+    label->SetCaption(label->GetUserName());
+    label->SetUserName(u"Title"_qs);
+    EXPECT_EQ(label->GetCaption(), u"Title"_qs);
+    label->SetCaption(u"Strings"_qs);
+    label->SetUserName(u"Heading"_qs);
+    EXPECT_EQ(label->GetCaption(), u"Strings"_qs);
+    label->SetCaption(u"Heading"_qs);
+    label->SetLoading(true);
+    label->SetUserName(u"Other"_qs);
+    EXPECT_EQ(label->GetCaption(), u"Heading"_qs);
+    label->SetLoading(false);
 }
 
 TEST_F(TextTest, StoredFormRoundTrips)

@@ -118,7 +118,11 @@ TEST_F(Wrap, ContinuationLinesLoseUpToTwoLeadingBlanksButLinesAfterAHardBreakKee
     ASSERT_GE(box, width(QStringLiteral("   ii")));
     EXPECT_EQ(wrap(QStringLiteral("WWWW ii"), box).lines, (QStringList{"WWWW", "ii"}));
     EXPECT_EQ(wrap(QStringLiteral("WWWW  ii"), box).lines, (QStringList{"WWWW", "ii"}));
-    EXPECT_EQ(wrap(QStringLiteral("WWWW   ii"), box).lines, (QStringList{"WWWW", "   ii"}));
+    // The blank that ends a line is the break itself: two of three are left, and go.
+    EXPECT_EQ(wrap(QStringLiteral("WWWW   ii"), box).lines, (QStringList{"WWWW", "ii"}));
+    EXPECT_EQ(wrap(QStringLiteral("WWWW    ii"), box).lines, (QStringList{"WWWW", "   ii"}));
+    const int32_t narrow = width(QStringLiteral("aa"));
+    EXPECT_EQ(wrap(QStringLiteral("aa   bb"), narrow).lines, (QStringList{"aa", "bb"}));
     EXPECT_EQ(wrap(QStringLiteral("word\r\n  next"), 100000).lines, (QStringList{"word", "  next"}));
     // Several blanks between words that fit are kept as they are.
     EXPECT_EQ(wrap(QStringLiteral("a   b"), 100000).lines, QStringList{"a   b"});

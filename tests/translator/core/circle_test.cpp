@@ -22,10 +22,11 @@ namespace {
 
 const QString kLlvmRc = u"/usr/bin/llvm-rc-14"_qs;
 
-class CircleTest : public ::testing::Test {
+class CircleTest : public ::testing::TestWithParam<FvDbFixture::Engine> {
 protected:
     void SetUp() override
     {
+        FV_REQUIRE_ENGINE(GetParam());
         english = plat::db::fvlang::readStringSource(QStringLiteral(FV_SOURCE_DIR "/data/fvPrint.tsv"));
         std::vector<std::pair<int32_t, QString>> strings;
         for (const auto &s : english)
@@ -43,21 +44,21 @@ protected:
     void translate(int32_t idNo, const QString &text, plat::RcFlavour flavour, const QString &folder)
     {
         TstLanguageStore(connection).AddNewLanguage(u"Klingon"_qs, u"kli"_qs);
-        ASSERT_EQ(db.connection().exec(u"UPDATE fvPrint SET String = ? WHERE Language = 'Klingon' AND IDNo = ?"_qs,
+        ASSERT_EQ(db.connection().exec(u"UPDATE \"fvPrint\" SET \"String\" = ? WHERE \"Language\" = 'Klingon' AND \"IDNo\" = ?"_qs,
                                        {text, idNo}),
                   1);
         GenerateRCFiles(connection, u"Klingon"_qs, soIDNo, flavour, folder);
     }
 
     std::vector<plat::db::fvlang::SourceString> english;
-    FvDbFixture db;
+    FvDbFixture db{GetParam()};
     plat::db::Connection connection;
     QTemporaryDir folder;
 };
 
 } // namespace
 
-TEST_F(CircleTest, TranslatedPrintStringReachesTheLibrary)
+TEST_P(CircleTest, TranslatedPrintStringReachesTheLibrary)
 {
     const int32_t idNo = english.at(1).idNo;
     const QString translated = u"Qapla' \"Daq\" \\ – wIv, ’Iw"_qs;
@@ -72,7 +73,7 @@ TEST_F(CircleTest, TranslatedPrintStringReachesTheLibrary)
     EXPECT_EQ(ppLoadStr(english.at(0).idNo), english.at(0).text);
 }
 
-TEST_F(CircleTest, LlvmRcCompilesTheAnsiScriptAsWeDo)
+TEST_P(CircleTest, LlvmRcCompilesTheAnsiScriptAsWeDo)
 {
     if (!QFileInfo(kLlvmRc).isExecutable())
         GTEST_SKIP() << "llvm-rc-14 is not installed";
@@ -93,3 +94,5 @@ TEST_F(CircleTest, LlvmRcCompilesTheAnsiScriptAsWeDo)
     ASSERT_TRUE(ppResourceManager()->SetLanguage(u"Klingon"_qs, u"kli"_qs));
     EXPECT_EQ(ppLoadStr(idNo), translated);
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, CircleTest, ::testing::ValuesIn(FvDbFixture::engines()), FvDbFixture::engineName);

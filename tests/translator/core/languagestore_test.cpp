@@ -14,10 +14,11 @@ namespace {
 const std::vector<std::pair<int32_t, QString>> kEnglish = {{1, u"Close"_qs}, {2, u"Print"_qs}, {7, u"Page <page>"_qs}};
 
 // English in every set (the Script set with one string only, so sets differ in size), French.
-class LanguageStoreTest : public ::testing::Test {
+class LanguageStoreTest : public ::testing::TestWithParam<FvDbFixture::Engine> {
 protected:
     void SetUp() override
     {
+        FV_REQUIRE_ENGINE(GetParam());
         db.addLanguage(u"lgEnglish"_qs, u"eng"_qs, kEnglish, {u"fvPrint"_qs, u"fvIDE"_qs, u"fvQuery"_qs});
         db.addLanguage(u"lgEnglish"_qs, u"eng"_qs, {{4, u"Run"_qs}}, {u"fvScript"_qs});
         db.addLanguage(u"lgFrench"_qs, u"fra"_qs, {{1, u"Fermer"_qs}, {2, u"Imprimer"_qs}, {7, u"Page <page>"_qs}});
@@ -27,7 +28,7 @@ protected:
     int64_t count(const QString &table, const QString &language)
     {
         return db.connection()
-            .select(QStringLiteral("SELECT count(*) FROM %1 WHERE Language = ?").arg(table), {language})
+            .select(QStringLiteral("SELECT count(*) FROM %1 WHERE \"Language\" = ?").arg(table), {language})
             .rows.at(0).at(0).toLongLong();
     }
 
@@ -39,13 +40,28 @@ protected:
         return total;
     }
 
-    FvDbFixture db;
+    // Makes `table` refuse the rows `when` selects (all when empty) on `event` with `message`,
+    // in each engine's trigger language.
+    void refuse(const QString &table, const QString &event, const QString &when, const QString &message)
+    {
+        if (GetParam() == FvDbFixture::Engine::SQLite) {
+            db.connection().exec(QStringLiteral("CREATE TRIGGER refuse BEFORE %1 ON \"%2\" %3 BEGIN SELECT RAISE(ABORT, '%4'); END")
+                                     .arg(event, table, when.isEmpty() ? QString() : QStringLiteral("WHEN ") + when, message));
+            return;
+        }
+        db.connection().exec(QStringLiteral("CREATE FUNCTION refuse() RETURNS trigger LANGUAGE plpgsql AS "
+                                            "$$BEGIN RAISE EXCEPTION '%1'; END$$").arg(message));
+        db.connection().exec(QStringLiteral("CREATE TRIGGER refuse BEFORE %1 ON \"%2\" FOR EACH ROW %3 EXECUTE FUNCTION refuse()")
+                                 .arg(event, table, when.isEmpty() ? QString() : QStringLiteral("WHEN (%1)").arg(when)));
+    }
+
+    FvDbFixture db{GetParam()};
     Connection connection;
 };
 
 } // namespace
 
-TEST_F(LanguageStoreTest, CatalogueComesFromTheIdeSetInDatabaseOrder)
+TEST_P(LanguageStoreTest, CatalogueComesFromTheIdeSetInDatabaseOrder)
 {
     db.addStrings(u"fvIDE"_qs, {{u"French (France)"_qs, 1, u"x"_qs, {}, false, u"ffr"_qs}});
     TstLanguageStore store(connection);
@@ -70,7 +86,7 @@ TEST_F(LanguageStoreTest, CatalogueComesFromTheIdeSetInDatabaseOrder)
     EXPECT_EQ(custom, (QStringList{u"kept"_qs, u"French (France)"_qs, u"Klingon"_qs}));
 }
 
-TEST_F(LanguageStoreTest, AddedLanguageCopiesEveryEnglishRowUnmarked)
+TEST_P(LanguageStoreTest, AddedLanguageCopiesEveryEnglishRowUnmarked)
 {
     TstLanguageStore store(connection);
     // A quote in the name is stored as typed: names are never pasted into statements.
@@ -81,9 +97,9 @@ TEST_F(LanguageStoreTest, AddedLanguageCopiesEveryEnglishRowUnmarked)
         SCOPED_TRACE(table);
         const QString t = QString::fromLatin1(table);
         const auto rows = db.connection().select(
-            QStringLiteral("SELECT n.IDNo, n.String, n.Translated, n.ScreenShot, n.Extension, e.String "
-                           "FROM %1 n LEFT JOIN %1 e ON e.IDNo = n.IDNo AND e.Language = 'lgEnglish' "
-                           "WHERE n.Language = ?").arg(t),
+            QStringLiteral("SELECT n.\"IDNo\", n.\"String\", n.\"Translated\", n.\"ScreenShot\", n.\"Extension\", e.\"String\" "
+                           "FROM %1 n LEFT JOIN %1 e ON e.\"IDNo\" = n.\"IDNo\" AND e.\"Language\" = 'lgEnglish' "
+                           "WHERE n.\"Language\" = ?").arg(t),
             {name});
         EXPECT_EQ(static_cast<int64_t>(rows.rows.size()), count(t, u"lgEnglish"_qs));
         for (const auto &row : rows.rows) {
@@ -99,7 +115,7 @@ TEST_F(LanguageStoreTest, AddedLanguageCopiesEveryEnglishRowUnmarked)
     EXPECT_EQ(store.GetLanguageExtForName(name), u"gae"_qs);
 }
 
-TEST_F(LanguageStoreTest, RefusedLanguagesChangeNothing)
+TEST_P(LanguageStoreTest, RefusedLanguagesChangeNothing)
 {
     struct Case {
         const char *name;
@@ -129,11 +145,10 @@ TEST_F(LanguageStoreTest, RefusedLanguagesChangeNothing)
     EXPECT_EQ(totalRows(), before);
 }
 
-TEST_F(LanguageStoreTest, CopyFailingPartWayLeavesNoRowOfTheLanguage)
+TEST_P(LanguageStoreTest, CopyFailingPartWayLeavesNoRowOfTheLanguage)
 {
     // The third set refuses its second row: the sets copied before it must be rolled back too.
-    db.connection().exec(u"CREATE TRIGGER refuse BEFORE INSERT ON fvQuery WHEN NEW.IDNo = 2 "
-                         "BEGIN SELECT RAISE(ABORT, 'copy refused'); END"_qs);
+    refuse(u"fvQuery"_qs, u"INSERT"_qs, u"NEW.\"IDNo\" = 2"_qs, u"copy refused"_qs);
     TstLanguageStore store(connection);
     try {
         store.AddNewLanguage(u"lgKlingon"_qs, u"kli"_qs);
@@ -146,7 +161,7 @@ TEST_F(LanguageStoreTest, CopyFailingPartWayLeavesNoRowOfTheLanguage)
         EXPECT_EQ(count(QString::fromLatin1(table), u"lgKlingon"_qs), 0) << table;
 }
 
-TEST_F(LanguageStoreTest, DeleteRemovesTheLanguageFromEverySetOnly)
+TEST_P(LanguageStoreTest, DeleteRemovesTheLanguageFromEverySetOnly)
 {
     db.addScreenShots({{u"Preview"_qs, 1, 0, 0, 10, 10}});
     TstLanguageStore store(connection);
@@ -160,16 +175,17 @@ TEST_F(LanguageStoreTest, DeleteRemovesTheLanguageFromEverySetOnly)
         EXPECT_EQ(count(t, u"lgKlingon"_qs), 0) << table;
         EXPECT_EQ(count(t, u"lgFrench"_qs), 3) << table;
     }
-    EXPECT_EQ(db.connection().select(u"SELECT count(*) FROM fvScreenShot"_qs).rows.at(0).at(0).toInt(), 1);
+    EXPECT_EQ(db.connection().select(u"SELECT count(*) FROM \"fvScreenShot\""_qs).rows.at(0).at(0).toInt(), 1);
     EXPECT_EQ(store.DeleteLanguage(u"lgKlingon"_qs), 0);
 }
 
-TEST_F(LanguageStoreTest, DeleteFailingPartWayDeletesNothing)
+TEST_P(LanguageStoreTest, DeleteFailingPartWayDeletesNothing)
 {
-    db.connection().exec(u"CREATE TRIGGER keep BEFORE DELETE ON fvScript "
-                         "BEGIN SELECT RAISE(ABORT, 'delete refused'); END"_qs);
+    refuse(u"fvScript"_qs, u"DELETE"_qs, {}, u"delete refused"_qs);
     TstLanguageStore store(connection);
     EXPECT_THROW(store.DeleteLanguage(u"lgFrench"_qs), plat::db::DbError);
     EXPECT_FALSE(connection.inTransaction());
     EXPECT_EQ(count(u"fvPrint"_qs, u"lgFrench"_qs), 3);
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, LanguageStoreTest, ::testing::ValuesIn(FvDbFixture::engines()), FvDbFixture::engineName);

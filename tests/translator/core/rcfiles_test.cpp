@@ -42,10 +42,11 @@ std::vector<QVariantList> allRows(Connection &connection)
     return rows;
 }
 
-class RCFilesTest : public ::testing::Test {
+class RCFilesTest : public ::testing::TestWithParam<FvDbFixture::Engine> {
 protected:
     void SetUp() override
     {
+        FV_REQUIRE_ENGINE(GetParam());
         db.addLanguage(u"lgEnglish"_qs, u"eng"_qs, {{1, u"x"_qs}, {2, u"y"_qs}});
         connection.open(db.databasePath());
     }
@@ -63,18 +64,18 @@ protected:
     QString stringOf(const QString &language, int32_t idNo, const QString &table = u"fvPrint"_qs)
     {
         return db.connection()
-            .select(QStringLiteral("SELECT String FROM %1 WHERE Language = ? AND IDNo = ?").arg(table), {language, idNo})
+            .select(QStringLiteral("SELECT \"String\" FROM %1 WHERE \"Language\" = ? AND \"IDNo\" = ?").arg(table), {language, idNo})
             .rows.at(0).at(0).toString();
     }
 
-    FvDbFixture db;
+    FvDbFixture db{GetParam()};
     Connection connection;
     QTemporaryDir out;
 };
 
 } // namespace
 
-TEST_F(RCFilesTest, GenerateThenLoadRestoresEveryRow)
+TEST_P(RCFilesTest, GenerateThenLoadRestoresEveryRow)
 {
     struct Case {
         RcFlavour flavour;
@@ -88,7 +89,7 @@ TEST_F(RCFilesTest, GenerateThenLoadRestoresEveryRow)
         FvDbFixture fresh;
         fresh.addLanguage(u"lgEnglish"_qs, u"eng"_qs, c.texts);
         fresh.addLanguage(u"lgFrench"_qs, u"fra"_qs, c.texts);
-        fresh.connection().exec(u"UPDATE fvIDE SET Translated = 1 WHERE IDNo = 2"_qs);
+        fresh.connection().exec(u"UPDATE \"fvIDE\" SET \"Translated\" = TRUE WHERE \"IDNo\" = 2"_qs);
         Connection work;
         work.open(fresh.databasePath());
         const std::vector<QVariantList> before = allRows(fresh.connection());
@@ -100,8 +101,8 @@ TEST_F(RCFilesTest, GenerateThenLoadRestoresEveryRow)
             EXPECT_TRUE(w.LossyIDNos.isEmpty());
         }
         // Scramble the language, so only a working load can bring the texts back.
-        fresh.connection().exec(u"UPDATE fvPrint SET String = 'lost' WHERE Language = 'lgFrench'"_qs);
-        fresh.connection().exec(u"UPDATE fvScript SET String = 'lost' WHERE Language = 'lgFrench'"_qs);
+        fresh.connection().exec(u"UPDATE \"fvPrint\" SET \"String\" = 'lost' WHERE \"Language\" = 'lgFrench'"_qs);
+        fresh.connection().exec(u"UPDATE \"fvScript\" SET \"String\" = 'lost' WHERE \"Language\" = 'lgFrench'"_qs);
 
         const auto loaded = LoadRCFiles(work, u"lgFrench"_qs, out.path());
         ASSERT_EQ(loaded.size(), 4u);
@@ -112,7 +113,7 @@ TEST_F(RCFilesTest, GenerateThenLoadRestoresEveryRow)
     }
 }
 
-TEST_F(RCFilesTest, ScriptLayoutOrderAndEmptySet)
+TEST_P(RCFilesTest, ScriptLayoutOrderAndEmptySet)
 {
     db.addStrings(u"fvPrint"_qs, {{u"lgFrench"_qs, 1, u"banana"_qs, {}, false, u"fra"_qs},
                                   {u"lgFrench"_qs, 2, u"Apple"_qs, {}, false, u"fra"_qs},
@@ -132,7 +133,7 @@ TEST_F(RCFilesTest, ScriptLayoutOrderAndEmptySet)
     EXPECT_TRUE(read(u"fvPrint.rc"_qs).startsWith(QByteArray("\xFF\xFE\x53\x00", 4)));
 }
 
-TEST_F(RCFilesTest, AnsiReportsStringsThatLostCharacters)
+TEST_P(RCFilesTest, AnsiReportsStringsThatLostCharacters)
 {
     db.addLanguage(u"lgGreek"_qs, u"ell"_qs, {{1, u"Κλείσιμο"_qs}, {2, u"Print"_qs}, {3, u"é"_qs}});
     const auto written = GenerateRCFiles(connection, u"lgGreek"_qs, soIDNo, RcFlavour::Ansi, out.path());
@@ -141,7 +142,7 @@ TEST_F(RCFilesTest, AnsiReportsStringsThatLostCharacters)
     EXPECT_TRUE(GenerateRCFiles(connection, u"lgGreek"_qs, soIDNo, RcFlavour::Unicode, out.path())[0].LossyIDNos.isEmpty());
 }
 
-TEST_F(RCFilesTest, GenerationErrorsWriteNothing)
+TEST_P(RCFilesTest, GenerationErrorsWriteNothing)
 {
     EXPECT_THROW(GenerateRCFiles(connection, u"lgKlingon"_qs, soIDNo, RcFlavour::Ansi, out.path()), ERCFileError);
     EXPECT_TRUE(QDir(out.path()).isEmpty());
@@ -157,7 +158,7 @@ TEST_F(RCFilesTest, GenerationErrorsWriteNothing)
 
 // A load is all or nothing: whatever fails, no row of any script changes and the error names
 // the file and says so.
-TEST_F(RCFilesTest, AFailedLoadStoresNothing)
+TEST_P(RCFilesTest, AFailedLoadStoresNothing)
 {
     db.addLanguage(u"lgFrench"_qs, u"fra"_qs, {{1, u"a"_qs}, {2, u"b"_qs}, {3, u"c"_qs}});
     const QByteArray good = "STRINGTABLE\r\n{\r\n 43001, \"one\"\r\n 43003, \"three\"\r\n}";
@@ -180,8 +181,10 @@ TEST_F(RCFilesTest, AFailedLoadStoresNothing)
         write(u"fvPrint.rc"_qs, good);
         write(u"fvIDE.rc"_qs, c.script);
         const std::vector<QVariantList> before = allRows(db.connection());
-        if (c.lockDatabase)
-            db.connection().beginTransaction();
+        if (c.lockDatabase) {
+            db.connection().beginTransaction(); // another program writes the rows the load wants
+            db.connection().exec(u"UPDATE \"fvIDE\" SET \"String\" = \"String\" WHERE \"Language\" = 'lgFrench'"_qs);
+        }
         connection.setBusyTimeout(50);
         try {
             LoadRCFiles(connection, u"lgFrench"_qs, out.path());
@@ -197,10 +200,10 @@ TEST_F(RCFilesTest, AFailedLoadStoresNothing)
     }
 }
 
-TEST_F(RCFilesTest, LoadTouchesOnlyExistingRowsOfTheLanguage)
+TEST_P(RCFilesTest, LoadTouchesOnlyExistingRowsOfTheLanguage)
 {
     db.addLanguage(u"lgFrench"_qs, u"fra"_qs, {{5, u"cinq"_qs}}, {u"fvPrint"_qs});
-    db.connection().exec(u"UPDATE fvPrint SET Translated = 1 WHERE IDNo = 5"_qs);
+    db.connection().exec(u"UPDATE \"fvPrint\" SET \"Translated\" = TRUE WHERE \"IDNo\" = 5"_qs);
     // UTF-8 with its mark; a comma inside the text; an identifier the set does not hold.
     write(u"fvPrint.rc"_qs, "\xEF\xBB\xBFSTRINGTABLE\r\n{\r\n 43005, \"Cinq, \xC3\xA9t\xC3\xA9\"\r\n 43099, \"none\"\r\n}");
     const TstRCFileLoaded loaded = LoadFromRC(connection, u"fvPrint"_qs, u"lgFrench"_qs, file(u"fvPrint.rc"_qs));
@@ -208,9 +211,11 @@ TEST_F(RCFilesTest, LoadTouchesOnlyExistingRowsOfTheLanguage)
     EXPECT_EQ(loaded.EntryCount, 2);
     EXPECT_EQ(loaded.RowsChanged, 1);
     EXPECT_EQ(stringOf(u"lgFrench"_qs, 5), u"Cinq, été"_qs);
-    EXPECT_EQ(db.connection().select(u"SELECT count(*) FROM fvPrint WHERE IDNo = 99 OR Translated = 0 AND IDNo = 5"_qs)
+    EXPECT_EQ(db.connection().select(u"SELECT count(*) FROM \"fvPrint\" WHERE \"IDNo\" = 99 OR \"Translated\" = FALSE AND \"IDNo\" = 5"_qs)
                   .rows.at(0).at(0).toInt(), 0);
     EXPECT_EQ(stringOf(u"lgEnglish"_qs, 1), u"x"_qs);
+    // Loaded again, the script changes nothing and says so.
+    EXPECT_EQ(LoadFromRC(connection, u"fvPrint"_qs, u"lgFrench"_qs, file(u"fvPrint.rc"_qs)).RowsChanged, 0);
 
     // Absent scripts are skipped and said; a folder without any script is an error.
     write(u"fvPrint.rc"_qs, "STRINGTABLE\r\n{\r\n 43005, \"five\"\r\n}");
@@ -223,3 +228,5 @@ TEST_F(RCFilesTest, LoadTouchesOnlyExistingRowsOfTheLanguage)
     QTemporaryDir none;
     EXPECT_THROW(LoadRCFiles(connection, u"lgFrench"_qs, none.path()), ERCFileError);
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, RCFilesTest, ::testing::ValuesIn(FvDbFixture::engines()), FvDbFixture::engineName);

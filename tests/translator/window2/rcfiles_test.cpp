@@ -59,7 +59,7 @@ TEST_F(Window2Test, GenerateFromTheMenuAsksWritesAndReportsLostCharacters)
     } cases[] = {
         {"Generate RC Files - Unicode", QByteArray("\xFF\xFE" "S\0", 4), ""},
         {"Generate RC Files - Ansi", QByteArray("STRINGTABLE\r\n"),
-         "\r\n\r\n1 string lost characters that the Ansi code page cannot hold (written as \"?\"). "
+         "\r\n\r\n1 string lost characters that the Ansi code page cannot hold (written as \"?\"): IDE 2. "
          "Generate RC Files - Unicode keeps every character."},
     };
     for (const auto &c : cases) {
@@ -129,13 +129,16 @@ protected:
 
 TEST_F(LoadRCTest, LoadFromTheMenuAsksLoadsReportsAndPutsTheWindowBack)
 {
+    // Script already holds the text its script brings: the report counts what changed.
+    db->connection().exec("UPDATE fvScript SET String = 'Fermez Script' WHERE Language = 'lgFrench' AND IDNo = 1");
     boxes->answerPath(folder + "fvQuery.rc");
     boxes->answerYesNo(true);
     menuEntry("Load RC Files")->trigger();
 
     EXPECT_EQ(boxes->texts(Kind::OpenFile), QStringList({"Load RC Files"}));
     EXPECT_EQ(boxes->texts(Kind::YesNo), QStringList({"Load lgFrench RC files from: " + folder + "?"}));
-    EXPECT_EQ(boxes->texts(Kind::Info), QStringList({"lgFrench RC files were loaded from: \r\n\r\n" + folder}));
+    EXPECT_EQ(boxes->texts(Kind::Info), QStringList({"lgFrench RC files were loaded from: \r\n\r\n" + folder
+                                                     + "\r\n\r\nStrings changed: Print 1, IDE 1, Query 1, Script 0."}));
     EXPECT_EQ(storedRows("fvPrint", "lgFrench"), QStringList({"1 Fermez Print 0", "2 Imprimer 0", "3 Appliquer 0"}));
     EXPECT_EQ(storedRows("fvScript", "lgFrench").front(), "1 Fermez Script 0");
     EXPECT_EQ(storedRowCount("lgFrench"), 12);
@@ -185,7 +188,8 @@ TEST_F(LoadRCTest, AbsentScriptsAreSkippedAndAnEmptyOneIsAWarning)
 
     EXPECT_TRUE(boxes->texts(Kind::Error).isEmpty());
     EXPECT_EQ(boxes->texts(Kind::Info),
-              QStringList({"lgFrench RC files were loaded from: \r\n\r\n" + folder + "\r\n\r\nNot found, skipped: fvQuery.rc"}));
+              QStringList({"lgFrench RC files were loaded from: \r\n\r\n" + folder
+                           + "\r\n\r\nStrings changed: Print 1, IDE 1.\r\n\r\nNot found, skipped: fvQuery.rc"}));
     EXPECT_EQ(boxes->texts(Kind::Warning), QStringList({"fvScript.rc holds no entries: nothing of it was loaded."}));
     EXPECT_EQ(storedRows("fvPrint", "lgFrench").front(), "1 Fermez Print 0");
     EXPECT_EQ(storedRows("fvQuery", "lgFrench").front(), "1 Fermer 0");

@@ -50,12 +50,13 @@ TEST_F(StateTest, StateWrittenOnExitIsRestoredAtTheNextStart)
     w->setWindowState(Qt::WindowNoState);
     closeWindow();
 
-    // The ten keys in their order, in two sections.
+    // The ten keys in their order, in two sections, then the workbench's own.
     QStringList keys;
     for (const QString &line : iniText().split(QRegularExpression("\r?\n"), Qt::SkipEmptyParts))
         keys << line.section('=', 0, 0);
     EXPECT_EQ(keys, QStringList({"[Form Position]", "WindowState", "Left", "Top", "Width", "Height", "[Form State]",
-                                 "Language", "Order By", "String Set", "String ID No", "Show Tips"}));
+                                 "Language", "Order By", "String Set", "String ID No", "Show Tips", "Filter",
+                                 "English Column"}));
     const plat::IniFile ini(iniPath());
     EXPECT_EQ(ini.readString("Form State", "Language", ""), "lgFrench");
     EXPECT_EQ(ini.readString("Form State", "Show Tips", ""), "0");
@@ -204,4 +205,26 @@ TEST_F(StateTest, StartUpThatFailedBeforeReadingTheStateDoesNotOverwriteIt)
     closeWindow();
     EXPECT_EQ(iniText(), saved);
     ASSERT_TRUE(QFile::rename(db->databasePath() + ".away", db->databasePath()));
+}
+
+TEST_F(StateTest, TheDatabaseNamedInTheSettingsFileIsOpenedAndKept)
+{
+    FV_REQUIRE_ENGINE(FvDbFixture::Engine::PostgreSQL);
+    FvDbFixture server(FvDbFixture::Engine::PostgreSQL);
+    server.addLanguage("lgEnglish", "eng", {{1, "Close"}, {2, "Print"}});
+    server.addLanguage("lgFrench", "fra", {{1, "Fermer (serveur)"}, {2, "Imprimer"}});
+    const QString setting = "[Database]\nConnection=" + server.databasePath() + "\n";
+    writeIni("[Form State]\nLanguage=lgFrench\n" + setting);
+    openWindow();
+    EXPECT_EQ(gridRows(), (QStringList{"1 Fermer (serveur)", "2 Imprimer"}));
+    closeWindow();
+    EXPECT_TRUE(iniText().contains(setting)) << iniText().toStdString();
+    EXPECT_TRUE(iniText().contains("[Form Position]"));
+
+    // A password in the settings file is refused, not sent.
+    writeIni("[Database]\nConnection=postgresql://fv:secret@localhost/fv\n");
+    w = std::make_unique<TstStringTranslatorDialog>(db->programDir());
+    const QStringList errors = takeErrors();
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors.front().contains("must not hold a password")) << errors.front().toStdString();
 }

@@ -3,13 +3,21 @@
 #include "platform/db/dbConnection.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QMenu>
 #include <QTimer>
 
 void Window2Test::SetUp()
 {
+    FV_REQUIRE_ENGINE(engine());
     boxes = std::make_unique<fvtest::RecordingDialogs>();
-    db = std::make_unique<FvDbFixture>();
+    db = std::make_unique<FvDbFixture>(engine());
+    if (engine() != FvDbFixture::Engine::SQLite) {
+        // The window finds a server database through its settings file.
+        QFile ini(db->programDir() + "fvLang.ini");
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write(("[Database]\nConnection=" + db->databasePath() + "\n").toUtf8());
+    }
     db->addLanguage("lgEnglish", "eng", {{1, "Close"}, {2, "Print"}, {3, "Apply"}});
     db->addLanguage("lgFrench", "fra", {{1, "Fermer"}, {2, "Imprimer"}, {3, "Appliquer"}});
     db->addLanguage("Klingon", "kli", {{1, "Qapla"}});
@@ -19,6 +27,8 @@ void Window2Test::TearDown()
 {
     w.reset();
     db.reset();
+    if (!boxes)
+        return; // the set-up stopped before it began
     EXPECT_TRUE(boxes->texts(Kind::Error).isEmpty()) << boxes->texts(Kind::Error).join('\n').toStdString();
     boxes.reset();
 }

@@ -26,6 +26,8 @@ protected:
 
     void SetUp() override;
     void TearDown() override;
+    // The engine of the fixture's database; tests on both engines override it.
+    virtual FvDbFixture::Engine engine() const { return FvDbFixture::Engine::SQLite; }
 
     // Opens the window on the fixture and shows it; then chooses `language` from the submenu
     // when the window did not start on it.

@@ -1,0 +1,972 @@
+#include "platform/db/dbPostgresEngine.h"
+
+#include <QDateTime>
+#include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlDriver>
+#include <QSqlError>
+
+#include <libpq-fe.h>
+
+#include <algorithm>
+#include <unordered_map>
+
+namespace plat::db {
+
+namespace {
+
+// Result codes of the file's engine for the errors both engines report alike.
+constexpr int codeError = 1;
+constexpr int codeBusy = 5;
+constexpr int codeCheck = 275;
+constexpr int codeNotNull = 1299;
+constexpr int codeUnique = 2067;
+
+// Type identifiers of the server's built-in types.
+constexpr Oid oidBool = 16;
+constexpr Oid oidBytea = 17;
+constexpr Oid oidInt8 = 20;
+constexpr Oid oidInt2 = 21;
+constexpr Oid oidInt4 = 23;
+constexpr Oid oidOid = 26;
+constexpr Oid oidFloat4 = 700;
+constexpr Oid oidFloat8 = 701;
+constexpr Oid oidDate = 1082;
+constexpr Oid oidTimestamp = 1114;
+constexpr Oid oidTimestampTz = 1184;
+constexpr Oid oidNumeric = 1700;
+
+constexpr const char *rowKeyColumn = "rowid";
+
+// Rows sent before the pipeline is synchronised and its results read: small enough that the
+// server's replies never fill the socket while this side is still sending.
+constexpr size_t pipelineChunk = 500;
+constexpr size_t preparedCapacity = 128;
+
+QString resultField(const PGresult *result, int field)
+{
+    const char *text = PQresultErrorField(result, field);
+    return text ? QString::fromUtf8(text) : QString();
+}
+
+// The first double-quoted name of a server message ('relation "fvFoo" does not exist').
+QString quotedName(const QString &message)
+{
+    const qsizetype open = message.indexOf(QLatin1Char('"'));
+    const qsizetype close = open < 0 ? -1 : message.indexOf(QLatin1Char('"'), open + 1);
+    return close < 0 ? QString() : message.mid(open + 1, close - open - 1);
+}
+
+// Keyword settings for libpq from a URI or keyword setting; a password is refused.
+QString serverConnectOptions(const QString &setting)
+{
+    char *failure = nullptr;
+    PQconninfoOption *options = PQconninfoParse(setting.toUtf8().constData(), &failure);
+    if (!options) {
+        const QString reason = failure ? QString::fromUtf8(failure).trimmed() : QStringLiteral("out of memory");
+        PQfreemem(failure);
+        throw DbError(QStringLiteral("The server setting is not valid: %1").arg(reason));
+    }
+    QStringList parts;
+    QString refused;
+    for (const PQconninfoOption *option = options; option->keyword; ++option) {
+        if (!option->val)
+            continue;
+        const QString keyword = QString::fromUtf8(option->keyword);
+        const QString value = QString::fromUtf8(option->val);
+        if (keyword == QLatin1String("password")) {
+            refused = QStringLiteral("The server setting must not hold a password: the server's password file "
+                                     "(~/.pgpass) or PGPASSWORD supplies it");
+            break;
+        }
+        // The driver reads ';' as a separator of its own options.
+        if (value.contains(QLatin1Char(';'))) {
+            refused = QStringLiteral("The server setting %1 must not contain ';'").arg(keyword);
+            break;
+        }
+        QString escaped = value;
+        escaped.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('\''), QLatin1String("\\'"));
+        parts << keyword + QStringLiteral("='") + escaped + QLatin1Char('\'');
+    }
+    PQconninfoFree(options);
+    if (!refused.isEmpty())
+        throw DbError(refused);
+    return parts.join(QLatin1Char(' '));
+}
+
+using NameMap = std::unordered_map<QString, QString>; // lower case -> as declared
+
+bool isWordStart(QChar c)
+{
+    return c.isLetter() || c == QLatin1Char('_');
+}
+
+bool isWordPart(QChar c)
+{
+    return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$');
+}
+
+// `?` and `?N` placeholders become `$N`; quoted texts, quoted names and comments are kept.
+// An unquoted name of a table or column declared with capitals is quoted as declared: the
+// file's names ignore letter case, the server's quoted ones do not. A word before "(" is a
+// function and a word in capitals only a keyword (LEFT JOIN, LANGUAGE); they are left alone.
+QString serverPlaceholders(const QString &sql, int &count, const NameMap &names)
+{
+    QString out;
+    out.reserve(sql.size() + 8);
+    count = 0;
+    int next = 0;
+    const qsizetype n = sql.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = sql.at(i);
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            qsizetype end = i + 1;
+            while (end < n && sql.at(end) != c)
+                ++end;
+            out += sql.mid(i, end - i + 1);
+            i = end; // a doubled quote reads as two quoted runs: the same text
+        } else if (c == QLatin1Char('-') && i + 1 < n && sql.at(i + 1) == QLatin1Char('-')) {
+            qsizetype end = sql.indexOf(QLatin1Char('\n'), i);
+            if (end < 0)
+                end = n - 1;
+            out += sql.mid(i, end - i + 1);
+            i = end;
+        } else if (c == QLatin1Char('/') && i + 1 < n && sql.at(i + 1) == QLatin1Char('*')) {
+            qsizetype end = sql.indexOf(QLatin1String("*/"), i + 2);
+            end = end < 0 ? n - 1 : end + 1;
+            out += sql.mid(i, end - i + 1);
+            i = end;
+        } else if (isWordStart(c) && (i == 0 || !isWordPart(sql.at(i - 1)))) {
+            qsizetype end = i + 1;
+            while (end < n && isWordPart(sql.at(end)))
+                ++end;
+            const QString word = sql.mid(i, end - i);
+            qsizetype after = end;
+            while (after < n && sql.at(after).isSpace())
+                ++after;
+            const auto declared = names.find(word.toLower());
+            if (declared == names.end() || (after < n && sql.at(after) == QLatin1Char('(')) || word == word.toUpper())
+                out += word;
+            else
+                out += quoteIdentifier(declared->second);
+            i = end - 1;
+        } else if (c == QLatin1Char('?')) {
+            qsizetype digits = i + 1;
+            while (digits < n && sql.at(digits).isDigit())
+                ++digits;
+            const int number = digits > i + 1 ? sql.mid(i + 1, digits - i - 1).toInt() : ++next;
+            next = std::max(next, number);
+            count = std::max(count, number);
+            out += QLatin1Char('$') + QString::number(number);
+            i = digits - 1;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+// The file's name for a declared type the server writes out ("character varying(40)").
+QString fileTypeName(const QString &serverType)
+{
+    static const QRegularExpression sized(QStringLiteral(R"(^([a-z ]+?)(\(.*\))?(\[\])?$)"));
+    const QRegularExpressionMatch match = sized.match(serverType);
+    if (!match.hasMatch())
+        return serverType.toUpper();
+    const QString base = match.captured(1);
+    const QString size = match.captured(2);
+    static const std::unordered_map<QString, QString> names = {
+        {QStringLiteral("character varying"), QStringLiteral("VARCHAR")},
+        {QStringLiteral("character"), QStringLiteral("CHAR")},
+        {QStringLiteral("double precision"), QStringLiteral("DOUBLE")},
+        {QStringLiteral("bytea"), QStringLiteral("BLOB")},
+        {QStringLiteral("timestamp without time zone"), QStringLiteral("DATETIME")},
+        {QStringLiteral("timestamp with time zone"), QStringLiteral("DATETIME")},
+    };
+    const auto it = names.find(base);
+    return (it == names.end() ? base.toUpper() : it->second) + size;
+}
+
+QVariant resultValue(const PGresult *result, int row, int column)
+{
+    if (PQgetisnull(result, row, column))
+        return QVariant();
+    const char *text = PQgetvalue(result, row, column);
+    const int length = PQgetlength(result, row, column);
+    switch (PQftype(result, column)) {
+    case oidBool:
+        // The file stores Booleans as 0 and 1; reading them the same keeps expressions alike.
+        return QVariant(static_cast<qlonglong>(text[0] == 't' ? 1 : 0));
+    case oidInt2:
+    case oidInt4:
+    case oidInt8:
+    case oidOid:
+        return QVariant(QByteArray::fromRawData(text, length).toLongLong());
+    case oidFloat4:
+    case oidFloat8:
+    case oidNumeric:
+        return QVariant(QByteArray::fromRawData(text, length).toDouble());
+    case oidBytea: {
+        size_t size = 0;
+        unsigned char *bytes = PQunescapeBytea(reinterpret_cast<const unsigned char *>(text), &size);
+        QByteArray value(reinterpret_cast<const char *>(bytes), static_cast<qsizetype>(size));
+        PQfreemem(bytes);
+        return QVariant(value);
+    }
+    case oidDate:
+    case oidTimestamp:
+    case oidTimestampTz:
+        return QVariant(QString::fromUtf8(text, length).replace(QLatin1Char(' '), QLatin1Char('T')));
+    default:
+        return QVariant(QString::fromUtf8(text, length));
+    }
+}
+
+// A parameter's type for the server: typed where the server could not tell it from the
+// statement (a Boolean selected into a Boolean column), unknown for text so the server reads
+// it as the column it meets, as the file does.
+Oid parameterType(const QVariant &value)
+{
+    if (value.isNull())
+        return 0;
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        return oidBool;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+    case QMetaType::ULong:
+    case QMetaType::ULongLong:
+        return oidInt8;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return oidFloat8;
+    case QMetaType::QByteArray:
+        return oidBytea;
+    default:
+        return 0;
+    }
+}
+
+QByteArray parameterText(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        return value.toBool() ? QByteArrayLiteral("t") : QByteArrayLiteral("f");
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return QByteArray::number(value.toDouble(), 'g', 17);
+    case QMetaType::QByteArray:
+        return QByteArrayLiteral("\\x") + value.toByteArray().toHex();
+    case QMetaType::QDateTime:
+        return value.toDateTime().toString(Qt::ISODateWithMs).toUtf8();
+    default:
+        return value.toString().toUtf8();
+    }
+}
+
+// Bound parameters in the form the client library takes; the texts live as long as this does.
+struct BoundParameters
+{
+    explicit BoundParameters(const QVariantList &params)
+    {
+        texts.reserve(static_cast<size_t>(params.size()));
+        for (const QVariant &value : params)
+            texts.push_back(value.isNull() ? QByteArray() : parameterText(value));
+        for (qsizetype i = 0; i < params.size(); ++i)
+            pointers.push_back(params.at(i).isNull() ? nullptr : texts[static_cast<size_t>(i)].constData());
+    }
+    int count() const { return static_cast<int>(pointers.size()); }
+    const char *const *values() const { return pointers.empty() ? nullptr : pointers.data(); }
+
+    std::vector<QByteArray> texts;
+    std::vector<const char *> pointers;
+};
+
+struct ResultHolder
+{
+    explicit ResultHolder(PGresult *r = nullptr) : result(r) {}
+    ~ResultHolder() { PQclear(result); }
+    ResultHolder(const ResultHolder &) = delete;
+    ResultHolder &operator=(const ResultHolder &) = delete;
+    PGresult *result;
+};
+
+// What the server said about a failed statement, kept beyond its result.
+struct ServerFailure
+{
+    ServerFailure() = default;
+    explicit ServerFailure(const PGresult *result)
+        : state(resultField(result, PG_DIAG_SQLSTATE)),
+          primary(resultField(result, PG_DIAG_MESSAGE_PRIMARY)),
+          detail(resultField(result, PG_DIAG_MESSAGE_DETAIL)),
+          table(resultField(result, PG_DIAG_TABLE_NAME)),
+          column(resultField(result, PG_DIAG_COLUMN_NAME)),
+          constraint(resultField(result, PG_DIAG_CONSTRAINT_NAME))
+    {
+        if (primary.isEmpty())
+            primary = QString::fromUtf8(PQresultErrorMessage(result)).trimmed();
+    }
+    QString state, primary, detail, table, column, constraint;
+};
+
+bool isSchemaChange(const QString &sql)
+{
+    static const QRegularExpression ddl(QStringLiteral(R"(^\s*(CREATE|ALTER|DROP)\b)"),
+                                        QRegularExpression::CaseInsensitiveOption);
+    return ddl.match(sql).hasMatch();
+}
+
+// A created table gets the rowid column the file's tables have, as its last column.
+QString withRowKey(const QString &sql)
+{
+    static const QRegularExpression createTable(
+        QStringLiteral(R"(^\s*CREATE\s+(TEMP\s+|TEMPORARY\s+)?TABLE\s[^(]*\()"), QRegularExpression::CaseInsensitiveOption);
+    if (!createTable.match(sql).hasMatch())
+        return sql;
+    QString trimmed = sql.trimmed();
+    if (trimmed.endsWith(QLatin1Char(';')))
+        trimmed.chop(1);
+    const qsizetype close = trimmed.lastIndexOf(QLatin1Char(')'));
+    if (close < 0 || close != trimmed.size() - 1)
+        return sql;
+    // UNIQUE, not PRIMARY KEY: the table may declare a primary key of its own.
+    return trimmed.left(close) + QStringLiteral(", %1 BIGINT GENERATED ALWAYS AS IDENTITY UNIQUE)")
+                                     .arg(QLatin1String(rowKeyColumn));
+}
+
+struct ColumnMeta
+{
+    QString name;
+    QString declaredType;
+    bool noCase = false;
+    bool notNull = false;
+    bool hasDefault = false;
+    bool key = false; // names the row for good (see Connection::ColumnInfo)
+    int number = 0;
+};
+
+struct TableMeta
+{
+    QString name;
+    std::vector<ColumnMeta> columns; // without the rowid column
+    const ColumnMeta *column(int number) const
+    {
+        for (const ColumnMeta &c : columns) {
+            if (c.number == number)
+                return &c;
+        }
+        return nullptr;
+    }
+};
+
+class PostgresSession final : public EngineSession
+{
+public:
+    PostgresSession(QString qtName, PGconn *connection) : m_qtName(std::move(qtName)), m_conn(connection) {}
+
+    ~PostgresSession() override
+    {
+        {
+            QSqlDatabase db = QSqlDatabase::database(m_qtName, false);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(m_qtName);
+    }
+
+    void configure(const QString &setting, Connection::OpenMode mode, int busyTimeout)
+    {
+        setBusyTimeout(busyTimeout);
+        // The names the schema uses: created once per schema, by whoever connects first.
+        const char *missing =
+            "SELECT n FROM unnest(ARRAY['nocase', 'unicode_nocase']) AS n WHERE to_regcollation(n) IS NULL "
+            "UNION ALL SELECT n FROM unnest(ARRAY['datetime', 'currency', 'blob']) AS n WHERE to_regtype(n) IS NULL";
+        ResultHolder names(PQexec(m_conn, missing));
+        check(names.result, QString::fromLatin1(missing));
+        for (int r = 0; r < PQntuples(names.result); ++r) {
+            const QByteArray name(PQgetvalue(names.result, r, 0));
+            QByteArray create;
+            if (name == "nocase" || name == "unicode_nocase")
+                create = "CREATE COLLATION IF NOT EXISTS " + name
+                    + " (provider = icu, locale = 'und-u-ks-level2', deterministic = false)";
+            else if (name == "datetime")
+                create = "CREATE DOMAIN datetime AS timestamp(3)";
+            else if (name == "currency")
+                create = "CREATE DOMAIN currency AS numeric(19, 4)";
+            else
+                create = "CREATE DOMAIN blob AS bytea";
+            // Another program may create it at the same moment: that is no failure.
+            ResultHolder created(PQexec(m_conn, create.constData()));
+            if (PQresultStatus(created.result) != PGRES_COMMAND_OK
+                && resultField(created.result, PG_DIAG_SQLSTATE) != QLatin1String("42710")
+                && resultField(created.result, PG_DIAG_SQLSTATE) != QLatin1String("23505"))
+                check(created.result, QString::fromUtf8(create));
+        }
+        if (mode == Connection::OpenMode::CreateNew) {
+            const StatementResult tables = run(
+                QStringLiteral("SELECT count(*) FROM pg_tables WHERE schemaname = current_schema()"), {}, true, {});
+            if (tables.rows.at(0).at(0).toLongLong() != 0)
+                throw DbError(QStringLiteral("The database %1 holds tables already").arg(setting));
+        }
+    }
+
+    StatementResult run(const QString &sql, const QVariantList &params, bool requireRows,
+                        const std::function<void()> &counted) override
+    {
+        const Prepared &stmt = prepare(sql, params);
+        if (requireRows && stmt.fields == 0)
+            throw DbError(QStringLiteral("The statement does not return rows: %1").arg(sql));
+        const BoundParameters bound(params);
+        const QByteArray name = stmt.name;
+        const bool schemaChange = stmt.schemaChange;
+        StatementGuard guard(*this, sql);
+        if (counted)
+            counted();
+        ResultHolder result(PQexecPrepared(m_conn, name.constData(), bound.count(), bound.values(), nullptr,
+                                           nullptr, 0));
+        if (result.result && !succeeded(result.result)) {
+            // Undone first: explaining the failure may ask the server again.
+            const ServerFailure failure(result.result);
+            guard.abandon();
+            raise(failure, sql);
+        }
+        check(result.result, sql);
+        guard.release();
+        if (schemaChange)
+            forgetSchema();
+        return readResult(result.result);
+    }
+
+    int64_t runBatch(const QString &sql, const std::vector<QVariantList> &paramRows,
+                     const std::function<void()> &counted) override
+    {
+        if (paramRows.empty())
+            return 0;
+        for (const QVariantList &params : paramRows) {
+            if (params.size() != paramRows.front().size())
+                throw DbError(QStringLiteral("The statement takes %1 parameters, %2 were given")
+                                  .arg(paramRows.front().size())
+                                  .arg(params.size()));
+        }
+        const QByteArray name = prepare(sql, paramRows.front()).name;
+        StatementGuard guard(*this, sql);
+        size_t done = 0;
+        int64_t changed = 0;
+        const QString failure = sendPipelined(name, paramRows, 0, paramRows.size(), counted, done, changed);
+        if (failure.isEmpty()) {
+            guard.release();
+            return changed;
+        }
+        // The rows before the failing one stay written, as they do in the file: the server undid
+        // the whole batch, so they are sent again (they were counted when they first ran).
+        const ServerFailure serverFailure = m_pipelineFailure;
+        guard.rollback();
+        size_t again = 0;
+        int64_t ignored = 0;
+        if (done == 0 || sendPipelined(name, paramRows, 0, done, {}, again, ignored).isEmpty())
+            guard.release();
+        if (serverFailure.state.isEmpty())
+            throw DbError(failure, codeError);
+        raise(serverFailure, sql);
+    }
+
+    int64_t insertReturningKey(const QString &sql, const QVariantList &params,
+                               const std::function<void()> &counted) override
+    {
+        const StatementResult result =
+            run(sql + QStringLiteral(" RETURNING ") + QLatin1String(rowKeyColumn), params, false, counted);
+        return result.rows.empty() ? 0 : result.rows.front().front().toLongLong();
+    }
+
+    QString beginTransactionSql() const override { return QStringLiteral("BEGIN"); }
+
+    QString rowLockClause() const override { return QStringLiteral(" FOR UPDATE"); }
+
+    bool inTransaction() const override
+    {
+        const PGTransactionStatusType status = PQtransactionStatus(m_conn);
+        return status == PQTRANS_INTRANS || status == PQTRANS_INERROR || status == PQTRANS_ACTIVE;
+    }
+
+    void setBusyTimeout(int milliseconds) override
+    {
+        // 0 waits for ever on the server, while the file then fails at once: 1 ms is as close.
+        const QByteArray value = QByteArray::number(std::max(1, milliseconds));
+        const char *values[] = {value.constData()};
+        ResultHolder result(PQexecParams(m_conn, "SELECT set_config('lock_timeout', $1, false)", 1, nullptr, values,
+                                         nullptr, nullptr, 0));
+        check(result.result, QStringLiteral("SET lock_timeout"));
+    }
+
+    std::vector<Connection::ColumnInfo> tableColumns(const QString &table) override
+    {
+        const TableMeta *meta = tableByName(table);
+        if (!meta)
+            throw DbError(QStringLiteral("no such table: %1").arg(table), codeError);
+        std::vector<Connection::ColumnInfo> columns;
+        for (const ColumnMeta &c : meta->columns)
+            columns.push_back({c.name, c.declaredType, c.noCase, c.notNull, c.hasDefault, c.key});
+        return columns;
+    }
+
+    bool hasTable(const QString &table) override { return tableOid(table) != 0; }
+
+    void prepareNewDatabase() override {}
+
+private:
+    // Inside a transaction a failing statement must not take the statements before it down
+    // with it (the server aborts the whole transaction, the file only the statement): each
+    // statement there runs under a savepoint that a failure rolls back to.
+    class StatementGuard
+    {
+    public:
+        StatementGuard(PostgresSession &session, const QString &sql) : m_session(session)
+        {
+            static const QRegularExpression control(QStringLiteral(R"(^\s*(BEGIN|COMMIT|ROLLBACK|END|SAVEPOINT|RELEASE)\b)"),
+                                                    QRegularExpression::CaseInsensitiveOption);
+            m_active = PQtransactionStatus(session.m_conn) == PQTRANS_INTRANS && !control.match(sql).hasMatch();
+            if (m_active)
+                session.plain("SAVEPOINT fv_statement");
+        }
+        ~StatementGuard() { abandon(); }
+
+        // Undoes the statement and lets go of its savepoint.
+        void abandon()
+        {
+            if (!m_active)
+                return;
+            m_active = false;
+            try {
+                m_session.plain("ROLLBACK TO SAVEPOINT fv_statement");
+                m_session.plain("RELEASE SAVEPOINT fv_statement");
+            } catch (const DbError &) {
+                // The connection broke; the transaction's end reports it.
+            }
+        }
+        StatementGuard(const StatementGuard &) = delete;
+        StatementGuard &operator=(const StatementGuard &) = delete;
+
+        void release()
+        {
+            if (m_active)
+                m_session.plain("RELEASE SAVEPOINT fv_statement");
+            m_active = false;
+        }
+        // Undoes the statement; the savepoint stays for a retry.
+        void rollback()
+        {
+            if (m_active)
+                m_session.plain("ROLLBACK TO SAVEPOINT fv_statement");
+        }
+
+    private:
+        PostgresSession &m_session;
+        bool m_active = false;
+    };
+
+    void plain(const char *sql)
+    {
+        ResultHolder result(PQexec(m_conn, sql));
+        check(result.result, QString::fromLatin1(sql));
+    }
+
+    // Sends rows [first, last) through a pipeline in chunks. `counted` runs for each row as its
+    // result arrives, up to and including a failing one, so a caller's count names the row that
+    // failed. Answers the failure (empty when none); `done` is the number of rows that ran.
+    QString sendPipelined(const QByteArray &name, const std::vector<QVariantList> &paramRows, size_t first,
+                          size_t last, const std::function<void()> &counted, size_t &done, int64_t &changed)
+    {
+        if (PQenterPipelineMode(m_conn) != 1)
+            raiseConnectionError();
+        QString failure;
+        m_pipelineFailure = ServerFailure();
+        done = 0;
+        for (size_t start = first; start < last && failure.isEmpty(); start += pipelineChunk) {
+            const size_t end = std::min(last, start + pipelineChunk);
+            size_t sent = 0;
+            for (size_t r = start; r < end; ++r, ++sent) {
+                const BoundParameters bound(paramRows[r]);
+                if (PQsendQueryPrepared(m_conn, name.constData(), bound.count(), bound.values(), nullptr, nullptr, 0)
+                    != 1) {
+                    failure = QString::fromUtf8(PQerrorMessage(m_conn)).trimmed();
+                    break;
+                }
+            }
+            PQpipelineSync(m_conn);
+            // Every query answers a result and a null; the synchronisation point ends the chunk.
+            int idle = 0;
+            for (;;) {
+                PGresult *result = PQgetResult(m_conn);
+                if (!result) {
+                    // One null follows each query; two in a row mean the connection broke.
+                    if (++idle > 1) {
+                        if (failure.isEmpty())
+                            failure = QString::fromUtf8(PQerrorMessage(m_conn)).trimmed();
+                        break;
+                    }
+                    continue;
+                }
+                idle = 0;
+                ResultHolder holder(result);
+                const ExecStatusType status = PQresultStatus(result);
+                if (status == PGRES_PIPELINE_SYNC)
+                    break;
+                if (status == PGRES_PIPELINE_ABORTED || !failure.isEmpty())
+                    continue;
+                if (counted)
+                    counted();
+                if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) {
+                    ++done;
+                    changed += QByteArray(PQcmdTuples(result)).toLongLong();
+                } else {
+                    // Explained once the pipeline is left: the explanation may ask the server.
+                    m_pipelineFailure = ServerFailure(result);
+                    failure = m_pipelineFailure.primary.isEmpty() ? QStringLiteral("the statement failed")
+                                                                  : m_pipelineFailure.primary;
+                }
+            }
+        }
+        PQexitPipelineMode(m_conn);
+        return failure;
+    }
+
+    struct Prepared
+    {
+        QByteArray name;
+        int parameters = 0;
+        int fields = 0;
+        bool schemaChange = false;
+    };
+
+    [[noreturn]] void raiseConnectionError()
+    {
+        throw DbError(QString::fromUtf8(PQerrorMessage(m_conn)).trimmed(), codeError);
+    }
+
+    static bool succeeded(const PGresult *result)
+    {
+        const ExecStatusType status = PQresultStatus(result);
+        return status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK || status == PGRES_EMPTY_QUERY;
+    }
+
+    // Raises the failure a result reports, in the file's words where both engines mean the same.
+    void check(const PGresult *result, const QString &sql)
+    {
+        if (!result)
+            raiseConnectionError();
+        if (!succeeded(result))
+            raise(ServerFailure(result), sql);
+    }
+
+    [[noreturn]] void raise(const ServerFailure &failure, const QString &sql)
+    {
+        const QString &state = failure.state;
+        const QString &table = failure.table;
+        if (state == QLatin1String("23514"))
+            throw DbError(QStringLiteral("CHECK constraint failed: ") + failure.constraint, codeCheck);
+        if (state == QLatin1String("23502"))
+            throw DbError(QStringLiteral("NOT NULL constraint failed: %1.%2").arg(table, failure.column), codeNotNull);
+        if (state == QLatin1String("23505")) {
+            // "Key ("Language", "IDNo")=(lgEnglish, 1) already exists."
+            const QString &detail = failure.detail;
+            const qsizetype open = detail.indexOf(QLatin1Char('('));
+            const qsizetype close = detail.indexOf(QLatin1String(")="));
+            QStringList columns;
+            if (open >= 0 && close > open) {
+                for (QString column : detail.mid(open + 1, close - open - 1).split(QStringLiteral(", ")))
+                    columns << table + QLatin1Char('.') + column.remove(QLatin1Char('"'));
+            }
+            throw DbError(QStringLiteral("UNIQUE constraint failed: ") + columns.join(QStringLiteral(", ")),
+                          codeUnique);
+        }
+        if (state == QLatin1String("42P01"))
+            throw DbError(QStringLiteral("no such table: ") + quotedName(failure.primary), codeError);
+        if (state == QLatin1String("42703"))
+            throw DbError(QStringLiteral("no such column: ") + quotedName(failure.primary), codeError);
+        if (state == QLatin1String("55P03") || state == QLatin1String("40P01"))
+            throw DbError(QStringLiteral("database is locked"), codeBusy);
+        if (state == QLatin1String("22001"))
+            throw DbError(lengthFailure(sql, failure.primary), codeCheck);
+        if (state == QLatin1String("42601") && failure.primary.contains(QLatin1String("multiple commands")))
+            throw DbError(QStringLiteral("The statement text holds more than one statement"), codeError);
+        throw DbError(failure.primary, codeError);
+    }
+
+    // The server checks a declared text length before any CHECK constraint runs; the message
+    // then names the constraint that guards the column of that length, as the file reports it.
+    QString lengthFailure(const QString &sql, const QString &primary)
+    {
+        static const QRegularExpression target(
+            QStringLiteral(R"(^\s*(?:INSERT\s+INTO|UPDATE)\s+("(?:[^"]|"")*"|\w+))"),
+            QRegularExpression::CaseInsensitiveOption);
+        static const QRegularExpression declared(QStringLiteral(R"(character varying\((\d+)\))"));
+        const QRegularExpressionMatch table = target.match(sql);
+        const QRegularExpressionMatch length = declared.match(primary);
+        if (!table.hasMatch() || !length.hasMatch())
+            return primary;
+        QString name = table.captured(1);
+        if (name.startsWith(QLatin1Char('"')))
+            name = name.mid(1, name.size() - 2).replace(QLatin1String("\"\""), QLatin1String("\""));
+        const Oid oid = tableOid(name);
+        const TableMeta *meta = oid ? tableMeta(oid) : nullptr;
+        if (!meta)
+            return primary;
+        const QString wanted = QStringLiteral("VARCHAR(%1)").arg(length.captured(1));
+        const ColumnMeta *column = nullptr;
+        for (const ColumnMeta &c : meta->columns) {
+            if (c.declaredType == wanted) {
+                if (column)
+                    return primary; // two columns of that length: the server does not say which
+                column = &c;
+            }
+        }
+        if (!column)
+            return primary;
+        const QByteArray oidText = QByteArray::number(oid);
+        const QByteArray number = QByteArray::number(column->number);
+        const char *values[] = {oidText.constData(), number.constData()};
+        ResultHolder constraint(PQexecParams(
+            m_conn, "SELECT conname FROM pg_constraint WHERE conrelid = $1::oid AND contype = 'c' "
+                    "AND conkey = ARRAY[$2::int2] ORDER BY conname LIMIT 1",
+            2, nullptr, values, nullptr, nullptr, 0));
+        if (PQresultStatus(constraint.result) != PGRES_TUPLES_OK || PQntuples(constraint.result) == 0)
+            return primary;
+        return QStringLiteral("CHECK constraint failed: ") + QString::fromUtf8(PQgetvalue(constraint.result, 0, 0));
+    }
+
+    const Prepared &prepare(const QString &sql, const QVariantList &params)
+    {
+        QString key = sql;
+        key += QLatin1Char('\x1f');
+        for (const QVariant &value : params)
+            key += QString::number(parameterType(value)) + QLatin1Char(',');
+        const auto found = m_prepared.find(key);
+        if (found != m_prepared.end()) {
+            if (found->second.parameters != params.size())
+                throw DbError(QStringLiteral("The statement takes %1 parameters, %2 were given")
+                                  .arg(found->second.parameters)
+                                  .arg(params.size()));
+            return found->second;
+        }
+        if (m_prepared.size() >= preparedCapacity)
+            forgetStatements();
+        int count = 0;
+        const QString serverSql = serverPlaceholders(withRowKey(sql), count, declaredNames());
+        if (count != params.size())
+            throw DbError(QStringLiteral("The statement takes %1 parameters, %2 were given").arg(count).arg(params.size()));
+        std::vector<Oid> types;
+        for (const QVariant &value : params)
+            types.push_back(parameterType(value));
+        Prepared stmt;
+        stmt.name = "fv" + QByteArray::number(++m_serial);
+        stmt.parameters = count;
+        stmt.schemaChange = isSchemaChange(sql);
+        ResultHolder prepared(PQprepare(m_conn, stmt.name.constData(), serverSql.toUtf8().constData(), count,
+                                        types.empty() ? nullptr : types.data()));
+        check(prepared.result, sql);
+        ResultHolder described(PQdescribePrepared(m_conn, stmt.name.constData()));
+        check(described.result, sql);
+        stmt.fields = PQnfields(described.result);
+        return m_prepared.emplace(key, stmt).first->second;
+    }
+
+    void forgetStatements()
+    {
+        ResultHolder result(PQexec(m_conn, "DEALLOCATE ALL"));
+        m_prepared.clear();
+    }
+
+    // Tables and columns named with capitals in the schemas the connection searches.
+    const NameMap &declaredNames()
+    {
+        if (m_namesRead)
+            return m_names;
+        const char *sql = "SELECT c.relname FROM pg_class c WHERE c.relkind IN ('r', 'v', 'p') "
+                          "AND c.relnamespace IN (SELECT oid FROM pg_namespace WHERE nspname = ANY(current_schemas(false))) "
+                          "UNION SELECT a.attname FROM pg_attribute a JOIN pg_class c ON c.oid = a.attrelid "
+                          "WHERE c.relkind IN ('r', 'v', 'p') AND a.attnum > 0 AND NOT a.attisdropped "
+                          "AND c.relnamespace IN (SELECT oid FROM pg_namespace WHERE nspname = ANY(current_schemas(false)))";
+        ResultHolder result(PQexec(m_conn, sql));
+        check(result.result, QString::fromLatin1(sql));
+        for (int r = 0; r < PQntuples(result.result); ++r) {
+            const QString name = QString::fromUtf8(PQgetvalue(result.result, r, 0));
+            if (name != name.toLower())
+                m_names.emplace(name.toLower(), name);
+        }
+        m_namesRead = true;
+        return m_names;
+    }
+
+    // After a schema change, statements may read other columns and tables other types.
+    void forgetSchema()
+    {
+        m_names.clear();
+        m_namesRead = false;
+        m_tables.clear();
+        forgetStatements();
+    }
+
+    StatementResult readResult(const PGresult *result)
+    {
+        StatementResult out;
+        const int fields = PQnfields(result);
+        for (int c = 0; c < fields; ++c) {
+            out.columns.push_back(QString::fromUtf8(PQfname(result, c)));
+            const Oid table = PQftable(result, c);
+            const TableMeta *meta = table == InvalidOid ? nullptr : tableMeta(table);
+            const ColumnMeta *column = meta ? meta->column(PQftablecol(result, c)) : nullptr;
+            out.declaredTypes.push_back(column ? column->declaredType : QString());
+            out.noCase.push_back(column && column->noCase);
+            out.originTables.push_back(column ? meta->name : QString());
+        }
+        const int rows = PQntuples(result);
+        out.rows.reserve(static_cast<size_t>(rows));
+        for (int r = 0; r < rows; ++r) {
+            ResultRow row;
+            row.reserve(static_cast<size_t>(fields));
+            for (int c = 0; c < fields; ++c)
+                row.push_back(resultValue(result, r, c));
+            out.rows.push_back(std::move(row));
+        }
+        out.rowsChanged = QByteArray(PQcmdTuples(const_cast<PGresult *>(result))).toLongLong();
+        return out;
+    }
+
+    Oid tableOid(const QString &table)
+    {
+        const QByteArray name = quoteIdentifier(table).toUtf8();
+        const char *values[] = {name.constData()};
+        ResultHolder result(
+            PQexecParams(m_conn, "SELECT to_regclass($1)::oid", 1, nullptr, values, nullptr, nullptr, 0));
+        check(result.result, QStringLiteral("to_regclass"));
+        return PQgetisnull(result.result, 0, 0) ? 0 : static_cast<Oid>(QByteArray(PQgetvalue(result.result, 0, 0)).toUInt());
+    }
+
+    const TableMeta *tableByName(const QString &table)
+    {
+        const Oid oid = tableOid(table);
+        return oid ? tableMeta(oid) : nullptr;
+    }
+
+    // Columns of a table by its identifier, read once until the schema changes.
+    const TableMeta *tableMeta(Oid oid)
+    {
+        const auto found = m_tables.find(oid);
+        if (found != m_tables.end())
+            return &found->second;
+        const QByteArray oidText = QByteArray::number(oid);
+        const char *values[] = {oidText.constData()};
+        ResultHolder result(PQexecParams(
+            m_conn,
+            "SELECT c.relname, a.attnum, a.attname, format_type(a.atttypid, a.atttypmod), "
+            "coalesce(co.collname, ''), a.attnotnull, a.atthasdef "
+            "FROM pg_attribute a JOIN pg_class c ON c.oid = a.attrelid "
+            "LEFT JOIN pg_collation co ON co.oid = a.attcollation "
+            "WHERE a.attrelid = $1::oid AND a.attnum > 0 AND NOT a.attisdropped ORDER BY a.attnum",
+            1, nullptr, values, nullptr, nullptr, 0));
+        check(result.result, QStringLiteral("pg_attribute"));
+        TableMeta meta;
+        for (int r = 0; r < PQntuples(result.result); ++r) {
+            meta.name = QString::fromUtf8(PQgetvalue(result.result, r, 0));
+            ColumnMeta column;
+            column.number = QByteArray(PQgetvalue(result.result, r, 1)).toInt();
+            column.name = QString::fromUtf8(PQgetvalue(result.result, r, 2));
+            column.declaredType = fileTypeName(QString::fromUtf8(PQgetvalue(result.result, r, 3)));
+            column.noCase = QString::fromUtf8(PQgetvalue(result.result, r, 4)) == QLatin1String("nocase");
+            column.notNull = PQgetvalue(result.result, r, 5)[0] == 't';
+            column.hasDefault = PQgetvalue(result.result, r, 6)[0] == 't';
+            if (column.name != QLatin1String(rowKeyColumn))
+                meta.columns.push_back(std::move(column));
+        }
+        markKey(oid, meta);
+        return &m_tables.emplace(oid, std::move(meta)).first->second;
+    }
+
+    // The key columns: the primary key, or else the narrowest unique index on plain columns
+    // without a condition; the rowid column added here is no key of the table's own.
+    void markKey(Oid oid, TableMeta &meta)
+    {
+        const QByteArray oidText = QByteArray::number(oid);
+        const char *values[] = {oidText.constData()};
+        ResultHolder result(PQexecParams(m_conn,
+                                         "SELECT indisprimary, indkey::text FROM pg_index WHERE indrelid = $1::oid "
+                                         "AND indisunique AND indpred IS NULL AND indexprs IS NULL",
+                                         1, nullptr, values, nullptr, nullptr, 0));
+        check(result.result, QStringLiteral("pg_index"));
+        std::vector<int> best;
+        bool bestPrimary = false;
+        for (int r = 0; r < PQntuples(result.result); ++r) {
+            const bool primary = PQgetvalue(result.result, r, 0)[0] == 't';
+            std::vector<int> numbers;
+            bool own = true;
+            for (const QByteArray &part : QByteArray(PQgetvalue(result.result, r, 1)).split(' ')) {
+                const int number = part.toInt();
+                own = own && meta.column(number);
+                numbers.push_back(number);
+            }
+            if (!own || numbers.empty())
+                continue;
+            if (best.empty() || (primary && !bestPrimary) || (primary == bestPrimary && numbers.size() < best.size())) {
+                best = numbers;
+                bestPrimary = primary;
+            }
+        }
+        for (ColumnMeta &column : meta.columns)
+            column.key = std::find(best.begin(), best.end(), column.number) != best.end();
+    }
+
+    QString m_qtName;
+    PGconn *m_conn;
+    std::unordered_map<QString, Prepared> m_prepared;
+    uint64_t m_serial = 0;
+    std::unordered_map<Oid, TableMeta> m_tables;
+    NameMap m_names;
+    bool m_namesRead = false;
+    ServerFailure m_pipelineFailure;
+};
+
+} // namespace
+
+std::unique_ptr<EngineSession> openPostgresServer(const QString &setting, Connection::OpenMode mode, int busyTimeout)
+{
+    const QString options = serverConnectOptions(setting);
+    const QString qtName = newQtConnectionName();
+    QString failure;
+    PGconn *handle = nullptr;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), qtName);
+        if (!db.isValid()) {
+            failure = QStringLiteral("Qt Sql has no PostgreSQL driver (package libqt6sql6-psql)");
+        } else {
+            db.setConnectOptions(options);
+            if (!db.open()) {
+                failure = db.lastError().databaseText().trimmed();
+                if (failure.isEmpty())
+                    failure = db.lastError().text();
+            } else {
+                const QVariant native = db.driver()->handle();
+                if (native.isValid() && (qstrcmp(native.typeName(), "PGconn*") == 0 || qstrcmp(native.typeName(), "pg_conn*") == 0))
+                    handle = *static_cast<PGconn *const *>(native.constData());
+                if (!handle)
+                    failure = QStringLiteral("The database driver gave no connection handle");
+            }
+        }
+        if (!failure.isEmpty())
+            db.close();
+    }
+    if (!failure.isEmpty()) {
+        QSqlDatabase::removeDatabase(qtName);
+        throw DbError(failure + QStringLiteral(" (") + setting + QLatin1Char(')'));
+    }
+    auto session = std::make_unique<PostgresSession>(qtName, handle);
+    session->configure(setting, mode, busyTimeout);
+    return session;
+}
+
+} // namespace plat::db

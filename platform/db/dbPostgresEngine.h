@@ -1,0 +1,27 @@
+// A PostgreSQL server behind a connection, for a team that shares one string database. Qt Sql's
+// QPSQL driver opens the connection; statements then go through the client library beneath it,
+// as the SQLite file's go through its engine handle, so parameters are bound, statements stay
+// prepared and batches travel in pipelines. The server is made to read like the file:
+//   - `?` placeholders (and `?N`) become the server's numbered ones;
+//   - a created table gets a `rowid` identity column as its last column, hidden from the
+//     table's columns, so the same statements address rows by rowid on both engines;
+//   - the collations NOCASE (declared on columns) and UNICODE_NOCASE (named in ORDER BY) are
+//     ICU collations that ignore letter case, and the domains DATETIME, CURRENCY and BLOB
+//     stand for the file's declared types; a connection creates them in its schema when they
+//     are missing, so schema statements are written once;
+//   - declared types read back as the file's names (VARCHAR(40), BOOLEAN, INTEGER ...),
+//     Boolean values as 0 and 1;
+//   - constraint, missing-table, missing-column and lock errors carry the file's messages.
+#pragma once
+
+#include "platform/db/dbEngine.h"
+
+#include <memory>
+
+namespace plat::db {
+
+// `setting` is a URI (postgresql://user@host:port/dbname) or keyword settings (host=... dbname=...).
+// Throws DbError with the server's message, or when the setting holds a password.
+std::unique_ptr<EngineSession> openPostgresServer(const QString &setting, Connection::OpenMode mode, int busyTimeout);
+
+} // namespace plat::db

@@ -1,0 +1,38 @@
+// Pages into one PDF file: each page is drawn through the same page rendering as the screen, on a
+// PDF page of the paper size its printer setup gives (margins recorded in the page layout), with
+// real text in embedded subset fonts, so the file can be searched and its text selected. The PDF
+// file device writes each job (or each group that asks for its own file) through one of these.
+// It belongs to report/devices: it uses the layers below it only.
+#pragma once
+
+#include <QString>
+#include <memory>
+
+class TppPage;
+
+class TppPDFRender {
+public:
+    // Positions are placed on a grid of this many points per inch: fine enough that no rounding
+    // shows, coarse enough to keep the coordinates short.
+    static constexpr int Resolution = 1200;
+
+    // The file is created when the first page is added.
+    explicit TppPDFRender(const QString &fileName, const QString &title = QString());
+    ~TppPDFRender();
+    TppPDFRender(const TppPDFRender &) = delete;
+    TppPDFRender &operator=(const TppPDFRender &) = delete;
+
+    // Draws the page as the next page of the file. A page without paper size is skipped. Raises
+    // EPrintError when the file cannot be written.
+    void AddPage(const TppPage &page);
+    // Completes the file; no page added leaves no file. Raises EPrintError when writing failed.
+    void Close();
+    int PageCount() const { return FPageCount; }
+
+private:
+    struct Surface;
+    QString FFileName;
+    QString FTitle;
+    std::unique_ptr<Surface> FSurface;
+    int FPageCount = 0;
+};

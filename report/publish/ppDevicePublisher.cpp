@@ -1,0 +1,400 @@
+#include "report/publish/ppDevicePublisher.h"
+
+#include "platform/streaming/ClassRegistry.h"
+#include "report/publish/ppDevice.h"
+#include "report/publish/ppDrwCmdPage.h"
+
+#include <algorithm>
+
+namespace {
+
+const TppPage *findPage(const std::vector<std::unique_ptr<TppPage>> &cache, int32_t pageNo)
+{
+    auto it = std::lower_bound(cache.begin(), cache.end(), pageNo,
+                               [](const std::unique_ptr<TppPage> &p, int32_t no) { return p->GetAbsolutePageNo() < no; });
+    return it != cache.end() && (*it)->GetAbsolutePageNo() == pageNo ? it->get() : nullptr;
+}
+
+// The page number a single-page or first-page request stands for when requests are merged.
+int32_t requestedPageOf(const TppPageRequest &request)
+{
+    return request.GetPageSetting() == psFirstPage ? 1 : request.GetPageRequested();
+}
+
+} // namespace
+
+TppPublisher::TppPublisher(plat::Component *owner) : TppCommunicator(owner) {}
+
+TppPublisher::~TppPublisher()
+{
+    BeforeDestruction();
+}
+
+void TppPublisher::Destroying()
+{
+    std::vector<TppDevice *> attached = FDevices;
+    for (const Stack &stack : FStacks)
+        for (TppDevice *device : stack.devices)
+            if (std::find(attached.begin(), attached.end(), device) == attached.end())
+                attached.push_back(device);
+    FDevices.clear();
+    FStacks.clear();
+    for (TppDevice *device : attached)
+        device->PublisherDestroyed();
+    FPageCache.clear();
+    TppCommunicator::Destroying();
+}
+
+template <class Action>
+void TppPublisher::broadcast(bool waitingOnly, Action action)
+{
+    std::lock_guard<std::recursive_mutex> guard(FLock);
+    // Walked by position on the live list: a device may detach itself from inside the action.
+    for (size_t i = 0; i < FDevices.size(); ++i) {
+        TppDevice *device = FDevices[i];
+        if (!device->GetActive() || (waitingOnly && !device->GetWaitingForPage()))
+            continue;
+        action(device);
+    }
+}
+
+void TppPublisher::StartJob()
+{
+    broadcast(false, [](TppDevice *d) { d->StartJob(); });
+}
+
+void TppPublisher::EndJob()
+{
+    FGeneratingPages = false;
+    try {
+        broadcast(false, [](TppDevice *d) { d->EndJob(); });
+    } catch (...) {
+        resetRequest();
+        throw;
+    }
+    resetRequest();
+}
+
+void TppPublisher::CancelJob()
+{
+    broadcast(true, [](TppDevice *d) { d->CancelJob(); });
+}
+
+void TppPublisher::ResetDevices()
+{
+    broadcast(false, [](TppDevice *d) { d->Reset(); });
+}
+
+void TppPublisher::resetRequest()
+{
+    FFirstPageRequest = true;
+    FPageRequest.Reset();
+}
+
+void TppPublisher::Publish()
+{
+    FRequestingPages = true;
+    FFirstPageRequest = true;
+    try {
+        broadcast(true, [this](TppDevice *d) {
+            d->DoOnPageRequest();
+            RequestPage(d->PageRequest());
+        });
+    } catch (...) {
+        FRequestingPages = false;
+        throw;
+    }
+    FRequestingPages = false;
+    FGeneratingPages = true;
+
+    if (FRequestingPages || FPageRequestsGranted)
+        return;
+    const bool granted = FPageRequest.GetPageSetting() == psNone || serveFromCache();
+    if (granted)
+        return;
+    if (OnPageRequest)
+        OnPageRequest(this, FPageRequest);
+    SendEventNotify(this, ppev::PublisherPageRequest);
+}
+
+void TppPublisher::RequestPage(const TppPageRequest &aPageRequest)
+{
+    if (!FFirstPageRequest && !FRequestingPages && !FGeneratingPages)
+        FFirstPageRequest = true;
+    FPageRequestsGranted = false;
+    if (FFirstPageRequest) {
+        FFirstPageRequest = false;
+        FPageRequest.Assign(aPageRequest);
+        return;
+    }
+    const TppPageSettingType merged = FPageRequest.GetPageSetting();
+    if (merged == psAll)
+        return;
+    if (merged == psNone) {
+        FPageRequest.Assign(aPageRequest);
+        return;
+    }
+    switch (aPageRequest.GetPageSetting()) {
+    case psSinglePage:
+    case psFirstPage: {
+        const int32_t given = requestedPageOf(aPageRequest);
+        const bool otherSingle = merged == psSinglePage && FPageRequest.GetPageRequested() != given;
+        const bool otherThanFirst = merged == psFirstPage && given != 1;
+        if (otherSingle || otherThanFirst) {
+            const int32_t mergedPage = requestedPageOf(FPageRequest);
+            FPageRequest.SetPageList({QString::number(mergedPage), QString::number(given)});
+            FPageRequest.SetPageSetting(psPageList);
+        } else if (merged == psPageList && !FPageRequest.GetPageList().contains(QString::number(given))) {
+            FPageRequest.PageList().append(QString::number(given));
+        }
+        break;
+    }
+    case psNone:
+        break;
+    default:
+        FPageRequest.SetPageSetting(psAll);
+        break;
+    }
+}
+
+bool TppPublisher::deliverCached(int32_t aAbsolutePageNo)
+{
+    TppPage *page = GetPageFromCache(aAbsolutePageNo);
+    if (!page)
+        return false;
+    // The cached page is handed out as it is: devices that keep a page copy it themselves.
+    ReceivePage(*page);
+    return true;
+}
+
+bool TppPublisher::serveFromCache()
+{
+    if (!FCachePages)
+        return false;
+    FReadingCache = true;
+    struct Replaying {
+        bool &flag;
+        ~Replaying() { flag = false; }
+    } replaying{FReadingCache};
+
+    switch (FPageRequest.GetPageSetting()) {
+    case psAll: {
+        if (!FReportCompleted || FPageCache.empty())
+            return false;
+        const int32_t count = FPageCache.front()->GetAbsolutePageCount();
+        if (GetPageCount() != count)
+            return false;
+        for (int32_t no = 1; no <= count; ++no)
+            deliverCached(no);
+        return true;
+    }
+    case psPageList: {
+        const QStringList pages = FPageRequest.GetPageList();
+        bool all = true;
+        for (const QString &entry : pages)
+            all = deliverCached(entry.toInt()) && all;
+        return all;
+    }
+    case psSinglePage:
+        return deliverCached(FPageRequest.GetPageRequested());
+    case psFirstPage:
+        return deliverCached(1);
+    case psLastPage:
+        return FReportCompleted && deliverCached(FAbsolutePageCount);
+    case psIncremental: {
+        const int32_t first = FPageRequest.GetPageRequested();
+        const int32_t increment = FPageRequest.GetPageIncrement();
+        int32_t no = first;
+        bool sawLast = false;
+        while (no - first < increment) {
+            const TppPage *page = findPage(FPageCache, no);
+            if (!page)
+                break;
+            sawLast = sawLast || page->GetLastPage();
+            deliverCached(no);
+            ++no;
+        }
+        if (sawLast || no - first >= increment)
+            return true;
+        // Generation continues from the first page the cache does not hold.
+        FPageRequest.SetPageRequested(no);
+        return false;
+    }
+    default:
+        return false;
+    }
+}
+
+void TppPublisher::ReceivePage(TppPage &aPage)
+{
+    if (FCachePages && !FReadingCache && aPage.GetFinal() && !aPage.GetCalculation())
+        cachePage(aPage);
+    broadcast(true, [&aPage](TppDevice *d) { d->ReceivePage(aPage); });
+    FPageRequestsGranted = ppAllPagesReceived(FPageRequest, aPage);
+    if (!FReportCompleted && aPage.GetLastPage()) {
+        FReportCompleted = true;
+        FAbsolutePageCount = aPage.GetAbsolutePageNo();
+    }
+    TppParameterList params;
+    params.Add(QStringLiteral("Page"), &aPage);
+    SendEventNotify(this, ppev::PublisherReceivePage, &params);
+}
+
+void TppPublisher::cachePage(const TppPage &aPage)
+{
+    auto copy = std::make_unique<TppPage>();
+    copy->Assign(aPage);
+    copy->SetCalculation(false);
+    const int32_t no = copy->GetAbsolutePageNo();
+    auto it = std::lower_bound(FPageCache.begin(), FPageCache.end(), no,
+                               [](const std::unique_ptr<TppPage> &p, int32_t n) { return p->GetAbsolutePageNo() < n; });
+    if (it != FPageCache.end() && (*it)->GetAbsolutePageNo() == no)
+        *it = std::move(copy);
+    else
+        FPageCache.insert(it, std::move(copy));
+    FCountFloor = std::max(FCountFloor, aPage.GetAbsolutePageCount());
+    int32_t &groupCount = FGroupPageCounts[aPage.GetControlGroupBreakNo()];
+    groupCount = std::max(groupCount, aPage.GetPageCount());
+}
+
+TppPage *TppPublisher::settled(TppPage *aPage) const
+{
+    if (!aPage || aPage->GetAbsolutePageCount() >= FCountFloor)
+        return aPage;
+    aPage->SetAbsolutePageCount(FCountFloor);
+    const int32_t groupCount = FGroupPageCounts.value(aPage->GetControlGroupBreakNo(), 0);
+    if (aPage->GetPageCount() < groupCount)
+        aPage->SetPageCount(groupCount);
+    if (aPage->HasUpdateables())
+        aPage->Update(nullptr);
+    return aPage;
+}
+
+TppPage *TppPublisher::GetPage(int aIndex) const
+{
+    return settled(FPageCache.at(static_cast<size_t>(aIndex)).get());
+}
+
+void TppPublisher::Reset()
+{
+    Clear();
+    resetRequest();
+    SendEventNotify(this, ppev::PublisherReset);
+}
+
+void TppPublisher::Clear()
+{
+    FReportCompleted = false;
+    FAbsolutePageCount = 0;
+    FPageRequestsGranted = false;
+    FPageCache.clear();
+    FCountFloor = 0;
+    FGroupPageCounts.clear();
+}
+
+TppPage *TppPublisher::GetPageFromCache(int32_t aAbsolutePageNo) const
+{
+    return settled(const_cast<TppPage *>(findPage(FPageCache, aAbsolutePageNo)));
+}
+
+bool TppPublisher::PagesEqual(const TppPublisher &aPublisher) const
+{
+    if (!FCachePages || !aPublisher.FCachePages)
+        throw EPrintError(QStringLiteral("TppPublisher.PagesEqual: Cache pages must be set to true."));
+    if (FPageCache.size() != aPublisher.FPageCache.size())
+        return false;
+    for (int i = 0; i < GetPageCount(); ++i)
+        if (!GetPage(i)->EqualTo(*aPublisher.GetPage(i)))
+            return false;
+    return true;
+}
+
+QString TppPublisher::GetPrintMessage() const
+{
+    for (const TppDevice *device : FDevices)
+        if (!device->GetStatus().isEmpty())
+            return device->GetStatus();
+    return {};
+}
+
+void TppPublisher::SetPrintMessage(const QString &aMessage)
+{
+    for (TppDevice *device : FDevices)
+        device->SetStatus(aMessage);
+}
+
+bool TppPublisher::OnlyScreenDevicesConnected() const
+{
+    return std::all_of(FDevices.begin(), FDevices.end(), [](const TppDevice *d) {
+        const QString name = d->ClassName();
+        return name.compare(QLatin1String("TppScreenDevice"), Qt::CaseInsensitive) == 0 ||
+               name.compare(QLatin1String("TppScrollableScreenDevice"), Qt::CaseInsensitive) == 0;
+    });
+}
+
+TppPublisher::Stack *TppPublisher::findStack(const QString &name)
+{
+    for (Stack &stack : FStacks)
+        if (stack.name == name)
+            return &stack;
+    return nullptr;
+}
+
+bool TppPublisher::isStacked(const TppDevice *aDevice) const
+{
+    for (const Stack &stack : FStacks)
+        if (std::find(stack.devices.begin(), stack.devices.end(), aDevice) != stack.devices.end())
+            return true;
+    return false;
+}
+
+void TppPublisher::AddDevice(TppDevice *aDevice)
+{
+    if (!aDevice || std::find(FDevices.begin(), FDevices.end(), aDevice) != FDevices.end() || isStacked(aDevice))
+        return;
+    if (aDevice->GetStackable()) {
+        Stack *stack = findStack(aDevice->GetStackName());
+        if (!stack)
+            stack = &FStacks.emplace_back(Stack{aDevice->GetStackName(), {}});
+        if (!stack->devices.empty())
+            std::erase(FDevices, stack->devices.back());
+        stack->devices.push_back(aDevice);
+    }
+    FDevices.push_back(aDevice);
+    aDevice->FPublisher = this;
+}
+
+void TppPublisher::RemoveDevice(TppDevice *aDevice)
+{
+    if (!aDevice)
+        return;
+    for (auto stack = FStacks.begin(); stack != FStacks.end(); ++stack) {
+        auto it = std::find(stack->devices.begin(), stack->devices.end(), aDevice);
+        if (it == stack->devices.end())
+            continue;
+        const bool onTop = std::next(it) == stack->devices.end();
+        stack->devices.erase(it);
+        if (onTop) {
+            std::erase(FDevices, aDevice);
+            if (!stack->devices.empty())
+                FDevices.push_back(stack->devices.back());
+        }
+        if (stack->devices.empty())
+            FStacks.erase(stack);
+        aDevice->FPublisher = nullptr;
+        return;
+    }
+    std::erase(FDevices, aDevice);
+    aDevice->FPublisher = nullptr;
+}
+
+void ppRegisterPublisherClass()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        ppRegisterRelativeClasses();
+        plat::ClassBuilder<TppPublisher>(QStringLiteral("TppPublisher"), QStringLiteral("TppCommunicator"))
+            .Boolean(QStringLiteral("CachePages"), &TppPublisher::GetCachePages, &TppPublisher::SetCachePages)
+            .Register();
+    });
+}

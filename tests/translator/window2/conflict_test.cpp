@@ -1,0 +1,46 @@
+// Two translators on one database: a post that meets a string the other translator changed
+// since it was read asks which text to keep, and keeps exactly that one.
+
+#include "window2_fixture.h"
+
+#include <QTest>
+
+class ConflictTest : public Window2Test, public ::testing::WithParamInterface<FvDbFixture::Engine> {
+protected:
+    FvDbFixture::Engine engine() const override { return GetParam(); }
+};
+
+TEST_P(ConflictTest, ARefusedPostOffersTheirsOrMine)
+{
+    struct Case {
+        bool keepMine;
+        const char *stored;
+    };
+    for (const Case &c : {Case{true, "Imprimez"}, Case{false, "Imprimer (autre)"}}) {
+        SCOPED_TRACE(c.keepMine ? "keep mine" : "keep theirs");
+        db->connection().exec("UPDATE \"fvPrint\" SET \"String\" = 'Imprimer' WHERE \"Language\" = 'lgFrench' AND \"IDNo\" = 2");
+        openWindow();
+        ASSERT_TRUE(w->tblTranslation->locate("IDNo", 2));
+        w->dbeTranslationString->setFocus();
+        QTest::keyClick(w->dbeTranslationString, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(w->dbeTranslationString, "Imprimez");
+
+        // The other translator stores the same string first.
+        db->connection().exec(
+            "UPDATE \"fvPrint\" SET \"String\" = 'Imprimer (autre)' WHERE \"Language\" = 'lgFrench' AND \"IDNo\" = 2");
+        const qsizetype askedBefore = boxes->texts(Kind::YesNo).size();
+        boxes->answerYesNo(c.keepMine);
+        QTest::keyClick(w->dbeTranslationString, Qt::Key_Return);
+
+        const QStringList asked = boxes->texts(Kind::YesNo);
+        ASSERT_EQ(asked.size(), askedBefore + 1);
+        EXPECT_TRUE(asked.back().contains("Theirs: \"Imprimer (autre)\"")) << asked.back().toStdString();
+        EXPECT_TRUE(asked.back().contains("Yours: \"Imprimez\"")) << asked.back().toStdString();
+        EXPECT_EQ(storedRows("fvPrint", "lgFrench").at(1), QString("2 %1 0").arg(c.stored));
+        EXPECT_TRUE(gridRows().contains(QString("2 %1").arg(c.stored))) << gridRows().join(", ").toStdString();
+        EXPECT_TRUE(takeErrors().isEmpty());
+        closeWindow();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, ConflictTest, ::testing::ValuesIn(FvDbFixture::engines()), FvDbFixture::engineName);
