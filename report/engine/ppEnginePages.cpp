@@ -81,7 +81,6 @@ TppEngine::TppEngine(TppCustomReport &report)
 {
     SetCacheRecordSize(int32_t(sizeof(EngineRecord)));
     installGenerationInfoProvider();
-    runningEngines()[&report] = this;
 }
 
 TppEngine::~TppEngine()
@@ -104,6 +103,8 @@ void TppEngine::RequestPage(const TppPageRequest &aPageRequest)
         return;
     SetPrinting(true);
     FReport.SetPrinting(true);
+    // The texts of the report read their page numbers from the engine generating it.
+    runningEngines()[&FReport] = this;
     FPageRequest = aPageRequest;
     // The caller's view of the data comes back when the request is served.
     TppDataPipeline *master = FReport.GetDataPipeline();
@@ -118,15 +119,22 @@ void TppEngine::RequestPage(const TppPageRequest &aPageRequest)
         }
     } finish{this};
 
-    if (FReport.GetPassSetting() == psTwoPass && !(IsInitialized() && FFirstPassCompleted)) {
-        const TppPageSettingType setting = FPageRequest.GetPageSetting();
-        FPageRequest.SetPageSetting(psAll);
-        generate();
-        FPageRequest.SetPageSetting(setting);
-        if (!GetStopPrinting())
+    try {
+        if (FReport.GetPassSetting() == psTwoPass && !(IsInitialized() && FFirstPassCompleted)) {
+            const TppPageSettingType setting = FPageRequest.GetPageSetting();
+            FPageRequest.SetPageSetting(psAll);
             generate();
-    } else {
-        generate();
+            FPageRequest.SetPageSetting(setting);
+            if (!GetStopPrinting())
+                generate();
+        } else {
+            generate();
+        }
+    } catch (const std::exception &error) {
+        // The report cancels the devices' job and raises "Cannot generate report." with the cause
+        // (or, with silent errors, only stops the run).
+        FReport.RaiseException(error);
+        return;
     }
     if (masterOpen && master->GetActive()) {
         restorePipeline(master, callerMaster);
@@ -248,6 +256,10 @@ void TppEngine::init()
         }
     }
     FCacheManager->ResetCacheWithObjectList(cacheables);
+    // A component removed from its band after the run leaves the cache with it.
+    for (TppCacheable *cacheable : cacheables)
+        if (cacheable != this)
+            FCacheManager->AddNotify(cacheable);
 
     checkNoData();
     FCalcsOutOfSync = true;
@@ -293,7 +305,7 @@ void TppEngine::openDataPipelines()
             QString message = pipeline->GetUserName() + QStringLiteral(": ") + ppLoadStr(40);
             if (!dataError.isEmpty())
                 message += QStringLiteral("\n\n") + dataError;
-            throw EPrintError(ppLoadStr(1023) + message);
+            throw EPrintError(message);
         }
         pipeline->First();
     }
@@ -535,16 +547,14 @@ void TppEngine::beforePass()
         setState(esSecondPass, true);
         if (!FSecondPassStarted) {
             FSecondPassStarted = true;
-            if (FReport.OnStartSecondPass)
-                FReport.OnStartSecondPass(&FReport);
+            reportEvent(FReport.OnStartSecondPass, ppev::StartSecondPass);
         }
     } else {
         setState(esSecondPass, false);
         setState(esFirstPass, true);
         if (!FFirstPassStarted) {
             FFirstPassStarted = true;
-            if (FReport.OnStartFirstPass)
-                FReport.OnStartFirstPass(&FReport);
+            reportEvent(FReport.OnStartFirstPass, ppev::StartFirstPass);
         }
     }
 }
@@ -555,12 +565,10 @@ void TppEngine::afterPass()
         return;
     if (hasState(esFirstPass) && !FFirstPassCompleted2) {
         FFirstPassCompleted2 = true;
-        if (FReport.OnEndFirstPass)
-            FReport.OnEndFirstPass(&FReport);
+        reportEvent(FReport.OnEndFirstPass, ppev::EndFirstPass);
     } else if (hasState(esSecondPass) && !FSecondPassCompleted) {
         FSecondPassCompleted = true;
-        if (FReport.OnEndSecondPass)
-            FReport.OnEndSecondPass(&FReport);
+        reportEvent(FReport.OnEndSecondPass, ppev::EndSecondPass);
     }
 }
 
@@ -612,10 +620,18 @@ void TppEngine::generatePage(int32_t pageNo)
         ProcessMessages();
     }
     if (!FPageComplete && FAllDataTraversed && !GetStopPrinting()) {
-        FBandListIndex = phSummary;
-        setState(esPrintingSummary, true);
-        generateBands(lsSummary, FBandIndex);
-        setState(esPrintingSummary, false);
+        if (FBandListIndex != phSummary) {
+            FBandListIndex = phSummary;
+            FBandIndex = 0;
+        }
+        // A summary on a page of its own breaks the page once when something else printed on it.
+        if (FBandIndex == 0 && FPageStarted && hasNewPageBand(FBandLists[lsSummary])) {
+            finishPage();
+        } else {
+            setState(esPrintingSummary, true);
+            generateBands(lsSummary, FBandIndex);
+            setState(esPrintingSummary, false);
+        }
     }
     if (!FPageComplete && !GetStopPrinting())
         finishPage();
@@ -627,8 +643,7 @@ void TppEngine::startPage()
     FPageStarted = false;
     if (pageNo == 1)
         AnnounceEvent(ppev::EngineFirstPage);
-    if (FReport.OnStartPage)
-        FReport.OnStartPage(&FReport);
+    reportEvent(FReport.OnStartPage, ppev::StartPage);
     if (pageNo == 1)
         FPrintCondition |= pppcOnTraversal;
 
@@ -653,7 +668,7 @@ void TppEngine::startPage()
         band->PageStart();
     }
     // A one-column report starts its only column with the page.
-    FReport.SendEventNotify(&FReport, ppev::StartColumn);
+    reportEvent(FReport.OnStartColumn, ppev::StartColumn);
 
     const int32_t phase = FBandListIndex;
     const int32_t index = FBandIndex;
@@ -663,9 +678,14 @@ void TppEngine::startPage()
     FPrintPosRect.Top = FPrintPosRect.Bottom = pageDef.mmMarginTop;
     if (FPrintCondition & pppcStartOfReport) {
         setState(esPrintingTitle, true);
-        if (!generateBands(phTitle, 0))
-            FPrintCondition &= ~TppPrintConditions(pppcStartOfReport);
+        const bool titleOutOfSpace = generateBands(phTitle, 0);
         setState(esPrintingTitle, false);
+        if (!titleOutOfSpace) {
+            FPrintCondition &= ~TppPrintConditions(pppcStartOfReport);
+            // A title on a page of its own ends the page it printed on.
+            if (!FPageComplete && hasNewPageBand(FBandLists[phTitle]))
+                finishPage();
+        }
     }
     if (!FPageComplete)
         generateBands(phPageHeader, 0);
@@ -750,6 +770,7 @@ void TppEngine::finishPage()
     for (int i = 0; i < FReport.GetBandCount(); ++i)
         if (auto *band = dynamic_cast<TppCustomBand *>(FReport.GetBands(i)))
             band->BandEngine().FinishPage();
+    finishColumn();
     if (!(FPrintCondition & pppcEndOfPage)) {
         FPrintCondition |= pppcEndOfPage;
         generateBands(lsPageFooter, 0);
@@ -774,6 +795,47 @@ void TppEngine::finishPage()
         AfterSendPage(this);
     AnnounceEvent(ppev::EnginePageSent);
     FPrintCondition &= ~TppPrintConditions(pppcEndOfPage);
+}
+
+bool TppEngine::hasNewPageBand(const std::vector<TppCustomBand *> &list)
+{
+    return std::any_of(list.begin(), list.end(), [](const TppCustomBand *band) {
+        const auto *reportBand = dynamic_cast<const TppReportBand *>(band);
+        return reportBand && reportBand->GetVisible() && reportBand->GetNewPage();
+    });
+}
+
+void TppEngine::finishColumn()
+{
+    // The one column of the page ends: its footers take the room reserved for them above the
+    // page footers, directly below the last band or, aligned to the bottom, at the bottom.
+    const auto &footers = FBandLists[lsColumnFooter];
+    if (!footers.empty()) {
+        int32_t reserved = 0;
+        bool alignToBottom = false;
+        for (const TppCustomBand *band : footers)
+            if (band->GetVisible()) {
+                reserved += band->GetmmHeight();
+                if (const auto *footer = dynamic_cast<const TppColumnFooterBand *>(band))
+                    alignToBottom = alignToBottom || footer->GetAlignToBottom();
+            }
+        if (alignToBottom) {
+            const int32_t top = GetPageBottom() - reserved;
+            SetPrintPosition(FPrintPosRect.Left, top, FPrintPosRect.Right, top);
+        }
+        FPrintCondition |= pppcEndOfColumn;
+        generateBands(lsColumnFooter, 0);
+        FPrintCondition &= ~TppPrintConditions(pppcEndOfColumn);
+    }
+    reportEvent(FReport.OnEndColumn, ppev::EndColumn);
+}
+
+void TppEngine::reportEvent(const TppCustomReport::TNotifyEvent &handler, int eventID)
+{
+    // The report's handler first, then the same moment to the report's listeners.
+    if (handler)
+        handler(&FReport);
+    FReport.SendEventNotify(&FReport, eventID);
 }
 
 std::vector<int32_t> TppEngine::progressMark() const

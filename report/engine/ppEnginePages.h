@@ -130,6 +130,9 @@ private:
     bool generateBands(int listIndex, int fromIndex);
     void finishPage();
     void removeLastPageBands();
+    void finishColumn();
+    static bool hasNewPageBand(const std::vector<TppCustomBand *> &list);
+    void reportEvent(const std::function<void(TppCustomReport *)> &handler, int eventID);
     void addNoDataMessage();
     void sendPage();
     void stampPage();

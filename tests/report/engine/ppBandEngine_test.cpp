@@ -168,6 +168,52 @@ TEST_F(BandEngineTest, AFixedPositionAlreadyPassedPrintsWhereTheBandIsInsteadOfA
     EXPECT_EQ(commands[0]->GetTop(), kBodyTop + 50000);
 }
 
+// The texts of every drawn page, page by page: "title 1 2 3 | summary".
+struct OwnPageCase {
+    const char *name;
+    bool titleNewPage;
+    bool summaryNewPage;
+    const char *expected;
+};
+
+class PagesOfTheirOwn : public EngineFixture, public ::testing::WithParamInterface<OwnPageCase> {};
+
+TEST_P(PagesOfTheirOwn, TitleAndSummary)
+{
+    const OwnPageCase &c = GetParam();
+    useRecords(3);
+    auto *title = addBand<TppTitleBand>();
+    title->SetNewPage(c.titleNewPage);
+    labelOn(title, QStringLiteral("title"), 0, 4000);
+    auto *detail = addBand<TppDetailBand>();
+    detail->SetmmHeight(4500);
+    recordNumberOn(detail, 0, 4500);
+    auto *summary = addBand<TppSummaryBand>();
+    summary->SetNewPage(c.summaryNewPage);
+    labelOn(summary, QStringLiteral("summary"), 0, 4000);
+    // The column footer closes every page's column, above the page footer.
+    auto *columnFooter = addBand<TppColumnFooterBand>();
+    columnFooter->SetmmHeight(3000);
+    labelOn(columnFooter, QStringLiteral("end"), 0, 3000);
+
+    request(psAll);
+
+    QStringList described;
+    for (const TppPage *page : drawnPages()) {
+        described << textsOf(*page).join(QLatin1Char(' '));
+        const auto footer = commandsOf(*page, columnFooter);
+        ASSERT_EQ(footer.size(), 1u);
+    }
+    EXPECT_EQ(described.join(QStringLiteral(" | ")), QString::fromLatin1(c.expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PagesOfTheirOwn,
+                         ::testing::Values(OwnPageCase{"Neither", false, false, "title 1 2 3 summary end"},
+                                           OwnPageCase{"Title", true, false, "title end | 1 2 3 summary end"},
+                                           OwnPageCase{"Summary", false, true, "title 1 2 3 end | summary end"},
+                                           OwnPageCase{"Both", true, true, "title end | 1 2 3 end | summary end"}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
 // Bands that can never fit stop the run with the library's message after at most three empty
 // pages, instead of feeding pages for ever.
 struct NeverFits {
@@ -193,8 +239,8 @@ TEST_P(BandThatNeverFits, StopsWithAPrintError)
         request(psAll);
         FAIL() << "generation did not stop";
     } catch (const EPrintError &error) {
-        EXPECT_EQ(QString::fromUtf8(error.what()), ppLoadStr(44));
-        EXPECT_EQ(QString::fromUtf8(error.what()), QStringLiteral("Band height cannot exceed page height."));
+        EXPECT_EQ(error.Message(), ppLoadStr(1023) + QStringLiteral("\n\n") + ppLoadStr(44));
+        EXPECT_EQ(ppLoadStr(44), QStringLiteral("Band height cannot exceed page height."));
     }
     EXPECT_LE(pages.size(), 3u);
 }
