@@ -7,6 +7,7 @@
 #include "report/engine/ppDetailBandEngine.h"
 #include "report/engine/ppReport.h"
 #include "report/model/ppBands.h"
+#include "report/model/ppStrtch.h"
 #include "report/publish/ppDrwCmdPage.h"
 
 #include <algorithm>
@@ -857,6 +858,10 @@ std::vector<int32_t> TppEngine::progressMark() const
             mark.push_back(int32_t(band->GetOverFlow()) | int32_t(band->GetPartialGeneration()) << 1
                            | int32_t(band->GetPrintPositionBreak()) << 2);
             mark.push_back(band->BandEngine().GetCachedCount());
+            // A stretching component continuing over pages moves on through its content.
+            for (int j = 0; j < band->GetObjectCount(); ++j)
+                if (const auto *stretchable = dynamic_cast<const TppStretchable *>(band->GetObject(j)))
+                    mark.push_back(stretchable->GetContentPosition());
         }
     return mark;
 }

@@ -1,6 +1,7 @@
 #include "EngineFixture.h"
 
 #include "report/base/ppLanguage.h"
+#include "report/model/ppStrtch.h"
 
 #include <functional>
 
@@ -166,6 +167,62 @@ TEST_F(BandEngineTest, AFixedPositionAlreadyPassedPrintsWhereTheBandIsInsteadOfA
     const auto commands = commandsOf(*drawnPages()[0], detail);
     ASSERT_EQ(commands.size(), 1u);
     EXPECT_EQ(commands[0]->GetTop(), kBodyTop + 50000);
+}
+
+// A stretching component of numbered 5 mm lines; each part it prints reads "first-last".
+class LineList : public TppStretchable {
+public:
+    using TppStretchable::TppStretchable;
+    ~LineList() override { BeforeDestruction(); }
+    int32_t lines = 0;
+
+protected:
+    bool LayoutContent(int32_t from, int32_t available, int32_t &to, int32_t &height) override
+    {
+        to = std::min(lines, from + available / 5000);
+        height = (to - from) * 5000;
+        return to == lines;
+    }
+    std::unique_ptr<TppDrawCommand> CreateDrawCommand() override
+    {
+        auto text = std::make_unique<TppDrawText>();
+        text->SetText(QStringLiteral("%1-%2").arg(GetPrintedFrom() + 1).arg(GetPrintedTo()));
+        text->SetTop(GetPrintPosRect().Top);
+        text->SetHeight(GetSpaceUsed());
+        return text;
+    }
+};
+
+TEST_F(BandEngineTest, AStretchingComponentContinuesOnTheNextPageWithWhatShiftsBelowIt)
+{
+    // 60 lines per record; 53 fit on an empty page body.
+    useRecords(2);
+    auto *detail = addBand<TppDetailBand>();
+    detail->SetPrintHeight(phDynamic);
+    detail->SetmmHeight(9000);
+    auto *list = addTo<LineList>(detail, 0, 5000);
+    list->lines = 60;
+    list->SetStretch(true);
+    auto *after = labelOn(detail, QStringLiteral("after"), 5000, 4000);
+    after->SetShiftWithParent(true);
+
+    request(psAll);
+
+    QStringList described;
+    for (const TppPage *page : drawnPages())
+        described << textsOf(*page, detail).join(QLatin1Char(' '));
+    EXPECT_EQ(described, (QStringList{"1-53", "54-60 after 1-45", "46-60 after"}));
+    // The label keeps its designed distance below the lines that printed.
+    const auto second = commandsOf(*drawnPages()[1], detail);
+    ASSERT_EQ(second.size(), 3u);
+    EXPECT_EQ(second[0]->GetTop(), kBodyTop);
+    EXPECT_EQ(second[1]->GetTop(), kBodyTop + 7 * 5000);
+
+    // Made again from the state cache, the middle page continues exactly where it did.
+    pages.clear();
+    request(psSinglePage, 2);
+    ASSERT_EQ(drawnPages().size(), 1u);
+    EXPECT_EQ(textsOf(*drawnPages()[0], detail).join(QLatin1Char(' ')), QStringLiteral("54-60 after 1-45"));
 }
 
 // The texts of every drawn page, page by page: "title 1 2 3 | summary".
