@@ -280,6 +280,7 @@ struct NeverFits {
 
 class BandThatNeverFits : public EngineFixture, public ::testing::WithParamInterface<NeverFits> {
 public:
+    using EngineFixture::addBand;
     using EngineFixture::labelOn;
 };
 
@@ -316,7 +317,11 @@ INSTANTIATE_TEST_SUITE_P(
                                                                   kPageBottom - kBodyTop);
                   }},
         NeverFits{"FooterTallerThanThePage",
-                  [](EngineFixture &, TppDetailBand &, TppFooterBand &footer) { footer.SetmmHeight(279401); }}),
+                  [](EngineFixture &, TppDetailBand &, TppFooterBand &footer) { footer.SetmmHeight(279401); }},
+        NeverFits{"HeaderTallerThanTheBody",
+                  [](EngineFixture &f, TppDetailBand &, TppFooterBand &) {
+                      static_cast<BandThatNeverFits &>(f).addBand<TppHeaderBand>()->SetmmHeight(kPageBottom - kBodyTop);
+                  }}),
     [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
