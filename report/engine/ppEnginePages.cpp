@@ -107,10 +107,16 @@ void TppEngine::RequestPage(const TppPageRequest &aPageRequest)
     // The texts of the report read their page numbers from the engine generating it.
     runningEngines()[&FReport] = this;
     FPageRequest = aPageRequest;
-    // The caller's view of the data comes back when the request is served.
-    TppDataPipeline *master = FReport.GetDataPipeline();
-    const bool masterOpen = master && master->GetActive();
-    const TppDataPipelineSaveRec callerMaster = masterOpen ? savePipeline(master) : TppDataPipelineSaveRec{};
+    // The caller's view of the data (the report's and the detail band's pipelines) comes back when
+    // the request is served.
+    std::vector<std::pair<TppDataPipeline *, TppDataPipelineSaveRec>> callerPositions;
+    TppDataPipeline *detailPipeline = nullptr;
+    if (auto *detail = dynamic_cast<TppDetailBand *>(FReport.GetBand(btDetail)))
+        detailPipeline = detail->GetDataPipeline();
+    for (TppDataPipeline *pipeline : {FReport.GetDataPipeline(), detailPipeline})
+        if (pipeline && pipeline->GetActive()
+            && std::none_of(callerPositions.begin(), callerPositions.end(), [pipeline](const auto &p) { return p.first == pipeline; }))
+            callerPositions.emplace_back(pipeline, savePipeline(pipeline));
     struct Finish {
         TppEngine *engine;
         ~Finish()
@@ -137,10 +143,12 @@ void TppEngine::RequestPage(const TppPageRequest &aPageRequest)
         FReport.RaiseException(error);
         return;
     }
-    if (masterOpen && master->GetActive()) {
-        restorePipeline(master, callerMaster);
-        if (callerMaster.FBookmarked)
-            master->FreeBookmark(callerMaster.FBookmark);
+    for (const auto &[pipeline, position] : callerPositions) {
+        if (!pipeline->GetActive())
+            continue;
+        restorePipeline(pipeline, position);
+        if (position.FBookmarked)
+            pipeline->FreeBookmark(position.FBookmark);
     }
 }
 
@@ -223,8 +231,11 @@ void TppEngine::init()
         return;
     }
     if (!FMainReportStarted) {
+        AnnounceEvent(ppev::EngineMainReportStarting);
+        FReport.NotifyModulesPrintBegin();
         openDataPipelines();
         FMainReportStarted = true;
+        AnnounceEvent(ppev::EngineMainReportStarted);
     }
     FPrintCondition = 0;
     SetEngineState(0);

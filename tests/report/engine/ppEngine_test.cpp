@@ -107,6 +107,29 @@ TEST_F(EngineFixture, LaterRequestsRegenerateOnlyWhatTheStateCacheCannotSupply)
     EXPECT_EQ(textsOf(*pages[0].Copy, detail), QStringList{"500"});
 }
 
+TEST_F(EngineFixture, ARunStartsOnceAndGivesTheCallerItsRecordBack)
+{
+    TppDBPipeline &pipeline = useRecords(150);
+    auto *detail = addBand<TppDetailBand>();
+    detail->SetmmHeight(4500);
+    recordNumberOn(detail, 0, 4500);
+    EventRecorder recorder{ppev::EngineMainReportStarting, ppev::EngineMainReportStarted};
+    run().AddEventNotify(&recorder);
+    pipeline.Open();
+    pipeline.First();
+    for (int i = 0; i < 6; ++i)
+        pipeline.Next();
+
+    request(psSinglePage, 3);
+    request(psSinglePage, 1);
+
+    // The caller still stands on record 7; the run started once for both requests.
+    EXPECT_EQ(pipeline.GetFieldValue(QStringLiteral("n")).toInt(), 7);
+    EXPECT_EQ(recorder.count(ppev::EngineMainReportStarting), 1);
+    EXPECT_EQ(recorder.count(ppev::EngineMainReportStarted), 1);
+    EXPECT_EQ(textsOf(*drawnPages().back(), detail).first(), QStringLiteral("1"));
+}
+
 TEST_F(EngineFixture, APrintRunGoesFromTheReportThroughItsEngineAndPublisherToTheDevice)
 {
     // 150 records of 4.5 mm under a 10 mm header: three pages, the header saying which.
