@@ -1,6 +1,5 @@
 #include "report/engine/ppEnginePages.h"
 
-#include "platform/ui/Application.h"
 #include "report/base/ppCacheManager.h"
 #include "report/base/ppLanguage.h"
 #include "report/data/ppDB.h"
@@ -165,7 +164,7 @@ void TppEngine::generate()
         generatePage(pageNo);
         afterPass();
         pageNo = getNextPage();
-        ProcessMessages();
+        processMessagesNow();
     }
 }
 
@@ -1022,7 +1021,17 @@ void TppEngine::AnnounceEvent(int eventID)
 
 void TppEngine::ProcessMessages()
 {
-    plat::processMessages();
+    // Between components and bands the windows are served at most every few milliseconds (a
+    // round of the event loop costs more than placing a band); every page serves them.
+    if (FMessagesTimer.isValid() && FMessagesTimer.elapsed() < kMessageInterval)
+        return;
+    processMessagesNow();
+}
+
+void TppEngine::processMessagesNow()
+{
+    FReport.ProcessMessages();
+    FMessagesTimer.start();
 }
 
 // --- data ---------------------------------------------------------------------------------------------

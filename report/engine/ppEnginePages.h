@@ -16,6 +16,7 @@
 #include "report/publish/ppDevicePageRequest.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <array>
 #include <memory>
 #include <vector>
@@ -115,6 +116,7 @@ private:
     QString GetSearchDescription() const override { return {}; }
 
     void generate();
+    void processMessagesNow();
     void init();
     void openDataPipelines();
     void sortBands();
@@ -195,6 +197,8 @@ private:
     TppDataPipelineSaveRec FRestoreDetailState;
     std::array<std::vector<TppCustomBand *>, lsCount> FBandLists;
     std::vector<int32_t> FPageStartMark;
+    QElapsedTimer FMessagesTimer;
+    static constexpr qint64 kMessageInterval = 10; // milliseconds
     int32_t FPagesWithoutProgress = 0;
 
 public:
