@@ -159,6 +159,25 @@ TEST_F(EngineFixture, APrintRunGoesFromTheReportThroughItsEngineAndPublisherToTh
     device.SetPublisher(nullptr);
 }
 
+TEST_F(EngineFixture, APageMadeAgainSuppressesTheValuesItSuppressedTheFirstTime)
+{
+    // Page 2 begins with record 60, whose run of 20 began on page 1: its value is not repeated.
+    useRecords(150);
+    auto *detail = addBand<TppDetailBand>();
+    detail->SetmmHeight(4500);
+    recordNumberOn(detail, 0, 4500, QStringLiteral("g"))->SetSuppressRepeatedValues(true);
+
+    request(psAll);
+    ASSERT_EQ(drawnPages().size(), 3u);
+    const QStringList second = textsOf(*drawnPages()[1], detail);
+    EXPECT_EQ(second, (QStringList{"3", "4", "5"}));
+
+    pages.clear();
+    request(psSinglePage, 2);
+    ASSERT_EQ(drawnPages().size(), 1u);
+    EXPECT_EQ(textsOf(*drawnPages()[0], detail), second);
+}
+
 // --- the String Sets report ---
 
 const QString stringSetsSql = QStringLiteral(
