@@ -618,7 +618,11 @@ void TppEngine::generatePage(int32_t pageNo)
     }
 
     while (FBandListIndex <= phGroupFooter && !FPageComplete && !GetStopPrinting()) {
-        const bool outOfSpace = generateBands(FBandListIndex, FBandIndex);
+        // A blank report without data prints its headers, footers and summary, no details.
+        const bool skipDetails = FBandListIndex == phDetail && hasState(esNoData);
+        const bool outOfSpace = !skipDetails && generateBands(FBandListIndex, FBandIndex);
+        if (skipDetails && FLastBand && (FLastBand->GetPrintCondition() & pppcOnTraversal))
+            FLastBandGenerated = true;
         if (GetStopPrinting())
             return;
         if (!outOfSpace) {

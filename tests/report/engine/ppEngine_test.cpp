@@ -178,6 +178,44 @@ TEST_F(EngineFixture, APageMadeAgainSuppressesTheValuesItSuppressedTheFirstTime)
     EXPECT_EQ(textsOf(*drawnPages()[0], detail), second);
 }
 
+class BlankReport : public EngineFixture, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(BlankReport, WithoutDataSaysSoInTheMiddleOfWhatPrinted)
+{
+    const bool withSummary = GetParam();
+    useRecords(0);
+    report->SetNoDataBehaviors(ppNoData(ndBlankReport) | ppNoData(ndMessageOnPage));
+    auto *header = addBand<TppHeaderBand>();
+    header->SetmmHeight(10000);
+    labelOn(header, QStringLiteral("header"), 0, 5000);
+    auto *detail = addBand<TppDetailBand>();
+    detail->SetmmHeight(4500);
+    recordNumberOn(detail, 0, 4500);
+    if (withSummary) {
+        auto *summary = addBand<TppSummaryBand>();
+        summary->SetmmHeight(4000);
+        labelOn(summary, QStringLiteral("summary"), 0, 4000);
+    }
+
+    request(psAll);
+
+    // One page: the header (and summary), no detail, and the message.
+    ASSERT_EQ(drawnPages().size(), 1u);
+    const TppPage &page = *drawnPages()[0];
+    EXPECT_EQ(textsOf(page), withSummary ? (QStringList{"header", "summary", "No Data Found"})
+                                         : (QStringList{"header", "No Data Found"}));
+    const auto *message = dynamic_cast<const TppDrawText *>(page.GetDrawCommandForIndex(page.GetDrawCommandCount() - 1));
+    ASSERT_NE(message, nullptr);
+    // Centred across the printable width and over the space the bands used, from the paper's corner.
+    const int32_t width = ppToMMThousandths(110, utScreenPixels, pprtHorizontal, nullptr);
+    const int32_t height = ppToMMThousandths(18, utScreenPixels, pprtVertical, nullptr);
+    EXPECT_EQ(message->GetLeft(), (203200 - width) / 2);
+    EXPECT_EQ(message->GetTop(), (kBodyTop + 10000 + (withSummary ? 4000 : 0) - height) / 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BlankReport, ::testing::Values(true, false),
+                         [](const auto &info) { return std::string(info.param ? "WithSummary" : "WithoutSummary"); });
+
 // --- the String Sets report ---
 
 const QString stringSetsSql = QStringLiteral(
