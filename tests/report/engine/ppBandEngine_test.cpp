@@ -176,6 +176,21 @@ TEST_F(BandEngineTest, BandsPerRecordPrintsEachRecordThatOften)
     EXPECT_EQ(textsOf(*drawnPages()[0], detail), (QStringList{"1", "1", "2", "2", "3", "3"}));
 }
 
+TEST_F(BandEngineTest, AutoStopPrintsTheDetailBandOnceEvenWithAPipeline)
+{
+    useRecords(3);
+    EXPECT_FALSE(report->GetAutoStop());
+    report->SetAutoStop(true);
+    auto *detail = addBand<TppDetailBand>();
+    detail->SetmmHeight(4500);
+    recordNumberOn(detail, 0, 4500);
+
+    request(psAll);
+
+    ASSERT_EQ(drawnPages().size(), 1u);
+    EXPECT_EQ(textsOf(*drawnPages()[0], detail), QStringList{"1"});
+}
+
 TEST_F(BandEngineTest, AFixedPositionAlreadyPassedPrintsWhereTheBandIsInsteadOfAnEmptyPage)
 {
     auto *header = addBand<TppHeaderBand>();
