@@ -37,7 +37,7 @@ struct EngineCase {
     int records;
     int32_t pageLimit;
     std::vector<Request> before; // served first; their pages are not counted
-    bool resetBefore;            // the engine is reset between them and the request
+    int32_t resetFrom;           // then: -1 nothing, 0 Reset, p ResetFromPageNo(p)
     Request request;
     const char *expected;
 };
@@ -56,8 +56,10 @@ TEST_P(EngineCases, SendThePagesTheRequestNeeds)
 
     for (const Request &r : c.before)
         request(r.setting, r.page, r.list);
-    if (c.resetBefore)
+    if (c.resetFrom == 0)
         run().Reset();
+    else if (c.resetFrom > 0)
+        run().ResetFromPageNo(c.resetFrom);
     pages.clear();
     request(c.request.setting, c.request.page, c.request.list);
 
@@ -68,17 +70,20 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, EngineCases,
     ::testing::Values(
         // The first pass counts (drawing the requested page), the second draws it final.
-        EngineCase{"TwoPassPage1", psTwoPass, 2 * kRowsPerPage + 1, 0, {}, false, {psSinglePage, 1},
+        EngineCase{"TwoPassPage1", psTwoPass, 2 * kRowsPerPage + 1, 0, {}, -1, {psSinglePage, 1},
                    "1/1d 2/2c 3/3cl 1/3df"},
-        EngineCase{"OnePassPage3", psOnePass, 4 * kRowsPerPage + 1, 0, {}, false, {psSinglePage, 3},
+        EngineCase{"OnePassPage3", psOnePass, 4 * kRowsPerPage + 1, 0, {}, -1, {psSinglePage, 3},
                    "1/1cf 2/2cf 3/3df"},
-        EngineCase{"Page7Of5", psOnePass, 4 * kRowsPerPage + 1, 0, {{psAll}}, false, {psSinglePage, 7}, "5/5dfl"},
-        EngineCase{"PageListOn3Pages", psOnePass, 2 * kRowsPerPage + 1, 0, {{psAll}}, false,
+        EngineCase{"Page7Of5", psOnePass, 4 * kRowsPerPage + 1, 0, {{psAll}}, -1, {psSinglePage, 7}, "5/5dfl"},
+        EngineCase{"PageListOn3Pages", psOnePass, 2 * kRowsPerPage + 1, 0, {{psAll}}, -1,
                    {psPageList, 1, {"2", "5"}}, "2/3df"},
-        EngineCase{"AfterReset", psOnePass, 4 * kRowsPerPage + 1, 0, {{psAll}}, true, {psSinglePage, 4},
+        EngineCase{"AfterReset", psOnePass, 4 * kRowsPerPage + 1, 0, {{psAll}}, 0, {psSinglePage, 4},
                    "1/1cf 2/2cf 3/3cf 4/4df"},
-        EngineCase{"EmptyPipeline", psOnePass, 0, 0, {}, false, {psAll}, ""},
-        EngineCase{"PageLimit2", psOnePass, 4 * kRowsPerPage + 1, 2, {}, false, {psAll}, "1/1df 2/2dfl"}),
+        // The pages before the reset page stay cached: generation resumes there.
+        EngineCase{"AfterResetFromPage3", psOnePass, 4 * kRowsPerPage + 1, 0, {{psAll}}, 3, {psSinglePage, 4},
+                   "3/3cf 4/4df"},
+        EngineCase{"EmptyPipeline", psOnePass, 0, 0, {}, -1, {psAll}, ""},
+        EngineCase{"PageLimit2", psOnePass, 4 * kRowsPerPage + 1, 2, {}, -1, {psAll}, "1/1df 2/2dfl"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(EngineFixture, LaterRequestsRegenerateOnlyWhatTheStateCacheCannotSupply)
