@@ -221,6 +221,27 @@ TEST_P(BlankReport, WithoutDataSaysSoInTheMiddleOfWhatPrinted)
 INSTANTIATE_TEST_SUITE_P(Cases, BlankReport, ::testing::Values(true, false),
                          [](const auto &info) { return std::string(info.param ? "WithSummary" : "WithoutSummary"); });
 
+TEST_F(EngineFixture, ACancelDuringTheRunStopsTheEngineAtItsNextCheck)
+{
+    useRecords(10 * kRowsPerPage);
+    auto *detail = addBand<TppDetailBand>();
+    detail->SetmmHeight(4500);
+    recordNumberOn(detail, 0, 4500);
+    RecordingDevice device;
+    device.afterPage = [&](TppPage &page) {
+        if (!device.GetIsMessagePage() && page.GetAbsolutePageNo() == 2)
+            report->Cancel();
+    };
+    device.SetPublisher(&report->Publisher());
+
+    report->PrintToDevices();
+
+    EXPECT_EQ(device.requestedPages(), (QList<int32_t>{1, 2}));
+    EXPECT_EQ(device.jobLog, (QStringList{"start", "cancel"}));
+    EXPECT_FALSE(run().GetPrinting());
+    device.SetPublisher(nullptr);
+}
+
 // --- the String Sets report ---
 
 const QString stringSetsSql = QStringLiteral(
