@@ -249,6 +249,8 @@ public:
         cairo_translate(FCairo, r.x(), r.y());
         cairo_scale(FCairo, r.width() / sr.width(), r.height() / sr.height());
         cairo_set_source_surface(FCairo, source, -sr.x(), -sr.y());
+        // Pixels stay sharp squares, as the painter draws them on the screen.
+        cairo_pattern_set_filter(cairo_get_source(FCairo), CAIRO_FILTER_NEAREST);
         // Copy mode "and": white leaves the paper as it is, black stays black.
         if (FMultiply)
             cairo_set_operator(FCairo, CAIRO_OPERATOR_MULTIPLY);
