@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <deque>
 #include <optional>
 #include <vector>
 
@@ -134,6 +135,7 @@ public:
         const cairo_status_t status = cairo_surface_status(FSurface);
         cairo_surface_destroy(FSurface);
         FSurface = nullptr;
+        FRun = Run();
         for (Face &face : FFaces)
             cairo_font_face_destroy(face.Cairo);
         FFaces.clear();
@@ -261,48 +263,42 @@ public:
 
     void drawTextItem(const QPointF &p, const QTextItem &textItem) override
     {
-        const QString text = textItem.text();
-        if (text.isEmpty() || FPen.style() == Qt::NoPen)
+        if (FPen.style() == Qt::NoPen)
             return;
-        const Face &face = faceFor(textItem.font());
-        const QList<quint32> indexes = face.Raw.glyphIndexesForString(text);
-        const bool covered = !indexes.isEmpty() && std::find(indexes.begin(), indexes.end(), 0u) == indexes.end();
-
+        // The painter draws the text's decorations itself.
         useMatrix();
-        setColor(FCairo, FPen.color(), FOpacity);
-        const QByteArray utf8 = text.toUtf8();
-        if (!covered) {
-            // Characters the face lacks are drawn by the face that has them, as Qt fell back to.
-            cairo_set_font_face(FCairo, fallbackFace(face, text));
-            cairo_set_font_size(FCairo, face.Raw.pixelSize());
-            cairo_move_to(FCairo, p.x(), p.y());
-            cairo_show_text(FCairo, utf8.constData());
-            return;
-        }
-        const QList<QPointF> advances =
-            face.Raw.advancesForGlyphIndexes(indexes, QRawFont::SeparateAdvances | QRawFont::KernedAdvances);
-        FGlyphs.resize(static_cast<size_t>(indexes.size()));
-        FClusters.resize(static_cast<size_t>(indexes.size()));
-        QPointF pen = p;
-        const QList<uint> codes = text.toUcs4();
-        // One glyph for each character, so the file maps every glyph back to its text.
-        const bool oneToOne = codes.size() == indexes.size();
-        for (qsizetype i = 0; i < indexes.size(); ++i) {
-            FGlyphs[static_cast<size_t>(i)] = {indexes[i], pen.x(), pen.y()};
-            pen += advances[i];
-            if (oneToOne) {
-                const char32_t c = codes[i];
-                FClusters[static_cast<size_t>(i)] = {c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4, 1};
+        showText(p, textItem.text(), textItem.font(), FPen.color());
+    }
+
+    // Width of the text as it is placed on the page, in device pixels.
+    qreal advance(const QFont &font, const QString &text) { return layout(font, text).Width; }
+
+    // Text straight onto the page, in device pixels, with its decorations, clipped to the given
+    // rectangle (or not at all), whatever the painter's clip.
+    void drawText(const QPointF &p, const QString &text, const QFont &font, const QColor &color, const QRectF *clip)
+    {
+        const bool clipping = clip || (FClipEnabled && FClip);
+        if (clipping) {
+            cairo_save(FCairo);
+            cairo_reset_clip(FCairo);
+            if (clip) {
+                usePixels();
+                cairo_rectangle(FCairo, clip->x(), clip->y(), clip->width(), clip->height());
+                cairo_clip(FCairo);
             }
         }
-        cairo_set_font_face(FCairo, face.Cairo);
-        cairo_set_font_size(FCairo, face.Raw.pixelSize());
-        if (oneToOne)
-            cairo_show_text_glyphs(FCairo, utf8.constData(), static_cast<int>(utf8.size()), FGlyphs.data(),
-                                   static_cast<int>(FGlyphs.size()), FClusters.data(), static_cast<int>(FClusters.size()),
-                                   cairo_text_cluster_flags_t(0));
-        else
-            cairo_show_glyphs(FCairo, FGlyphs.data(), static_cast<int>(FGlyphs.size()));
+        usePixels();
+        const Run &run = showText(p, text, font, color);
+        if (font.underline() || font.strikeOut()) {
+            const qreal thickness = std::max<qreal>(1, run.In->Raw.lineThickness());
+            if (font.underline())
+                cairo_rectangle(FCairo, p.x(), p.y() + run.In->Raw.underlinePosition() - thickness / 2, run.Width, thickness);
+            if (font.strikeOut())
+                cairo_rectangle(FCairo, p.x(), p.y() - run.In->Raw.ascent() / 3 - thickness / 2, run.Width, thickness);
+            cairo_fill(FCairo);
+        }
+        if (clipping)
+            cairo_restore(FCairo);
     }
 
 private:
@@ -311,6 +307,96 @@ private:
         QRawFont Raw;
         cairo_font_face_t *Cairo = nullptr;
     };
+    // A text laid out in one face: glyphs, their advances and the whole width.
+    struct Run {
+        const Face *In = nullptr;
+        QString Text;
+        QList<quint32> Glyphs;
+        QList<QPointF> Advances;
+        qreal Width = 0;
+        // Every character has its glyph in the face.
+        bool Covered = false;
+    };
+
+    // The last text laid out is kept: a text is measured and then drawn.
+    const Run &layout(const QFont &font, const QString &text)
+    {
+        const Face &face = faceFor(font);
+        if (FRun.In == &face && FRun.Text == text)
+            return FRun;
+        FRun.In = &face;
+        FRun.Text = text;
+        FRun.Glyphs = face.Raw.glyphIndexesForString(text);
+        FRun.Covered = !FRun.Glyphs.isEmpty() && !FRun.Glyphs.contains(0u);
+        FRun.Width = 0;
+        if (FRun.Covered) {
+            FRun.Advances =
+                face.Raw.advancesForGlyphIndexes(FRun.Glyphs, QRawFont::SeparateAdvances | QRawFont::KernedAdvances);
+            for (const QPointF &advance : FRun.Advances)
+                FRun.Width += advance.x();
+        } else if (!text.isEmpty()) {
+            // Characters the face lacks are measured in the face that has them.
+            cairo_scaled_font_t *scaled = scaledFallback(face, text);
+            const QByteArray utf8 = text.toUtf8();
+            cairo_text_extents_t extents;
+            cairo_scaled_font_text_extents(scaled, utf8.constData(), &extents);
+            FRun.Width = extents.x_advance;
+            cairo_scaled_font_destroy(scaled);
+        }
+        return FRun;
+    }
+
+    cairo_scaled_font_t *scaledFallback(const Face &face, const QString &text)
+    {
+        cairo_matrix_t size, identity;
+        cairo_matrix_init_scale(&size, face.Raw.pixelSize(), face.Raw.pixelSize());
+        cairo_matrix_init_identity(&identity);
+        cairo_font_options_t *options = cairo_font_options_create();
+        cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+        cairo_scaled_font_t *scaled = cairo_scaled_font_create(fallbackFace(face, text), &size, &identity, options);
+        cairo_font_options_destroy(options);
+        return scaled;
+    }
+
+    // Writes the text with its baseline starting at p, in the current user space.
+    const Run &showText(const QPointF &p, const QString &text, const QFont &font, const QColor &color)
+    {
+        const Run &run = layout(font, text);
+        if (text.isEmpty())
+            return run;
+        setColor(FCairo, color, FOpacity);
+        const QByteArray utf8 = text.toUtf8();
+        if (!run.Covered) {
+            cairo_set_font_face(FCairo, fallbackFace(*run.In, text));
+            cairo_set_font_size(FCairo, run.In->Raw.pixelSize());
+            cairo_move_to(FCairo, p.x(), p.y());
+            cairo_show_text(FCairo, utf8.constData());
+            return run;
+        }
+        const qsizetype n = run.Glyphs.size();
+        FGlyphs.resize(static_cast<size_t>(n));
+        FClusters.resize(static_cast<size_t>(n));
+        QPointF pen = p;
+        const QList<uint> codes = text.toUcs4();
+        // One glyph for each character, so the file maps every glyph back to its text.
+        const bool oneToOne = codes.size() == n;
+        for (qsizetype i = 0; i < n; ++i) {
+            FGlyphs[static_cast<size_t>(i)] = {run.Glyphs[i], pen.x(), pen.y()};
+            pen += run.Advances[i];
+            if (oneToOne) {
+                const char32_t c = codes[i];
+                FClusters[static_cast<size_t>(i)] = {c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4, 1};
+            }
+        }
+        cairo_set_font_face(FCairo, run.In->Cairo);
+        cairo_set_font_size(FCairo, run.In->Raw.pixelSize());
+        if (oneToOne)
+            cairo_show_text_glyphs(FCairo, utf8.constData(), static_cast<int>(utf8.size()), FGlyphs.data(),
+                                   static_cast<int>(n), FClusters.data(), static_cast<int>(n), cairo_text_cluster_flags_t(0));
+        else
+            cairo_show_glyphs(FCairo, FGlyphs.data(), static_cast<int>(n));
+        return run;
+    }
 
     bool healthy()
     {
@@ -318,6 +404,14 @@ private:
         if (status != CAIRO_STATUS_SUCCESS)
             FError = QString::fromUtf8(cairo_status_to_string(status));
         return status == CAIRO_STATUS_SUCCESS;
+    }
+
+    // Device pixels to points.
+    void usePixels()
+    {
+        const double points = 72.0 / FPixelsPerInch;
+        cairo_identity_matrix(FCairo);
+        cairo_scale(FCairo, points, points);
     }
 
     // The painter's transform on top of pixels-to-points.
@@ -342,9 +436,7 @@ private:
         cairo_reset_clip(FCairo);
         if (!FClipEnabled || !FClip)
             return;
-        const double points = 72.0 / FPixelsPerInch;
-        cairo_identity_matrix(FCairo);
-        cairo_scale(FCairo, points, points);
+        usePixels();
         cairo_new_path(FCairo);
         addPath(FCairo, *FClip);
         cairo_set_fill_rule(FCairo, FClip->fillRule() == Qt::OddEvenFill ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
@@ -389,9 +481,7 @@ private:
         double width = FPen.widthF();
         if (FPen.isCosmetic()) {
             // A cosmetic pen is as wide in device pixels whatever the transform.
-            const double points = 72.0 / FPixelsPerInch;
-            cairo_identity_matrix(FCairo);
-            cairo_scale(FCairo, points, points);
+            usePixels();
             width = std::max(1.0, width);
         }
         cairo_set_line_width(FCairo, width);
@@ -462,8 +552,10 @@ private:
     bool FMultiply = false;
     bool FClipEnabled = false;
     std::optional<QPainterPath> FClip;
-    // Fonts are few in a report: a short list searched from the front.
-    std::vector<Face> FFaces;
+    // Fonts are few in a report: a short list searched from the front (a deque, so a face stays
+    // where it is while others are added).
+    std::deque<Face> FFaces;
+    Run FRun;
     std::vector<std::pair<QString, cairo_font_face_t *>> FFallbacks;
     std::vector<cairo_glyph_t> FGlyphs;
     std::vector<cairo_text_cluster_t> FClusters;
@@ -492,6 +584,18 @@ bool PdfSurface::NewPage(const QSizeF &points)
 bool PdfSurface::Finish()
 {
     return FEngine->close();
+}
+
+qreal PdfSurface::TextAdvance(const QFont &font, const QString &text)
+{
+    return FEngine->advance(font, text);
+}
+
+void PdfSurface::DrawText(const QPointF &baseline, const QString &text, const QFont &font, const QColor &color,
+                          const QRectF *clip)
+{
+    if (FEngine->opened())
+        FEngine->drawText(baseline, text, font, color, clip);
 }
 
 QString PdfSurface::ErrorString() const

@@ -9,6 +9,9 @@
 #pragma once
 
 #include <QPaintDevice>
+#include <QColor>
+#include <QFont>
+#include <QRectF>
 #include <QSizeF>
 #include <QString>
 #include <memory>
@@ -35,6 +38,15 @@ public:
     bool Finish();
     QString ErrorString() const;
     int PageCount() const { return FPageCount; }
+
+    // Text measured and written as the page places it, in device pixels, without the painter's
+    // shaping: the glyphs of the face Qt chooses for the font, at its advances and kerning. A
+    // canvas on this surface measures and writes its upright texts through these; turned texts
+    // go through the painter. DrawText ignores the painter's clip and transform: it clips to the
+    // rectangle given, if any, and draws in the font's underline and strike-out.
+    qreal TextAdvance(const QFont &font, const QString &text);
+    void DrawText(const QPointF &baseline, const QString &text, const QFont &font, const QColor &color,
+                  const QRectF *clip);
 
     QPaintEngine *paintEngine() const override;
 
