@@ -406,19 +406,17 @@ private:
         return status == CAIRO_STATUS_SUCCESS;
     }
 
-    // Device pixels to points.
-    void usePixels()
-    {
-        const double points = 72.0 / FPixelsPerInch;
-        cairo_identity_matrix(FCairo);
-        cairo_scale(FCairo, points, points);
-    }
+    // Device pixels to points. The matrix is set whole, so that cairo keeps its current scaled
+    // font while the matrix stays the same.
+    void usePixels() { useMatrix(QTransform()); }
 
     // The painter's transform on top of pixels-to-points.
-    void useMatrix()
+    void useMatrix() { useMatrix(FTransform); }
+
+    void useMatrix(const QTransform &transform)
     {
         const double points = 72.0 / FPixelsPerInch;
-        const cairo_matrix_t m = cairoMatrix(FTransform * QTransform::fromScale(points, points));
+        const cairo_matrix_t m = cairoMatrix(transform * QTransform::fromScale(points, points));
         cairo_set_matrix(FCairo, &m);
     }
 
