@@ -179,6 +179,9 @@ public:
             else
                 area.addRegion(state.clipRegion());
             setClip(state.clipOperation(), FTransform.map(area));
+            // A clip set without a word on enabling it takes effect.
+            if (!(flags & DirtyClipEnabled))
+                FClipEnabled = FClip.has_value();
             clipChanged = true;
         }
         if (clipChanged)
