@@ -5,6 +5,7 @@
 #include "report/base/ppLanguage.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QtEndian>
 #include <limits>
 
@@ -149,7 +150,7 @@ void TppArchiveDevice::abandon()
     const QString name = file ? file->fileName() : QString();
     TppFileDevice::CancelJob();
     discardPageStream();
-    if (!name.isEmpty())
+    if (!name.isEmpty() && QFileInfo(name).isFile())
         QFile::remove(name);
 }
 
