@@ -4,6 +4,10 @@
 #include "report/base/ppLanguage.h"
 #include "report/publish/ppDeviceRegistry.h"
 #include "report/devices/ppFilDev.h"
+#include "report/devices/ppPageRender.h"
+#include "platform/graphics/Screen.h"
+#include "platform/streaming/ClassRegistry.h"
+#include "report/publish/ppDrwCmdPage.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -146,4 +150,41 @@ void TppFileDeviceUtils::CompressStream(QIODevice &aStream, int aLevel)
         buffer->buffer().clear();
     aStream.seek(0);
     plat::WriteBuffer(aStream, compressed);
+}
+
+QImage TppFileDeviceUtils::DrawCommandToBitmap(const TppDrawCommand &aDrawCommand, int32_t aScalePercentage, plat::Color aBackgroundColor)
+{
+    constexpr int32_t quarterInch = 6350;
+    TppPage page;
+    page.PrinterSetup().SetmmMarginLeft(0);
+    page.PrinterSetup().SetmmMarginTop(0);
+    page.PrinterSetup().SetmmMarginRight(0);
+    page.PrinterSetup().SetmmMarginBottom(0);
+    page.PrinterSetup().SetmmPaperWidth(aDrawCommand.GetLeft() + aDrawCommand.GetWidth() + quarterInch);
+    page.PrinterSetup().SetmmPaperHeight(aDrawCommand.GetTop() + aDrawCommand.GetHeight() + quarterInch);
+    const plat::ClassInfo *info = aDrawCommand.GetClassInfo();
+    if (!info || !info->CanCreate())
+        return {};
+    std::unique_ptr<plat::Component> made = info->Create(nullptr);
+    auto *copy = dynamic_cast<TppDrawCommand *>(made.get());
+    if (!copy)
+        return {};
+    copy->Assign(aDrawCommand);
+    (void)made.release();
+    TppDrawCommand *drawn = page.AddDrawCommand(std::unique_ptr<TppDrawCommand>(copy));
+
+    const int ppi = plat::ScreenPixelsPerInch();
+    const QSize size(page.GetScaledWidth(aScalePercentage, utScreenPixels), page.GetScaledHeight(aScalePercentage, utScreenPixels));
+    if (size.isEmpty())
+        return {};
+    QImage image(size, QImage::Format_ARGB32);
+    {
+        plat::Canvas canvas(&image, ppi, ppi);
+        TppPageRender render(canvas, TppPageRender::frScreenHeight);
+        render.SetScale(aScalePercentage / 100.0);
+        render.SetPageColor(aBackgroundColor);
+        render.FillPaper(page);
+        render.Draw(drawn);
+    }
+    return image.copy(drawn->GetDrawRect());
 }

@@ -4,13 +4,17 @@
 // writing lines and raw bytes, and zlib compression of a stream's content.
 #pragma once
 
+#include "platform/graphics/Font.h"
+
 #include <QByteArray>
+#include <QImage>
 #include <QString>
 #include <QStringList>
 #include <utility>
 #include <vector>
 
 class QIODevice;
+class TppDrawCommand;
 struct TppDeviceClass;
 
 // The path variables a file name may hold and the folders they stand for on this system, in the
@@ -56,4 +60,10 @@ public:
     // leaves the position at its end. The stream must be open for reading and writing and able
     // to seek.
     static void CompressStream(QIODevice &aStream, int aLevel);
+
+    // One command as a picture, for formats that embed what they cannot draw themselves: a copy
+    // of it drawn at the scale (percent) on a page as large as the command's right and bottom
+    // edges plus a quarter inch, filled with the background colour, cut to the command's own
+    // rectangle. The command itself is left where it is.
+    static QImage DrawCommandToBitmap(const TppDrawCommand &aDrawCommand, int32_t aScalePercentage, plat::Color aBackgroundColor);
 };

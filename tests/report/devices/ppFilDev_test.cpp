@@ -5,6 +5,7 @@
 #include "report/devices/ppFilDevText.h"
 #include "report/devices/ppFilDevUtils.h"
 #include "report/publish/ppDeviceRegistry.h"
+#include "report/publish/ppDrwCmdGraphic.h"
 #include "report/publish/ppForms.h"
 
 #include <QBuffer>
@@ -243,6 +244,35 @@ TEST(FileDeviceRegistry, TheThreeDevicesAreFoundByNameAndDescription)
     ppUnRegisterFileDevices();
     EXPECT_FALSE(TppFileDeviceUtils::IsFileDevice(QStringLiteral("TextFile")));
     ppRegisterFileDevices();
+}
+
+} // namespace
+
+namespace {
+
+// A command drawn on its own: the picture is the command's rectangle at the scale, and the command
+// stays on its page.
+TEST_F(FileDevicesTest, ACommandBecomesAPictureOfItsRectangle)
+{
+    ppRegisterDrawCommandClasses();
+    TppPage page;
+    auto shape = std::make_unique<TppDrawShape>();
+    shape->SetLeft(25400);
+    shape->SetTop(12700);
+    shape->SetWidth(25400); // one inch: 96 pixels at 100 %
+    shape->SetHeight(12700);
+    plat::Brush brush;
+    brush.color = 0x0000FF; // red
+    shape->SetBrush(brush);
+    TppDrawCommand *source = page.AddDrawCommand(std::move(shape));
+    for (const int scale : {100, 200}) {
+        SCOPED_TRACE(scale);
+        const QImage picture = TppFileDeviceUtils::DrawCommandToBitmap(*source, scale, plat::clWhite);
+        EXPECT_NEAR(picture.width(), 96 * scale / 100, 1);
+        EXPECT_NEAR(picture.height(), 48 * scale / 100, 1);
+        EXPECT_EQ(picture.pixelColor(picture.width() / 2, picture.height() / 2), QColor(Qt::red));
+    }
+    EXPECT_EQ(source->GetPage(), &page);
 }
 
 } // namespace
