@@ -108,6 +108,9 @@ private:
     std::type_index FType = typeid(void);
     std::vector<PropertyInfo> FOwnProperties;
     std::vector<const PropertyInfo *> FAllProperties;
+    // FAllProperties by name as registered, the first of a name winning: every property of every
+    // object read is looked up, and stored names are almost always written as registered.
+    QHash<QString, const PropertyInfo *> FPropertyIndex;
     std::function<std::unique_ptr<Component>(Component *)> FCreate;
     std::function<void *(Persistent *)> FCast;
     std::function<bool(const Persistent &)> FIsInstance;
@@ -126,7 +129,8 @@ private:
     ClassRegistry() = default;
     mutable std::mutex FLock;
     std::vector<std::unique_ptr<ClassInfo>> FClasses;
-    QHash<QString, const ClassInfo *> FByName;
+    QHash<QString, const ClassInfo *> FByName;      // lower case
+    QHash<QString, const ClassInfo *> FByExactName; // as registered: the common case, no case folding
     std::unordered_map<std::type_index, const ClassInfo *> FByType;
 };
 
