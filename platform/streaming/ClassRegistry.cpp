@@ -15,8 +15,6 @@ bool ClassInfo::InheritsFrom(const ClassInfo *other) const
 
 const PropertyInfo *ClassInfo::FindProperty(const QString &name) const
 {
-    if (const PropertyInfo *exact = FPropertyIndex.value(name, nullptr))
-        return exact;
     for (const PropertyInfo *p : FAllProperties)
         if (p->name.compare(name, Qt::CaseInsensitive) == 0)
             return p;
@@ -39,8 +37,6 @@ ClassRegistry &ClassRegistry::Instance()
 const ClassInfo *ClassRegistry::Find(const QString &name) const
 {
     std::lock_guard guard(FLock);
-    if (const ClassInfo *exact = FByExactName.value(name, nullptr))
-        return exact;
     return FByName.value(name.toLower(), nullptr);
 }
 
@@ -68,12 +64,8 @@ const ClassInfo *ClassRegistry::Register(std::unique_ptr<ClassInfo> info, const 
         p.declaringClass = info.get();
         info->FAllProperties.push_back(&p);
     }
-    for (const PropertyInfo *p : info->FAllProperties)
-        if (!info->FPropertyIndex.contains(p->name))
-            info->FPropertyIndex.insert(p->name, p);
     const ClassInfo *registered = info.get();
     FByName.insert(info->FName.toLower(), registered);
-    FByExactName.insert(info->FName, registered);
     FByType.emplace(info->FType, registered);
     FClasses.push_back(std::move(info));
     return registered;

@@ -108,9 +108,6 @@ private:
     std::type_index FType = typeid(void);
     std::vector<PropertyInfo> FOwnProperties;
     std::vector<const PropertyInfo *> FAllProperties;
-    // FAllProperties by name as registered, the first of a name winning: every property of every
-    // object read is looked up, and stored names are almost always written as registered.
-    QHash<QString, const PropertyInfo *> FPropertyIndex;
     std::function<std::unique_ptr<Component>(Component *)> FCreate;
     std::function<void *(Persistent *)> FCast;
     std::function<bool(const Persistent &)> FIsInstance;
@@ -129,8 +126,7 @@ private:
     ClassRegistry() = default;
     mutable std::mutex FLock;
     std::vector<std::unique_ptr<ClassInfo>> FClasses;
-    QHash<QString, const ClassInfo *> FByName;      // lower case
-    QHash<QString, const ClassInfo *> FByExactName; // as registered: the common case, no case folding
+    QHash<QString, const ClassInfo *> FByName;
     std::unordered_map<std::type_index, const ClassInfo *> FByType;
 };
 
