@@ -36,7 +36,7 @@ public:
     QString GetCheckCharacter() const;
 
     // A text command filled from the component for its print rectangle.
-    std::unique_ptr<TppDrawCommand> CreateDrawCommand();
+    std::unique_ptr<TppDrawCommand> CreateDrawCommand() override;
     // Fills the command for one printing: the printable's own fields, and for a text command
     // the character, the symbol font at the component's height in screen pixels, the colours.
     virtual void PropertiesToDrawCommand(TppDrawCommand *aDrawCommand);
