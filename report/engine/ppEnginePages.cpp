@@ -1,6 +1,5 @@
 #include "report/engine/ppEnginePages.h"
 
-#include "platform/ui/Application.h"
 #include "report/base/ppCacheManager.h"
 #include "report/base/ppLanguage.h"
 #include "report/data/ppDB.h"
@@ -107,10 +106,16 @@ void TppEngine::RequestPage(const TppPageRequest &aPageRequest)
     // The texts of the report read their page numbers from the engine generating it.
     runningEngines()[&FReport] = this;
     FPageRequest = aPageRequest;
-    // The caller's view of the data comes back when the request is served.
-    TppDataPipeline *master = FReport.GetDataPipeline();
-    const bool masterOpen = master && master->GetActive();
-    const TppDataPipelineSaveRec callerMaster = masterOpen ? savePipeline(master) : TppDataPipelineSaveRec{};
+    // The caller's view of the data (the report's and the detail band's pipelines) comes back when
+    // the request is served.
+    std::vector<std::pair<TppDataPipeline *, TppDataPipelineSaveRec>> callerPositions;
+    TppDataPipeline *detailPipeline = nullptr;
+    if (auto *detail = dynamic_cast<TppDetailBand *>(FReport.GetBand(btDetail)))
+        detailPipeline = detail->GetDataPipeline();
+    for (TppDataPipeline *pipeline : {FReport.GetDataPipeline(), detailPipeline})
+        if (pipeline && pipeline->GetActive()
+            && std::none_of(callerPositions.begin(), callerPositions.end(), [pipeline](const auto &p) { return p.first == pipeline; }))
+            callerPositions.emplace_back(pipeline, savePipeline(pipeline));
     struct Finish {
         TppEngine *engine;
         ~Finish()
@@ -137,10 +142,12 @@ void TppEngine::RequestPage(const TppPageRequest &aPageRequest)
         FReport.RaiseException(error);
         return;
     }
-    if (masterOpen && master->GetActive()) {
-        restorePipeline(master, callerMaster);
-        if (callerMaster.FBookmarked)
-            master->FreeBookmark(callerMaster.FBookmark);
+    for (const auto &[pipeline, position] : callerPositions) {
+        if (!pipeline->GetActive())
+            continue;
+        restorePipeline(pipeline, position);
+        if (position.FBookmarked)
+            pipeline->FreeBookmark(position.FBookmark);
     }
 }
 
@@ -157,7 +164,7 @@ void TppEngine::generate()
         generatePage(pageNo);
         afterPass();
         pageNo = getNextPage();
-        ProcessMessages();
+        processMessagesNow();
     }
 }
 
@@ -223,8 +230,11 @@ void TppEngine::init()
         return;
     }
     if (!FMainReportStarted) {
+        AnnounceEvent(ppev::EngineMainReportStarting);
+        FReport.NotifyModulesPrintBegin();
         openDataPipelines();
         FMainReportStarted = true;
+        AnnounceEvent(ppev::EngineMainReportStarted);
     }
     FPrintCondition = 0;
     SetEngineState(0);
@@ -608,7 +618,11 @@ void TppEngine::generatePage(int32_t pageNo)
     }
 
     while (FBandListIndex <= phGroupFooter && !FPageComplete && !GetStopPrinting()) {
-        const bool outOfSpace = generateBands(FBandListIndex, FBandIndex);
+        // A blank report without data prints its headers, footers and summary, no details.
+        const bool skipDetails = FBandListIndex == phDetail && hasState(esNoData);
+        const bool outOfSpace = !skipDetails && generateBands(FBandListIndex, FBandIndex);
+        if (skipDetails && FLastBand && (FLastBand->GetPrintCondition() & pppcOnTraversal))
+            FLastBandGenerated = true;
         if (GetStopPrinting())
             return;
         if (!outOfSpace) {
@@ -1011,7 +1025,17 @@ void TppEngine::AnnounceEvent(int eventID)
 
 void TppEngine::ProcessMessages()
 {
-    plat::processMessages();
+    // Between components and bands the windows are served at most every few milliseconds (a
+    // round of the event loop costs more than placing a band); every page serves them.
+    if (FMessagesTimer.isValid() && FMessagesTimer.elapsed() < kMessageInterval)
+        return;
+    processMessagesNow();
+}
+
+void TppEngine::processMessagesNow()
+{
+    FReport.ProcessMessages();
+    FMessagesTimer.start();
 }
 
 // --- data ---------------------------------------------------------------------------------------------

@@ -16,9 +16,15 @@
 #include "report/publish/ppDevicePageRequest.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <array>
 #include <memory>
 #include <vector>
+
+namespace ppev {
+inline constexpr int EngineMainReportStarting = 134; // engine: a run starts, before its pipelines open
+inline constexpr int EngineMainReportStarted = 135;  // engine: the pipelines are open, the run started
+} // namespace ppev
 
 class TppBand;
 class TppCacheManager;
@@ -110,6 +116,7 @@ private:
     QString GetSearchDescription() const override { return {}; }
 
     void generate();
+    void processMessagesNow();
     void init();
     void openDataPipelines();
     void sortBands();
@@ -190,6 +197,8 @@ private:
     TppDataPipelineSaveRec FRestoreDetailState;
     std::array<std::vector<TppCustomBand *>, lsCount> FBandLists;
     std::vector<int32_t> FPageStartMark;
+    QElapsedTimer FMessagesTimer;
+    static constexpr qint64 kMessageInterval = 10; // milliseconds
     int32_t FPagesWithoutProgress = 0;
 
 public:
