@@ -12,6 +12,7 @@
 #include "report/publish/ppDevice.h"
 #include "report/publish/ppDrwCmd.h"
 
+#include "components/myChkBox.h"
 #include "platform/db/dbConnection.h"
 #include "platform/db/dbDataSource.h"
 #include "platform/db/dbQuery.h"
@@ -178,6 +179,7 @@ int main(int argc, char **argv)
     plat::SetScreenPixelsPerInch(96);
     ppRegisterReportClasses();
     ppRegisterDrawCommandClasses();
+    myRegisterCheckBoxes(); // the definition holds the application's check box too
     QFile file(QStringLiteral(FV_SOURCE_DIR "/translator/stReport.fvr"));
     if (!file.open(QIODevice::ReadOnly)) {
         std::fprintf(stderr, "cannot read the String Sets definition\n");

@@ -17,13 +17,17 @@ public:
     void u8(uint8_t v) { out.append(static_cast<char>(v)); }
     void u32(uint32_t v)
     {
+        char b[4];
         for (int i = 0; i < 4; ++i)
-            u8(static_cast<uint8_t>(v >> (8 * i)));
+            b[i] = static_cast<char>(v >> (8 * i));
+        out.append(b, 4);
     }
     void u64(uint64_t v)
     {
+        char b[8];
         for (int i = 0; i < 8; ++i)
-            u8(static_cast<uint8_t>(v >> (8 * i)));
+            b[i] = static_cast<char>(v >> (8 * i));
+        out.append(b, 8);
     }
     void bytes(const QByteArray &b)
     {
@@ -165,7 +169,13 @@ private:
         FPos += static_cast<int>(size);
         return b;
     }
-    QString string() { return QString::fromUtf8(bytes()); }
+    QString string()
+    {
+        const uint32_t size = count(1);
+        const QString s = QString::fromUtf8(FData.constData() + FPos, static_cast<qsizetype>(size));
+        FPos += static_cast<int>(size);
+        return s;
+    }
     QStringList strings()
     {
         QStringList list;

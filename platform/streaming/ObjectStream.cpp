@@ -35,6 +35,13 @@ void collect(std::vector<StreamProperty> &out, const ClassInfo &info, Target tar
         void *self = target.For(*p);
         if (p->storedIf && !p->storedIf(self))
             continue;
+        // Most properties hold their default: the stored name is only made for those written.
+        if (p->kind != PropertyKind::Nested && p->kind != PropertyKind::Reference && p->kind != PropertyKind::Collection) {
+            StreamValue value = p->get(self);
+            if (!p->defaultValue || !(value == *p->defaultValue))
+                out.push_back(StreamProperty{prefix + p->name, {std::move(value)}});
+            continue;
+        }
         const QString name = prefix + p->name;
         switch (p->kind) {
         case PropertyKind::Nested:
@@ -62,12 +69,8 @@ void collect(std::vector<StreamProperty> &out, const ClassInfo &info, Target tar
                 out.push_back(StreamProperty{name, {StreamValue{collection}}});
             continue;
         }
-        default: {
-            StreamValue value = p->get(self);
-            if (p->defaultValue && value == *p->defaultValue)
-                continue;
-            out.push_back(StreamProperty{name, {std::move(value)}});
-        }
+        default:
+            continue;
         }
     }
 }

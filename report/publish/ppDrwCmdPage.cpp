@@ -76,12 +76,11 @@ TppRelative *TppPage::InsertChild(int position, std::unique_ptr<TppRelative> chi
     auto *command = dynamic_cast<TppDrawCommand *>(child.get());
     if (!command)
         throw EFolvaneError(QStringLiteral("TppPage.AddDrawCommand: a page holds draw commands only"));
-    if (GetOutlineDrawCommand()) {
-        const plat::ClassInfo *outline = plat::ClassRegistry::Instance().Find(QStringLiteral("TppOutlineDrawCommand"));
-        if (outline && outline->IsInstance(*command))
-            throw EOutlineError(
-                QStringLiteral("TppPage.AddDrawCommand: Cannot add more than one draw outline command per page."));
-    }
+    // Only an outline command needs the page searched for another one; every other command is
+    // added without walking the page.
+    const plat::ClassInfo *outline = plat::ClassRegistry::Instance().Find(QStringLiteral("TppOutlineDrawCommand"));
+    if (outline && outline->IsInstance(*command) && GetOutlineDrawCommand())
+        throw EOutlineError(QStringLiteral("TppPage.AddDrawCommand: Cannot add more than one draw outline command per page."));
     TppRelative::InsertChild(position, std::move(child));
     command->FPage = this;
     fileCommand(command);

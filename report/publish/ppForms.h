@@ -70,10 +70,17 @@ public:
     TppPageRequest PageRequest;    // filled by the dialog
 };
 
-// The cancel dialog shown while a report prints; its cancel button fires OnCancel.
+// The cancel dialog shown while a report prints; its cancel button fires OnCancel. The devices
+// tell the user how far printing got through PrintProgress.
 class TppCustomCancelDialog : public TppForm {
 public:
+    const QString &GetPrintProgress() const { return FPrintProgress; }
+    virtual void SetPrintProgress(const QString &value) { FPrintProgress = value; }
+
     TNotifyEvent OnCancel;
+
+private:
+    QString FPrintProgress;
 };
 
 // Tells the user that the report found no data; Message is the text it shows.

@@ -4,7 +4,7 @@
 //   fvlang [--database PATH|SERVER] COMMAND [options]
 //
 // Commands: languages, export-rc, import-rc, add-language, delete-language, check,
-// copy-database, compile-rc; each takes --help. The database is Databases/fvLang.mdb beside the
+// copy-database, compile-rc, print; each takes --help. The database is Databases/fvLang.mdb beside the
 // program unless --database names another file or a PostgreSQL server
 // (postgresql://user@host:port/dbname or "host=... dbname=..."; the password comes from
 // ~/.pgpass or PGPASSWORD). Results go to standard output, errors to standard error; the exit code is 0
@@ -14,8 +14,13 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
+#include <QGuiApplication>
+
+#include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <functional>
 #include <map>
 
@@ -58,6 +63,18 @@ const QCommandLineOption copyToOption({QStringLiteral("to")},
                                       QStringLiteral("The new database: a file that does not exist, or a server database "
                                                      "without tables."),
                                       QStringLiteral("DST"));
+const QCommandLineOption printSetOption({QStringLiteral("set")}, QStringLiteral("The string set: fvPrint, fvIDE, fvQuery or fvScript."),
+                                        QStringLiteral("SET"));
+const QCommandLineOption printOrderOption({QStringLiteral("order")}, QStringLiteral("string (default: by text, letter case ignored) or id."),
+                                          QStringLiteral("string|id"), QStringLiteral("string"));
+const QCommandLineOption deviceOption({QStringLiteral("device")}, QStringLiteral("ArchiveFile, TextFile or ReportTextFile."),
+                                      QStringLiteral("DEVICE"));
+const QCommandLineOption printLanguageOption({QStringLiteral("language")},
+                                             QStringLiteral("The language listed, as stored (default: lgCustom, as the print dialog)."),
+                                             QStringLiteral("NAME"), QStringLiteral("lgCustom"));
+const QCommandLineOption printOutOption({QStringLiteral("out")},
+                                        QStringLiteral("The file to write (default: the set's name with the device's extension)."),
+                                        QStringLiteral("FILE"));
 const QCommandLineOption moduleOption({QStringLiteral("o")}, QStringLiteral("The module to write (e.g. fvPrint.fra)."),
                                       QStringLiteral("MODULE"));
 
@@ -144,6 +161,34 @@ const std::map<QString, Command> &commands()
           [](const QCommandLineParser &p, const QStringList &args, const QString &, QTextStream &out, QTextStream &err) {
               return fvlang::compileRc(args.at(0), requiredValue(p, moduleOption), out, err);
           }}},
+        {QStringLiteral("print"),
+         {"Print the String Sets report of a set to a file device: a report archive, a data export or a page picture.",
+          {}, true, [](QCommandLineParser &p) { p.addOptions({printSetOption, printOrderOption, deviceOption, printLanguageOption, printOutOption}); },
+          [](const QCommandLineParser &p, const QStringList &, const QString &database, QTextStream &out, QTextStream &err) {
+              fvlang::PrintOptions options;
+              const QString set = requiredValue(p, printSetOption);
+              bool known = false;
+              for (int i = 0; i < ppStringSetCount; ++i)
+                  if (ppStringSetTable(static_cast<TppStringSetType>(i)) == set) {
+                      options.stringSet = static_cast<TppStringSetType>(i);
+                      known = true;
+                  }
+              if (!known)
+                  throw UsageError(QStringLiteral("--set must be fvPrint, fvIDE, fvQuery or fvScript, not %1").arg(set));
+              const QString order = p.value(printOrderOption);
+              if (order != QStringLiteral("id") && order != QStringLiteral("string"))
+                  throw UsageError(QStringLiteral("--order must be string or id, not %1").arg(order));
+              options.order = order == QStringLiteral("id") ? soIDNo : soString;
+              options.device = requiredValue(p, deviceOption);
+              const QStringList devices{QStringLiteral("ArchiveFile"), QStringLiteral("TextFile"), QStringLiteral("ReportTextFile")};
+              if (!devices.contains(options.device))
+                  throw UsageError(QStringLiteral("--device must be ArchiveFile, TextFile or ReportTextFile, not %1").arg(options.device));
+              options.language = p.value(printLanguageOption);
+              options.file = p.value(printOutOption);
+              // Progress belongs on a terminal; a pipe or a log gets only the result.
+              options.progress = isatty(fileno(stderr)) != 0;
+              return fvlang::printReport(database, options, out, err);
+          }}},
     };
     return table;
 }
@@ -220,7 +265,15 @@ int run(const QStringList &arguments, QTextStream &out, QTextStream &err)
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication application(argc, argv);
+    // Printing lays text out with fonts, which needs the GUI side of Qt; without a display it
+    // runs on the offscreen platform. The other commands need neither.
+    bool printing = false;
+    for (int i = 1; i < argc; ++i)
+        printing = printing || std::strcmp(argv[i], "print") == 0;
+    if (printing && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    std::unique_ptr<QCoreApplication> application =
+        printing ? std::make_unique<QGuiApplication>(argc, argv) : std::make_unique<QCoreApplication>(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("fvlang"));
     QTextStream out(stdout);
     QTextStream err(stderr);

@@ -1,6 +1,7 @@
 #include "fvlangCommands.h"
 
 #include "translator/stLanguageStore.h"
+#include "translator/stReportDef.h"
 #include "translator/stStringChecks.h"
 
 #include "platform/db/dbConnection.h"
@@ -9,6 +10,11 @@
 #include "platform/resources/RcFile.h"
 #include "platform/resources/RcText.h"
 #include "report/base/ppLanguage.h"
+#include "report/devices/ppFilDev.h"
+#include "report/engine/ppReport.h"
+#include "report/publish/ppDeviceRegistry.h"
+
+#include <QCoreApplication>
 
 #include <QDir>
 #include <QFileInfo>
@@ -245,6 +251,47 @@ int copyDatabase(const QString &from, const QString &to, QTextStream &out, QText
         openDatabase(source, from);
         const int64_t rows = plat::db::fvlang::copyDatabase(source, to);
         out << "Copied " << rows << " rows from " << from << " to " << to << '.' << Qt::endl;
+        return Done;
+    });
+}
+
+int printReport(const QString &database, const PrintOptions &options, QTextStream &out, QTextStream &err)
+{
+    return guarded(err, [&] {
+        ppRegisterFileDevices();
+        const TppDeviceClass *deviceClass = ppDeviceClassForName(options.device);
+        std::unique_ptr<TppDevice> made = deviceClass ? deviceClass->Create(nullptr) : nullptr;
+        auto *device = dynamic_cast<TppFileDevice *>(made.get());
+        if (!device)
+            throw EFolvaneError(QStringLiteral("%1 is not a file device (ArchiveFile, TextFile or ReportTextFile)").arg(options.device));
+
+        plat::db::Connection connection;
+        openDatabase(connection, database);
+        TstStringSetsReport report(connection, TstStringSetsReport::DefinitionFile(QCoreApplication::applicationDirPath()));
+        report.SetStringSet(options.stringSet);
+        report.SetOrder(options.order);
+        report.SetLanguage(options.language);
+
+        const QString file = options.file.isEmpty() ? ppStringSetTable(options.stringSet) + QLatin1Char('.') + device->DefaultExt()
+                                                    : options.file;
+        device->SetFileName(QFileInfo(file).absoluteFilePath());
+        int32_t pages = 0;
+        if (options.progress)
+            device->OnPageReceive = [&](TppDevice *sender, TppPage *) {
+                if (sender->GetIsRequestedPage() && !sender->GetIsMessagePage())
+                    err << "\rpages done: " << ++pages << Qt::flush;
+            };
+        device->SetPublisher(&report.Report().Publisher());
+        try {
+            report.Report().PrintToDevices();
+        } catch (...) {
+            device->SetPublisher(nullptr);
+            throw;
+        }
+        device->SetPublisher(nullptr);
+        if (options.progress)
+            err << Qt::endl;
+        out << device->GetFileName() << Qt::endl;
         return Done;
     });
 }

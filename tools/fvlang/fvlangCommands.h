@@ -43,4 +43,17 @@ int checkStrings(const QString &database, const CheckOptions &options, QTextStre
 int copyDatabase(const QString &from, const QString &to, QTextStream &out, QTextStream &err);
 int compileRc(const QString &script, const QString &module, QTextStream &out, QTextStream &err);
 
+struct PrintOptions {
+    TppStringSetType stringSet = ssPrint;
+    TstStringOrder order = soString;
+    QString device;                                // ArchiveFile, TextFile or ReportTextFile
+    QString language = QStringLiteral("lgCustom"); // the language the print dialog lists
+    QString file;                                  // empty: <set table>.<device's extension>
+    bool progress = false;                         // pages done on `err` as they are written
+};
+
+// The String Sets report of the print dialog, generated into a file device; the file's name on
+// `out` when it is written.
+int printReport(const QString &database, const PrintOptions &options, QTextStream &out, QTextStream &err);
+
 } // namespace fvlang

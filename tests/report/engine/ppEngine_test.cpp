@@ -1,5 +1,6 @@
 #include "EngineFixture.h"
 
+#include "components/myChkBox.h"
 #include "platform/streaming/ObjectStream.h"
 #include "report/publish/ppForms.h"
 #include "support/recordingDevice.h"
@@ -389,6 +390,7 @@ protected:
         pipe->dataset.setSql(stringSetsSql.split(QLatin1Char('\n')));
         pipe->pipeline.SetName(QStringLiteral("ppBDEPipeline1"));
 
+        myRegisterCheckBoxes(); // the definition holds the application's check box too
         QFile file(QStringLiteral(FV_SOURCE_DIR "/translator/stReport.fvr"));
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         stored = plat::ReadObjectTextAs<TppReport>(file.readAll(), &form);

@@ -3,6 +3,7 @@
 // and written back.
 #include "support/reportContainerFixture.h"
 
+#include "components/myChkBox.h"
 #include "platform/streaming/ObjectStream.h"
 #include "report/data/ppDBPipe.h"
 
@@ -259,6 +260,8 @@ protected:
     void SetUp() override
     {
         ReportContainerFixture::SetUp();
+        // The definition holds the application's check box next to the library's components.
+        myRegisterCheckBoxes();
         text = stringSetsDefinition();
         ASSERT_FALSE(text.isEmpty());
         pipeline = std::make_unique<TppDBPipeline>(&form);

@@ -1,6 +1,7 @@
 #include "ppCtrlsTextFixture.h"
 
 #include "platform/graphics/TextMeasure.h"
+#include "components/myChkBox.h"
 #include "platform/streaming/ObjectStream.h"
 #include "report/data/ppDBPipe.h"
 #include "report/model/ppPlainText.h"
@@ -508,6 +509,7 @@ TEST_F(TextTest, TheStringSetsDefinitionLoadsItsTexts)
 {
     QFile file(QStringLiteral(FV_SOURCE_DIR "/translator/stReport.fvr"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    myRegisterCheckBoxes(); // the definition holds the application's check box too
     plat::Component definitionForm;
     TppDBPipeline pipeline(&definitionForm);
     pipeline.SetName(u"ppBDEPipeline1"_qs);

@@ -1,0 +1,207 @@
+#include "report/devices/ppFilDevArchive.h"
+
+#include "platform/streaming/StreamValue.h"
+#include "platform/streaming/StreamWrite.h"
+#include "report/base/ppLanguage.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QtEndian>
+#include <limits>
+
+namespace {
+
+constexpr int32_t ArchiveFileText = 34;
+constexpr int32_t UnableToOpenFileText = 67;
+constexpr qint64 kHeaderSize = 4;
+constexpr qint64 kEntrySize = 8;
+
+QByteArray int32Bytes(int32_t value)
+{
+    QByteArray bytes(4, '\0');
+    qToLittleEndian<qint32>(value, bytes.data());
+    return bytes;
+}
+
+} // namespace
+
+TppArchiveDevice::TppArchiveDevice(plat::Component *owner) : TppFileDevice(owner)
+{
+    // The archive is binary throughout: no byte order mark may ever land in it.
+    SetEncoding(std::nullopt);
+}
+
+TppArchiveDevice::~TppArchiveDevice()
+{
+    BeforeDestruction();
+    if (GetBusy())
+        abandon();
+}
+
+QString TppArchiveDevice::DeviceDescription(int32_t aLanguageIndex) const
+{
+    (void)aLanguageIndex;
+    return ppLoadStr(ArchiveFileText);
+}
+
+void TppArchiveDevice::StartJob()
+{
+    if (!GetStartPrintJob() || GetBusy())
+        return;
+    TppFileDevice::StartJob();
+    auto pageStream = std::make_unique<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/arcXXXXXX"));
+    if (!pageStream->open()) {
+        const QString name = pageStream->fileTemplate();
+        abandon();
+        throw EPrintError(ppLoadStrWithParms(UnableToOpenFileText, {name}));
+    }
+    FPageStream = std::move(pageStream);
+    FPageCount = 0;
+    GetOutputStream()->seek(kHeaderSize);
+}
+
+void TppArchiveDevice::SavePageToFile(TppPage &aPage)
+{
+    if (!FPageStream || !GetOutputStream())
+        return;
+    // The page belongs to the publisher and to every other device it reaches: the outline is only
+    // left out of what is written, and the page gets it back afterwards.
+    TppDrawCommand *outline = nullptr;
+    int outlineIndex = -1;
+    std::unique_ptr<TppDrawCommand> takenOutline;
+    if (!aPage.GetLastPage() && FSaveCompleteOutlineOnly) {
+        outline = aPage.GetOutlineDrawCommand();
+        if (outline) {
+            outlineIndex = aPage.IndexOfDrawCommand(outline);
+            takenOutline = aPage.RemoveDrawCommand(outline);
+        }
+    }
+    QByteArray data;
+    try {
+        data = aPage.SaveToBinary();
+    } catch (...) {
+        if (takenOutline)
+            aPage.InsertChild(outlineIndex, std::move(takenOutline));
+        throw;
+    }
+    if (takenOutline)
+        aPage.InsertChild(outlineIndex, std::move(takenOutline));
+
+    const qint64 position = FPageStream->pos();
+    // An offset beyond what the index can hold would make the archive unreadable.
+    if (position + data.size() > std::numeric_limits<int32_t>::max()) {
+        abandon();
+        throw EPrintError(QStringLiteral("The report archive %1 would exceed 2 GB.").arg(GetFileName()));
+    }
+    try {
+        const QByteArray entry = int32Bytes(static_cast<int32_t>(position)) + int32Bytes(aPage.GetAbsolutePageNo());
+        WriteToFileStream(entry.constData(), entry.size());
+        plat::WriteBuffer(*FPageStream, data);
+    } catch (const plat::StreamWriteError &) {
+        abandon();
+        throw;
+    }
+    ++FPageCount;
+}
+
+void TppArchiveDevice::EndJob()
+{
+    if (!GetEndPrintJob() || !GetBusy())
+        return;
+    QIODevice *archive = GetOutputStream();
+    if (archive && FPageStream) {
+        try {
+            const qint64 dataOffset = archive->pos();
+            FPageStream->seek(0);
+            QByteArray chunk;
+            while (!(chunk = FPageStream->read(1 << 20)).isEmpty())
+                WriteToFileStream(chunk.constData(), chunk.size());
+            archive->seek(0);
+            const QByteArray header = int32Bytes(static_cast<int32_t>(dataOffset));
+            WriteToFileStream(header.constData(), header.size());
+        } catch (const plat::StreamWriteError &) {
+            abandon();
+            throw;
+        }
+    }
+    discardPageStream();
+    TppFileDevice::EndJob();
+}
+
+void TppArchiveDevice::CancelJob()
+{
+    abandon();
+}
+
+void TppArchiveDevice::discardPageStream()
+{
+    if (!FPageStream)
+        return;
+    FPageStream->close();
+    FPageStream->remove();
+    FPageStream.reset();
+}
+
+void TppArchiveDevice::abandon()
+{
+    // An archive without its header and pages cannot be read by anyone: it is removed with the
+    // page file instead of being left looking like a finished archive.
+    QFile *file = GetFileStream();
+    const QString name = file ? file->fileName() : QString();
+    TppFileDevice::CancelJob();
+    discardPageStream();
+    if (!name.isEmpty() && QFileInfo(name).isFile())
+        QFile::remove(name);
+}
+
+// --- reading ---
+
+TppArchiveReader::TppArchiveReader(const QString &aFileName) : FFile(aFileName)
+{
+    if (!FFile.open(QIODevice::ReadOnly))
+        throw EPrintError(ppLoadStrWithParms(UnableToOpenFileText, {aFileName}));
+    const qint64 size = FFile.size();
+    const QByteArray header = FFile.read(kHeaderSize);
+    if (header.size() != kHeaderSize)
+        fail(QStringLiteral("the header is missing"));
+    FDataOffset = qFromLittleEndian<qint32>(header.constData());
+    if (FDataOffset < kHeaderSize || (FDataOffset - kHeaderSize) % kEntrySize != 0 || FDataOffset > size)
+        fail(QStringLiteral("the header gives %1 as the start of the pages").arg(FDataOffset));
+    const qint64 count = (FDataOffset - kHeaderSize) / kEntrySize;
+    const QByteArray index = FFile.read(count * kEntrySize);
+    if (index.size() != count * kEntrySize)
+        fail(QStringLiteral("the page index is incomplete"));
+    FIndex.reserve(static_cast<size_t>(count));
+    qint64 previous = -1;
+    for (qint64 i = 0; i < count; ++i) {
+        const qint64 offset = qFromLittleEndian<qint32>(index.constData() + i * kEntrySize);
+        const int32_t pageNo = qFromLittleEndian<qint32>(index.constData() + i * kEntrySize + 4);
+        if (offset <= previous || FDataOffset + offset >= size)
+            fail(QStringLiteral("index entry %1 gives the page offset %2").arg(i + 1).arg(offset));
+        FIndex.push_back({offset, pageNo});
+        previous = offset;
+    }
+}
+
+void TppArchiveReader::fail(const QString &aReason) const
+{
+    throw EPrintError(QStringLiteral("%1 is not a report archive: %2.").arg(FFile.fileName(), aReason));
+}
+
+std::unique_ptr<TppPage> TppArchiveReader::ReadPage(int32_t aIndex)
+{
+    const Entry &entry = FIndex.at(static_cast<size_t>(aIndex));
+    const qint64 start = FDataOffset + entry.Offset;
+    const qint64 end = static_cast<size_t>(aIndex) + 1 < FIndex.size() ? FDataOffset + FIndex[static_cast<size_t>(aIndex) + 1].Offset
+                                                                       : FFile.size();
+    if (!FFile.seek(start))
+        fail(QStringLiteral("page %1 cannot be reached").arg(aIndex + 1));
+    const QByteArray data = FFile.read(end - start);
+    if (data.size() != end - start)
+        fail(QStringLiteral("page %1 is incomplete").arg(aIndex + 1));
+    try {
+        return TppPage::LoadFromBinary(data);
+    } catch (const plat::StreamError &e) {
+        fail(QStringLiteral("page %1: %2").arg(aIndex + 1).arg(QString::fromStdString(e.what())));
+    }
+}

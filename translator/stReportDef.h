@@ -1,0 +1,57 @@
+// The String Sets report as the translator prints it: the stored definition ("stReport.fvr"
+// beside the program), the query that feeds it, the pipeline with its three fields, and the
+// captions that follow the chosen string set and order. The print dialog and fvlang print both
+// build their report here, so both list the same rows under the same captions.
+#pragma once
+
+#include "translator/stRCFiles.h"
+#include "translator/stStringSet.h"
+
+#include "platform/db/dbDataSource.h"
+#include "platform/db/dbQuery.h"
+#include "platform/streaming/Component.h"
+
+#include <QString>
+#include <memory>
+
+class TppDBPipeline;
+class TppReport;
+class TppLabel;
+
+namespace plat::db {
+class Connection;
+}
+
+class TstStringSetsReport {
+public:
+    // Reads the definition; plat::StreamError naming the line when it is damaged, EFolvaneError
+    // when the file cannot be read. The query runs on `connection`, which must outlive this.
+    TstStringSetsReport(plat::db::Connection &connection, const QString &definitionFile);
+    ~TstStringSetsReport();
+    TstStringSetsReport(const TstStringSetsReport &) = delete;
+    TstStringSetsReport &operator=(const TstStringSetsReport &) = delete;
+
+    // The definition file in the program's folder.
+    static QString DefinitionFile(const QString &programFolder);
+
+    // "from <table>" and the table name in header and footer.
+    void SetStringSet(TppStringSetType aStringSet);
+    // "order by 1" (by string, without regard to letter case) or "order by idno", and
+    // "Ordered by String" / "Ordered by ID No." in header and footer.
+    void SetOrder(TstStringOrder aOrder);
+    // The language whose rows are listed; the dialog lists "lgCustom".
+    void SetLanguage(const QString &aLanguage);
+
+    TppReport &Report() { return *FReport; }
+    TppDBPipeline &Pipeline() { return *FPipeline; }
+    plat::db::Query &Query() { return FQuery; }
+
+private:
+    TppLabel *label(const char *name) const;
+
+    plat::Component FForm; // the naming scope of the definition's components
+    plat::db::Query FQuery;
+    plat::db::DataSource FSource;
+    std::unique_ptr<TppDBPipeline> FPipeline;
+    std::unique_ptr<TppReport> FReport;
+};
