@@ -33,6 +33,13 @@ Connection::WriteCheck &writeCheck()
     return check;
 }
 
+EngineSession &openSession(const std::unique_ptr<EngineSession> &session)
+{
+    if (!session)
+        throw DbError(QStringLiteral("The database connection is not open"));
+    return *session;
+}
+
 } // namespace
 
 struct Connection::Impl
@@ -132,35 +139,30 @@ void Connection::setBusyTimeout(int milliseconds)
 {
     d->busyTimeout = std::max(0, milliseconds);
     if (d->session)
-        d->session->setBusyTimeout(d->busyTimeout);
+        namingDatabase(d->setting, [&] { d->session->setBusyTimeout(d->busyTimeout); });
 }
-
-namespace {
-
-EngineSession &openSession(const std::unique_ptr<EngineSession> &session)
-{
-    if (!session)
-        throw DbError(QStringLiteral("The database connection is not open"));
-    return *session;
-}
-
-} // namespace
 
 StatementResult Connection::execute(const QString &sql, const QVariantList &params)
 {
-    return openSession(d->session).run(sql, params, false, [this, &sql] {
-        ++d->statementCount;
-        if (OnStatement)
-            OnStatement(sql);
+    EngineSession &session = openSession(d->session);
+    return namingDatabase(d->setting, [&] {
+        return session.run(sql, params, false, [this, &sql] {
+            ++d->statementCount;
+            if (OnStatement)
+                OnStatement(sql);
+        });
     });
 }
 
 StatementResult Connection::select(const QString &sql, const QVariantList &params)
 {
-    return openSession(d->session).run(sql, params, true, [this, &sql] {
-        ++d->statementCount;
-        if (OnStatement)
-            OnStatement(sql);
+    EngineSession &session = openSession(d->session);
+    return namingDatabase(d->setting, [&] {
+        return session.run(sql, params, true, [this, &sql] {
+            ++d->statementCount;
+            if (OnStatement)
+                OnStatement(sql);
+        });
     });
 }
 
@@ -171,19 +173,25 @@ int64_t Connection::exec(const QString &sql, const QVariantList &params)
 
 int64_t Connection::execBatch(const QString &sql, const std::vector<QVariantList> &paramRows)
 {
-    return openSession(d->session).runBatch(sql, paramRows, [this, &sql] {
-        ++d->statementCount;
-        if (OnStatement)
-            OnStatement(sql);
+    EngineSession &session = openSession(d->session);
+    return namingDatabase(d->setting, [&] {
+        return session.runBatch(sql, paramRows, [this, &sql] {
+            ++d->statementCount;
+            if (OnStatement)
+                OnStatement(sql);
+        });
     });
 }
 
 int64_t Connection::insertReturningKey(const QString &sql, const QVariantList &params)
 {
-    return openSession(d->session).insertReturningKey(sql, params, [this, &sql] {
-        ++d->statementCount;
-        if (OnStatement)
-            OnStatement(sql);
+    EngineSession &session = openSession(d->session);
+    return namingDatabase(d->setting, [&] {
+        return session.insertReturningKey(sql, params, [this, &sql] {
+            ++d->statementCount;
+            if (OnStatement)
+                OnStatement(sql);
+        });
     });
 }
 
@@ -229,17 +237,20 @@ void Connection::resetStatementCount()
 
 std::vector<Connection::ColumnInfo> Connection::tableColumns(const QString &table)
 {
-    return openSession(d->session).tableColumns(table);
+    EngineSession &session = openSession(d->session);
+    return namingDatabase(d->setting, [&] { return session.tableColumns(table); });
 }
 
 bool Connection::hasTable(const QString &table)
 {
-    return openSession(d->session).hasTable(table);
+    EngineSession &session = openSession(d->session);
+    return namingDatabase(d->setting, [&] { return session.hasTable(table); });
 }
 
 void Connection::prepareNewDatabase()
 {
-    openSession(d->session).prepareNewDatabase();
+    EngineSession &session = openSession(d->session);
+    namingDatabase(d->setting, [&] { session.prepareNewDatabase(); });
 }
 
 void Connection::attach(Dataset *dataset)

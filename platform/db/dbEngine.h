@@ -48,4 +48,17 @@ public:
 // A name of its own for each Qt Sql connection a session opens.
 QString newQtConnectionName();
 
+// Runs work on a database; an error it raises ends by naming that database (the file, or the
+// server setting), so whoever reads "database is locked" or "no such table: fvIDE" knows which
+// of their string databases it concerns.
+template <class Work>
+auto namingDatabase(const QString &database, Work work) -> decltype(work())
+{
+    try {
+        return work();
+    } catch (const DbError &error) {
+        throw DbError(error.message() + QStringLiteral(" (") + database + QLatin1Char(')'), error.code());
+    }
+}
+
 } // namespace plat::db

@@ -380,7 +380,7 @@ public:
         QSqlDatabase::removeDatabase(m_qtName);
     }
 
-    void configure(const QString &setting, Connection::OpenMode mode, int busyTimeout)
+    void configure(Connection::OpenMode mode, int busyTimeout)
     {
         setBusyTimeout(busyTimeout);
         // The names the schema uses: created once per schema, by whoever connects first.
@@ -424,7 +424,7 @@ public:
             const StatementResult tables = run(
                 QStringLiteral("SELECT count(*) FROM pg_tables WHERE schemaname = current_schema()"), {}, true, {});
             if (tables.rows.at(0).at(0).toLongLong() != 0)
-                throw DbError(QStringLiteral("The database %1 holds tables already").arg(setting));
+                throw DbError(QStringLiteral("The database holds tables already"));
         }
     }
 
@@ -977,7 +977,7 @@ std::unique_ptr<EngineSession> openPostgresServer(const QString &setting, Connec
         throw DbError(failure + QStringLiteral(" (") + setting + QLatin1Char(')'));
     }
     auto session = std::make_unique<PostgresSession>(qtName, handle);
-    session->configure(setting, mode, busyTimeout);
+    namingDatabase(setting, [&] { session->configure(mode, busyTimeout); });
     return session;
 }
 

@@ -281,7 +281,7 @@ public:
         QSqlDatabase::removeDatabase(m_qtName);
     }
 
-    void configure(const QString &filePath, int busyTimeout)
+    void configure(int busyTimeout)
     {
         if (sqlite3_create_collation_v2(m_handle, Connection::caseInsensitiveCollation, SQLITE_UTF8, nullptr,
                                         &compareNoCase, nullptr)
@@ -293,13 +293,8 @@ public:
         // otherwise a misspelt column in an order or filter silently matches nothing.
         sqlite3_db_config(m_handle, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
         sqlite3_db_config(m_handle, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
-        // The first read of the schema tells a database from any other file; the message
-        // names the file, as an open failure does.
-        try {
-            run(QStringLiteral("SELECT count(*) FROM sqlite_master"), {}, true, {});
-        } catch (const DbError &error) {
-            throw DbError(error.message() + QStringLiteral(" (") + filePath + QLatin1Char(')'), error.code());
-        }
+        // The first read of the schema tells a database from any other file.
+        run(QStringLiteral("SELECT count(*) FROM sqlite_master"), {}, true, {});
     }
 
     StatementResult run(const QString &sql, const QVariantList &params, bool requireRows,
@@ -514,7 +509,7 @@ std::unique_ptr<EngineSession> openSqliteFile(const QString &filePath, Connectio
     if (readOnlyReason.isEmpty() && sqlite3_db_readonly(handle, "main") == 1)
         readOnlyReason = QStringLiteral("the file cannot be written to");
     auto session = std::make_unique<SqliteSession>(qtName, handle);
-    session->configure(filePath, busyTimeout);
+    namingDatabase(filePath, [&] { session->configure(busyTimeout); });
     return session;
 }
 
