@@ -8,15 +8,8 @@
 #include <QRegularExpression>
 
 #include <algorithm>
-#include <atomic>
 
 namespace plat::db {
-
-QString newQtConnectionName()
-{
-    static std::atomic<int> serial{0};
-    return QStringLiteral("plat.db.%1").arg(++serial);
-}
 
 QString quoteIdentifier(const QString &name)
 {
@@ -38,6 +31,17 @@ EngineSession &openSession(const std::unique_ptr<EngineSession> &session)
     if (!session)
         throw DbError(QStringLiteral("The database connection is not open"));
     return *session;
+}
+
+// Counts a statement on its way to the engine and reports it to `onStatement`.
+std::function<void()> counting(uint64_t &count, const std::function<void(const QString &)> &onStatement,
+                               const QString &sql)
+{
+    return [&count, &onStatement, sql] {
+        ++count;
+        if (onStatement)
+            onStatement(sql);
+    };
 }
 
 } // namespace
@@ -145,25 +149,15 @@ void Connection::setBusyTimeout(int milliseconds)
 StatementResult Connection::execute(const QString &sql, const QVariantList &params)
 {
     EngineSession &session = openSession(d->session);
-    return namingDatabase(d->setting, [&] {
-        return session.run(sql, params, false, [this, &sql] {
-            ++d->statementCount;
-            if (OnStatement)
-                OnStatement(sql);
-        });
-    });
+    const auto counted = counting(d->statementCount, OnStatement, sql);
+    return namingDatabase(d->setting, [&] { return session.run(sql, params, false, counted); });
 }
 
 StatementResult Connection::select(const QString &sql, const QVariantList &params)
 {
     EngineSession &session = openSession(d->session);
-    return namingDatabase(d->setting, [&] {
-        return session.run(sql, params, true, [this, &sql] {
-            ++d->statementCount;
-            if (OnStatement)
-                OnStatement(sql);
-        });
-    });
+    const auto counted = counting(d->statementCount, OnStatement, sql);
+    return namingDatabase(d->setting, [&] { return session.run(sql, params, true, counted); });
 }
 
 int64_t Connection::exec(const QString &sql, const QVariantList &params)
@@ -174,25 +168,15 @@ int64_t Connection::exec(const QString &sql, const QVariantList &params)
 int64_t Connection::execBatch(const QString &sql, const std::vector<QVariantList> &paramRows)
 {
     EngineSession &session = openSession(d->session);
-    return namingDatabase(d->setting, [&] {
-        return session.runBatch(sql, paramRows, [this, &sql] {
-            ++d->statementCount;
-            if (OnStatement)
-                OnStatement(sql);
-        });
-    });
+    const auto counted = counting(d->statementCount, OnStatement, sql);
+    return namingDatabase(d->setting, [&] { return session.runBatch(sql, paramRows, counted); });
 }
 
 int64_t Connection::insertReturningKey(const QString &sql, const QVariantList &params)
 {
     EngineSession &session = openSession(d->session);
-    return namingDatabase(d->setting, [&] {
-        return session.insertReturningKey(sql, params, [this, &sql] {
-            ++d->statementCount;
-            if (OnStatement)
-                OnStatement(sql);
-        });
-    });
+    const auto counted = counting(d->statementCount, OnStatement, sql);
+    return namingDatabase(d->setting, [&] { return session.insertReturningKey(sql, params, counted); });
 }
 
 void Connection::beginTransaction()

@@ -1,10 +1,9 @@
 #include "platform/db/dbPostgresEngine.h"
 
+#include "platform/db/dbQtSql.h"
+
 #include <QDateTime>
 #include <QRegularExpression>
-#include <QSqlDatabase>
-#include <QSqlDriver>
-#include <QSqlError>
 
 #include <libpq-fe.h>
 
@@ -373,11 +372,7 @@ public:
 
     ~PostgresSession() override
     {
-        {
-            QSqlDatabase db = QSqlDatabase::database(m_qtName, false);
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(m_qtName);
+        closeQtSqlConnection(m_qtName);
     }
 
     void configure(Connection::OpenMode mode, int busyTimeout)
@@ -948,35 +943,9 @@ private:
 std::unique_ptr<EngineSession> openPostgresServer(const QString &setting, Connection::OpenMode mode, int busyTimeout)
 {
     const QString options = serverConnectOptions(setting);
-    const QString qtName = newQtConnectionName();
-    QString failure;
-    PGconn *handle = nullptr;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), qtName);
-        if (!db.isValid()) {
-            failure = QStringLiteral("Qt Sql has no PostgreSQL driver (package libqt6sql6-psql)");
-        } else {
-            db.setConnectOptions(options);
-            if (!db.open()) {
-                failure = db.lastError().databaseText().trimmed();
-                if (failure.isEmpty())
-                    failure = db.lastError().text();
-            } else {
-                const QVariant native = db.driver()->handle();
-                if (native.isValid() && (qstrcmp(native.typeName(), "PGconn*") == 0 || qstrcmp(native.typeName(), "pg_conn*") == 0))
-                    handle = *static_cast<PGconn *const *>(native.constData());
-                if (!handle)
-                    failure = QStringLiteral("The database driver gave no connection handle");
-            }
-        }
-        if (!failure.isEmpty())
-            db.close();
-    }
-    if (!failure.isEmpty()) {
-        QSqlDatabase::removeDatabase(qtName);
-        throw DbError(failure + QStringLiteral(" (") + setting + QLatin1Char(')'));
-    }
-    auto session = std::make_unique<PostgresSession>(qtName, handle);
+    const QtSqlConnection qt = openQtSqlConnection(QStringLiteral("QPSQL"), QStringLiteral("libqt6sql6-psql"), {},
+                                                   options, {"PGconn*", "pg_conn*"}, setting);
+    auto session = std::make_unique<PostgresSession>(qt.name, static_cast<PGconn *>(qt.handle));
     namingDatabase(setting, [&] { session->configure(mode, busyTimeout); });
     return session;
 }

@@ -141,6 +141,31 @@ TEST_F(TranslatorWindowTest, EmptyLanguageShowsAnEmptyGridAndTheFirstEnglishStri
     EXPECT_TRUE(w->dbeTranslationString->isReadOnly());
 }
 
+namespace {
+
+// After a start-up without a database: the controls on it are disabled and the context menu
+// holds "Show Error" and "Close" only; answers those entries (none when that is not so).
+QList<QAction *> onlyTheErrorAndClosing(TstStringTranslatorDialog &window)
+{
+    EXPECT_FALSE(window.tbcStringSet->isEnabled());
+    EXPECT_FALSE(window.dbeTranslationString->isEnabled());
+    if (!window.FPopupMenu) {
+        ADD_FAILURE() << "no context menu";
+        return {};
+    }
+    const QList<QAction *> entries = window.FPopupMenu->actions();
+    const QStringList texts = [&] {
+        QStringList all;
+        for (const QAction *entry : entries)
+            all << entry->text();
+        return all;
+    }();
+    EXPECT_EQ(texts, (QStringList{"Show Error", "Close"}));
+    return texts == QStringList{"Show Error", "Close"} ? entries : QList<QAction *>{};
+}
+
+} // namespace
+
 TEST(TranslatorStartUp, MissingDatabaseShowsTheErrorAndAnEmptyWindow)
 {
     fvtest::RecordingDialogs boxes;
@@ -157,13 +182,8 @@ TEST(TranslatorStartUp, MissingDatabaseShowsTheErrorAndAnEmptyWindow)
         EXPECT_TRUE(window.isVisible());
         // Only what can work is offered: the controls on the database are disabled, and the
         // context menu shows the error again or closes.
-        EXPECT_FALSE(window.tbcStringSet->isEnabled());
-        EXPECT_FALSE(window.dbeTranslationString->isEnabled());
-        ASSERT_NE(window.FPopupMenu, nullptr);
-        const QList<QAction *> entries = window.FPopupMenu->actions();
+        const QList<QAction *> entries = onlyTheErrorAndClosing(window);
         ASSERT_EQ(entries.size(), 2);
-        EXPECT_EQ(entries[0]->text(), "Show Error");
-        EXPECT_EQ(entries[1]->text(), "Close");
         entries[0]->trigger();
         ASSERT_EQ(boxes.texts(Kind::Error).size(), 2);
         EXPECT_EQ(boxes.texts(Kind::Error).at(1), errors[0]);
@@ -214,13 +234,7 @@ TEST(TranslatorStartUp, BrokenDatabaseFileShowsTheDatabaseMessage)
         ASSERT_EQ(errors.size(), 1);
         EXPECT_TRUE(errors[0].contains(c.message)) << errors[0].toStdString();
         EXPECT_TRUE(errors[0].contains(path)) << errors[0].toStdString();
-        EXPECT_FALSE(window.tbcStringSet->isEnabled());
-        EXPECT_FALSE(window.dbeTranslationString->isEnabled());
-        ASSERT_NE(window.FPopupMenu, nullptr);
-        const QList<QAction *> entries = window.FPopupMenu->actions();
-        ASSERT_EQ(entries.size(), 2);
-        EXPECT_EQ(entries[0]->text(), "Show Error");
-        EXPECT_EQ(entries[1]->text(), "Close");
+        onlyTheErrorAndClosing(window);
         EXPECT_FALSE(window.ADOConnection1->isOpen()); // nothing is left to half work on
     }
 }
