@@ -65,6 +65,8 @@ case "$cmd" in
     exec "$root/scripts/test-env.sh" ctest --test-dir "$root/build-test" --output-on-failure -j "$jobs" "${@:2}"
     ;;
   bench)
+    # The report benchmark runs the ReportLab peer script beside its own figures.
+    packages+=(python3-reportlab)
     install_packages
     build build-bench -DCMAKE_BUILD_TYPE=Release -DFV_TESTS=OFF -DFV_BENCH=ON
     ;;

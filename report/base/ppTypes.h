@@ -65,6 +65,8 @@ struct TppRect {
 // Numbers of the events sent over the component tree's event channel. The numbers are fixed
 // (stored interest sets and listeners in other layers rely on them); all lie in 0..255.
 namespace ppev {
+inline constexpr int EngineFirstPage = 13;          // engine: page 1 starts
+inline constexpr int EngineFirstPassCompleted = 14; // engine: the data ended in the first pass
 inline constexpr int EndColumn = 15;        // report
 inline constexpr int EndFirstPass = 16;     // report
 inline constexpr int EndPage = 17;          // report
@@ -94,9 +96,11 @@ inline constexpr int GroupBreakForced = 68; // also: first calculation after a r
 inline constexpr int DrawCommandCreate = 84;
 inline constexpr int DrawCommandClick = 85;
 inline constexpr int NoData = 87;
+inline constexpr int EnginePageSent = 90;  // engine: a finished page was sent
 inline constexpr int ReportBeforeGenerate = 91;
 inline constexpr int NameChange = 111;      // a communicator's platform name changed
 inline constexpr int EngineOutOfSpace = 139;
+inline constexpr int EngineMoveBack = 141;  // engine: a request goes back to an earlier page
 inline constexpr int ParentWidthChange = 117;
 inline constexpr int ParentHeightChange = 118;
 inline constexpr int BandHeightChanging = 119; // "NewHeight" (int), "IsValid" (bool, may be set false)

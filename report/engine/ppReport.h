@@ -86,7 +86,7 @@ public:
     void Loaded() override;
 
     // Settings the engine reads.
-    bool GetAutoStop() const { return FAutoStop; }
+    bool GetAutoStop() const override { return FAutoStop; }
     void SetAutoStop(bool value);
     TppPassSettingType GetPassSetting() const { return FPassSetting; }
     void SetPassSetting(TppPassSettingType value) override;
@@ -176,6 +176,8 @@ public:
     plat::Component *StreamChild(int index) const override;
 
 protected:
+    // The engine marks the run while it serves a request.
+    friend class TppEngine;
     void SetPrinting(bool printing) override;
     void Destroying() override;
     // Generates the merged request with the engine.

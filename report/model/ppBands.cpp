@@ -3,6 +3,8 @@
 #include "platform/streaming/ClassRegistry.h"
 #include "report/data/ppDB.h"
 #include "report/model/ppReportHost.h"
+#include "report/model/ppBandEngine.h"
+#include "report/model/ppEngineHost.h"
 #include "report/model/ppClass.h"
 #include "report/model/ppClassStream.h"
 #include "report/base/ppLanguage.h"
@@ -388,7 +390,71 @@ void TppBandBackgroundSettings::Assign(const TppBandBackgroundSettings &source)
 
 // --- TppCustomBand ---
 
-TppCustomBand::TppCustomBand(plat::Component *owner) : TppBand(owner) {}
+namespace {
+struct BandRecord {
+    int32_t ObjectIndex;
+    int32_t ObjectListIndex;
+    int32_t PartialAdjustment;
+    int32_t EngineCount;
+    uint8_t OverFlow;
+    uint8_t PartialGeneration;
+    uint8_t PrintPositionBreak;
+    uint8_t PrintingSection;
+};
+} // namespace
+
+TppCustomBand::TppCustomBand(plat::Component *owner)
+    : TppBand(owner), FBandEngine(std::make_unique<TppBandEngine>(*this))
+{
+    SetCacheRecordSize(int32_t(sizeof(BandRecord)));
+}
+
+void TppCustomBand::SaveToCache(int32_t aPageNo)
+{
+    BandRecord record{};
+    record.ObjectIndex = FObjectIndex;
+    record.ObjectListIndex = FObjectListIndex;
+    record.PartialAdjustment = FPartialAdjustment;
+    record.EngineCount = FBandEngine->GetCachedCount();
+    record.OverFlow = FOverFlow;
+    record.PartialGeneration = FPartialGeneration;
+    record.PrintPositionBreak = FPrintPositionBreak;
+    record.PrintingSection = FPrintingSection;
+    WriteRecordToCache(aPageNo, &record);
+}
+
+void TppCustomBand::RestoreFromCache(int32_t aPageNo)
+{
+    BandRecord record{};
+    record.ObjectIndex = -1;
+    ReadRecordFromCache(aPageNo, &record);
+    if (record.ObjectIndex < 0)
+        return; // the page was never cached
+    FObjectIndex = record.ObjectIndex;
+    FObjectListIndex = record.ObjectListIndex;
+    FPartialAdjustment = record.PartialAdjustment;
+    FBandEngine->SetCachedCount(record.EngineCount);
+    FOverFlow = record.OverFlow;
+    FPartialGeneration = record.PartialGeneration;
+    FPrintPositionBreak = record.PrintPositionBreak;
+    FPrintingSection = record.PrintingSection;
+}
+
+void TppCustomBand::SetBandEngine(std::unique_ptr<TppBandEngine> engine)
+{
+    FBandEngine = engine ? std::move(engine) : std::make_unique<TppBandEngine>(*this);
+}
+
+void TppCustomBand::Init()
+{
+    TppBand::Init();
+    FBandEngine->Init();
+}
+
+void TppCustomBand::Generate(TppEngineHost &engine)
+{
+    FBandEngine->Generate(engine);
+}
 
 TppCustomBand::~TppCustomBand()
 {
@@ -413,7 +479,7 @@ void TppCustomBand::PageStart()
     TppBand::PageStart();
 }
 
-void TppCustomBand::AdjustStartingPosition()
+void TppCustomBand::AdjustStartingPosition(bool pageStarted)
 {
     const int32_t position = GetmmPrintPosition();
     if (position == 0)
@@ -429,6 +495,10 @@ void TppCustomBand::AdjustStartingPosition()
         SetStartingPosition(position);
         return;
     }
+    // Only page-start bands above it: a new page would put them there again, so the position
+    // is never reached; the band starts where it is.
+    if (!pageStarted)
+        return;
     SetOutOfSpace(true);
     SetPrintPositionBreak(true);
 }
@@ -494,6 +564,17 @@ void TppPageBand::SetPrintOnLastPage(bool value)
         return;
     FPrintOnLastPage = value;
     Changed();
+}
+
+bool TppPageBand::SkipsPage(const TppEngineHost &engine) const
+{
+    PageState state;
+    state.PageNo = engine.GetAbsolutePageNo();
+    state.PageCount = engine.GetAbsolutePageCount();
+    state.SecondPass = engine.GetSecondPass();
+    state.LastBandGenerated = engine.GetLastBandGenerated();
+    state.SummaryPrinting = engine.GetSummaryPrinting();
+    return !PrintsOnPage(state);
 }
 
 bool TppPageBand::PrintsOnPage(const PageState &state) const

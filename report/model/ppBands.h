@@ -18,7 +18,10 @@
 #include <optional>
 #include <vector>
 
+class TppBandEngine;
 class TppComponent;
+class TppEngineHost;
+class TppPage;
 class TppReportHost;
 class TppDataPipeline;
 class TppGroup;
@@ -260,8 +263,37 @@ public:
     // The fixed-position rule, applied when the band starts on a page with its StartingPosition
     // and PageBottom set: a position at or below the page bottom is a print error; a band that
     // fits (or is dynamic) starts at the position when it is at or below the starting position;
-    // otherwise the band is out of space and starts normally on the next page.
-    virtual void AdjustStartingPosition();
+    // otherwise the band is out of space and starts normally on the next page. While nothing but
+    // page-start bands has printed (pageStarted false) a position already passed cannot be
+    // reached on any page, so the band starts where it is instead of leaving the page empty.
+    virtual void AdjustStartingPosition(bool pageStarted = true);
+    // Footers sit at the paper's printable bottom whatever the other bands used.
+    virtual bool PlacedAtPageBottom() const { return false; }
+    // Whether the band is left out of the page the engine is making (page bands' first and last
+    // page rules).
+    virtual bool SkipsPage(const TppEngineHost &engine) const
+    {
+        (void)engine;
+        return false;
+    }
+
+    // Generation: the band engine that places the band (every band has one; the detail band's
+    // comes from the engine that runs the report).
+    TppBandEngine &BandEngine() const { return *FBandEngine; }
+    void SetBandEngine(std::unique_ptr<TppBandEngine> engine);
+    // Per run: the components' Init and the band engine's.
+    void Init() override;
+    // Places the band's instances on the engine's page.
+    void Generate(TppEngineHost &engine);
+    // The band is asked for its draw commands for an instance: the OnCreateDrawCommand handler
+    // and event 201, then the background rectangle under the components when there is one.
+    void PrintBackground(TppPage *page, int32_t instanceOnPage);
+
+    // The resume state (where generation continues, overflow, partial generation and its
+    // adjustment, the fixed-position break) is the band's record in the state cache, so a page
+    // generated again continues exactly as the first time.
+    void SaveToCache(int32_t aPageNo) override;
+    void RestoreFromCache(int32_t aPageNo) override;
 
     // Draw commands made on the current page, in the order the components made them. They
     // belong to the page; the list only refers to them and is emptied when a page starts.
@@ -306,6 +338,7 @@ private:
     int32_t FSpaceUsed = 0;
     int32_t FStartingPosition = 0;
     std::vector<TppCommunicator *> FDrawCommands;
+    std::unique_ptr<TppBandEngine> FBandEngine;
 };
 
 // Bands whose description is a library string, with one background.
@@ -346,6 +379,7 @@ public:
         bool SummaryPrinting = false;
     };
     bool PrintsOnPage(const PageState &state) const;
+    bool SkipsPage(const TppEngineHost &engine) const override;
 
 private:
     bool FPrintOnFirstPage = true;
@@ -372,6 +406,7 @@ public:
     void SetPrintHeight(TppPrintHeightType) override {}
     // The bottom of the paper's printable area, whatever the engine has used.
     int32_t CalcPageBottom(int32_t enginePageBottom) const override;
+    bool PlacedAtPageBottom() const override { return true; }
 
 protected:
     QString FixedUserName() const override { return QStringLiteral("Footer"); }

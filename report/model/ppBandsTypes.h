@@ -32,6 +32,8 @@ enum TppPrintTimesType : int32_t { ptZero = 0, ptOne = 1, ptRepeat = 2, ptCount 
 
 enum TppColumnTraversalType : int32_t { ctTopToBottom = 0, ctLeftToRight = 1 };
 
+// Which pages a selection covers (TppPageSettingType) is the page request's enumeration.
+
 // How a subreport prints; the summary band of a child report aligns to the bottom only as a section.
 enum TppPrintBehaviorType : int32_t { pbChild = 0, pbSection = 1, pbFixed = 2 };
 

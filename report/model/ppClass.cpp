@@ -296,6 +296,21 @@ void TppCustomComponent::CalcPrintPosition()
     SetPrintPosRect(rect);
 }
 
+void TppCustomComponent::Generate()
+{
+    const auto *band = dynamic_cast<const TppCustomBand *>(GetBand());
+    if (GetReprintOnOverFlow() && band && band->GetOverFlow() && GetVisible())
+        SetDrawComponent(true);
+    const bool toDraw = GetDrawComponent();
+    DoOnPrint();
+    if (toDraw && GetVisible()) {
+        CalcPrintPosition();
+        if (GetOutOfSpace())
+            return;
+    }
+    SetGenerationComplete(true);
+}
+
 namespace {
 const QStringList &anchorNames()
 {

@@ -10,7 +10,11 @@
 #include "report/model/ppPrnabl.h"
 #include "report/model/ppBandsTypes.h"
 
+#include <memory>
+
 class TppBand;
+class TppDrawCommand;
+class TppPage;
 
 enum TppAnchorType : int32_t { atLeft = 0, atTop = 1, atRight = 2, atBottom = 3 };
 // A set of TppAnchorType, bit n for value n.
@@ -97,6 +101,21 @@ public:
     virtual void CalcPrintPosition();
     // Lets a component replace the space used by what it really needs; graphics keep their height.
     virtual void CalcSpaceUsed() {}
+
+    // One band instance: the OnPrint handler, then the print position when the component is to
+    // draw and visible. A component that does not fit is left incomplete and carried to the next
+    // page; one that reprints on overflow draws again beside a continuing stretching component.
+    virtual void Generate();
+    // Makes the component's draw command on the page when it is to draw and visible: the
+    // command the kind creates, then what every command gets (band, tag, click handling, the
+    // page's printable rectangle), OnDrawCommandCreate, the page, and event 84 to the listeners
+    // (the band lists its commands from it).
+    virtual void Print(TppPage *page);
+    // The command of the component's kind filled from its properties and print rectangle; none
+    // for a kind that draws nothing.
+    virtual std::unique_ptr<TppDrawCommand> CreateDrawCommand();
+    // A click on one of the component's commands: OnDrawCommandClick, then event 85.
+    void DoDrawCommandClick(TppDrawCommand *command);
 };
 
 // Registers the component base classes and those below them, once.

@@ -82,6 +82,8 @@ public:
     // What the draw command for the print rectangle carries (the box passes through whole screen
     // pixels, so it is snapped to the screen's pixel grid).
     TppShapeGeometry DrawGeometry(const TppRect &printRect) const;
+    // A command of the geometry for the print rectangle.
+    std::unique_ptr<TppDrawCommand> CreateDrawCommand() override;
 
 private:
     TShapeType FShapeType = stRectangle;
@@ -124,6 +126,8 @@ public:
     void Loaded() override;
 
     TppLineGeometry DrawGeometry(const TppRect &printRect) const;
+    // A command of the geometry for the print rectangle.
+    std::unique_ptr<TppDrawCommand> CreateDrawCommand() override;
 
 private:
     TppLinePositionType FPosition = lpTop;

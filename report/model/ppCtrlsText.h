@@ -22,6 +22,7 @@
 #include <QVariant>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class TppCustomText;
 
@@ -177,6 +178,11 @@ public:
     virtual void AdjustBounds();
 
     // Generation.
+    // The state cache record adds the page state of repeated values: printed mark, first page
+    // and column, and the prior value.
+    void SaveToCache(int32_t aPageNo) override;
+    void RestoreFromCache(int32_t aPageNo) override;
+    void FreeCache(int32_t aPageNo) override;
     void Init() override;
     void PageStart() override;
     void CalcSpaceUsed() override;
@@ -186,6 +192,8 @@ public:
     void SetResetOnCompute(bool value) { FResetOnCompute = value; }
     // Fills the draw command's data.
     virtual void PropertiesToDrawCommand(TppTextDrawData &data);
+    // A text command (a system variable's command for page numbers and clocks) from the data.
+    std::unique_ptr<TppDrawCommand> CreateDrawCommand() override;
     const QStringList &GetWrappedText() const { return FWrappedText; }
     bool GetOnGetTextUsed() const { return FOnGetTextUsed; }
     bool GetAlreadyPrinted() const { return FAlreadyPrinted; }
@@ -252,6 +260,9 @@ private:
     int32_t FSaveLength = 0;
     bool FOnGetTextUsed = false;
     QString FPriorValue;
+    // The prior values the state cache records refer to by index (a record has a fixed size),
+    // one entry per change of the value at a page end.
+    std::vector<QString> FCachedPriorValues;
     bool FPriorValueSame = false;
     bool FValueRecorded = false;
     bool FResetOnCompute = false;

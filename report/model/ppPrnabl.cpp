@@ -8,7 +8,10 @@
 
 #include <mutex>
 
-TppPrintable::TppPrintable(plat::Component *owner) : TppCacheable(owner) {}
+TppPrintable::TppPrintable(plat::Component *owner) : TppCacheable(owner)
+{
+    SetCacheRecordSize(int32_t(sizeof(TppPrintableSaveRec)));
+}
 
 TppPrintable::~TppPrintable()
 {
@@ -177,9 +180,45 @@ void TppPrintable::Notify(TppCommunicator *sender, TppOperationType operation)
     TppCacheable::Notify(sender, operation);
 }
 
+void TppPrintable::SaveBaseState(TppPrintableSaveRec &rec) const
+{
+    rec.Cached = 1;
+    rec.DrawComponent = FDrawComponent;
+    rec.OverFlow = FOverFlow;
+}
+
+bool TppPrintable::RestoreBaseState(const TppPrintableSaveRec &rec)
+{
+    if (!rec.Cached)
+        return false;
+    FDrawComponent = rec.DrawComponent;
+    FOverFlow = rec.OverFlow;
+    return true;
+}
+
+void TppPrintable::SaveToCache(int32_t aPageNo)
+{
+    TppPrintableSaveRec rec{};
+    SaveBaseState(rec);
+    WriteRecordToCache(aPageNo, &rec);
+}
+
+void TppPrintable::RestoreFromCache(int32_t aPageNo)
+{
+    TppPrintableSaveRec rec{};
+    ReadRecordFromCache(aPageNo, &rec);
+    RestoreBaseState(rec);
+}
+
 void TppPrintable::Init()
 {
     FOverFlow = false;
+}
+
+void TppPrintable::AfterPrint()
+{
+    if (FGenerationComplete)
+        FDrawComponent = false;
 }
 
 void TppPrintable::BeforePrint()

@@ -31,6 +31,8 @@ public:
 
     // The pipeline whose records drive the detail band.
     virtual TppDataPipeline *GetDataPipeline() const = 0;
+    // The detail band prints once and the report stops (a report without data to traverse).
+    virtual bool GetAutoStop() const = 0;
     virtual TppUnitType GetUnits() const = 0;
     // A system variable that prints the page count needs the count before the last page.
     virtual void SetPassSetting(TppPassSettingType value) = 0;

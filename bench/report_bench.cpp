@@ -1,0 +1,174 @@
+// Generating the String Sets report (its stored definition, two passes, every page made and handed
+// to a device that discards it) over 10,000 and 100,000 strings, beside the ReportLab peer script
+// making the same kind of list as a PDF in the same run. Prints pages per second, the whole run's
+// time over the peer's (goal: under 0.25) and the peak memory after each size (goal: the same
+// within 10 MB: no page is kept after it is sent, nothing grows per record).
+//
+// The peer is found through FV_RLBENCH (the path of rlbench.py), else as shared/peers/rlbench.py in
+// a folder above the project; without it (or without python3-reportlab) only our figures print.
+#include "report/engine/ppEnginePages.h"
+#include "report/engine/ppReport.h"
+#include "report/data/ppDBPipe.h"
+#include "report/publish/ppDevice.h"
+#include "report/publish/ppDrwCmd.h"
+
+#include "platform/db/dbConnection.h"
+#include "platform/db/dbDataSource.h"
+#include "platform/db/dbQuery.h"
+#include "platform/db/fvLangSchema.h"
+#include "platform/graphics/Screen.h"
+#include "platform/streaming/ObjectStream.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <sys/resource.h>
+
+#include <cstdio>
+
+namespace {
+
+const QString kSql = QStringLiteral("select string, idno, screenshot\nfrom fvPrint\nwhere language = 'lgCustom'\norder by string");
+
+long peakMegabytes()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024;
+}
+
+QString makeDatabase(const QTemporaryDir &dir, int rows)
+{
+    const QString path = dir.path() + QStringLiteral("/fvLang%1.mdb").arg(rows);
+    plat::db::Connection connection;
+    connection.open(path, plat::db::Connection::OpenMode::CreateNew);
+    plat::db::fvlang::createSchema(connection);
+    std::vector<plat::db::fvlang::StringRow> strings;
+    strings.reserve(size_t(rows));
+    for (int i = 1; i <= rows; ++i)
+        strings.push_back({QStringLiteral("lgCustom"), i, QStringLiteral("Customer name for row number %1").arg(i, 11, 10, QLatin1Char('0')),
+                           QVariant(i % 3 == 0), QVariant(false), QStringLiteral("cst")});
+    connection.beginTransaction();
+    plat::db::fvlang::insertStringRows(connection, QStringLiteral("fvPrint"), strings);
+    connection.commit();
+    return path;
+}
+
+struct Run {
+    double seconds = 0;
+    int pages = 0;
+};
+
+// A device that takes every page of the run and keeps none.
+class DiscardingDevice : public TppDevice {
+public:
+    explicit DiscardingDevice(int &pages) : FPages(pages) {}
+    ~DiscardingDevice() override { BeforeDestruction(); }
+    void ReceivePage(TppPage &aPage) override
+    {
+        TppDevice::ReceivePage(aPage);
+        if (!GetIsMessagePage())
+            ++FPages;
+    }
+
+private:
+    int &FPages;
+};
+
+// Both passes over every record; the pages go to a device that drops them.
+Run generate(const QString &databasePath, const QByteArray &definition)
+{
+    plat::Component form;
+    plat::db::Connection connection;
+    connection.open(databasePath);
+    plat::db::Query query(&connection);
+    query.setSql(kSql.split(QLatin1Char('\n')));
+    plat::db::DataSource source;
+    source.setDataSet(&query);
+    auto pipeline = std::make_unique<TppDBPipeline>(&form);
+    pipeline->SetName(QStringLiteral("ppBDEPipeline1"));
+    pipeline->SetDataSource(&source);
+    std::unique_ptr<TppReport> report = plat::ReadObjectTextAs<TppReport>(definition, &form);
+
+    Run run;
+    int printed = 0;
+    QElapsedTimer timer;
+    timer.start();
+    {
+        // The print flow: the report's engine makes every page of both passes and its publisher
+        // hands each to the device.
+        auto *engine = dynamic_cast<TppEngine *>(report->GetEngine());
+        engine->AfterSendPage = [&run](TppCustomEngine *) { ++run.pages; };
+        DiscardingDevice device(printed);
+        device.SetPublisher(&report->Publisher());
+        report->PrintToDevices();
+        device.SetPublisher(nullptr);
+    }
+    run.seconds = double(timer.nsecsElapsed()) / 1e9;
+    std::printf("  the device printed %d final pages\n", printed);
+    report.reset();
+    return run;
+}
+
+// The peer's wall time for the same number of rows, or a negative number without the peer.
+double peerSeconds(int rows, const QTemporaryDir &dir)
+{
+    QString script = qEnvironmentVariable("FV_RLBENCH");
+    // The shared folder sits beside the checkout, or beside the folder of worktrees holding it.
+    for (QDir dir(QStringLiteral(FV_SOURCE_DIR)); script.isEmpty() && dir.cdUp();)
+        if (const QString candidate = dir.filePath(QStringLiteral("shared/peers/rlbench.py")); QFileInfo::exists(candidate))
+            script = candidate;
+    if (script.isEmpty() || !QFileInfo::exists(script))
+        return -1;
+    QProcess peer;
+    QElapsedTimer timer;
+    timer.start();
+    // Debian's interpreter, which python3-reportlab installs into (another python3 may come first
+    // on the path).
+    const QString python = QFileInfo::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
+                                                                                  : QStringLiteral("python3");
+    peer.start(python, {script, QString::number(rows), dir.path() + QStringLiteral("/peer.pdf")});
+    if (!peer.waitForFinished(-1) || peer.exitCode() != 0)
+        return -1;
+    return double(timer.nsecsElapsed()) / 1e9;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    plat::SetScreenPixelsPerInch(96);
+    ppRegisterReportClasses();
+    ppRegisterDrawCommandClasses();
+    QFile file(QStringLiteral(FV_SOURCE_DIR "/translator/stReport.fvr"));
+    if (!file.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "cannot read the String Sets definition\n");
+        return 1;
+    }
+    const QByteArray definition = file.readAll();
+    QTemporaryDir dir;
+
+    long previousPeak = 0;
+    for (int rows : {10000, 100000}) {
+        const QString path = makeDatabase(dir, rows);
+        const Run run = generate(path, definition);
+        const long peak = peakMegabytes();
+        std::printf("%d rows: %d pages (both passes) in %.2f s, %.0f pages/s, peak memory %ld MB\n", rows, run.pages,
+                    run.seconds, run.pages / run.seconds, peak);
+        const double peer = peerSeconds(rows, dir);
+        if (peer > 0)
+            std::printf("%d rows: ReportLab peer %.2f s; ours / peer %.3f (goal < 0.25)\n", rows, peer, run.seconds / peer);
+        else
+            std::printf("%d rows: ReportLab peer not available\n", rows);
+        if (previousPeak)
+            std::printf("peak memory growth from 10,000 to 100,000 rows: %ld MB (goal < 10)\n", peak - previousPeak);
+        previousPeak = peak;
+    }
+    return 0;
+}

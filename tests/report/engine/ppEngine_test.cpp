@@ -1,0 +1,262 @@
+#include "EngineFixture.h"
+
+#include "platform/streaming/ObjectStream.h"
+#include "support/recordingDevice.h"
+
+#include <QFile>
+
+namespace {
+
+// A detail band of 4.5 mm fits 59 times into the page body.
+constexpr int kRowsPerPage = 59;
+
+// The finished pages a request sent, each as "number/count" and flags: d drawn or c calculation,
+// f final, l last page.
+QString describe(const std::vector<SentPage> &pages)
+{
+    QStringList parts;
+    for (const SentPage &page : pages)
+        parts << QStringLiteral("%1/%2%3%4%5")
+                     .arg(page.No)
+                     .arg(page.Count)
+                     .arg(page.Calculation ? QStringLiteral("c") : QStringLiteral("d"))
+                     .arg(page.Final ? QStringLiteral("f") : QString())
+                     .arg(page.Last ? QStringLiteral("l") : QString());
+    return parts.join(QLatin1Char(' '));
+}
+
+struct Request {
+    TppPageSettingType setting = psAll;
+    int32_t page = 1;
+    QStringList list;
+};
+
+struct EngineCase {
+    const char *name;
+    TppPassSettingType passes;
+    int records;
+    int32_t pageLimit;
+    std::vector<Request> before; // served first; their pages are not counted
+    bool resetBefore;            // the engine is reset between them and the request
+    Request request;
+    const char *expected;
+};
+
+class EngineCases : public EngineFixture, public ::testing::WithParamInterface<EngineCase> {};
+
+TEST_P(EngineCases, SendThePagesTheRequestNeeds)
+{
+    const EngineCase &c = GetParam();
+    useRecords(c.records);
+    report->SetPassSetting(c.passes);
+    report->SetPageLimit(c.pageLimit);
+    auto *detail = addBand<TppDetailBand>();
+    detail->SetmmHeight(4500);
+    recordNumberOn(detail, 0, 4500);
+
+    for (const Request &r : c.before)
+        request(r.setting, r.page, r.list);
+    if (c.resetBefore)
+        run().Reset();
+    pages.clear();
+    request(c.request.setting, c.request.page, c.request.list);
+
+    EXPECT_EQ(describe(pages), QString::fromLatin1(c.expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EngineCases,
+    ::testing::Values(
+        // The first pass counts (drawing the requested page), the second draws it final.
+        EngineCase{"TwoPassPage1", psTwoPass, 2 * kRowsPerPage + 1, 0, {}, false, {psSinglePage, 1},
+                   "1/1d 2/2c 3/3cl 1/3df"},
+        EngineCase{"OnePassPage3", psOnePass, 4 * kRowsPerPage + 1, 0, {}, false, {psSinglePage, 3},
+                   "1/1cf 2/2cf 3/3df"},
+        EngineCase{"Page7Of5", psOnePass, 4 * kRowsPerPage + 1, 0, {{psAll}}, false, {psSinglePage, 7}, "5/5dfl"},
+        EngineCase{"PageListOn3Pages", psOnePass, 2 * kRowsPerPage + 1, 0, {{psAll}}, false,
+                   {psPageList, 1, {"2", "5"}}, "2/3df"},
+        EngineCase{"AfterReset", psOnePass, 4 * kRowsPerPage + 1, 0, {{psAll}}, true, {psSinglePage, 4},
+                   "1/1cf 2/2cf 3/3cf 4/4df"},
+        EngineCase{"EmptyPipeline", psOnePass, 0, 0, {}, false, {psAll}, ""},
+        EngineCase{"PageLimit2", psOnePass, 4 * kRowsPerPage + 1, 2, {}, false, {psAll}, "1/1df 2/2dfl"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(EngineFixture, LaterRequestsRegenerateOnlyWhatTheStateCacheCannotSupply)
+{
+    // 1,000 pages: one record fills the page body.
+    useRecords(1000);
+    auto *detail = addBand<TppDetailBand>();
+    detail->SetmmHeight(kPageBottom - kBodyTop);
+    recordNumberOn(detail, 0, 4500);
+
+    request(psLastPage);
+    // Every page once to find the last, then the last again, drawn.
+    EXPECT_EQ(pages.size(), 1001u);
+    ASSERT_EQ(drawnPages().size(), 1u);
+    EXPECT_EQ(textsOf(*drawnPages()[0], detail), QStringList{"1000"});
+
+    pages.clear();
+    request(psSinglePage, 1);
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(pages[0].No, 1);
+    EXPECT_EQ(textsOf(*pages[0].Copy, detail), QStringList{"1"});
+
+    pages.clear();
+    request(psSinglePage, 500);
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(textsOf(*pages[0].Copy, detail), QStringList{"500"});
+}
+
+TEST_F(EngineFixture, APrintRunGoesFromTheReportThroughItsEngineAndPublisherToTheDevice)
+{
+    // 150 records of 4.5 mm under a 10 mm header: three pages, the header saying which.
+    useRecords(150);
+    auto *header = addBand<TppHeaderBand>();
+    header->SetmmHeight(10000);
+    auto *pageSet = addTo<TppSystemVariable>(header, 0, 4233);
+    pageSet->SetVarType(vtPageSetDesc);
+    auto *detail = addBand<TppDetailBand>();
+    detail->SetmmHeight(4500);
+    recordNumberOn(detail, 0, 4500);
+    RecordingDevice device;
+    QStringList seen;
+    // The device sees every page the engine sends; what it prints are the final, drawn ones.
+    device.afterPage = [&](TppPage &page) {
+        if (!device.GetIsMessagePage())
+            seen << QStringLiteral("%1:%2").arg(page.GetAbsolutePageNo()).arg(textsOf(page, header).join(QLatin1Char('|')));
+    };
+    device.SetPublisher(&report->Publisher());
+
+    report->PrintToDevices();
+
+    EXPECT_EQ(report->GetPassSetting(), psTwoPass);
+    EXPECT_EQ(seen, (QStringList{"1:Page 1 of 3", "2:Page 2 of 3", "3:Page 3 of 3"}));
+    EXPECT_EQ(device.requestedPages(), (QList<int32_t>{1, 2, 3}));
+    EXPECT_EQ(device.jobLog, (QStringList{"start", "end"}));
+    device.SetPublisher(nullptr);
+}
+
+// --- the String Sets report ---
+
+const QString stringSetsSql = QStringLiteral(
+    "select string, idno, screenshot\nfrom fvPrint\nwhere language = 'lgCustom'\norder by string");
+
+class StringSetsReport : public EngineFixture {
+protected:
+    void SetUp() override
+    {
+        EngineFixture::SetUp();
+        const QString source = qEnvironmentVariable("FV_PROGRAM_DIR", QStringLiteral(FV_BINARY_DIR "/bin"))
+            + QStringLiteral("/Databases/fvLang.mdb");
+        databasePath = folder.path() + QStringLiteral("/fvLang.mdb");
+        ASSERT_TRUE(QFile::copy(source, databasePath)) << source.toStdString();
+        connection.open(databasePath);
+        pipe = std::make_unique<PipeOn<plat::db::Query>>(connection, &form);
+        pipe->dataset.setSql(stringSetsSql.split(QLatin1Char('\n')));
+        pipe->pipeline.SetName(QStringLiteral("ppBDEPipeline1"));
+
+        QFile file(QStringLiteral(FV_SOURCE_DIR "/translator/stReport.fvr"));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        stored = plat::ReadObjectTextAs<TppReport>(file.readAll(), &form);
+        ASSERT_TRUE(stored);
+        ASSERT_EQ(stored->GetDataPipeline(), &pipe->pipeline);
+    }
+    void TearDown() override
+    {
+        engine = nullptr;
+        stored.reset();
+        pipe.reset();
+        EngineFixture::TearDown();
+    }
+
+    // A full two-pass run of the stored report: the final pages.
+    std::vector<std::shared_ptr<TppPage>> generate(TppPageSettingType setting, int32_t page = 1)
+    {
+        TppEngine &e = recording(*stored);
+        pages.clear();
+        TppPageRequest request;
+        request.SetPageSetting(setting);
+        request.SetPageRequested(page);
+        e.RequestPage(request);
+        std::vector<std::shared_ptr<TppPage>> final;
+        for (const SentPage &sent : pages)
+            if (sent.Final && sent.Copy)
+                final.push_back(sent.Copy);
+        return final;
+    }
+    // The query's strings, in its order.
+    QStringList queryStrings()
+    {
+        plat::db::Query query(&connection);
+        query.setSql(stringSetsSql.split(QLatin1Char('\n')));
+        query.open();
+        QStringList strings;
+        for (query.first(); !query.eof(); query.next())
+            strings << query.fieldByName(QStringLiteral("string")).asString();
+        return strings;
+    }
+
+    QTemporaryDir folder;
+    QString databasePath;
+    plat::db::Connection connection;
+    std::unique_ptr<PipeOn<plat::db::Query>> pipe;
+    std::unique_ptr<TppReport> stored;
+};
+
+TEST_F(StringSetsReport, PrintsEveryRecordOnceUnderHeaderAndFooterWithThePageSet)
+{
+    const auto final = generate(psAll);
+    ASSERT_GE(final.size(), 2u);
+    const int32_t count = int32_t(final.size());
+    TppBand *header = stored->GetBand(btHeader);
+    TppBand *detail = stored->GetBand(btDetail);
+    TppBand *footer = stored->GetBand(btFooter);
+    auto *stringText = dynamic_cast<TppDBText *>(stored->FindUserObject(QStringLiteral("DBText2")));
+    ASSERT_NE(stringText, nullptr);
+
+    QStringList printed;
+    for (int32_t i = 0; i < count; ++i) {
+        const TppPage &page = *final[size_t(i)];
+        EXPECT_EQ(page.GetAbsolutePageNo(), i + 1);
+        EXPECT_EQ(page.GetAbsolutePageCount(), count);
+        EXPECT_FALSE(commandsOf(page, header).empty());
+        EXPECT_FALSE(commandsOf(page, footer).empty());
+        const QStringList headerTexts = textsOf(page, header);
+        EXPECT_TRUE(headerTexts.contains(QStringLiteral("Page %1 of %2").arg(i + 1).arg(count)))
+            << i + 1 << ": " << headerTexts.join(QLatin1Char('|')).toStdString();
+        for (const TppDrawCommand *command : commandsOf(page, detail))
+            if (const auto *text = dynamic_cast<const TppDrawText *>(command))
+                if (text->GetLeft() == kBodyTop + stringText->GetmmLeft()) // left margin = top margin
+                    printed << text->GetText();
+    }
+    EXPECT_EQ(printed, queryStrings());
+}
+
+TEST_F(StringSetsReport, APageRequestedAfterTheFirstPassEqualsThatPageOfAFullRun)
+{
+    const auto full = generate(psAll);
+    ASSERT_GE(full.size(), 3u);
+    // A page is its own document apart from the moment the run started.
+    auto bytes = [](const TppPage &page) {
+        TppPage copy;
+        copy.Assign(page);
+        copy.SetPrintDateTime(0);
+        return copy.SaveToBinary();
+    };
+    const int32_t count = int32_t(full.size());
+    for (const int32_t k : {count / 2 + 1, count, 2}) {
+        stored->Reset();
+        // A fresh run: the first pass counts, then page k alone is made from the state cache.
+        const auto single = generate(psSinglePage, k);
+        ASSERT_EQ(single.size(), 1u) << k;
+        EXPECT_EQ(single[0]->GetAbsolutePageNo(), k);
+        EXPECT_EQ(bytes(*single[0]), bytes(*full[size_t(k - 1)])) << "page " << k;
+        // Once cached, going back to an earlier page generates only that page.
+        const auto back = generate(psSinglePage, k - 1);
+        ASSERT_EQ(pages.size(), 1u) << k;
+        ASSERT_EQ(back.size(), 1u);
+        EXPECT_EQ(bytes(*back[0]), bytes(*full[size_t(k - 2)])) << "page " << k - 1;
+    }
+}
+
+} // namespace
