@@ -176,6 +176,8 @@ public:
 
     // Names: itself, then each band and its components in band order.
     TppCommunicator *FindUserObject(const QString &name) override;
+    bool IsUserNameFreeFor(TppCommunicator *asker, const QString &name) override;
+    int64_t FirstNumberToTry(const QString &base) override;
     QString GetUniqueUserName(TppCommunicator *component) override;
 
     TppRelative *InsertChild(int position, std::unique_ptr<TppRelative> child) override;
