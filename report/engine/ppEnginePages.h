@@ -25,6 +25,7 @@ class TppCacheManager;
 class TppCustomBand;
 class TppCustomReport;
 class TppDataPipeline;
+class TppGroup;
 
 // A pipeline's position as the state cache keeps it.
 struct TppDataPipelineSaveRec {
@@ -97,6 +98,17 @@ public:
     void SetPageStarted() override { FPageStarted = true; }
     void AnnounceEvent(int eventID) override;
     void ProcessMessages() override;
+
+    // Groups (ppEngineGroups.cpp).
+    bool GetTitlePrinting() const override { return hasState(esPrintingTitle); }
+    TppCommunicator *AsCommunicator() override { return this; }
+    void SetAdvanceRecord() override { FAdvanceRecord = true; }
+    TppGroup *GetControlGroup() const { return FControlGroup; }
+    TppGroup *GetControlKeepTogether() const override { return FControlKeepTogether; }
+    TppGroup *GetControlGroupOrphans() const override { return FControlGroupOrphans; }
+    void GetCacheables(std::vector<TppCacheable *> &list) override;
+    void RestorePipelineState() override;
+    void RewritePageState() override;
 
     // The state cache record of the engine.
     void SaveToCache(int32_t aPageNo) override;
@@ -182,4 +194,9 @@ private:
     TppDataPipelineSaveRec FRestoreMasterState;
     TppDataPipelineSaveRec FRestoreDetailState;
     std::array<std::vector<TppCustomBand *>, lsCount> FBandLists;
+
+    // Groups (ppEngineGroups.cpp).
+    TppGroup *FControlGroup = nullptr;
+    TppGroup *FControlKeepTogether = nullptr;
+    TppGroup *FControlGroupOrphans = nullptr;
 };
