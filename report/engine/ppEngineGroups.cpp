@@ -29,3 +29,8 @@ void TppEngine::RewritePageState()
     if (hasState(esFirstPass) && pageNo > 0 && pageNo <= GetLastPageCached())
         FCacheManager->WriteCache(pageNo);
 }
+
+bool TppEngine::GetTwoPass() const
+{
+    return FReport.GetPassSetting() == psTwoPass;
+}

@@ -101,6 +101,7 @@ public:
 
     // Groups (ppEngineGroups.cpp).
     bool GetTitlePrinting() const override { return hasState(esPrintingTitle); }
+    bool GetTwoPass() const override;
     TppCommunicator *AsCommunicator() override { return this; }
     void SetAdvanceRecord() override { FAdvanceRecord = true; }
     TppGroup *GetControlGroup() const { return FControlGroup; }
@@ -120,6 +121,7 @@ private:
     int32_t GetCurrentColumn() const override { return FCurrentColumn + 1; }
     QDateTime GetPrintDateTime() const override { return FPrintDateTime; }
     QString GetSearchDescription() const override { return {}; }
+    TppEngineHost *GetEngineHost() const override { return const_cast<TppEngine *>(this); }
 
     void generate();
     void init();

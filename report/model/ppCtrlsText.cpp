@@ -2,6 +2,7 @@
 
 #include "platform/graphics/Screen.h"
 #include "platform/graphics/TextMeasure.h"
+#include "report/model/ppGroup.h"
 #include "report/model/ppReportHost.h"
 #include "report/model/ppDisplayFormat.h"
 #include "report/model/ppPlainText.h"
@@ -679,6 +680,42 @@ void TppDBText::EventNotify(TppCommunicator *sender, int eventID, TppParameterLi
     TppCustomText::EventNotify(sender, eventID, params);
     if (eventID == ppev::EngineCompute)
         Compute();
+    if (IsResetGroupBreak(sender, eventID))
+        Clear();
+}
+
+bool TppDBText::IsResetGroupBreak(TppCommunicator *sender, int eventID) const
+{
+    return eventID == ppev::GroupAfterBreak && FResetGroup && sender == FResetGroup;
+}
+
+void TppDBText::SetResetGroup(TppGroup *group)
+{
+    if (group == FResetGroup)
+        return;
+    if (FResetGroup)
+        FResetGroup->RemoveEventNotify(this);
+    FResetGroup = group;
+    if (group) {
+        AddEvent(ppev::GroupAfterBreak);
+        group->AddEventNotify(this);
+    }
+    PropertyChange();
+}
+
+void TppDBText::Notify(TppCommunicator *sender, TppOperationType operation)
+{
+    if (operation == ppopRemove && FResetGroup && sender == FResetGroup)
+        FResetGroup = nullptr;
+    TppCustomText::Notify(sender, operation);
+}
+
+void TppDBText::Destroying()
+{
+    if (FResetGroup)
+        FResetGroup->RemoveEventNotify(this);
+    FResetGroup = nullptr;
+    TppCustomText::Destroying();
 }
 
 void TppDBText::PropertiesToDrawCommand(TppTextDrawData &data)

@@ -24,6 +24,8 @@
 #include <memory>
 
 class TppCustomText;
+class TppEngineHost;
+class TppGroup;
 
 // SEAM: what a text reads from the run that prints its report. The engine provides it while it
 // generates pages; until a report has one, texts print as outside a run (page 1 of 1, the clock's
@@ -42,6 +44,8 @@ public:
     virtual QDateTime GetPrintDateTime() const = 0;
     // The main report's search description.
     virtual QString GetSearchDescription() const = 0;
+    // The engine generating the report (calculations listen to it); none outside an engine.
+    virtual TppEngineHost *GetEngineHost() const { return nullptr; }
 };
 using TppGenerationInfoProvider = std::function<const TppGenerationInfo *(const TppReportHost *report)>;
 void ppSetGenerationInfoProvider(TppGenerationInfoProvider provider);
@@ -79,6 +83,8 @@ struct TppTextDrawData {
     QStringList WrappedText;
     QString Text;
     QString DisplayFormat;
+    // Set for calculated components: their command listens for look-ahead totals.
+    bool IsCalc = false;
 };
 
 class TppCustomText : public TppCustomComponent, public TppDrawTextComponent {
@@ -299,9 +305,20 @@ public:
     void PropertiesToDrawCommand(TppTextDrawData &data) override;
 
     void EventNotify(TppCommunicator *sender, int eventID, TppParameterList *params) override;
+    void Notify(TppCommunicator *sender, TppOperationType operation) override;
     void Init() override;
 
+    // The group whose break (after its footer printed) starts the value again; none.
+    TppGroup *GetResetGroup() const { return FResetGroup; }
+    void SetResetGroup(TppGroup *group);
+
+protected:
+    // Event 27 of the reset group.
+    bool IsResetGroupBreak(TppCommunicator *sender, int eventID) const;
+    void Destroying() override;
+
 private:
+    TppGroup *FResetGroup = nullptr;
     bool FBlankWhenZero = false;
     QVariant FFieldDataValue;
     TppDataType FFieldDataType = dtNotKnown;

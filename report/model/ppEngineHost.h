@@ -38,6 +38,8 @@ public:
     virtual int32_t GetAbsolutePageNo() const = 0;
     virtual int32_t GetAbsolutePageCount() const = 0;
     virtual bool GetSecondPass() const = 0;
+    // The report runs in two passes (totals can be known before their period ends).
+    virtual bool GetTwoPass() const = 0;
     virtual bool GetLastBandGenerated() const = 0;
     virtual bool GetSummaryPrinting() const = 0;
     virtual bool GetTitlePrinting() const = 0;
