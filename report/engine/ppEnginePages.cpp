@@ -268,6 +268,7 @@ void TppEngine::init()
     FBandIndex = 0;
     FCacheManager->WriteCache(0);
     FLastPageGenerated = 0;
+    FPagesWithoutProgress = 0;
     beforePass();
 }
 
@@ -582,6 +583,10 @@ void TppEngine::generatePage(int32_t pageNo)
         if (FDetailDataPipeline)
             restorePipeline(FDetailDataPipeline, FRestoreDetailState);
     }
+    // Pages without progress count only while they follow one another.
+    if (pageNo != FLastPageGenerated + 1)
+        FPagesWithoutProgress = 0;
+    FPageStartMark = progressMark();
     SetAbsolutePageNo(pageNo);
     startPage();
 
@@ -736,6 +741,7 @@ bool TppEngine::generateBands(int listIndex, int fromIndex)
 void TppEngine::finishPage()
 {
     const int32_t pageNo = GetAbsolutePageNo();
+    checkProgress();
     FPageComplete = true;
     if (hasState(esFirstPass) && pageNo > GetLastPageCached())
         FCacheManager->WriteCache(pageNo);
@@ -768,6 +774,42 @@ void TppEngine::finishPage()
         AfterSendPage(this);
     AnnounceEvent(ppev::EnginePageSent);
     FPrintCondition &= ~TppPrintConditions(pppcEndOfPage);
+}
+
+std::vector<int32_t> TppEngine::progressMark() const
+{
+    std::vector<int32_t> mark{FBandListIndex,
+                              FBandIndex,
+                              int32_t(FAllDataTraversed),
+                              int32_t(FLastBandGenerated),
+                              int32_t(FPrintCondition & pppcStartOfReport)};
+    for (const TppDataPipeline *pipeline : {FMasterDataPipeline, FDetailDataPipeline})
+        if (pipeline) {
+            mark.push_back(pipeline->GetRecordNo());
+            mark.push_back(pipeline->GetTraversalCount());
+        }
+    for (int i = 0; i < FReport.GetBandCount(); ++i)
+        if (const auto *band = dynamic_cast<const TppCustomBand *>(FReport.GetBands(i))) {
+            mark.push_back(band->GetObjectListIndex());
+            mark.push_back(band->GetObjectIndex());
+            mark.push_back(int32_t(band->GetOverFlow()) | int32_t(band->GetPartialGeneration()) << 1
+                           | int32_t(band->GetPrintPositionBreak()) << 2);
+            mark.push_back(band->BandEngine().GetCachedCount());
+        }
+    return mark;
+}
+
+void TppEngine::checkProgress()
+{
+    // A band that can never fit (taller than the page body, a component taller than the body, a
+    // footer taller than the page) leaves every following page where the previous one ended; the
+    // run stops instead of sending empty pages for ever.
+    if (progressMark() != FPageStartMark) {
+        FPagesWithoutProgress = 0;
+        return;
+    }
+    if (++FPagesWithoutProgress >= MaxEmptyPages)
+        throw EPrintError(ppLoadStr(44));
 }
 
 void TppEngine::addNoDataMessage()

@@ -152,6 +152,10 @@ private:
     void setState(TppEngineStateType state, bool on);
     bool hasState(TppEngineStateType state) const { return (GetEngineState() & ppEngineState(state)) != 0; }
     bool isLastPage() const { return FLastBandGenerated && GetAbsolutePageNo() == GetAbsolutePageCount(); }
+    // Where generation stands: data positions, phase, and every band's resume point. A page that
+    // ends where it began placed nothing the report still had to print.
+    std::vector<int32_t> progressMark() const;
+    void checkProgress();
     static TppDataPipelineSaveRec savePipeline(TppDataPipeline *pipeline);
     static void restorePipeline(TppDataPipeline *pipeline, const TppDataPipelineSaveRec &rec);
 
@@ -196,7 +200,15 @@ private:
     TppDataPipelineSaveRec FRestoreMasterState;
     TppDataPipelineSaveRec FRestoreDetailState;
     std::array<std::vector<TppCustomBand *>, lsCount> FBandLists;
+    std::vector<int32_t> FPageStartMark;
+    int32_t FPagesWithoutProgress = 0;
 
+public:
+    // Consecutive pages that place nothing still to print (a band that can never fit) stop
+    // generation with "Band height cannot exceed page height." once this many are reached.
+    static constexpr int32_t MaxEmptyPages = 3;
+
+private:
     // Groups (ppEngineGroups.cpp).
     TppGroup *FControlGroup = nullptr;
     TppGroup *FControlKeepTogether = nullptr;

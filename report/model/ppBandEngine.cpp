@@ -1,6 +1,5 @@
 #include "report/model/ppBandEngine.h"
 
-#include "report/base/ppLanguage.h"
 #include "report/model/ppBands.h"
 #include "report/model/ppEngineHost.h"
 #include "report/model/ppReportHost.h"
@@ -20,7 +19,6 @@ void TppBandEngine::Init()
     FBand.SetPartialGeneration(false);
     FBand.SetPartialAdjustment(FBand.GetmmHeight());
     FBand.SetPrintPositionBreak(false);
-    FEmptyPages = 0;
     categorizeObjects();
 }
 
@@ -53,7 +51,6 @@ void TppBandEngine::Generate(TppEngineHost &engine)
     BeforeGenerate();
     FBand.SetSpaceUsed(0);
 
-    bool anyPrinted = false;
     while (!GenerationDone()) {
         FBand.SetAllObjectsPrinted(true);
         FBand.SetMaxStretchable(nullptr);
@@ -78,13 +75,11 @@ void TppBandEngine::Generate(TppEngineHost &engine)
         }
         if (FBand.GetVisible())
             printInstance();
-        anyPrinted = anyPrinted || PrintedInInstance();
         if (!FBand.GetVisible())
             FBand.SetGenerationComplete(true);
         AfterPrint();
         Engine().ProcessMessages();
     }
-    checkEmptyPage(anyPrinted);
     AfterGenerate();
     FBand.SetGenerating(false);
 }
@@ -104,20 +99,6 @@ bool TppBandEngine::GenerationDone() const
     if (FBand.GetPrintTimes() == ptCount && count >= FBand.GetPrintCount())
         return true;
     return (FBand.GetPrintCondition() & Engine().GetPrintCondition()) == 0;
-}
-
-void TppBandEngine::checkEmptyPage(bool anyPrinted)
-{
-    // A band that cannot be placed even at the top of an otherwise empty page would push the
-    // report on to new pages for ever; after a few such pages generation stops instead.
-    if (anyPrinted) {
-        FEmptyPages = 0;
-        return;
-    }
-    if (!FBand.GetVisible() || !FBand.GetOutOfSpace() || Engine().GetPageStarted())
-        return;
-    if (++FEmptyPages >= MaxEmptyPages)
-        throw EPrintError(ppLoadStr(44));
 }
 
 void TppBandEngine::BeforeGenerate()

@@ -44,13 +44,6 @@ public:
     virtual int32_t GetCachedCount() const { return 0; }
     virtual void SetCachedCount(int32_t value) { (void)value; }
 
-    // Consecutive pages on which the band ran out of space on an otherwise empty page.
-    int32_t GetEmptyPages() const { return FEmptyPages; }
-    void SetEmptyPages(int32_t value) { FEmptyPages = value; }
-
-    // The most pages a band may fail to fit on an empty page before generation stops.
-    static constexpr int32_t MaxEmptyPages = 3;
-
 protected:
     TppEngineHost &Engine() const { return *FEngine; }
 
@@ -70,7 +63,6 @@ protected:
     virtual bool GenerationDone() const;
 
     bool InstanceIsContinuation() const;
-    bool PrintedInInstance() const { return !FPrintQueue.empty(); }
 
 private:
     void categorizeObjects();
@@ -79,7 +71,6 @@ private:
     void saveOverFlowObject(TppCustomComponent *component, int index);
     void incrementCurrentPosition(TppCustomComponent *component);
     void printInstance();
-    void checkEmptyPage(bool anyPrinted);
 
     TppCustomBand &FBand;
     TppEngineHost *FEngine = nullptr;
@@ -89,5 +80,4 @@ private:
     bool FObjectOverFlow = false;
     int32_t FCurrentPartialAdjustment = 0;
     int32_t FMaxStretchablePosition = 0;
-    int32_t FEmptyPages = 0;
 };
