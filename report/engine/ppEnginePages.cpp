@@ -7,6 +7,7 @@
 #include "report/engine/ppDetailBandEngine.h"
 #include "report/engine/ppReport.h"
 #include "report/model/ppBands.h"
+#include "report/model/ppGroup.h"
 #include "report/publish/ppDrwCmdPage.h"
 
 #include <algorithm>
@@ -231,9 +232,12 @@ void TppEngine::init()
     FPipelineStatesRead = false;
     FPage->SetPrinterSetup(&FReport.PrinterSetup());
 
+    initGroups();
     sortBands();
-    // Every band takes part in the state cache after the engine, each followed by its components.
+    // Every band takes part in the state cache after the engine and the groups, each followed by
+    // its components.
     std::vector<TppCacheable *> cacheables{this};
+    addGroupCacheables(cacheables);
     for (int i = 0; i < FReport.GetBandCount(); ++i) {
         TppBand *band = FReport.GetBands(i);
         cacheables.push_back(band);
@@ -590,8 +594,10 @@ void TppEngine::generatePage(int32_t pageNo)
     SetAbsolutePageNo(pageNo);
     startPage();
 
-    if (FBandListIndex != phGroupFooter)
+    if (FBandListIndex != phGroupFooter) {
         SyncData();
+        refreshGroupBreakValues();
+    }
     // A page that resumed anywhere before the group footers continues at the group headers.
     if (FBandListIndex <= phDetail) {
         FBandListIndex = phGroupHeader;
@@ -638,8 +644,10 @@ void TppEngine::startPage()
     FPageComplete = false;
     FCurrentColumn = 0;
     FPageBandCount = 1;
-    if (hasState(esFirstPass) && GetAbsolutePageCount() < pageNo)
+    if (hasState(esFirstPass) && GetAbsolutePageCount() < pageNo) {
         SetAbsolutePageCount(pageNo);
+        updateGroupPageRanges();
+    }
 
     FPage->FreeDrawCommands();
     FPage->SetNewJob(false);
@@ -723,6 +731,7 @@ bool TppEngine::generateBands(int listIndex, int fromIndex)
         FSpaceUsed = std::max(FSpaceUsed, FPrintPosRect.Bottom);
         if (band->GetOutOfSpace()) {
             outOfSpace = true;
+            applyGroupSpaceRules(band);
         } else {
             if (FAllDataTraversed && band == FLastBand)
                 FLastBandGenerated = true;
@@ -891,6 +900,8 @@ void TppEngine::stampPage()
     FPage->SetLanguageIndex(int32_t(FReport.GetLanguage()));
     FPage->SetLastPage(isLastPage());
     FPage->SetPassSetting(FReport.GetPassSetting());
+    if (FControlGroup)
+        FPage->SetControlGroupBreakNo(FControlGroup->GetBreakNo());
     FPage->SetPageNo(GetPageNo());
     FPage->SetPageCount(GetPageCount());
     FPage->SetPrintDateTime(ppDateTimeToDouble(FPrintDateTime));
@@ -961,6 +972,9 @@ void TppEngine::TraverseData()
         // Footers and summaries show the last record.
         if (FMasterDataPipeline)
             FMasterDataPipeline->Prior();
+    } else if (FPrintCondition & pppcEndOfGroup) {
+        // The group footers show the group's last record.
+        stepBackAfterGroupBreak();
     } else {
         FCalcsOutOfSync = true;
     }
@@ -978,6 +992,7 @@ void TppEngine::nextRecord()
     } else if (FMasterDataPipeline) {
         FMasterDataPipeline->Next();
     }
+    checkForGroupBreaks();
 }
 
 void TppEngine::SyncData()
@@ -990,9 +1005,11 @@ void TppEngine::SyncData()
         if (!FAllDataTraversed)
             FPrintCondition &= ~TppPrintConditions(pppcEndOfGroup);
         FPrintCondition |= pppcStartOfGroup | pppcOnTraversal;
+        refreshGroupBreakValues();
     } else if (FCalcsOutOfSync) {
         FCalcsOutOfSync = false;
         runCalculations();
+        refreshGroupBreakValues();
     }
 }
 

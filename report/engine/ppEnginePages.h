@@ -69,8 +69,8 @@ public:
     int32_t GetBandListIndex() const { return FBandListIndex; }
     const std::vector<TppCustomBand *> &BandList(int index) const { return FBandLists.at(size_t(index)); }
     // Page number and count within the page set (the absolute ones without a controlling group).
-    int32_t GetPageNo() const override { return GetAbsolutePageNo(); }
-    int32_t GetPageCount() const override { return GetAbsolutePageCount(); }
+    int32_t GetPageNo() const override;
+    int32_t GetPageCount() const override;
 
     // What texts read of the run while this engine generates.
     const TppGenerationInfo *GenerationInfo() const { return this; }
@@ -210,6 +210,17 @@ public:
 
 private:
     // Groups (ppEngineGroups.cpp).
+    void initGroups();
+    void addGroupCacheables(std::vector<TppCacheable *> &cacheables) const;
+    // After a record move: value breaks, and every inner group of a broken group breaks too.
+    void checkForGroupBreaks();
+    void refreshGroupBreakValues();
+    void stepBackAfterGroupBreak();
+    // A band ran out of space: keep-together and orphan control may move their group.
+    void applyGroupSpaceRules(const TppCustomBand *band);
+    // The first pass opened a new page: groups that number their pages learn their range.
+    void updateGroupPageRanges();
+    bool titleOnOwnPage() const;
     TppGroup *FControlGroup = nullptr;
     TppGroup *FControlKeepTogether = nullptr;
     TppGroup *FControlGroupOrphans = nullptr;
