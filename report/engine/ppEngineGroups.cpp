@@ -28,8 +28,14 @@ void TppEngine::RestorePipelineState()
 void TppEngine::RewritePageState()
 {
     const int32_t pageNo = GetAbsolutePageNo();
-    if (hasState(esFirstPass) && pageNo > 0 && pageNo <= GetLastPageCached())
-        FCacheManager->WriteCache(pageNo);
+    if (!hasState(esFirstPass) || pageNo <= 0 || pageNo > GetLastPageCached())
+        return;
+    // Written while the page ends, the record is still the state the next page starts in: the
+    // end of this page is no condition of the next one (its page footers would be skipped).
+    const TppPrintConditions condition = FPrintCondition;
+    FPrintCondition &= ~TppPrintConditions(pppcEndOfPage);
+    FCacheManager->WriteCache(pageNo);
+    FPrintCondition = condition;
 }
 
 bool TppEngine::GetTwoPass() const
@@ -165,4 +171,23 @@ bool TppEngine::titleOnOwnPage() const
         if (const auto *title = dynamic_cast<const TppTitleBand *>(band); title && title->GetNewPage())
             return true;
     return false;
+}
+
+void TppEngine::reprintHeadersOverOrphanedFooters()
+{
+    const TppGroupList &groups = *FReport.Groups();
+    for (int i = 0; i < groups.GetGroupCount() && !FPageComplete && !GetStopPrinting(); ++i) {
+        TppGroup *group = groups.GetGroup(i);
+        TppGroupHeaderBand *header = group->GetHeaderBand();
+        const TppGroupFooterBand *footer = group->GetFooterBand();
+        if (!header || !footer || !footer->GetGeneration() || !group->GetHeaderForOrphanedFooter())
+            continue;
+        // The group's header printed on an earlier page: here it is a repetition.
+        header->SetSaveGeneration(header->GetGeneration());
+        header->SetGeneration(false);
+        FCurrentBand = header;
+        header->Generate(*this);
+        header->SetGeneration(header->GetSaveGeneration());
+        FSpaceUsed = std::max(FSpaceUsed, FPrintPosRect.Bottom);
+    }
 }

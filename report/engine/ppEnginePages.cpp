@@ -597,6 +597,8 @@ void TppEngine::generatePage(int32_t pageNo)
     if (FBandListIndex != phGroupFooter) {
         SyncData();
         refreshGroupBreakValues();
+    } else {
+        reprintHeadersOverOrphanedFooters();
     }
     // A page that resumed anywhere before the group footers continues at the group headers.
     if (FBandListIndex <= phDetail) {
@@ -660,6 +662,8 @@ void TppEngine::startPage()
         band->SetDrawPage(FDrawPage);
         band->PageStart();
     }
+    // Variables calculating or resetting at a page start hear it from the report.
+    FReport.SendEventNotify(&FReport, ppev::StartPage);
     // A one-column report starts its only column with the page.
     FReport.SendEventNotify(&FReport, ppev::StartColumn);
 

@@ -220,6 +220,8 @@ private:
     void applyGroupSpaceRules(const TppCustomBand *band);
     // The first pass opened a new page: groups that number their pages learn their range.
     void updateGroupPageRanges();
+    // A page that starts with group footers shows their groups' headers above them.
+    void reprintHeadersOverOrphanedFooters();
     bool titleOnOwnPage() const;
     TppGroup *FControlGroup = nullptr;
     TppGroup *FControlKeepTogether = nullptr;

@@ -680,13 +680,9 @@ void TppDBText::EventNotify(TppCommunicator *sender, int eventID, TppParameterLi
     TppCustomText::EventNotify(sender, eventID, params);
     if (eventID == ppev::EngineCompute)
         Compute();
-    if (IsResetGroupBreak(sender, eventID))
+    // The reset group's footer printed: the value starts again.
+    if (eventID == ppev::GroupAfterBreak && FResetGroup && sender == FResetGroup)
         Clear();
-}
-
-bool TppDBText::IsResetGroupBreak(TppCommunicator *sender, int eventID) const
-{
-    return eventID == ppev::GroupAfterBreak && FResetGroup && sender == FResetGroup;
 }
 
 void TppDBText::SetResetGroup(TppGroup *group)

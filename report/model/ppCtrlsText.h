@@ -301,7 +301,7 @@ public:
     bool HasData() const;
     QString GetTheText() override;
     // The repeated-value bookkeeping with the current value (the engine's compute event).
-    void Compute();
+    virtual void Compute();
     void PropertiesToDrawCommand(TppTextDrawData &data) override;
 
     void EventNotify(TppCommunicator *sender, int eventID, TppParameterList *params) override;
@@ -313,8 +313,6 @@ public:
     void SetResetGroup(TppGroup *group);
 
 protected:
-    // Event 27 of the reset group.
-    bool IsResetGroupBreak(TppCommunicator *sender, int eventID) const;
     void Destroying() override;
 
 private:

@@ -572,7 +572,6 @@ void TppVariable::Compute()
     FCacheable = FCurrent;
     resaveIfJustSaved(FCalcType);
     FLookAhead.Update(lookAheadKey(), traversalCount(), GetText());
-    FCacheable = FCurrent;
 }
 
 void TppVariable::Clear()
@@ -594,8 +593,9 @@ void TppVariable::Clear()
         FCurrent = TppVariableSaveRec{};
     }
     deliverValue(OnReset, ppev::Reset);
-    resaveIfJustSaved(FResetType);
+    // The page's record written again must hold the reset values.
     FCacheable = FCurrent;
+    resaveIfJustSaved(FResetType);
 }
 
 QString TppVariable::GetTheText()
@@ -774,12 +774,7 @@ void TppDBCalc::Init()
 
 void TppDBCalc::EventNotify(TppCommunicator *sender, int eventID, TppParameterList *params)
 {
-    // Not the data-aware text's own handling: the calculation takes the record itself.
-    TppCustomText::EventNotify(sender, eventID, params);
-    if (eventID == ppev::EngineCompute)
-        Compute();
-    if (IsResetGroupBreak(sender, eventID))
-        Clear();
+    TppDBText::EventNotify(sender, eventID, params);
     if (eventID == ppev::EngineOutOfSpace) {
         FValue = FPriorValue;
         FDivisor = FPriorDivisor;

@@ -235,7 +235,7 @@ public:
 
     void Init() override;
     // On the engine's compute event: takes the field's value of the current record.
-    void Compute();
+    void Compute() override;
     // On the reset group's break: starts again.
     void Clear() override;
     QString GetTheText() override;

@@ -174,6 +174,62 @@ TEST_F(Groups, HeadersOpenAndFootersCloseEveryGroupAndTheHeaderRepeatsWhereAGrou
     EXPECT_EQ(std::count_if(bands.begin(), bands.end(), [](const Printed &p) { return p.Kind == u'H'; }), 4);
 }
 
+// Alpha's seven 36 mm orders fill page 1 so that its footer goes to page 2: there it prints
+// under Alpha's header, unless the group asks not to.
+TEST_F(Groups, AFooterCarriedToTheNextPageGetsItsHeaderBack)
+{
+    detail->SetmmHeight(36000);
+    for (bool headerForFooter : {true, false}) {
+        group->SetHeaderForOrphanedFooter(headerForFooter);
+        engine.reset();
+        pages.clear();
+        request(psAll);
+        QStringList secondPage;
+        for (const Printed &p : printed())
+            if (p.Page == 2 && secondPage.size() < 2)
+                secondPage << QString(p.Kind) + p.Text.left(p.Kind == u'F' ? 0 : 5);
+        EXPECT_EQ(secondPage.join(QLatin1Char(' ')).toStdString(), headerForFooter ? "HAlpha F" : "F HBeta");
+    }
+}
+
+// A page total in the page footer, taken per record: the record whose band did not fit at the
+// bottom of a page counts on the page where it prints.
+TEST_F(Groups, APageTotalCountsEachRecordOnThePageItPrintsOn)
+{
+    detail->SetPrintHeight(phDynamic);
+    detailNo->SetmmTop(16000); // the band is as high as this text's bottom
+    TppBand *footer = report->GetBand(btFooter);
+    footer->SetmmHeight(5000);
+    auto *pageTotal = addTo<TppVariable>(footer, 0, 4000);
+    pageTotal->SetDataType(dtDouble);
+    pageTotal->SetResetType(vePageEnd);
+    pageTotal->OnCalc = [this](TppVariable *, QVariant &value) {
+        value = value.toDouble() + orders->pipeline().GetFieldValue(QStringLiteral("amount")).toDouble();
+    };
+    run();
+    // The report's own page end (event 17 resets page totals) after the fixture's.
+    auto fixturePageEnd = engine->OnPageEnd;
+    engine->OnPageEnd = [&](TppCustomEngine *sender) {
+        fixturePageEnd(sender);
+        report->PageEnded();
+    };
+    request(psAll);
+
+    auto amount = [](int n) { return n * 1.25 + n % 3; };
+    ASSERT_GE(drawnPages().size(), 2u);
+    for (const TppPage *page : drawnPages()) {
+        double expected = 0, shown = -1;
+        for (int i = 0; i < page->GetDrawCommandCount(); ++i) {
+            const auto *text = dynamic_cast<const TppDrawText *>(page->GetDrawCommandForIndex(i));
+            if (text && text->GetComponent() == detailNo)
+                expected += amount(text->GetText().toInt());
+            if (text && text->GetComponent() == pageTotal)
+                shown = text->GetValue().toDouble();
+        }
+        EXPECT_NEAR(shown, expected, 1e-9) << "page " << page->GetAbsolutePageNo();
+    }
+}
+
 TEST_F(Groups, SumsInFootersAndSummaryEqualTheDatabasesSums)
 {
     request(psAll);
