@@ -4,11 +4,12 @@
 // time over the peer's (goal: under 0.25) and the peak memory after each size (goal: the same
 // within 10 MB: no page is kept after it is sent, nothing grows per record).
 //
-// The peer is found through FV_RLBENCH (the path of rlbench.py), else beside the project as
-// ../shared/peers/rlbench.py; without it (or without python3-reportlab) only our figures print.
+// The peer is found through FV_RLBENCH (the path of rlbench.py), else as shared/peers/rlbench.py in
+// a folder above the project; without it (or without python3-reportlab) only our figures print.
 #include "report/engine/ppEnginePages.h"
 #include "report/engine/ppReport.h"
 #include "report/data/ppDBPipe.h"
+#include "report/publish/ppDevice.h"
 #include "report/publish/ppDrwCmd.h"
 
 #include "platform/db/dbConnection.h"
@@ -63,6 +64,22 @@ struct Run {
     int pages = 0;
 };
 
+// A device that takes every page of the run and keeps none.
+class DiscardingDevice : public TppDevice {
+public:
+    explicit DiscardingDevice(int &pages) : FPages(pages) {}
+    ~DiscardingDevice() override { BeforeDestruction(); }
+    void ReceivePage(TppPage &aPage) override
+    {
+        TppDevice::ReceivePage(aPage);
+        if (!GetIsMessagePage())
+            ++FPages;
+    }
+
+private:
+    int &FPages;
+};
+
 // Both passes over every record; the pages go to a device that drops them.
 Run generate(const QString &databasePath, const QByteArray &definition)
 {
@@ -79,16 +96,21 @@ Run generate(const QString &databasePath, const QByteArray &definition)
     std::unique_ptr<TppReport> report = plat::ReadObjectTextAs<TppReport>(definition, &form);
 
     Run run;
+    int printed = 0;
     QElapsedTimer timer;
     timer.start();
     {
-        TppEngine engine(*report);
-        engine.AfterSendPage = [&run](TppCustomEngine *) { ++run.pages; };
-        TppPageRequest request;
-        request.SetPageSetting(psAll);
-        engine.RequestPage(request);
+        // The print flow: the report's engine makes every page of both passes and its publisher
+        // hands each to the device.
+        auto *engine = dynamic_cast<TppEngine *>(report->GetEngine());
+        engine->AfterSendPage = [&run](TppCustomEngine *) { ++run.pages; };
+        DiscardingDevice device(printed);
+        device.SetPublisher(&report->Publisher());
+        report->PrintToDevices();
+        device.SetPublisher(nullptr);
     }
     run.seconds = double(timer.nsecsElapsed()) / 1e9;
+    std::printf("  the device printed %d final pages\n", printed);
     report.reset();
     return run;
 }
@@ -97,14 +119,20 @@ Run generate(const QString &databasePath, const QByteArray &definition)
 double peerSeconds(int rows, const QTemporaryDir &dir)
 {
     QString script = qEnvironmentVariable("FV_RLBENCH");
-    if (script.isEmpty())
-        script = QStringLiteral(FV_SOURCE_DIR "/../shared/peers/rlbench.py");
-    if (!QFileInfo::exists(script))
+    // The shared folder sits beside the checkout, or beside the folder of worktrees holding it.
+    for (QDir dir(QStringLiteral(FV_SOURCE_DIR)); script.isEmpty() && dir.cdUp();)
+        if (const QString candidate = dir.filePath(QStringLiteral("shared/peers/rlbench.py")); QFileInfo::exists(candidate))
+            script = candidate;
+    if (script.isEmpty() || !QFileInfo::exists(script))
         return -1;
     QProcess peer;
     QElapsedTimer timer;
     timer.start();
-    peer.start(QStringLiteral("python3"), {script, QString::number(rows), dir.path() + QStringLiteral("/peer.pdf")});
+    // Debian's interpreter, which python3-reportlab installs into (another python3 may come first
+    // on the path).
+    const QString python = QFileInfo::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
+                                                                                  : QStringLiteral("python3");
+    peer.start(python, {script, QString::number(rows), dir.path() + QStringLiteral("/peer.pdf")});
     if (!peer.waitForFinished(-1) || peer.exitCode() != 0)
         return -1;
     return double(timer.nsecsElapsed()) / 1e9;

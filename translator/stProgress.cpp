@@ -7,7 +7,7 @@
 namespace {
 
 const QString countColumns = QStringLiteral(
-    "count(*), coalesce(sum(CASE WHEN \"Translated\" <> 0 THEN 1 ELSE 0 END), 0), "
+    "count(*), coalesce(sum(CASE WHEN \"Translated\" THEN 1 ELSE 0 END), 0), "
     "coalesce(sum(CASE WHEN \"String\" IS NULL OR \"String\" = '' THEN 1 ELSE 0 END), 0)");
 
 TstProgressCounts countsAt(const plat::db::ResultRow &row, size_t first)

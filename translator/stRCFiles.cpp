@@ -128,7 +128,7 @@ void storeScript(Connection &connection, TstReadScript &script)
     try {
         script.Result.RowsChanged = static_cast<int32_t>(connection.execBatch(
             // A row that already holds the text is left alone, so the count says what changed.
-            QStringLiteral("UPDATE %1 SET \"String\" = ? WHERE \"Language\" = ? AND \"IDNo\" = ? AND \"String\" IS NOT ?")
+            QStringLiteral("UPDATE %1 SET \"String\" = ? WHERE \"Language\" = ? AND \"IDNo\" = ? AND \"String\" IS DISTINCT FROM ?")
                 .arg(quoteIdentifier(script.Table)),
             script.Updates));
     } catch (const plat::db::DbError &error) {

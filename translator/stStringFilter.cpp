@@ -21,7 +21,7 @@ plat::db::Filter stTranslationFilter(plat::db::Connection &connection, TppString
     const QString table = plat::db::quoteIdentifier(ppStringSetTable(stringSet));
     switch (filter) {
     case sfNotMarked:
-        rows.expression += QStringLiteral(" AND (\"Translated\" IS NULL OR \"Translated\" = 0)");
+        rows.expression += QStringLiteral(" AND (\"Translated\" IS NULL OR NOT \"Translated\")");
         break;
     case sfEmpty:
         rows.expression += QStringLiteral(" AND (\"String\" IS NULL OR \"String\" = '')");

@@ -386,7 +386,9 @@ public:
         // The names the schema uses: created once per schema, by whoever connects first.
         const char *missing =
             "SELECT n FROM unnest(ARRAY['nocase', 'unicode_nocase']) AS n WHERE to_regcollation(n) IS NULL "
-            "UNION ALL SELECT n FROM unnest(ARRAY['datetime', 'currency', 'blob']) AS n WHERE to_regtype(n) IS NULL";
+            "UNION ALL SELECT n FROM unnest(ARRAY['datetime', 'currency', 'blob']) AS n WHERE to_regtype(n) IS NULL "
+            "UNION ALL SELECT n FROM unnest(ARRAY['instr', 'fv_search_fold']) AS n "
+            "WHERE to_regprocedure(n || CASE n WHEN 'instr' THEN '(text,text)' ELSE '(text)' END) IS NULL";
         ResultHolder names(PQexec(m_conn, missing));
         check(names.result, QString::fromLatin1(missing));
         for (int r = 0; r < PQntuples(names.result); ++r) {
@@ -399,12 +401,22 @@ public:
                 create = "CREATE DOMAIN datetime AS timestamp(3)";
             else if (name == "currency")
                 create = "CREATE DOMAIN currency AS numeric(19, 4)";
+            // The text search of the file's engine (see dbSearch.h): position of a text in another,
+            // and the case- and accent-free form of a text (canonical decomposition, combining marks
+            // dropped, lower case).
+            else if (name == "instr")
+                create = "CREATE FUNCTION instr(text, text) RETURNS integer LANGUAGE sql IMMUTABLE STRICT "
+                         "AS 'SELECT strpos($1, $2)'";
+            else if (name == "fv_search_fold")
+                create = "CREATE FUNCTION fv_search_fold(text) RETURNS text LANGUAGE sql IMMUTABLE STRICT "
+                         "AS $$SELECT lower(regexp_replace(normalize($1, NFD), '[\\u0300-\\u036f]', '', 'g'))$$";
             else
                 create = "CREATE DOMAIN blob AS bytea";
             // Another program may create it at the same moment: that is no failure.
             ResultHolder created(PQexec(m_conn, create.constData()));
             if (PQresultStatus(created.result) != PGRES_COMMAND_OK
                 && resultField(created.result, PG_DIAG_SQLSTATE) != QLatin1String("42710")
+                && resultField(created.result, PG_DIAG_SQLSTATE) != QLatin1String("42723")
                 && resultField(created.result, PG_DIAG_SQLSTATE) != QLatin1String("23505"))
                 check(created.result, QString::fromUtf8(create));
         }

@@ -8,6 +8,7 @@
 #include "report/engine/ppReport.h"
 #include "report/model/ppBands.h"
 #include "report/model/ppGroup.h"
+#include "report/model/ppStrtch.h"
 #include "report/publish/ppDrwCmdPage.h"
 
 #include <algorithm>
@@ -82,7 +83,6 @@ TppEngine::TppEngine(TppCustomReport &report)
 {
     SetCacheRecordSize(int32_t(sizeof(EngineRecord)));
     installGenerationInfoProvider();
-    runningEngines()[&report] = this;
 }
 
 TppEngine::~TppEngine()
@@ -105,11 +105,19 @@ void TppEngine::RequestPage(const TppPageRequest &aPageRequest)
         return;
     SetPrinting(true);
     FReport.SetPrinting(true);
+    // The texts of the report read their page numbers from the engine generating it.
+    runningEngines()[&FReport] = this;
     FPageRequest = aPageRequest;
-    // The caller's view of the data comes back when the request is served.
-    TppDataPipeline *master = FReport.GetDataPipeline();
-    const bool masterOpen = master && master->GetActive();
-    const TppDataPipelineSaveRec callerMaster = masterOpen ? savePipeline(master) : TppDataPipelineSaveRec{};
+    // The caller's view of the data (the report's and the detail band's pipelines) comes back when
+    // the request is served.
+    std::vector<std::pair<TppDataPipeline *, TppDataPipelineSaveRec>> callerPositions;
+    TppDataPipeline *detailPipeline = nullptr;
+    if (auto *detail = dynamic_cast<TppDetailBand *>(FReport.GetBand(btDetail)))
+        detailPipeline = detail->GetDataPipeline();
+    for (TppDataPipeline *pipeline : {FReport.GetDataPipeline(), detailPipeline})
+        if (pipeline && pipeline->GetActive()
+            && std::none_of(callerPositions.begin(), callerPositions.end(), [pipeline](const auto &p) { return p.first == pipeline; }))
+            callerPositions.emplace_back(pipeline, savePipeline(pipeline));
     struct Finish {
         TppEngine *engine;
         ~Finish()
@@ -119,20 +127,29 @@ void TppEngine::RequestPage(const TppPageRequest &aPageRequest)
         }
     } finish{this};
 
-    if (FReport.GetPassSetting() == psTwoPass && !(IsInitialized() && FFirstPassCompleted)) {
-        const TppPageSettingType setting = FPageRequest.GetPageSetting();
-        FPageRequest.SetPageSetting(psAll);
-        generate();
-        FPageRequest.SetPageSetting(setting);
-        if (!GetStopPrinting())
+    try {
+        if (FReport.GetPassSetting() == psTwoPass && !(IsInitialized() && FFirstPassCompleted)) {
+            const TppPageSettingType setting = FPageRequest.GetPageSetting();
+            FPageRequest.SetPageSetting(psAll);
             generate();
-    } else {
-        generate();
+            FPageRequest.SetPageSetting(setting);
+            if (!GetStopPrinting())
+                generate();
+        } else {
+            generate();
+        }
+    } catch (const std::exception &error) {
+        // The report cancels the devices' job and raises "Cannot generate report." with the cause
+        // (or, with silent errors, only stops the run).
+        FReport.RaiseException(error);
+        return;
     }
-    if (masterOpen && master->GetActive()) {
-        restorePipeline(master, callerMaster);
-        if (callerMaster.FBookmarked)
-            master->FreeBookmark(callerMaster.FBookmark);
+    for (const auto &[pipeline, position] : callerPositions) {
+        if (!pipeline->GetActive())
+            continue;
+        restorePipeline(pipeline, position);
+        if (position.FBookmarked)
+            pipeline->FreeBookmark(position.FBookmark);
     }
 }
 
@@ -215,8 +232,11 @@ void TppEngine::init()
         return;
     }
     if (!FMainReportStarted) {
+        AnnounceEvent(ppev::EngineMainReportStarting);
+        FReport.NotifyModulesPrintBegin();
         openDataPipelines();
         FMainReportStarted = true;
+        AnnounceEvent(ppev::EngineMainReportStarted);
     }
     FPrintCondition = 0;
     SetEngineState(0);
@@ -252,6 +272,10 @@ void TppEngine::init()
         }
     }
     FCacheManager->ResetCacheWithObjectList(cacheables);
+    // A component removed from its band after the run leaves the cache with it.
+    for (TppCacheable *cacheable : cacheables)
+        if (cacheable != this)
+            FCacheManager->AddNotify(cacheable);
 
     checkNoData();
     FCalcsOutOfSync = true;
@@ -297,7 +321,7 @@ void TppEngine::openDataPipelines()
             QString message = pipeline->GetUserName() + QStringLiteral(": ") + ppLoadStr(40);
             if (!dataError.isEmpty())
                 message += QStringLiteral("\n\n") + dataError;
-            throw EPrintError(ppLoadStr(1023) + message);
+            throw EPrintError(message);
         }
         pipeline->First();
     }
@@ -539,16 +563,14 @@ void TppEngine::beforePass()
         setState(esSecondPass, true);
         if (!FSecondPassStarted) {
             FSecondPassStarted = true;
-            if (FReport.OnStartSecondPass)
-                FReport.OnStartSecondPass(&FReport);
+            reportEvent(FReport.OnStartSecondPass, ppev::StartSecondPass);
         }
     } else {
         setState(esSecondPass, false);
         setState(esFirstPass, true);
         if (!FFirstPassStarted) {
             FFirstPassStarted = true;
-            if (FReport.OnStartFirstPass)
-                FReport.OnStartFirstPass(&FReport);
+            reportEvent(FReport.OnStartFirstPass, ppev::StartFirstPass);
         }
     }
 }
@@ -559,12 +581,10 @@ void TppEngine::afterPass()
         return;
     if (hasState(esFirstPass) && !FFirstPassCompleted2) {
         FFirstPassCompleted2 = true;
-        if (FReport.OnEndFirstPass)
-            FReport.OnEndFirstPass(&FReport);
+        reportEvent(FReport.OnEndFirstPass, ppev::EndFirstPass);
     } else if (hasState(esSecondPass) && !FSecondPassCompleted) {
         FSecondPassCompleted = true;
-        if (FReport.OnEndSecondPass)
-            FReport.OnEndSecondPass(&FReport);
+        reportEvent(FReport.OnEndSecondPass, ppev::EndSecondPass);
     }
 }
 
@@ -620,10 +640,18 @@ void TppEngine::generatePage(int32_t pageNo)
         ProcessMessages();
     }
     if (!FPageComplete && FAllDataTraversed && !GetStopPrinting()) {
-        FBandListIndex = phSummary;
-        setState(esPrintingSummary, true);
-        generateBands(lsSummary, FBandIndex);
-        setState(esPrintingSummary, false);
+        if (FBandListIndex != phSummary) {
+            FBandListIndex = phSummary;
+            FBandIndex = 0;
+        }
+        // A summary on a page of its own breaks the page once when something else printed on it.
+        if (FBandIndex == 0 && FPageStarted && hasNewPageBand(FBandLists[lsSummary])) {
+            finishPage();
+        } else {
+            setState(esPrintingSummary, true);
+            generateBands(lsSummary, FBandIndex);
+            setState(esPrintingSummary, false);
+        }
     }
     if (!FPageComplete && !GetStopPrinting())
         finishPage();
@@ -635,8 +663,7 @@ void TppEngine::startPage()
     FPageStarted = false;
     if (pageNo == 1)
         AnnounceEvent(ppev::EngineFirstPage);
-    if (FReport.OnStartPage)
-        FReport.OnStartPage(&FReport);
+    reportEvent(FReport.OnStartPage, ppev::StartPage);
     if (pageNo == 1)
         FPrintCondition |= pppcOnTraversal;
 
@@ -665,7 +692,7 @@ void TppEngine::startPage()
     // Variables calculating or resetting at a page start hear it from the report.
     FReport.SendEventNotify(&FReport, ppev::StartPage);
     // A one-column report starts its only column with the page.
-    FReport.SendEventNotify(&FReport, ppev::StartColumn);
+    reportEvent(FReport.OnStartColumn, ppev::StartColumn);
 
     const int32_t phase = FBandListIndex;
     const int32_t index = FBandIndex;
@@ -675,9 +702,14 @@ void TppEngine::startPage()
     FPrintPosRect.Top = FPrintPosRect.Bottom = pageDef.mmMarginTop;
     if (FPrintCondition & pppcStartOfReport) {
         setState(esPrintingTitle, true);
-        if (!generateBands(phTitle, 0))
-            FPrintCondition &= ~TppPrintConditions(pppcStartOfReport);
+        const bool titleOutOfSpace = generateBands(phTitle, 0);
         setState(esPrintingTitle, false);
+        if (!titleOutOfSpace) {
+            FPrintCondition &= ~TppPrintConditions(pppcStartOfReport);
+            // A title on a page of its own ends the page it printed on.
+            if (!FPageComplete && hasNewPageBand(FBandLists[phTitle]))
+                finishPage();
+        }
     }
     if (!FPageComplete)
         generateBands(phPageHeader, 0);
@@ -763,6 +795,7 @@ void TppEngine::finishPage()
     for (int i = 0; i < FReport.GetBandCount(); ++i)
         if (auto *band = dynamic_cast<TppCustomBand *>(FReport.GetBands(i)))
             band->BandEngine().FinishPage();
+    finishColumn();
     if (!(FPrintCondition & pppcEndOfPage)) {
         FPrintCondition |= pppcEndOfPage;
         generateBands(lsPageFooter, 0);
@@ -789,6 +822,47 @@ void TppEngine::finishPage()
     FPrintCondition &= ~TppPrintConditions(pppcEndOfPage);
 }
 
+bool TppEngine::hasNewPageBand(const std::vector<TppCustomBand *> &list)
+{
+    return std::any_of(list.begin(), list.end(), [](const TppCustomBand *band) {
+        const auto *reportBand = dynamic_cast<const TppReportBand *>(band);
+        return reportBand && reportBand->GetVisible() && reportBand->GetNewPage();
+    });
+}
+
+void TppEngine::finishColumn()
+{
+    // The one column of the page ends: its footers take the room reserved for them above the
+    // page footers, directly below the last band or, aligned to the bottom, at the bottom.
+    const auto &footers = FBandLists[lsColumnFooter];
+    if (!footers.empty()) {
+        int32_t reserved = 0;
+        bool alignToBottom = false;
+        for (const TppCustomBand *band : footers)
+            if (band->GetVisible()) {
+                reserved += band->GetmmHeight();
+                if (const auto *footer = dynamic_cast<const TppColumnFooterBand *>(band))
+                    alignToBottom = alignToBottom || footer->GetAlignToBottom();
+            }
+        if (alignToBottom) {
+            const int32_t top = GetPageBottom() - reserved;
+            SetPrintPosition(FPrintPosRect.Left, top, FPrintPosRect.Right, top);
+        }
+        FPrintCondition |= pppcEndOfColumn;
+        generateBands(lsColumnFooter, 0);
+        FPrintCondition &= ~TppPrintConditions(pppcEndOfColumn);
+    }
+    reportEvent(FReport.OnEndColumn, ppev::EndColumn);
+}
+
+void TppEngine::reportEvent(const TppCustomReport::TNotifyEvent &handler, int eventID)
+{
+    // The report's handler first, then the same moment to the report's listeners.
+    if (handler)
+        handler(&FReport);
+    FReport.SendEventNotify(&FReport, eventID);
+}
+
 std::vector<int32_t> TppEngine::progressMark() const
 {
     std::vector<int32_t> mark{FBandListIndex,
@@ -808,6 +882,10 @@ std::vector<int32_t> TppEngine::progressMark() const
             mark.push_back(int32_t(band->GetOverFlow()) | int32_t(band->GetPartialGeneration()) << 1
                            | int32_t(band->GetPrintPositionBreak()) << 2);
             mark.push_back(band->BandEngine().GetCachedCount());
+            // A stretching component continuing over pages moves on through its content.
+            for (int j = 0; j < band->GetObjectCount(); ++j)
+                if (const auto *stretchable = dynamic_cast<const TppStretchable *>(band->GetObject(j)))
+                    mark.push_back(stretchable->GetContentPosition());
         }
     return mark;
 }

@@ -20,6 +20,11 @@
 #include <memory>
 #include <vector>
 
+namespace ppev {
+inline constexpr int EngineMainReportStarting = 134; // engine: a run starts, before its pipelines open
+inline constexpr int EngineMainReportStarted = 135;  // engine: the pipelines are open, the run started
+} // namespace ppev
+
 class TppBand;
 class TppCacheManager;
 class TppCustomBand;
@@ -144,6 +149,9 @@ private:
     bool generateBands(int listIndex, int fromIndex);
     void finishPage();
     void removeLastPageBands();
+    void finishColumn();
+    static bool hasNewPageBand(const std::vector<TppCustomBand *> &list);
+    void reportEvent(const std::function<void(TppCustomReport *)> &handler, int eventID);
     void addNoDataMessage();
     void sendPage();
     void stampPage();

@@ -1,5 +1,6 @@
 #include "report/engine/ppReport.h"
 
+#include "report/engine/ppEnginePages.h"
 #include "report/publish/ppDrwCmdPage.h"
 #include "report/base/ppLanguage.h"
 
@@ -21,6 +22,7 @@ TppCustomReport::TppCustomReport(plat::Component *owner) : TppProducer(owner)
         resizeBands();
         Reset();
     };
+    SetEngine(std::make_unique<TppEngine>(*this));
 }
 
 TppCustomReport::~TppCustomReport()
@@ -229,6 +231,7 @@ void TppCustomReport::RequestPage(TppPublisher *aSender, TppPageRequest &aPageRe
         FEngine->Reset();
     }
     try {
+        // The engine routes its errors through RaiseException.
         FEngine->RequestPage(aPageRequest);
     } catch (...) {
         FEngine->SetPrinting(false);

@@ -54,8 +54,23 @@ QString TppCustomText::FormatDrawInteger(int32_t value) const
     return TppDisplayFormat::Format(FormatToUse(), dtInteger, value);
 }
 
+namespace {
+// The text's state cache record after the printable's.
+struct TextSaveRec {
+    TppPrintableSaveRec Base;
+    uint8_t AlreadyPrinted;
+    uint8_t PriorValueSame;
+    uint8_t ValueRecorded;
+    uint8_t ResetOnCompute;
+    int32_t FirstPage;
+    int32_t FirstColumn;
+    int32_t PriorValueIndex; // into FCachedPriorValues
+};
+} // namespace
+
 TppCustomText::TppCustomText(plat::Component *owner) : TppCustomComponent(owner)
 {
+    SetCacheRecordSize(int32_t(sizeof(TextSaveRec)));
     StoreBounds(0, 0, ppToMMThousandths(65, utScreenPixels, pprtHorizontal, nullptr),
                 ppToMMThousandths(17, utScreenPixels, pprtVertical, nullptr));
     FBorder.OnChange = [this] {
@@ -376,9 +391,56 @@ void TppCustomText::AdjustBounds()
     mmSetBounds(clamp32(left), GetmmTop(), clamp32(width), clamp32(height));
 }
 
+void TppCustomText::SaveToCache(int32_t aPageNo)
+{
+    TextSaveRec rec{};
+    SaveBaseState(rec.Base);
+    rec.AlreadyPrinted = FAlreadyPrinted;
+    rec.PriorValueSame = FPriorValueSame;
+    rec.ValueRecorded = FValueRecorded;
+    rec.ResetOnCompute = FResetOnCompute;
+    rec.FirstPage = FFirstPage;
+    rec.FirstColumn = FFirstColumn;
+    if (FCachedPriorValues.empty() || FCachedPriorValues.back() != FPriorValue)
+        FCachedPriorValues.push_back(FPriorValue);
+    rec.PriorValueIndex = int32_t(FCachedPriorValues.size()) - 1;
+    WriteRecordToCache(aPageNo, &rec);
+}
+
+void TppCustomText::RestoreFromCache(int32_t aPageNo)
+{
+    TextSaveRec rec{};
+    ReadRecordFromCache(aPageNo, &rec);
+    if (!RestoreBaseState(rec.Base))
+        return;
+    FAlreadyPrinted = rec.AlreadyPrinted;
+    FPriorValueSame = rec.PriorValueSame;
+    FValueRecorded = rec.ValueRecorded;
+    FResetOnCompute = rec.ResetOnCompute;
+    FFirstPage = rec.FirstPage;
+    FFirstColumn = rec.FirstColumn;
+    if (rec.PriorValueIndex >= 0 && size_t(rec.PriorValueIndex) < FCachedPriorValues.size())
+        FPriorValue = FCachedPriorValues[size_t(rec.PriorValueIndex)];
+}
+
+void TppCustomText::FreeCache(int32_t aPageNo)
+{
+    // The values of the pages kept stay; those recorded for dropped pages go.
+    if (aPageNo <= 0) {
+        FCachedPriorValues.clear();
+        return;
+    }
+    TextSaveRec rec{};
+    rec.PriorValueIndex = -1;
+    ReadRecordFromCache(aPageNo - 1, &rec);
+    if (rec.Base.Cached && rec.PriorValueIndex >= 0 && size_t(rec.PriorValueIndex) < FCachedPriorValues.size())
+        FCachedPriorValues.resize(size_t(rec.PriorValueIndex) + 1);
+}
+
 void TppCustomText::Init()
 {
     TppCustomComponent::Init();
+    FCachedPriorValues.clear();
     FAlreadyPrinted = false;
     FFirstPage = -1;
     FFirstColumn = -1;

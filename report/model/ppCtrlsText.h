@@ -22,6 +22,7 @@
 #include <QVariant>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class TppCustomText;
 class TppEngineHost;
@@ -183,6 +184,11 @@ public:
     virtual void AdjustBounds();
 
     // Generation.
+    // The state cache record adds the page state of repeated values: printed mark, first page
+    // and column, and the prior value.
+    void SaveToCache(int32_t aPageNo) override;
+    void RestoreFromCache(int32_t aPageNo) override;
+    void FreeCache(int32_t aPageNo) override;
     void Init() override;
     void PageStart() override;
     void CalcSpaceUsed() override;
@@ -260,6 +266,9 @@ private:
     int32_t FSaveLength = 0;
     bool FOnGetTextUsed = false;
     QString FPriorValue;
+    // The prior values the state cache records refer to by index (a record has a fixed size),
+    // one entry per change of the value at a page end.
+    std::vector<QString> FCachedPriorValues;
     bool FPriorValueSame = false;
     bool FValueRecorded = false;
     bool FResetOnCompute = false;

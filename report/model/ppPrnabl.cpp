@@ -8,7 +8,10 @@
 
 #include <mutex>
 
-TppPrintable::TppPrintable(plat::Component *owner) : TppCacheable(owner) {}
+TppPrintable::TppPrintable(plat::Component *owner) : TppCacheable(owner)
+{
+    SetCacheRecordSize(int32_t(sizeof(TppPrintableSaveRec)));
+}
 
 TppPrintable::~TppPrintable()
 {
@@ -175,6 +178,36 @@ void TppPrintable::Notify(TppCommunicator *sender, TppOperationType operation)
         FDataPipelineName.clear();
     }
     TppCacheable::Notify(sender, operation);
+}
+
+void TppPrintable::SaveBaseState(TppPrintableSaveRec &rec) const
+{
+    rec.Cached = 1;
+    rec.DrawComponent = FDrawComponent;
+    rec.OverFlow = FOverFlow;
+}
+
+bool TppPrintable::RestoreBaseState(const TppPrintableSaveRec &rec)
+{
+    if (!rec.Cached)
+        return false;
+    FDrawComponent = rec.DrawComponent;
+    FOverFlow = rec.OverFlow;
+    return true;
+}
+
+void TppPrintable::SaveToCache(int32_t aPageNo)
+{
+    TppPrintableSaveRec rec{};
+    SaveBaseState(rec);
+    WriteRecordToCache(aPageNo, &rec);
+}
+
+void TppPrintable::RestoreFromCache(int32_t aPageNo)
+{
+    TppPrintableSaveRec rec{};
+    ReadRecordFromCache(aPageNo, &rec);
+    RestoreBaseState(rec);
 }
 
 void TppPrintable::Init()

@@ -19,6 +19,14 @@
 class TppReportHost;
 class TppDataPipeline;
 
+// The start of every printable's state cache record.
+struct TppPrintableSaveRec {
+    uint8_t Cached; // 0: the page was never cached
+    uint8_t DrawComponent;
+    uint8_t OverFlow;
+    uint8_t Reserved;
+};
+
 class TppPrintable : public TppCacheable {
 public:
     using TNotifyEvent = std::function<void(TppPrintable *sender)>;
@@ -113,11 +121,22 @@ public:
     // The OnPrint handler, then event 32 to the listeners.
     void DoOnPrint();
 
+    // The state cache record: whether the component still draws in the band instance and
+    // continues an overflow, so a page made again from the cache starts as it did the first time.
+    void SaveToCache(int32_t aPageNo) override;
+    void RestoreFromCache(int32_t aPageNo) override;
+
     TNotifyEvent OnPrint;
     TDrawCommandEvent OnDrawCommandClick;
     TDrawCommandEvent OnDrawCommandCreate;
 
 protected:
+    // A class that keeps more begins its own record with this part and sets its record size in
+    // its constructor.
+    void SaveBaseState(TppPrintableSaveRec &rec) const;
+    // False, with nothing changed, for a record never written.
+    bool RestoreBaseState(const TppPrintableSaveRec &rec);
+
     // PropertyChange, then the report's Reset when there is a report.
     void Changed();
     void ResetReport();

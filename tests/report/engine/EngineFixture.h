@@ -1,8 +1,8 @@
 // A report on a Letter page (quarter-inch margins: page body from 6350 to 273051 microns) run by
 // its engine, with every finished page it sends recorded (a copy of the drawn ones), and a data
 // pipeline of numbered records ("n", 1 to count) over a query on a temporary database. The
-// fixture wires the engine as the report's print flow does: pages leave through OnPageSent and
-// the page limit is applied when a page ends.
+// report's own engine generates, as in a print run: pages leave through the report to its
+// publisher and the page limit is applied when a page ends.
 #pragma once
 
 #include "report/data/PipelineFixture.h"
@@ -41,7 +41,7 @@ protected:
     }
     void TearDown() override
     {
-        engine.reset();
+        engine = nullptr;
         report.reset();
         records.reset();
         ReportContainerFixture::TearDown();
@@ -60,10 +60,14 @@ protected:
         return records->pipeline();
     }
 
-    TppEngine &run()
+    // The report's own engine, recording every page it finishes; the report passes the pages
+    // to its publisher and applies the page limit, as in a print run.
+    TppEngine &run() { return recording(*report); }
+    TppEngine &recording(TppCustomReport &r)
     {
         if (!engine) {
-            engine = std::make_unique<TppEngine>(*report);
+            engine = dynamic_cast<TppEngine *>(r.GetEngine());
+            EXPECT_NE(engine, nullptr);
             engine->AfterSendPage = [this](TppCustomEngine *) {
                 const TppPage &page = *engine->GetPage();
                 SentPage sent{page.GetAbsolutePageNo(), page.GetAbsolutePageCount(), page.GetCalculation(),
@@ -73,10 +77,6 @@ protected:
                     sent.Copy->Assign(page);
                 }
                 pages.push_back(sent);
-            };
-            engine->OnPageEnd = [this](TppCustomEngine *) {
-                if (report->GetPageLimit() > 0 && engine->GetAbsolutePageNo() >= report->GetPageLimit())
-                    engine->PageLimitReached();
             };
         }
         return *engine;
@@ -147,6 +147,6 @@ protected:
 
     FvDbFixture db;
     std::unique_ptr<QueryPipe> records;
-    std::unique_ptr<TppEngine> engine;
+    TppEngine *engine = nullptr;
     std::vector<SentPage> pages;
 };

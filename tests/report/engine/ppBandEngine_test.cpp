@@ -1,6 +1,7 @@
 #include "EngineFixture.h"
 
 #include "report/base/ppLanguage.h"
+#include "report/model/ppStrtch.h"
 
 #include <functional>
 
@@ -168,6 +169,108 @@ TEST_F(BandEngineTest, AFixedPositionAlreadyPassedPrintsWhereTheBandIsInsteadOfA
     EXPECT_EQ(commands[0]->GetTop(), kBodyTop + 50000);
 }
 
+// A stretching component of numbered 5 mm lines; each part it prints reads "first-last".
+class LineList : public TppStretchable {
+public:
+    using TppStretchable::TppStretchable;
+    ~LineList() override { BeforeDestruction(); }
+    int32_t lines = 0;
+
+protected:
+    bool LayoutContent(int32_t from, int32_t available, int32_t &to, int32_t &height) override
+    {
+        to = std::min(lines, from + available / 5000);
+        height = (to - from) * 5000;
+        return to == lines;
+    }
+    std::unique_ptr<TppDrawCommand> CreateDrawCommand() override
+    {
+        auto text = std::make_unique<TppDrawText>();
+        text->SetText(QStringLiteral("%1-%2").arg(GetPrintedFrom() + 1).arg(GetPrintedTo()));
+        text->SetTop(GetPrintPosRect().Top);
+        text->SetHeight(GetSpaceUsed());
+        return text;
+    }
+};
+
+TEST_F(BandEngineTest, AStretchingComponentContinuesOnTheNextPageWithWhatShiftsBelowIt)
+{
+    // 60 lines per record; 53 fit on an empty page body.
+    useRecords(2);
+    auto *detail = addBand<TppDetailBand>();
+    detail->SetPrintHeight(phDynamic);
+    detail->SetmmHeight(9000);
+    auto *list = addTo<LineList>(detail, 0, 5000);
+    list->lines = 60;
+    list->SetStretch(true);
+    auto *after = labelOn(detail, QStringLiteral("after"), 5000, 4000);
+    after->SetShiftWithParent(true);
+
+    request(psAll);
+
+    QStringList described;
+    for (const TppPage *page : drawnPages())
+        described << textsOf(*page, detail).join(QLatin1Char(' '));
+    EXPECT_EQ(described, (QStringList{"1-53", "54-60 after 1-45", "46-60 after"}));
+    // The label keeps its designed distance below the lines that printed.
+    const auto second = commandsOf(*drawnPages()[1], detail);
+    ASSERT_EQ(second.size(), 3u);
+    EXPECT_EQ(second[0]->GetTop(), kBodyTop);
+    EXPECT_EQ(second[1]->GetTop(), kBodyTop + 7 * 5000);
+
+    // Made again from the state cache, the middle page continues exactly where it did.
+    pages.clear();
+    request(psSinglePage, 2);
+    ASSERT_EQ(drawnPages().size(), 1u);
+    EXPECT_EQ(textsOf(*drawnPages()[0], detail).join(QLatin1Char(' ')), QStringLiteral("54-60 after 1-45"));
+}
+
+// The texts of every drawn page, page by page: "title 1 2 3 | summary".
+struct OwnPageCase {
+    const char *name;
+    bool titleNewPage;
+    bool summaryNewPage;
+    const char *expected;
+};
+
+class PagesOfTheirOwn : public EngineFixture, public ::testing::WithParamInterface<OwnPageCase> {};
+
+TEST_P(PagesOfTheirOwn, TitleAndSummary)
+{
+    const OwnPageCase &c = GetParam();
+    useRecords(3);
+    auto *title = addBand<TppTitleBand>();
+    title->SetNewPage(c.titleNewPage);
+    labelOn(title, QStringLiteral("title"), 0, 4000);
+    auto *detail = addBand<TppDetailBand>();
+    detail->SetmmHeight(4500);
+    recordNumberOn(detail, 0, 4500);
+    auto *summary = addBand<TppSummaryBand>();
+    summary->SetNewPage(c.summaryNewPage);
+    labelOn(summary, QStringLiteral("summary"), 0, 4000);
+    // The column footer closes every page's column, above the page footer.
+    auto *columnFooter = addBand<TppColumnFooterBand>();
+    columnFooter->SetmmHeight(3000);
+    labelOn(columnFooter, QStringLiteral("end"), 0, 3000);
+
+    request(psAll);
+
+    QStringList described;
+    for (const TppPage *page : drawnPages()) {
+        described << textsOf(*page).join(QLatin1Char(' '));
+        const auto footer = commandsOf(*page, columnFooter);
+        ASSERT_EQ(footer.size(), 1u);
+    }
+    EXPECT_EQ(described.join(QStringLiteral(" | ")), QString::fromLatin1(c.expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PagesOfTheirOwn,
+                         ::testing::Values(OwnPageCase{"Neither", false, false, "title 1 2 3 summary end"},
+                                           OwnPageCase{"Title", true, false, "title end | 1 2 3 summary end"},
+                                           OwnPageCase{"Summary", false, true, "title 1 2 3 end | summary end"},
+                                           OwnPageCase{"Both", true, true, "title end | 1 2 3 end | summary end"}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
 // Bands that can never fit stop the run with the library's message after at most three empty
 // pages, instead of feeding pages for ever.
 struct NeverFits {
@@ -177,6 +280,7 @@ struct NeverFits {
 
 class BandThatNeverFits : public EngineFixture, public ::testing::WithParamInterface<NeverFits> {
 public:
+    using EngineFixture::addBand;
     using EngineFixture::labelOn;
 };
 
@@ -193,8 +297,8 @@ TEST_P(BandThatNeverFits, StopsWithAPrintError)
         request(psAll);
         FAIL() << "generation did not stop";
     } catch (const EPrintError &error) {
-        EXPECT_EQ(QString::fromUtf8(error.what()), ppLoadStr(44));
-        EXPECT_EQ(QString::fromUtf8(error.what()), QStringLiteral("Band height cannot exceed page height."));
+        EXPECT_EQ(error.Message(), ppLoadStr(1023) + QStringLiteral("\n\n") + ppLoadStr(44));
+        EXPECT_EQ(ppLoadStr(44), QStringLiteral("Band height cannot exceed page height."));
     }
     EXPECT_LE(pages.size(), 3u);
 }
@@ -213,7 +317,11 @@ INSTANTIATE_TEST_SUITE_P(
                                                                   kPageBottom - kBodyTop);
                   }},
         NeverFits{"FooterTallerThanThePage",
-                  [](EngineFixture &, TppDetailBand &, TppFooterBand &footer) { footer.SetmmHeight(279401); }}),
+                  [](EngineFixture &, TppDetailBand &, TppFooterBand &footer) { footer.SetmmHeight(279401); }},
+        NeverFits{"HeaderTallerThanTheBody",
+                  [](EngineFixture &f, TppDetailBand &, TppFooterBand &) {
+                      static_cast<BandThatNeverFits &>(f).addBand<TppHeaderBand>()->SetmmHeight(kPageBottom - kBodyTop);
+                  }}),
     [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "EngineFixture.h"
 
 #include "platform/streaming/ObjectStream.h"
+#include "support/recordingDevice.h"
 
 #include <QFile>
 
@@ -106,6 +107,58 @@ TEST_F(EngineFixture, LaterRequestsRegenerateOnlyWhatTheStateCacheCannotSupply)
     EXPECT_EQ(textsOf(*pages[0].Copy, detail), QStringList{"500"});
 }
 
+TEST_F(EngineFixture, ARunStartsOnceAndGivesTheCallerItsRecordBack)
+{
+    TppDBPipeline &pipeline = useRecords(150);
+    auto *detail = addBand<TppDetailBand>();
+    detail->SetmmHeight(4500);
+    recordNumberOn(detail, 0, 4500);
+    EventRecorder recorder{ppev::EngineMainReportStarting, ppev::EngineMainReportStarted};
+    run().AddEventNotify(&recorder);
+    pipeline.Open();
+    pipeline.First();
+    for (int i = 0; i < 6; ++i)
+        pipeline.Next();
+
+    request(psSinglePage, 3);
+    request(psSinglePage, 1);
+
+    // The caller still stands on record 7; the run started once for both requests.
+    EXPECT_EQ(pipeline.GetFieldValue(QStringLiteral("n")).toInt(), 7);
+    EXPECT_EQ(recorder.count(ppev::EngineMainReportStarting), 1);
+    EXPECT_EQ(recorder.count(ppev::EngineMainReportStarted), 1);
+    EXPECT_EQ(textsOf(*drawnPages().back(), detail).first(), QStringLiteral("1"));
+}
+
+TEST_F(EngineFixture, APrintRunGoesFromTheReportThroughItsEngineAndPublisherToTheDevice)
+{
+    // 150 records of 4.5 mm under a 10 mm header: three pages, the header saying which.
+    useRecords(150);
+    auto *header = addBand<TppHeaderBand>();
+    header->SetmmHeight(10000);
+    auto *pageSet = addTo<TppSystemVariable>(header, 0, 4233);
+    pageSet->SetVarType(vtPageSetDesc);
+    auto *detail = addBand<TppDetailBand>();
+    detail->SetmmHeight(4500);
+    recordNumberOn(detail, 0, 4500);
+    RecordingDevice device;
+    QStringList seen;
+    // The device sees every page the engine sends; what it prints are the final, drawn ones.
+    device.afterPage = [&](TppPage &page) {
+        if (!device.GetIsMessagePage())
+            seen << QStringLiteral("%1:%2").arg(page.GetAbsolutePageNo()).arg(textsOf(page, header).join(QLatin1Char('|')));
+    };
+    device.SetPublisher(&report->Publisher());
+
+    report->PrintToDevices();
+
+    EXPECT_EQ(report->GetPassSetting(), psTwoPass);
+    EXPECT_EQ(seen, (QStringList{"1:Page 1 of 3", "2:Page 2 of 3", "3:Page 3 of 3"}));
+    EXPECT_EQ(device.requestedPages(), (QList<int32_t>{1, 2, 3}));
+    EXPECT_EQ(device.jobLog, (QStringList{"start", "end"}));
+    device.SetPublisher(nullptr);
+}
+
 // --- the String Sets report ---
 
 const QString stringSetsSql = QStringLiteral(
@@ -133,7 +186,7 @@ protected:
     }
     void TearDown() override
     {
-        engine.reset();
+        engine = nullptr;
         stored.reset();
         pipe.reset();
         EngineFixture::TearDown();
@@ -142,7 +195,7 @@ protected:
     // A full two-pass run of the stored report: the final pages.
     std::vector<std::shared_ptr<TppPage>> generate(TppPageSettingType setting, int32_t page = 1)
     {
-        TppEngine &e = engineFor(*stored);
+        TppEngine &e = recording(*stored);
         pages.clear();
         TppPageRequest request;
         request.SetPageSetting(setting);
@@ -153,23 +206,6 @@ protected:
             if (sent.Final && sent.Copy)
                 final.push_back(sent.Copy);
         return final;
-    }
-    TppEngine &engineFor(TppReport &r)
-    {
-        if (!engine) {
-            engine = std::make_unique<TppEngine>(r);
-            engine->AfterSendPage = [this](TppCustomEngine *) {
-                const TppPage &page = *engine->GetPage();
-                SentPage sent{page.GetAbsolutePageNo(), page.GetAbsolutePageCount(), page.GetCalculation(),
-                              page.GetFinal(), page.GetLastPage(), nullptr};
-                if (!page.GetCalculation()) {
-                    sent.Copy = std::make_shared<TppPage>();
-                    sent.Copy->Assign(page);
-                }
-                pages.push_back(sent);
-            };
-        }
-        return *engine;
     }
     // The query's strings, in its order.
     QStringList queryStrings()
@@ -217,6 +253,33 @@ TEST_F(StringSetsReport, PrintsEveryRecordOnceUnderHeaderAndFooterWithThePageSet
                     printed << text->GetText();
     }
     EXPECT_EQ(printed, queryStrings());
+}
+
+TEST_F(StringSetsReport, APageRequestedAfterTheFirstPassEqualsThatPageOfAFullRun)
+{
+    const auto full = generate(psAll);
+    ASSERT_GE(full.size(), 3u);
+    // A page is its own document apart from the moment the run started.
+    auto bytes = [](const TppPage &page) {
+        TppPage copy;
+        copy.Assign(page);
+        copy.SetPrintDateTime(0);
+        return copy.SaveToBinary();
+    };
+    const int32_t count = int32_t(full.size());
+    for (const int32_t k : {count / 2 + 1, count, 2}) {
+        stored->Reset();
+        // A fresh run: the first pass counts, then page k alone is made from the state cache.
+        const auto single = generate(psSinglePage, k);
+        ASSERT_EQ(single.size(), 1u) << k;
+        EXPECT_EQ(single[0]->GetAbsolutePageNo(), k);
+        EXPECT_EQ(bytes(*single[0]), bytes(*full[size_t(k - 1)])) << "page " << k;
+        // Once cached, going back to an earlier page generates only that page.
+        const auto back = generate(psSinglePage, k - 1);
+        ASSERT_EQ(pages.size(), 1u) << k;
+        ASSERT_EQ(back.size(), 1u);
+        EXPECT_EQ(bytes(*back[0]), bytes(*full[size_t(k - 2)])) << "page " << k - 1;
+    }
 }
 
 } // namespace

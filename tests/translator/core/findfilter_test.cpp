@@ -9,10 +9,11 @@
 
 namespace {
 
-class FindFilterTest : public ::testing::Test {
+class FindFilterTest : public ::testing::TestWithParam<FvDbFixture::Engine> {
 protected:
     void SetUp() override
     {
+        FV_REQUIRE_ENGINE(GetParam());
         db.addLanguage(u"lgEnglish"_qs, u"eng"_qs,
                        {{1, u"Close"_qs}, {2, u"Due date"_qs}, {3, u"Printing <page>..."_qs}, {4, u"Cancel"_qs},
                         {5, u"Open"_qs}, {12, u"Page 12"_qs}});
@@ -45,7 +46,7 @@ protected:
 
 } // namespace
 
-TEST_F(FindFilterTest, FiltersNarrowTheViewToOneLanguage)
+TEST_P(FindFilterTest, FiltersNarrowTheViewToOneLanguage)
 {
     const std::pair<TstStringFilter, QList<int32_t>> cases[] = {
         {sfAllStrings, {1, 2, 3, 4, 5, 12}},
@@ -63,7 +64,7 @@ TEST_F(FindFilterTest, FiltersNarrowTheViewToOneLanguage)
     EXPECT_TRUE(viewRows(sfHasProblems).isEmpty());
 }
 
-TEST_F(FindFilterTest, FindMatchesTextsAndNumberInTheViewsOrder)
+TEST_P(FindFilterTest, FindMatchesTextsAndNumberInTheViewsOrder)
 {
     const plat::db::Filter french = stTranslationFilter(connection, ssPrint, u"lgFrench"_qs, sfAllStrings);
     const plat::db::Filter notMarked = stTranslationFilter(connection, ssPrint, u"lgFrench"_qs, sfNotMarked);
@@ -92,7 +93,7 @@ TEST_F(FindFilterTest, FindMatchesTextsAndNumberInTheViewsOrder)
     }
 }
 
-TEST_F(FindFilterTest, ProgressCountsWithOneGroupedQueryPerSet)
+TEST_P(FindFilterTest, ProgressCountsWithOneGroupedQueryPerSet)
 {
     EXPECT_EQ(stLanguageProgress(connection, ssPrint, u"LGFRENCH"_qs), (TstProgressCounts{6, 1, 1}));
     EXPECT_EQ(stLanguageProgress(connection, ssIDE, u"lgFrench"_qs), (TstProgressCounts{0, 0, 0}));
@@ -108,3 +109,5 @@ TEST_F(FindFilterTest, ProgressCountsWithOneGroupedQueryPerSet)
     EXPECT_EQ(all[1].Sets[ssIDE], (TstProgressCounts{0, 0, 0}));
     EXPECT_EQ(all[2].Sets[ssPrint], (TstProgressCounts{1, 1, 0}));
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, FindFilterTest, ::testing::ValuesIn(FvDbFixture::engines()), FvDbFixture::engineName);
