@@ -7,7 +7,9 @@
 #include "report/model/ppDisplayFormat.h"
 #include "report/model/ppPlainText.h"
 
+#include <QVarLengthArray>
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 // --- run information and clock ---
@@ -404,15 +406,26 @@ void TppCustomText::SaveToCache(int32_t aPageNo)
     if (FCachedPriorValues.empty() || FCachedPriorValues.back() != FPriorValue)
         FCachedPriorValues.push_back(FPriorValue);
     rec.PriorValueIndex = int32_t(FCachedPriorValues.size()) - 1;
-    WriteRecordToCache(aPageNo, &rec);
+    QVarLengthArray<char, 256> record(GetCacheRecordSize(), 0);
+    std::memcpy(record.data(), &rec, sizeof rec);
+    SaveCacheExtra(aPageNo, record.data() + sizeof rec);
+    WriteRecordToCache(aPageNo, record.data());
+}
+
+int32_t TppCustomText::TextCacheRecordSize()
+{
+    return int32_t(sizeof(TextSaveRec));
 }
 
 void TppCustomText::RestoreFromCache(int32_t aPageNo)
 {
+    QVarLengthArray<char, 256> record(GetCacheRecordSize(), 0);
+    ReadRecordFromCache(aPageNo, record.data());
     TextSaveRec rec{};
-    ReadRecordFromCache(aPageNo, &rec);
+    std::memcpy(&rec, record.data(), sizeof rec);
     if (!RestoreBaseState(rec.Base))
         return;
+    RestoreCacheExtra(aPageNo, record.data() + sizeof rec);
     FAlreadyPrinted = rec.AlreadyPrinted;
     FPriorValueSame = rec.PriorValueSame;
     FValueRecorded = rec.ValueRecorded;
@@ -432,7 +445,10 @@ void TppCustomText::FreeCache(int32_t aPageNo)
     }
     TextSaveRec rec{};
     rec.PriorValueIndex = -1;
-    ReadRecordFromCache(aPageNo - 1, &rec);
+    QVarLengthArray<char, 256> record(GetCacheRecordSize(), 0);
+    std::memcpy(record.data(), &rec, sizeof rec);
+    ReadRecordFromCache(aPageNo - 1, record.data());
+    std::memcpy(&rec, record.data(), sizeof rec);
     if (rec.Base.Cached && rec.PriorValueIndex >= 0 && size_t(rec.PriorValueIndex) < FCachedPriorValues.size())
         FCachedPriorValues.resize(size_t(rec.PriorValueIndex) + 1);
 }

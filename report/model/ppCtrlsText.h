@@ -213,6 +213,12 @@ public:
     TFormatEvent OnFormat;
 
 protected:
+    // A descendant that keeps more per-page state appends it to the text's record: its
+    // constructor sets the record size to TextCacheRecordSize() plus its own, and these write
+    // and read the bytes after the text's part.
+    static int32_t TextCacheRecordSize();
+    virtual void SaveCacheExtra(int32_t aPageNo, char *extra) { (void)aPageNo, (void)extra; }
+    virtual void RestoreCacheExtra(int32_t aPageNo, const char *extra) { (void)aPageNo, (void)extra; }
     // The class's default, set by constructors without fitting the box (a new text keeps its
     // default size).
     void InitAutoSize(bool value) { FAutoSize = value; }

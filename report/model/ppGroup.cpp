@@ -406,6 +406,9 @@ void TppGroup::lookupBreakComponent()
         return;
     }
     AddNotify(FBreakComponent);
+    // A renamed break component keeps its group.
+    AddEvent(ppev::NameChange);
+    FBreakComponent->AddEventNotify(this);
 }
 
 void TppGroup::SetDataPipeline(TppDataPipeline *pipeline)
@@ -424,10 +427,8 @@ void TppGroup::SetDataPipeline(TppDataPipeline *pipeline)
 void TppGroup::SetKeepTogether(bool value)
 {
     FKeepTogether = value;
-    if (value && !IsLoading()) {
+    if (value && !IsLoading())
         FNewPage = FNewColumn = FPreventOrphans = false;
-        FStartOnOddPage = false;
-    }
     resetReport();
 }
 
@@ -436,9 +437,6 @@ void TppGroup::SetNewPage(bool value)
     FNewPage = value;
     if (value && !IsLoading())
         FKeepTogether = FPreventOrphans = false;
-    // Starting on an odd page is a kind of page break.
-    if (!value && !IsLoading())
-        FStartOnOddPage = false;
     resetReport();
 }
 
@@ -453,10 +451,8 @@ void TppGroup::SetNewColumn(bool value)
 void TppGroup::SetPreventOrphans(bool value)
 {
     FPreventOrphans = value;
-    if (value && !IsLoading()) {
+    if (value && !IsLoading())
         FNewPage = FNewColumn = FKeepTogether = false;
-        FStartOnOddPage = false;
-    }
     resetReport();
 }
 
@@ -629,6 +625,11 @@ void TppGroup::GroupHeaderBeforeGenerate()
 void TppGroup::EventNotify(TppCommunicator *sender, int eventID, TppParameterList *params)
 {
     TppCacheable::EventNotify(sender, eventID, params);
+    if (eventID == ppev::NameChange && sender == FBreakComponent && FBreakType == btCustomField) {
+        FBreakName = FBreakComponent->Name();
+        refreshBands();
+        return;
+    }
     if (eventID != ppev::BandAfterPrint || !dynamic_cast<TppDetailBand *>(sender))
         return;
     if (static_cast<TppDetailBand *>(sender)->GetSpaceUsed() <= 0)

@@ -12,6 +12,7 @@
 
 #include <QLocale>
 #include <cmath>
+#include <cstring>
 
 int ppVarEventNumber(TppVarEventType type)
 {
@@ -168,7 +169,6 @@ void TppCalcLookAhead::Apply(TppDrawVariable &command, const QString &key, int32
 namespace {
 // The variable's record in the state cache (the text of a string variable is kept beside it).
 struct VariableRecord {
-    uint8_t Valid;
     uint8_t Boolean;
     char16_t Char;
     int32_t Integer;
@@ -183,7 +183,7 @@ struct VariableRecord {
 
 TppVariable::TppVariable(plat::Component *owner) : TppCustomVariable(owner)
 {
-    SetCacheRecordSize(int32_t(sizeof(VariableRecord)));
+    SetCacheRecordSize(TextCacheRecordSize() + int32_t(sizeof(VariableRecord)));
     rebuildEvents();
 }
 
@@ -676,11 +676,9 @@ int32_t TppVariable::traversalCount() const
     return report && report->GetDataPipeline() ? report->GetDataPipeline()->GetTraversalCount() : 0;
 }
 
-void TppVariable::SaveToCache(int32_t aPageNo)
+void TppVariable::SaveCacheExtra(int32_t aPageNo, char *extra)
 {
-    TppCustomVariable::SaveToCache(aPageNo);
     VariableRecord record{};
-    record.Valid = 1;
     record.Boolean = FCacheable.Boolean;
     record.Char = FCacheable.Char;
     record.Integer = FCacheable.Integer;
@@ -690,8 +688,8 @@ void TppVariable::SaveToCache(int32_t aPageNo)
     record.DateTime = FCacheable.DateTime;
     record.Double = FCacheable.Double;
     record.Extended = FCacheable.Extended;
-    WriteRecordToCache(aPageNo, &record);
-    if (FDataType == dtString) {
+    std::memcpy(extra, &record, sizeof record);
+    if (FDataType == dtString && aPageNo >= 0) {
         if (FStrings.size() <= size_t(aPageNo))
             FStrings.resize(size_t(aPageNo) + 1);
         FStrings[size_t(aPageNo)] = FCacheable.String;
@@ -699,13 +697,10 @@ void TppVariable::SaveToCache(int32_t aPageNo)
     FJustSaved = true;
 }
 
-void TppVariable::RestoreFromCache(int32_t aPageNo)
+void TppVariable::RestoreCacheExtra(int32_t aPageNo, const char *extra)
 {
-    TppCustomVariable::RestoreFromCache(aPageNo);
     VariableRecord record{};
-    ReadRecordFromCache(aPageNo, &record);
-    if (!record.Valid)
-        return;
+    std::memcpy(&record, extra, sizeof record);
     TppVariableSaveRec values;
     values.Boolean = record.Boolean;
     values.Char = record.Char;
@@ -727,14 +722,13 @@ namespace {
 struct DBCalcRecord {
     double Value;
     double Divisor;
-    uint8_t Valid;
     uint8_t StartAgain;
 };
 } // namespace
 
 TppDBCalc::TppDBCalc(plat::Component *owner) : TppDBText(owner)
 {
-    SetCacheRecordSize(int32_t(sizeof(DBCalcRecord)));
+    SetCacheRecordSize(TextCacheRecordSize() + int32_t(sizeof(DBCalcRecord)));
 }
 
 TppDBCalc::~TppDBCalc()
@@ -956,21 +950,17 @@ int32_t TppDBCalc::traversalCount() const
     return report && report->GetDataPipeline() ? report->GetDataPipeline()->GetTraversalCount() : 0;
 }
 
-void TppDBCalc::SaveToCache(int32_t aPageNo)
+void TppDBCalc::SaveCacheExtra(int32_t, char *extra)
 {
-    TppDBText::SaveToCache(aPageNo);
-    DBCalcRecord record{FCacheableValue, FCacheableDivisor, 1, uint8_t(FStartAgain)};
-    WriteRecordToCache(aPageNo, &record);
+    const DBCalcRecord record{FCacheableValue, FCacheableDivisor, uint8_t(FStartAgain)};
+    std::memcpy(extra, &record, sizeof record);
     FJustSaved = true;
 }
 
-void TppDBCalc::RestoreFromCache(int32_t aPageNo)
+void TppDBCalc::RestoreCacheExtra(int32_t, const char *extra)
 {
-    TppDBText::RestoreFromCache(aPageNo);
     DBCalcRecord record{};
-    ReadRecordFromCache(aPageNo, &record);
-    if (!record.Valid)
-        return;
+    std::memcpy(&record, extra, sizeof record);
     FValue = FPriorValue = FCacheableValue = record.Value;
     FDivisor = FPriorDivisor = FCacheableDivisor = record.Divisor;
     FStartAgain = record.StartAgain;

@@ -168,8 +168,6 @@ public:
     QString GetTheText() override;
     void PropertiesToDrawCommand(TppTextDrawData &data) override;
     std::unique_ptr<TppDrawCommand> CreateDrawCommand() override;
-    void SaveToCache(int32_t aPageNo) override;
-    void RestoreFromCache(int32_t aPageNo) override;
 
     void EventNotify(TppCommunicator *sender, int eventID, TppParameterList *params) override;
     void Notify(TppCommunicator *sender, TppOperationType operation) override;
@@ -181,6 +179,9 @@ public:
 
 protected:
     void Destroying() override;
+    // The values as cached for the page.
+    void SaveCacheExtra(int32_t aPageNo, char *extra) override;
+    void RestoreCacheExtra(int32_t aPageNo, const char *extra) override;
 
 private:
     void rebuildEvents();
@@ -241,11 +242,14 @@ public:
     QString GetTheText() override;
     void PropertiesToDrawCommand(TppTextDrawData &data) override;
     std::unique_ptr<TppDrawCommand> CreateDrawCommand() override;
-    void SaveToCache(int32_t aPageNo) override;
-    void RestoreFromCache(int32_t aPageNo) override;
     void EventNotify(TppCommunicator *sender, int eventID, TppParameterList *params) override;
 
     TNotifyEvent OnCalc, OnGroupBreak;
+
+protected:
+    // The value and the number of values taken, as cached for the page.
+    void SaveCacheExtra(int32_t aPageNo, char *extra) override;
+    void RestoreCacheExtra(int32_t aPageNo, const char *extra) override;
 
 private:
     QString lookAheadKey() const;

@@ -54,7 +54,7 @@ protected:
     }
     void TearDown() override
     {
-        engine.reset();
+        engine = nullptr;
         report.reset();
         orders.reset();
         EngineFixture::TearDown();
@@ -181,7 +181,7 @@ TEST_F(Groups, AFooterCarriedToTheNextPageGetsItsHeaderBack)
     detail->SetmmHeight(36000);
     for (bool headerForFooter : {true, false}) {
         group->SetHeaderForOrphanedFooter(headerForFooter);
-        engine.reset();
+        report->Reset();
         pages.clear();
         request(psAll);
         QStringList secondPage;
@@ -205,13 +205,6 @@ TEST_F(Groups, APageTotalCountsEachRecordOnThePageItPrintsOn)
     pageTotal->SetResetType(vePageEnd);
     pageTotal->OnCalc = [this](TppVariable *, QVariant &value) {
         value = value.toDouble() + orders->pipeline().GetFieldValue(QStringLiteral("amount")).toDouble();
-    };
-    run();
-    // The report's own page end (event 17 resets page totals) after the fixture's.
-    auto fixturePageEnd = engine->OnPageEnd;
-    engine->OnPageEnd = [&](TppCustomEngine *sender) {
-        fixturePageEnd(sender);
-        report->PageEnded();
     };
     request(psAll);
 

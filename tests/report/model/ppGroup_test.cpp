@@ -79,6 +79,9 @@ TEST_F(Groups, ACustomBreakFindsItsTextComponent)
     EXPECT_TRUE(group->GetBreaking());
     EXPECT_TRUE(group->GetHeaderBand()->GetGeneration());
     EXPECT_FALSE(group->CheckForBreak());
+    // Renaming the component renames the break.
+    label->SetName(QStringLiteral("Customer"));
+    EXPECT_EQ(group->GetBreakName(), QStringLiteral("Customer"));
 }
 
 } // namespace
