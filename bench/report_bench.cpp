@@ -19,7 +19,7 @@
 #include "platform/graphics/Screen.h"
 #include "platform/streaming/ObjectStream.h"
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -27,19 +27,35 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include <sys/resource.h>
-
 #include <cstdio>
+#include <vector>
 
 namespace {
 
 const QString kSql = QStringLiteral("select string, idno, screenshot\nfrom fvPrint\nwhere language = 'lgCustom'\norder by string");
 
-long peakMegabytes()
+// A size from /proc/self/status ("VmHWM" the peak resident size since the last reset, "VmRSS"
+// the current one), in MB (Linux).
+long statusMegabytes(const QByteArray &key)
 {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss / 1024;
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith(key + ':'))
+            return line.mid(key.size() + 1).trimmed().split(' ').value(0).toLong() / 1024;
+    return -1;
+}
+long peakMegabytes() { return statusMegabytes("VmHWM"); }
+long residentMegabytes() { return statusMegabytes("VmRSS"); }
+
+// Lowers the peak resident size to the current one, so the next reading measures what follows
+// (making the database is no part of the figure).
+void resetPeak()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
 }
 
 QString makeDatabase(const QTemporaryDir &dir, int rows)
@@ -48,13 +64,16 @@ QString makeDatabase(const QTemporaryDir &dir, int rows)
     plat::db::Connection connection;
     connection.open(path, plat::db::Connection::OpenMode::CreateNew);
     plat::db::fvlang::createSchema(connection);
-    std::vector<plat::db::fvlang::StringRow> strings;
-    strings.reserve(size_t(rows));
-    for (int i = 1; i <= rows; ++i)
-        strings.push_back({QStringLiteral("lgCustom"), i, QStringLiteral("Customer name for row number %1").arg(i, 11, 10, QLatin1Char('0')),
-                           QVariant(i % 3 == 0), QVariant(false), QStringLiteral("cst")});
     connection.beginTransaction();
-    plat::db::fvlang::insertStringRows(connection, QStringLiteral("fvPrint"), strings);
+    std::vector<plat::db::fvlang::StringRow> strings;
+    for (int first = 1; first <= rows; first += 10000) {
+        strings.clear();
+        for (int i = first; i < first + 10000 && i <= rows; ++i)
+            strings.push_back({QStringLiteral("lgCustom"), i,
+                               QStringLiteral("Customer name for row number %1").arg(i, 11, 10, QLatin1Char('0')),
+                               QVariant(i % 3 == 0), QVariant(false), QStringLiteral("cst")});
+        plat::db::fvlang::insertStringRows(connection, QStringLiteral("fvPrint"), strings);
+    }
     connection.commit();
     return path;
 }
@@ -62,6 +81,8 @@ QString makeDatabase(const QTemporaryDir &dir, int rows)
 struct Run {
     double seconds = 0;
     int pages = 0;
+    long dataMegabytes = 0; // resident once the query's rows are loaded
+    long peakMegabytes = 0; // peak resident during the run
 };
 
 // A device that takes every page of the run and keeps none.
@@ -99,6 +120,13 @@ Run generate(const QString &databasePath, const QByteArray &definition)
     int printed = 0;
     QElapsedTimer timer;
     timer.start();
+    // The query's rows are a snapshot held in memory by the data layer; what the report's run
+    // adds is measured above it.
+    query.open();
+    query.last();
+    query.first();
+    run.dataMegabytes = residentMegabytes();
+    resetPeak();
     {
         // The print flow: the report's engine makes every page of both passes and its publisher
         // hands each to the device.
@@ -110,7 +138,8 @@ Run generate(const QString &databasePath, const QByteArray &definition)
         device.SetPublisher(nullptr);
     }
     run.seconds = double(timer.nsecsElapsed()) / 1e9;
-    std::printf("  the device printed %d final pages\n", printed);
+    run.peakMegabytes = peakMegabytes();
+    std::printf("  the device printed %d final pages; the query's rows held %ld MB\n", printed, run.dataMegabytes);
     report.reset();
     return run;
 }
@@ -142,7 +171,10 @@ double peerSeconds(int rows, const QTemporaryDir &dir)
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    // Texts are measured with real fonts; no display is needed.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     plat::SetScreenPixelsPerInch(96);
     ppRegisterReportClasses();
     ppRegisterDrawCommandClasses();
@@ -154,21 +186,34 @@ int main(int argc, char **argv)
     const QByteArray definition = file.readAll();
     QTemporaryDir dir;
 
-    long previousPeak = 0;
-    for (int rows : {10000, 100000}) {
+    // Row counts may be given on the command line (for profiling one size); the memory figures
+    // compare the first two.
+    std::vector<int> sizes;
+    for (const QString &arg : app.arguments().mid(1))
+        if (arg.toInt() > 0)
+            sizes.push_back(arg.toInt());
+    if (sizes.empty())
+        sizes = {10000, 100000};
+    std::vector<Run> runs;
+    for (int rows : sizes) {
         const QString path = makeDatabase(dir, rows);
         const Run run = generate(path, definition);
-        const long peak = peakMegabytes();
-        std::printf("%d rows: %d pages (both passes) in %.2f s, %.0f pages/s, peak memory %ld MB\n", rows, run.pages,
-                    run.seconds, run.pages / run.seconds, peak);
+        runs.push_back(run);
+        std::printf("%d rows: %d pages (both passes) in %.2f s, %.0f pages/s, peak memory %ld MB (%ld MB above "
+                    "the query's rows)\n",
+                    rows, run.pages, run.seconds, run.pages / run.seconds, run.peakMegabytes,
+                    run.peakMegabytes - run.dataMegabytes);
         const double peer = peerSeconds(rows, dir);
         if (peer > 0)
             std::printf("%d rows: ReportLab peer %.2f s; ours / peer %.3f (goal < 0.25)\n", rows, peer, run.seconds / peer);
         else
             std::printf("%d rows: ReportLab peer not available\n", rows);
-        if (previousPeak)
-            std::printf("peak memory growth from 10,000 to 100,000 rows: %ld MB (goal < 10)\n", peak - previousPeak);
-        previousPeak = peak;
+    }
+    if (runs.size() >= 2) {
+        const Run &small = runs[0], &large = runs[1];
+        std::printf("peak memory growth from %d to %d rows: %ld MB, of which the run's own %ld MB (goal < 10)\n",
+                    sizes[0], sizes[1], large.peakMegabytes - small.peakMegabytes,
+                    (large.peakMegabytes - large.dataMegabytes) - (small.peakMegabytes - small.dataMegabytes));
     }
     return 0;
 }

@@ -103,6 +103,7 @@ int TppFieldCollection::IndexOf(const TppField *field) const
 void TppFieldCollection::Rebuild() const
 {
     FByName.clear();
+    FByAskedName.clear();
     FByAlias.clear();
     // The alias table starts at 256 entries, or the field count when there are more.
     FByAlias.reserve(std::max<qsizetype>(256, static_cast<qsizetype>(FFields.size())));
@@ -125,7 +126,15 @@ TppField *TppFieldCollection::FindByName(const QString &name) const
 {
     if (FStale)
         Rebuild();
-    return FByName.value(name.toUpper(), nullptr);
+    // Components ask for the same few names on every record: each spelling asked is remembered,
+    // so it is upper-cased once, not per record (at most a few hundred spellings are kept).
+    if (const auto asked = FByAskedName.constFind(name); asked != FByAskedName.cend())
+        return asked.value();
+    TppField *field = FByName.value(name.toUpper(), nullptr);
+    if (FByAskedName.size() >= 256)
+        FByAskedName.clear();
+    FByAskedName.insert(name, field);
+    return field;
 }
 
 TppField *TppFieldCollection::FindByAlias(const QString &alias) const

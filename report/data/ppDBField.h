@@ -133,6 +133,7 @@ private:
 
     std::vector<TppField *> FFields;
     mutable QHash<QString, TppField *> FByName;
+    mutable QHash<QString, TppField *> FByAskedName; // by the spelling FindByName was given
     mutable QHash<QString, TppField *> FByAlias;
     mutable bool FStale = true;
 };

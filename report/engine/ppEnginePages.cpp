@@ -1,6 +1,5 @@
 #include "report/engine/ppEnginePages.h"
 
-#include "platform/ui/Application.h"
 #include "report/base/ppCacheManager.h"
 #include "report/base/ppLanguage.h"
 #include "report/data/ppDB.h"
@@ -166,7 +165,7 @@ void TppEngine::generate()
         generatePage(pageNo);
         afterPass();
         pageNo = getNextPage();
-        ProcessMessages();
+        processMessagesNow();
     }
 }
 
@@ -627,7 +626,11 @@ void TppEngine::generatePage(int32_t pageNo)
     }
 
     while (FBandListIndex <= phGroupFooter && !FPageComplete && !GetStopPrinting()) {
-        const bool outOfSpace = generateBands(FBandListIndex, FBandIndex);
+        // A blank report without data prints its headers, footers and summary, no details.
+        const bool skipDetails = FBandListIndex == phDetail && hasState(esNoData);
+        const bool outOfSpace = !skipDetails && generateBands(FBandListIndex, FBandIndex);
+        if (skipDetails && FLastBand && (FLastBand->GetPrintCondition() & pppcOnTraversal))
+            FLastBandGenerated = true;
         if (GetStopPrinting())
             return;
         if (!outOfSpace) {
@@ -1037,7 +1040,17 @@ void TppEngine::AnnounceEvent(int eventID)
 
 void TppEngine::ProcessMessages()
 {
-    plat::processMessages();
+    // Between components and bands the windows are served at most every few milliseconds (a
+    // round of the event loop costs more than placing a band); every page serves them.
+    if (FMessagesTimer.isValid() && FMessagesTimer.elapsed() < kMessageInterval)
+        return;
+    processMessagesNow();
+}
+
+void TppEngine::processMessagesNow()
+{
+    FReport.ProcessMessages();
+    FMessagesTimer.start();
 }
 
 // --- data ---------------------------------------------------------------------------------------------

@@ -16,6 +16,7 @@
 #include "report/publish/ppDevicePageRequest.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <array>
 #include <memory>
 #include <vector>
@@ -129,6 +130,7 @@ private:
     TppEngineHost *GetEngineHost() const override { return const_cast<TppEngine *>(this); }
 
     void generate();
+    void processMessagesNow();
     void init();
     void openDataPipelines();
     void sortBands();
@@ -209,6 +211,8 @@ private:
     TppDataPipelineSaveRec FRestoreDetailState;
     std::array<std::vector<TppCustomBand *>, lsCount> FBandLists;
     std::vector<int32_t> FPageStartMark;
+    QElapsedTimer FMessagesTimer;
+    static constexpr qint64 kMessageInterval = 10; // milliseconds
     int32_t FPagesWithoutProgress = 0;
 
 public:

@@ -1,6 +1,7 @@
 // A report on a Letter page (quarter-inch margins: page body from 6350 to 273051 microns) run by
 // its engine, with every finished page it sends recorded (a copy of the drawn ones), and a data
-// pipeline of numbered records ("n", 1 to count) over a query on a temporary database. The
+// pipeline of numbered records ("n", 1 to count, and "g" that changes every 20 records) over a
+// query on a temporary database. The
 // report's own engine generates, as in a print run: pages leave through the report to its
 // publisher and the page limit is applied when a page ends.
 #pragma once
@@ -47,13 +48,13 @@ protected:
         ReportContainerFixture::TearDown();
     }
 
-    // The report's pipeline walks `count` records numbered from 1.
+    // The report's pipeline walks `count` records numbered from 1 ("n"), in runs of 20 ("g").
     TppDBPipeline &useRecords(int count)
     {
         records = std::make_unique<QueryPipe>(
             db.databasePath(),
             QStringLiteral("with recursive r(n) as (select 1 union all select n + 1 from r where n < %1)\n"
-                           "select n from r where n <= %2")
+                           "select n, (n - 1) / 20 as g from r where n <= %2")
                 .arg(std::max(count, 1))
                 .arg(count));
         report->SetDataPipeline(&records->pipeline());
@@ -137,11 +138,11 @@ protected:
         label->mmSetBounds(0, top, 20000, height);
         return label;
     }
-    TppDBText *recordNumberOn(TppBand *band, int32_t top, int32_t height)
+    TppDBText *recordNumberOn(TppBand *band, int32_t top, int32_t height, const QString &field = QStringLiteral("n"))
     {
         auto *text = addTo<TppDBText>(band, top, height);
         text->SetDataPipeline(report->GetDataPipeline());
-        text->SetDataField(QStringLiteral("n"));
+        text->SetDataField(field);
         return text;
     }
 

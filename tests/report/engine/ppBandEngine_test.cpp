@@ -136,6 +136,32 @@ TEST_F(BandEngineTest, PageLayoutOnEveryPage)
     EXPECT_EQ(numbers, expected);
 }
 
+TEST_F(BandEngineTest, ADynamicBandIsAsHighAsItsLowestComponentPlusItsBottomOffset)
+{
+    for (const bool visible : {true, false}) {
+        SCOPED_TRACE(visible ? "visible component" : "no visible component");
+        pages.clear();
+        engine = nullptr;
+        report = std::make_unique<TestReport>(&form);
+        ppSetLetterPage(*report);
+        useRecords(2);
+        auto *detail = addBand<TppDetailBand>();
+        detail->SetPrintHeight(phDynamic);
+        detail->SetmmHeight(9000);
+        detail->SetmmBottomOffset(1000);
+        labelOn(detail, QStringLiteral("detail"), 2000, 3000)->SetVisible(visible);
+        auto *summary = addBand<TppSummaryBand>();
+        labelOn(summary, QStringLiteral("summary"), 0, 4000);
+
+        request(psAll);
+
+        ASSERT_EQ(drawnPages().size(), 1u);
+        const auto after = commandsOf(*drawnPages()[0], summary);
+        ASSERT_EQ(after.size(), 1u);
+        EXPECT_EQ(after[0]->GetTop(), kBodyTop + 2 * (visible ? 2000 + 3000 + 1000 : 1000));
+    }
+}
+
 TEST_F(BandEngineTest, BandsPerRecordPrintsEachRecordThatOften)
 {
     useRecords(3);
@@ -148,6 +174,21 @@ TEST_F(BandEngineTest, BandsPerRecordPrintsEachRecordThatOften)
 
     ASSERT_EQ(drawnPages().size(), 1u);
     EXPECT_EQ(textsOf(*drawnPages()[0], detail), (QStringList{"1", "1", "2", "2", "3", "3"}));
+}
+
+TEST_F(BandEngineTest, AutoStopPrintsTheDetailBandOnceEvenWithAPipeline)
+{
+    useRecords(3);
+    EXPECT_FALSE(report->GetAutoStop());
+    report->SetAutoStop(true);
+    auto *detail = addBand<TppDetailBand>();
+    detail->SetmmHeight(4500);
+    recordNumberOn(detail, 0, 4500);
+
+    request(psAll);
+
+    ASSERT_EQ(drawnPages().size(), 1u);
+    EXPECT_EQ(textsOf(*drawnPages()[0], detail), QStringList{"1"});
 }
 
 TEST_F(BandEngineTest, AFixedPositionAlreadyPassedPrintsWhereTheBandIsInsteadOfAnEmptyPage)

@@ -37,7 +37,7 @@ struct EngineCase {
     int records;
     int32_t pageLimit;
     std::vector<Request> before; // served first; their pages are not counted
-    bool resetBefore;            // the engine is reset between them and the request
+    int32_t resetFrom;           // then: -1 nothing, 0 Reset, p ResetFromPageNo(p)
     Request request;
     const char *expected;
 };
@@ -56,8 +56,10 @@ TEST_P(EngineCases, SendThePagesTheRequestNeeds)
 
     for (const Request &r : c.before)
         request(r.setting, r.page, r.list);
-    if (c.resetBefore)
+    if (c.resetFrom == 0)
         run().Reset();
+    else if (c.resetFrom > 0)
+        run().ResetFromPageNo(c.resetFrom);
     pages.clear();
     request(c.request.setting, c.request.page, c.request.list);
 
@@ -68,17 +70,20 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, EngineCases,
     ::testing::Values(
         // The first pass counts (drawing the requested page), the second draws it final.
-        EngineCase{"TwoPassPage1", psTwoPass, 2 * kRowsPerPage + 1, 0, {}, false, {psSinglePage, 1},
+        EngineCase{"TwoPassPage1", psTwoPass, 2 * kRowsPerPage + 1, 0, {}, -1, {psSinglePage, 1},
                    "1/1d 2/2c 3/3cl 1/3df"},
-        EngineCase{"OnePassPage3", psOnePass, 4 * kRowsPerPage + 1, 0, {}, false, {psSinglePage, 3},
+        EngineCase{"OnePassPage3", psOnePass, 4 * kRowsPerPage + 1, 0, {}, -1, {psSinglePage, 3},
                    "1/1cf 2/2cf 3/3df"},
-        EngineCase{"Page7Of5", psOnePass, 4 * kRowsPerPage + 1, 0, {{psAll}}, false, {psSinglePage, 7}, "5/5dfl"},
-        EngineCase{"PageListOn3Pages", psOnePass, 2 * kRowsPerPage + 1, 0, {{psAll}}, false,
+        EngineCase{"Page7Of5", psOnePass, 4 * kRowsPerPage + 1, 0, {{psAll}}, -1, {psSinglePage, 7}, "5/5dfl"},
+        EngineCase{"PageListOn3Pages", psOnePass, 2 * kRowsPerPage + 1, 0, {{psAll}}, -1,
                    {psPageList, 1, {"2", "5"}}, "2/3df"},
-        EngineCase{"AfterReset", psOnePass, 4 * kRowsPerPage + 1, 0, {{psAll}}, true, {psSinglePage, 4},
+        EngineCase{"AfterReset", psOnePass, 4 * kRowsPerPage + 1, 0, {{psAll}}, 0, {psSinglePage, 4},
                    "1/1cf 2/2cf 3/3cf 4/4df"},
-        EngineCase{"EmptyPipeline", psOnePass, 0, 0, {}, false, {psAll}, ""},
-        EngineCase{"PageLimit2", psOnePass, 4 * kRowsPerPage + 1, 2, {}, false, {psAll}, "1/1df 2/2dfl"}),
+        // The pages before the reset page stay cached: generation resumes there.
+        EngineCase{"AfterResetFromPage3", psOnePass, 4 * kRowsPerPage + 1, 0, {{psAll}}, 3, {psSinglePage, 4},
+                   "3/3cf 4/4df"},
+        EngineCase{"EmptyPipeline", psOnePass, 0, 0, {}, -1, {psAll}, ""},
+        EngineCase{"PageLimit2", psOnePass, 4 * kRowsPerPage + 1, 2, {}, -1, {psAll}, "1/1df 2/2dfl"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(EngineFixture, LaterRequestsRegenerateOnlyWhatTheStateCacheCannotSupply)
@@ -156,6 +161,84 @@ TEST_F(EngineFixture, APrintRunGoesFromTheReportThroughItsEngineAndPublisherToTh
     EXPECT_EQ(seen, (QStringList{"1:Page 1 of 3", "2:Page 2 of 3", "3:Page 3 of 3"}));
     EXPECT_EQ(device.requestedPages(), (QList<int32_t>{1, 2, 3}));
     EXPECT_EQ(device.jobLog, (QStringList{"start", "end"}));
+    device.SetPublisher(nullptr);
+}
+
+TEST_F(EngineFixture, APageMadeAgainSuppressesTheValuesItSuppressedTheFirstTime)
+{
+    // Page 2 begins with record 60, whose run of 20 began on page 1: its value is not repeated.
+    useRecords(150);
+    auto *detail = addBand<TppDetailBand>();
+    detail->SetmmHeight(4500);
+    recordNumberOn(detail, 0, 4500, QStringLiteral("g"))->SetSuppressRepeatedValues(true);
+
+    request(psAll);
+    ASSERT_EQ(drawnPages().size(), 3u);
+    const QStringList second = textsOf(*drawnPages()[1], detail);
+    EXPECT_EQ(second, (QStringList{"3", "4", "5"}));
+
+    pages.clear();
+    request(psSinglePage, 2);
+    ASSERT_EQ(drawnPages().size(), 1u);
+    EXPECT_EQ(textsOf(*drawnPages()[0], detail), second);
+}
+
+class BlankReport : public EngineFixture, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(BlankReport, WithoutDataSaysSoInTheMiddleOfWhatPrinted)
+{
+    const bool withSummary = GetParam();
+    useRecords(0);
+    report->SetNoDataBehaviors(ppNoData(ndBlankReport) | ppNoData(ndMessageOnPage));
+    auto *header = addBand<TppHeaderBand>();
+    header->SetmmHeight(10000);
+    labelOn(header, QStringLiteral("header"), 0, 5000);
+    auto *detail = addBand<TppDetailBand>();
+    detail->SetmmHeight(4500);
+    recordNumberOn(detail, 0, 4500);
+    if (withSummary) {
+        auto *summary = addBand<TppSummaryBand>();
+        summary->SetmmHeight(4000);
+        labelOn(summary, QStringLiteral("summary"), 0, 4000);
+    }
+
+    request(psAll);
+
+    // One page: the header (and summary), no detail, and the message.
+    ASSERT_EQ(drawnPages().size(), 1u);
+    const TppPage &page = *drawnPages()[0];
+    EXPECT_EQ(textsOf(page), withSummary ? (QStringList{"header", "summary", "No Data Found"})
+                                         : (QStringList{"header", "No Data Found"}));
+    const auto *message = dynamic_cast<const TppDrawText *>(page.GetDrawCommandForIndex(page.GetDrawCommandCount() - 1));
+    ASSERT_NE(message, nullptr);
+    // Centred across the printable width and over the space the bands used, from the paper's corner.
+    const int32_t width = ppToMMThousandths(110, utScreenPixels, pprtHorizontal, nullptr);
+    const int32_t height = ppToMMThousandths(18, utScreenPixels, pprtVertical, nullptr);
+    EXPECT_EQ(message->GetLeft(), (203200 - width) / 2);
+    EXPECT_EQ(message->GetTop(), (kBodyTop + 10000 + (withSummary ? 4000 : 0) - height) / 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BlankReport, ::testing::Values(true, false),
+                         [](const auto &info) { return std::string(info.param ? "WithSummary" : "WithoutSummary"); });
+
+TEST_F(EngineFixture, ACancelDuringTheRunStopsTheEngineAtItsNextCheck)
+{
+    useRecords(10 * kRowsPerPage);
+    auto *detail = addBand<TppDetailBand>();
+    detail->SetmmHeight(4500);
+    recordNumberOn(detail, 0, 4500);
+    RecordingDevice device;
+    device.afterPage = [&](TppPage &page) {
+        if (!device.GetIsMessagePage() && page.GetAbsolutePageNo() == 2)
+            report->Cancel();
+    };
+    device.SetPublisher(&report->Publisher());
+
+    report->PrintToDevices();
+
+    EXPECT_EQ(device.requestedPages(), (QList<int32_t>{1, 2}));
+    EXPECT_EQ(device.jobLog, (QStringList{"start", "cancel"}));
+    EXPECT_FALSE(run().GetPrinting());
     device.SetPublisher(nullptr);
 }
 
