@@ -1102,9 +1102,9 @@ void TppEngine::SyncData()
         FPrintCondition |= pppcStartOfGroup | pppcOnTraversal;
         refreshGroupBreakValues();
     } else if (FCalcsOutOfSync) {
+        // The record has not moved since its break test read the groups' values.
         FCalcsOutOfSync = false;
         runCalculations();
-        refreshGroupBreakValues();
     }
 }
 

@@ -505,9 +505,12 @@ QString TppGroup::GetCurrentValue()
             value = text->GetText();
     if (OnGetBreakValue)
         OnGetBreakValue(this, value);
-    TppParameterList params;
-    params.Add(QStringLiteral("aBreakValue"), &value);
-    SendEventNotify(this, ppev::GroupGetBreakValue, &params);
+    // Asked for every record: the parameters are built only when someone listens.
+    if (IsActiveNotify(ppev::GroupGetBreakValue)) {
+        TppParameterList params;
+        params.Add(QStringLiteral("aBreakValue"), &value);
+        SendEventNotify(this, ppev::GroupGetBreakValue, &params);
+    }
     return value;
 }
 

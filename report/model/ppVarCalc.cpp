@@ -571,7 +571,8 @@ void TppVariable::Compute()
     }
     FCacheable = FCurrent;
     resaveIfJustSaved(FCalcType);
-    FLookAhead.Update(lookAheadKey(), traversalCount(), GetText());
+    if (FLookAhead.List())
+        FLookAhead.Update(lookAheadKey(), traversalCount(), GetText());
 }
 
 void TppVariable::Clear()
@@ -837,12 +838,18 @@ void TppDBCalc::Compute()
         case dcMaximum: FValue = startAgain || number > FValue ? number : FValue; break;
         }
     }
-    TppDBText::Compute();
+    // The repeated-value bookkeeping formats the value; it only matters when repeated values
+    // are suppressed, and this runs for every record.
+    if (GetSuppressRepeatedValues())
+        TppDBText::Compute();
+    else
+        SetResetOnCompute(false);
     FStartAgain = false;
     if (OnCalc)
         OnCalc(this);
     SendEventNotify(this, ppev::Calc);
-    FLookAhead.Update(lookAheadKey(), traversalCount(), GetText());
+    if (FLookAhead.List())
+        FLookAhead.Update(lookAheadKey(), traversalCount(), GetText());
     FCacheableValue = FValue;
     FCacheableDivisor = FDivisor;
 }
