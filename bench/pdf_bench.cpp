@@ -20,10 +20,8 @@
 #include <QPainter>
 #include <QPdfWriter>
 
-#ifdef FV_HAVE_CAIRO
 #include <cairo-pdf.h>
 #include <cairo.h>
-#endif
 
 #include <sys/resource.h>
 
@@ -87,7 +85,6 @@ void runQt(int rows, const char *out)
     }
 }
 
-#ifdef FV_HAVE_CAIRO
 void runCairo(int rows, const char *out)
 {
     cairo_surface_t *surface = cairo_pdf_surface_create(out, mmToPoints(PaperWidth), mmToPoints(PaperHeight));
@@ -118,7 +115,6 @@ void runCairo(int rows, const char *out)
     cairo_surface_finish(surface);
     cairo_surface_destroy(surface);
 }
-#endif
 
 void addText(TppPage &page, const QString &s, int32_t left, int32_t top, int32_t width, int points, bool bold)
 {
@@ -177,12 +173,10 @@ int main(int argc, char **argv)
         runQt(rows, argv[3]);
     } else if (std::strcmp(argv[1], "device") == 0) {
         runDevice(rows, argv[3]);
-#ifdef FV_HAVE_CAIRO
     } else if (std::strcmp(argv[1], "cairo") == 0) {
         runCairo(rows, argv[3]);
-#endif
     } else {
-        std::fprintf(stderr, "unknown or unavailable mode %s\n", argv[1]);
+        std::fprintf(stderr, "unknown mode %s\n", argv[1]);
         return 2;
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

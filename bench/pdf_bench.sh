@@ -11,7 +11,13 @@ build=${1:?usage: $0 <build dir> [rows]}
 rows=${2:-100000}
 runs=${RUNS:-3}
 bench="$build/bench/pdf_bench"
-peer=${PEER:-$(cd "$(dirname "$0")/../.." && pwd)/shared/peers/rlbench.py}
+# The peer lives in the shared folder beside the checkout (or beside the worktrees' folder).
+root=$(cd "$(dirname "$0")/.." && pwd)
+peer=${PEER:-}
+for candidate in "$root/../shared/peers/rlbench.py" "$root/../../shared/peers/rlbench.py"; do
+  [ -z "$peer" ] && [ -f "$candidate" ] && peer=$candidate
+done
+[ -f "$peer" ] || { echo "missing the peer script rlbench.py: give its path in PEER" >&2; exit 1; }
 # The peer needs the system interpreter, which has the Debian ReportLab package.
 python=${PYTHON:-/usr/bin/python3}
 [ -x "$bench" ] || { echo "missing $bench: build the pdf_bench target first" >&2; exit 1; }
@@ -34,6 +40,7 @@ best() {
         awk -F'[= ]' '{for (i = 1; i <= NF; i++) {if ($i == "elapsed_s") t = $(i + 1); if ($i == "peak_mb") m = $(i + 1)}}
                       END {printf "%s %s", t, m}')
     fi
+    [ -s "$work/$way.pdf" ] || { echo "$way wrote no file" >&2; exit 1; }
     line="$line $(du -m "$work/$way.pdf" | cut -f1)"
     if [ -z "$best_line" ] || [ "$(echo "${line%% *} < ${best_line%% *}" | bc -l)" = 1 ]; then best_line=$line; fi
   done

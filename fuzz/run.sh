@@ -53,7 +53,7 @@ build() { # target, pkg-config modules, extra libraries, sources...
 }
 
 # Each target: the pkg-config modules and extra libraries it links, and its sources.
-declare -A modules=( [PageReader]="Qt6Core Qt6Gui Qt6PrintSupport" )
+declare -A modules=( [PageReader]="Qt6Core Qt6Gui Qt6PrintSupport cairo-pdf cairo-ft fontconfig" )
 declare -A libs=( [PageReader]="-lcups" )
 declare -A target_sources=(
   [RcReader]="${resources[*]}"

@@ -1,6 +1,7 @@
 #include "platform/graphics/Canvas.h"
 
 #include "platform/graphics/Bitmap.h"
+#include "platform/graphics/PdfSurface.h"
 #include "platform/graphics/Screen.h"
 
 #include <cmath>
@@ -8,7 +9,8 @@
 namespace plat {
 
 Canvas::Canvas(QPaintDevice *device, int pixelsPerInchX, int pixelsPerInchY)
-    : FDevice(device), FPixelsPerInchX(pixelsPerInchX), FPixelsPerInchY(pixelsPerInchY)
+    : FDevice(device), FPdf(dynamic_cast<PdfSurface *>(device)), FPixelsPerInchX(pixelsPerInchX),
+      FPixelsPerInchY(pixelsPerInchY)
 {
     SetFont(Font());
 }
@@ -48,9 +50,16 @@ int Canvas::justifiedExtra(const QString &text) const
     return blanks >= FJustifyBreaks ? FJustifyExtra : FJustifyExtra * blanks / FJustifyBreaks;
 }
 
+int Canvas::advance(const QString &mapped) const
+{
+    // A PDF page places glyphs at its own advances: right-aligned and centred texts end where
+    // they are measured to end.
+    return FPdf ? qRound(FPdf->TextAdvance(FQFont, mapped)) : FMetrics->horizontalAdvance(mapped);
+}
+
 int Canvas::TextWidth(const QString &text) const
 {
-    return FMetrics->horizontalAdvance(FFont.MapText(text)) + justifiedExtra(text);
+    return advance(FFont.MapText(text)) + justifiedExtra(text);
 }
 
 int Canvas::TextHeight(const QString &) const
@@ -66,7 +75,7 @@ int Canvas::TabbedTextWidth(const QString &text, int tabCount, const int32_t *ta
     qsizetype start = 0;
     for (;;) {
         const qsizetype tab = mapped.indexOf(QLatin1Char('\t'), start);
-        x += FMetrics->horizontalAdvance(mapped.mid(start, (tab < 0 ? mapped.size() : tab) - start));
+        x += advance(mapped.mid(start, (tab < 0 ? mapped.size() : tab) - start));
         if (tab < 0)
             break;
         int next = -1;
@@ -114,50 +123,66 @@ QPen Canvas::qPen() const
     return pen;
 }
 
-void Canvas::drawText(int x, int y, const QString &text)
+void Canvas::drawText(int x, int y, const QString &text, const QRect *clip)
 {
     QPainter &painter = Painter();
-    painter.setPen(ToQColor(FFont.GetColor()));
+    const QColor color = ToQColor(FFont.GetColor());
+    // Upright text on a PDF page skips the painter's shaping: the page lays it out once for both
+    // measuring and drawing.
+    const bool direct = FPdf && !painter.hasClipping() && painter.worldTransform().isIdentity();
+    const QRectF clipArea = clip ? QRectF(*clip) : QRectF();
+    if (!direct) {
+        if (clip) {
+            painter.save();
+            painter.setClipRect(*clip);
+        }
+        painter.setPen(color);
+    }
+    auto out = [&](int at, int baseline, const QString &part) {
+        if (direct)
+            FPdf->DrawText(QPointF(at, baseline), part, FQFont, color, clip ? &clipArea : nullptr);
+        else
+            painter.drawText(at, baseline, part);
+    };
     const int baseline = y + FMetrics->ascent();
     if (FJustifyBreaks <= 0) {
-        painter.drawText(x, baseline, FFont.MapText(text));
-        return;
-    }
-    // Draw word by word, widening each of the first FJustifyBreaks blanks by its share of the
-    // extra pixels (the remainder goes to the first blanks).
-    int blank = 0;
-    qsizetype start = 0;
-    int pos = x;
-    while (start <= text.size()) {
-        qsizetype space = text.indexOf(QLatin1Char(' '), start);
-        const QString part = FFont.MapText(text.mid(start, (space < 0 ? text.size() : space) - start));
-        painter.drawText(pos, baseline, part);
-        pos += FMetrics->horizontalAdvance(part);
-        if (space < 0)
-            break;
-        pos += FMetrics->horizontalAdvance(QLatin1Char(' '));
-        if (blank < FJustifyBreaks) {
-            pos += FJustifyExtra / FJustifyBreaks + (blank < FJustifyExtra % FJustifyBreaks ? 1 : 0);
-            ++blank;
+        out(x, baseline, FFont.MapText(text));
+    } else {
+        // Draw word by word, widening each of the first FJustifyBreaks blanks by its share of the
+        // extra pixels (the remainder goes to the first blanks).
+        int blank = 0;
+        qsizetype start = 0;
+        int pos = x;
+        const int space = FPdf ? advance(QStringLiteral(" ")) : FMetrics->horizontalAdvance(QLatin1Char(' '));
+        while (start <= text.size()) {
+            const qsizetype next = text.indexOf(QLatin1Char(' '), start);
+            const QString part = FFont.MapText(text.mid(start, (next < 0 ? text.size() : next) - start));
+            out(pos, baseline, part);
+            pos += advance(part);
+            if (next < 0)
+                break;
+            pos += space;
+            if (blank < FJustifyBreaks) {
+                pos += FJustifyExtra / FJustifyBreaks + (blank < FJustifyExtra % FJustifyBreaks ? 1 : 0);
+                ++blank;
+            }
+            start = next + 1;
         }
-        start = space + 1;
     }
+    if (!direct && clip)
+        painter.restore();
 }
 
 void Canvas::TextOut(int x, int y, const QString &text)
 {
-    drawText(x, y, text);
+    drawText(x, y, text, nullptr);
 }
 
 void Canvas::TextRect(const QRect &clip, int x, int y, const QString &text)
 {
-    QPainter &painter = Painter();
-    painter.save();
     if (FBrush.style != Brush::bsClear)
-        painter.fillRect(clip, ToQColor(FBrush.color));
-    painter.setClipRect(clip);
-    drawText(x, y, text);
-    painter.restore();
+        Painter().fillRect(clip, ToQColor(FBrush.color));
+    drawText(x, y, text, &clip);
 }
 
 void Canvas::FillRect(const QRect &rect)

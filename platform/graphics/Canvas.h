@@ -18,6 +18,7 @@
 namespace plat {
 
 class Bitmap;
+class PdfSurface;
 
 struct Pen {
     enum PenStyle { psSolid, psDash, psDot, psDashDot, psDashDotDot, psClear, psInsideFrame };
@@ -78,10 +79,15 @@ public:
 
 private:
     int justifiedExtra(const QString &text) const;
-    void drawText(int x, int y, const QString &text);
+    // Advance of text already mapped for the font, in pixels.
+    int advance(const QString &mapped) const;
+    // Draws at the cell top (x, y), clipped to the rectangle when one is given.
+    void drawText(int x, int y, const QString &text, const QRect *clip);
     QPen qPen() const;
 
     QPaintDevice *FDevice;
+    // The device when it is a PDF page: text is measured and written by the page itself.
+    PdfSurface *FPdf;
     std::unique_ptr<QImage> FOwnedSurface;
     int FPixelsPerInchX;
     int FPixelsPerInchY;

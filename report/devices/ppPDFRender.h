@@ -1,7 +1,8 @@
 // Pages into one PDF file: each page is drawn through the same page rendering as the screen, on a
-// PDF page of the paper size its printer setup gives (margins recorded in the page layout), with
-// real text in embedded subset fonts, so the file can be searched and its text selected. The PDF
-// file device writes each job (or each group that asks for its own file) through one of these.
+// PDF page of the paper size its printer setup gives (the margins are where the page's commands
+// already sit), with real text in embedded subset fonts, so the file can be searched and its text
+// selected. The PDF file device writes each job (or each group that asks for its own file) through
+// one of these. Pages are written out as they come: a job of any length holds one page at a time.
 // It belongs to report/devices: it uses the layers below it only.
 #pragma once
 

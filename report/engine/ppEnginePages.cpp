@@ -9,6 +9,7 @@
 #include "report/model/ppGroup.h"
 #include "report/model/ppStrtch.h"
 #include "report/publish/ppDrwCmdPage.h"
+#include "report/publish/ppForms.h"
 
 #include <algorithm>
 #include <map>
@@ -249,6 +250,7 @@ void TppEngine::init()
     FGenerateStarted = false;
     FAdvanceRecord = false;
     FPipelineStatesRead = false;
+    FNoDataDialogShown = false;
     FPage->SetPrinterSetup(&FReport.PrinterSetup());
 
     initGroups();
@@ -394,8 +396,7 @@ bool TppEngine::checkNoData()
         // Nothing to print: no page is made.
         SetGenerateCompleted(true);
         FLastBandGenerated = true;
-        if (FReport.OnNoData)
-            FReport.OnNoData(&FReport);
+        (void)announceNoData(nullptr);
         if (FReport.GetPassSetting() == psTwoPass)
             FSecondPassStarted = true;
         return true;
@@ -812,7 +813,7 @@ void TppEngine::finishPage()
     }
     if (FFirstPassCompleted && isLastPage() && FDrawPage)
         removeLastPageBands();
-    if (hasState(esNoData) && FSpaceUsed > 0 && (FReport.GetNoDataBehaviors() & ppNoData(ndMessageOnPage)))
+    if (hasState(esNoData) && FSpaceUsed > 0)
         addNoDataMessage();
 
     if (BeforeSendPage)
@@ -908,25 +909,54 @@ void TppEngine::checkProgress()
 
 void TppEngine::addNoDataMessage()
 {
-    auto text = std::make_unique<TppDrawText>();
-    plat::Font font;
-    font.SetName(QStringLiteral("Arial"));
-    font.SetSize(12);
-    font.SetColor(plat::clBlack);
-    text->SetFont(font);
-    text->SetAutoSize(true);
-    text->SetTransparent(true);
-    text->SetText(ppLoadStr(1034));
-    const int32_t width = ppToMMThousandths(110, utScreenPixels, pprtHorizontal, nullptr);
-    const int32_t height = ppToMMThousandths(18, utScreenPixels, pprtVertical, nullptr);
-    const TppPageDef pageDef = FReport.PrinterSetup().GetPageDef();
-    text->SetWidth(width);
-    text->SetHeight(height);
-    text->SetLeft((pageDef.mmPrintableWidth() - width) / 2);
-    text->SetTop((FSpaceUsed - height) / 2);
+    std::unique_ptr<TppDrawText> text;
+    if (FReport.GetNoDataBehaviors() & ppNoData(ndMessageOnPage)) {
+        text = std::make_unique<TppDrawText>();
+        plat::Font font;
+        font.SetName(QStringLiteral("Arial"));
+        font.SetSize(12);
+        font.SetColor(plat::clBlack);
+        text->SetFont(font);
+        text->SetAutoSize(true);
+        text->SetTransparent(true);
+        text->SetText(ppLoadStr(1034));
+        const int32_t width = ppToMMThousandths(110, utScreenPixels, pprtHorizontal, nullptr);
+        const int32_t height = ppToMMThousandths(18, utScreenPixels, pprtVertical, nullptr);
+        const TppPageDef pageDef = FReport.PrinterSetup().GetPageDef();
+        text->SetWidth(width);
+        text->SetHeight(height);
+        text->SetLeft((pageDef.mmPrintableWidth() - width) / 2);
+        text->SetTop((FSpaceUsed - height) / 2);
+    }
+    if (auto kept = announceNoData(std::move(text)))
+        FPage->AddDrawCommand(std::move(kept));
+}
+
+std::unique_ptr<TppDrawText> TppEngine::announceNoData(std::unique_ptr<TppDrawText> text)
+{
+    // The user is told once per run: a page made again, or a later request of the preview, does
+    // not raise the dialog a second time.
+    std::unique_ptr<TppCustomNoDataDialog> dialog;
+    if ((FReport.GetNoDataBehaviors() & ppNoData(ndMessageDialog)) && !FNoDataDialogShown)
+        dialog = ppCreateForm<TppCustomNoDataDialog>(QStringLiteral("TppCustomNoDataDialog"));
+    if (dialog) {
+        dialog->SetReport(&FReport);
+        dialog->SetLanguageIndex(FReport.GetLanguageIndex());
+        dialog->Message = ppLoadStr(1035);
+    }
+    // The second pass repeats what the first pass already told.
+    bool showDialog = dialog && !FSecondPassStarted;
+    bool addText = text != nullptr;
     if (FReport.OnNoData)
-        FReport.OnNoData(&FReport);
-    FPage->AddDrawCommand(std::move(text));
+        FReport.OnNoData(&FReport, dialog.get(), showDialog, text.get(), addText);
+    FReport.SendEventNotify(&FReport, ppev::NoData);
+    if (dialog && showDialog) {
+        FNoDataDialogShown = true;
+        dialog->ShowModal();
+    }
+    if (!addText)
+        text.reset();
+    return text;
 }
 
 void TppEngine::removeLastPageBands()

@@ -27,6 +27,7 @@ inline constexpr int EngineMainReportStarted = 135;  // engine: the pipelines ar
 } // namespace ppev
 
 class TppBand;
+class TppDrawText;
 class TppCacheManager;
 class TppCustomBand;
 class TppCustomReport;
@@ -154,7 +155,10 @@ private:
     void finishColumn();
     static bool hasNewPageBand(const std::vector<TppCustomBand *> &list);
     void reportEvent(const std::function<void(TppCustomReport *)> &handler, int eventID);
+    // The page's no-data message (with ndMessageOnPage), announced as the report found no data.
     void addNoDataMessage();
+    // OnNoData and the no-data dialog; answers the message text when it is to be added.
+    std::unique_ptr<TppDrawText> announceNoData(std::unique_ptr<TppDrawText> text);
     void sendPage();
     void stampPage();
     void nextRecord();
@@ -192,6 +196,7 @@ private:
     bool FTraversedMaster = false;
     bool FTraversedDetail = false;
     bool FPipelineStatesRead = false;
+    bool FNoDataDialogShown = false;
     int32_t FBandIndex = 0;
     int32_t FBandListIndex = phTitle;
     int32_t FCurrentColumn = 0;

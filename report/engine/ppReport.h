@@ -23,7 +23,9 @@
 
 class TppBand;
 class TppComponent;
+class TppCustomNoDataDialog;
 class TppDataPipeline;
+class TppDrawText;
 class TppPrinterMetrics;
 
 enum TppNoDataBehaviorType : int32_t { ndMessageDialog = 0, ndMessageOnPage = 1, ndBlankPage = 2, ndBlankReport = 3 };
@@ -168,7 +170,15 @@ public:
 
     // Events raised by the engine.
     TNotifyEvent OnStartPage, OnEndPage, OnStartColumn, OnEndColumn, OnStartFirstPass, OnEndFirstPass, OnStartSecondPass,
-        OnEndSecondPass, OnNoData, OnPrintingComplete;
+        OnEndSecondPass, OnPrintingComplete;
+    // The report found no data. aDialog is the no-data dialog (none without ndMessageDialog or when
+    // no dialog is registered) and aShowDialog whether it will show; aDrawCommand the message for
+    // the page (none without ndMessageOnPage or when no page carries it) and aAddDrawCommand whether
+    // it is added. The handler may change the dialog's Message or the command's text, or clear
+    // either flag to suppress it.
+    std::function<void(TppCustomReport *sender, TppCustomNoDataDialog *aDialog, bool &aShowDialog,
+                       TppDrawText *aDrawCommand, bool &aAddDrawCommand)>
+        OnNoData;
     std::function<void(TppCustomReport *sender, QString &text)> OnSaveText;
 
     // Names: itself, then each band and its components in band order.

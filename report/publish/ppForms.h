@@ -1,9 +1,11 @@
 // The report's windows as the report and its devices drive them: the preview window, the print dialog and the
 // cancel dialog. The windows themselves are widgets and sit above the report, so the report knows
 // them only through these abstract forms and creates them from the form registry, keyed by the
-// abstract form's name ("TppCustomPreviewer", "TppCustomPrintDialog", "TppCustomCancelDialog").
+// abstract form's name ("TppCustomPreviewer", "TppCustomPrintDialog", "TppCustomCancelDialog",
+// "TppCustomNoDataDialog").
 // A window unit registers its concrete form at start-up; while none is registered the report
-// runs without that window (no preview window opens; printing goes on without dialog).
+// runs without that window (no preview window opens; printing goes on without dialog;
+// an empty report is not announced in a window).
 #pragma once
 
 #include "report/base/ppComm.h"
@@ -72,6 +74,12 @@ public:
 class TppCustomCancelDialog : public TppForm {
 public:
     TNotifyEvent OnCancel;
+};
+
+// Tells the user that the report found no data; Message is the text it shows.
+class TppCustomNoDataDialog : public TppForm {
+public:
+    QString Message;
 };
 
 using TppFormClass = std::function<std::unique_ptr<TppForm>()>;

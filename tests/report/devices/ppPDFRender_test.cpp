@@ -1,13 +1,20 @@
 #include "report/devices/ppPDFRender.h"
 
+#include "platform/graphics/Canvas.h"
 #include "platform/graphics/Screen.h"
 #include "report/base/ppTypes.h"
+#include "report/devices/ppPageRender.h"
+#include "report/publish/ppDrwCmdGraphic.h"
 #include "report/publish/ppDrwCmdPage.h"
 #include "report/publish/ppDrwCmdText.h"
 
 #include <gtest/gtest.h>
 
 #include <QFileInfo>
+#include <QImage>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPdfWriter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -60,6 +67,123 @@ protected:
     QTemporaryDir Dir;
 };
 
+template <class T>
+T *add(TppPage &page, int32_t left, int32_t top, int32_t width, int32_t height)
+{
+    auto command = std::make_unique<T>();
+    command->SetLeft(left);
+    command->SetTop(top);
+    command->SetWidth(width);
+    command->SetHeight(height);
+    return static_cast<T *>(page.AddDrawCommand(std::move(command)));
+}
+
+TppDrawText *addText(TppPage &page, const QString &text, int32_t left, int32_t top, int32_t width, int32_t height)
+{
+    TppDrawText *command = add<TppDrawText>(page, left, top, width, height);
+    command->SetText(text);
+    command->SetTransparent(true);
+    command->Font().SetName(QStringLiteral("Arial"));
+    command->Font().SetSize(11);
+    return command;
+}
+
+// A page of every kind of command the rendering knows: texts aligned, bold, italic, underlined,
+// opaque with a border, wrapped, clipped where they overflow, turned; the check-box glyphs of the
+// symbol font; lines, shapes, a gradient and a picture.
+std::unique_ptr<TppPage> everyKindOfCommand()
+{
+    auto page = std::make_unique<TppPage>();
+    page->PrinterSetup().SetmmPaperWidth(150000);
+    page->PrinterSetup().SetmmPaperHeight(105000);
+    TppPage &p = *page;
+
+    TppDrawText *title = addText(p, QStringLiteral("Strings of the Print set"), 10000, 8000, 130000, 8000);
+    title->Font().SetSize(16);
+    title->Font().SetStyle(plat::Font::fsBold);
+    addText(p, QStringLiteral("right aligned"), 10000, 18000, 60000, 6000)->SetTextAlignment(taRightJustified);
+    addText(p, QStringLiteral("centred"), 75000, 18000, 65000, 6000)->SetTextAlignment(taCentered);
+    TppDrawText *styled = addText(p, QStringLiteral("italic, underlined Times"), 10000, 25000, 70000, 6000);
+    styled->Font().SetName(QStringLiteral("Times New Roman"));
+    styled->Font().SetStyle(plat::Font::fsItalic | plat::Font::fsUnderline);
+    TppDrawText *opaque = addText(p, QStringLiteral("opaque and bordered"), 85000, 25000, 55000, 7000);
+    opaque->SetTransparent(false);
+    opaque->SetColor(0xC0E0FF);
+    opaque->Border().SetVisible(true);
+    opaque->Border().SetAll(true);
+    opaque->Border().SetWeight(1.5f);
+    addText(p, QStringLiteral("a text far too long for its narrow box is clipped"), 10000, 33000, 30000, 6000);
+    TppDrawText *wrapped = addText(p, QString(), 45000, 33000, 45000, 15000);
+    wrapped->SetWordWrap(true);
+    wrapped->SetWrappedText({QStringLiteral("Word-wrapped lines of a"), QStringLiteral("memo, three in all, the"),
+                             QStringLiteral("last one short")});
+    wrapped->Font().SetName(QStringLiteral("Courier New"));
+    wrapped->Font().SetSize(9);
+    for (const int angle : {90, 45}) {
+        TppDrawText *turned = addText(p, QStringLiteral("turned %1").arg(angle), angle == 90 ? 95000 : 115000, 35000, 20000, 25000);
+        turned->SetAngle(angle);
+    }
+    for (const QChar code : {QChar(168), QChar(254)}) {
+        TppDrawText *box = addText(p, QString(code), code == QChar(168) ? 10000 : 20000, 50000, 8000, 8000);
+        box->Font().SetName(QStringLiteral("Wingdings"));
+        box->Font().SetCharset(plat::Font::SymbolCharset);
+        box->Font().SetSize(16);
+    }
+
+    TppDrawLine *line = add<TppDrawLine>(p, 10000, 62000, 130000, 2000);
+    line->SetWeight(1);
+    TppDrawLine *doubled = add<TppDrawLine>(p, 10000, 66000, 130000, 2000);
+    doubled->SetWeight(1);
+    doubled->SetLineStyle(lsDouble);
+    TppDrawShape *filled = add<TppDrawShape>(p, 10000, 72000, 25000, 20000);
+    filled->Brush().color = 0x808080;
+    TppDrawShape *rounded = add<TppDrawShape>(p, 40000, 72000, 25000, 20000);
+    rounded->SetShapeType(stRoundRect);
+    rounded->SetXCornerRound(5000);
+    rounded->SetYCornerRound(5000);
+    rounded->Brush().style = plat::Brush::bsClear;
+    rounded->Pen().width = 3;
+    TppDrawShape *ellipse = add<TppDrawShape>(p, 70000, 72000, 25000, 20000);
+    ellipse->SetShapeType(stEllipse);
+    ellipse->Gradient().SetStartColor(0x0000FF);
+    ellipse->Gradient().SetEndColor(0xFFFF00);
+    ellipse->Gradient().SetStyle(gsHorizontal);
+    QImage picture(8, 8, QImage::Format_RGB32);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            picture.setPixel(x, y, (x / 2 + y / 2) % 2 ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
+    TppDrawImage *image = add<TppDrawImage>(p, 100000, 72000, 40000, 20000);
+    image->SetPicture(picture);
+    image->SetStretch(true);
+    image->SetMaintainAspectRatio(true);
+    image->SetAlignHorizontal(ahCenter);
+    return page;
+}
+
+// The page through Qt's own PDF writer, at the same resolution: what the file must look like.
+void writeWithQt(const TppPage &page, const QString &file)
+{
+    QPdfWriter writer(file);
+    writer.setResolution(TppPDFRender::Resolution);
+    const TppPageDef def = page.GetPageDef();
+    writer.setPageLayout(QPageLayout(QPageSize(QSizeF(def.mmWidth / 1000.0, def.mmHeight / 1000.0), QPageSize::Millimeter),
+                                     QPageLayout::Portrait, QMarginsF()));
+    plat::Canvas canvas(&writer, TppPDFRender::Resolution, TppPDFRender::Resolution);
+    TppPageRender render(canvas, TppPageRender::frPointSize);
+    render.RenderPage(page);
+}
+
+// The first page of the file in shades of grey at 100 pixels per inch.
+QImage rasterOf(const QString &file)
+{
+    const QString prefix = file + QStringLiteral(".raster");
+    QProcess process;
+    process.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("100"), QStringLiteral("-gray"),
+                                               QStringLiteral("-singlefile"), file, prefix});
+    process.waitForFinished(30000);
+    return QImage(prefix + QStringLiteral(".pgm")).convertToFormat(QImage::Format_Grayscale8);
+}
+
 } // namespace
 
 // Every text of every page comes back out of the file as text, in page order, on pages of the
@@ -100,6 +224,39 @@ TEST_F(PDFRenderTest, PagesBecomeSearchableTextOnTheirPaper)
             << "not embedded with its Unicode map: " << line.toStdString();
     // Only the glyphs used are embedded: the whole face alone is several hundred kilobytes.
     EXPECT_LT(QFileInfo(file).size(), 100 * 1024);
+}
+
+// The PDF looks as Qt's own PDF writer draws the same page: every kind of command lands on the same
+// pixels (within the shading of glyph and curve edges), text in the same faces at the same places.
+TEST_F(PDFRenderTest, PageLooksAsQtsWriterDrawsIt)
+{
+    const std::unique_ptr<TppPage> page = everyKindOfCommand();
+    const QString ours = Dir.filePath(QStringLiteral("ours.pdf"));
+    const QString qts = Dir.filePath(QStringLiteral("qt.pdf"));
+    {
+        TppPDFRender pdf(ours);
+        pdf.AddPage(*page);
+        pdf.Close();
+    }
+    writeWithQt(*page, qts);
+
+    const QImage a = rasterOf(ours);
+    const QImage b = rasterOf(qts);
+    ASSERT_FALSE(a.isNull());
+    ASSERT_EQ(a.size(), b.size());
+    int inked = 0, differing = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        const uchar *ra = a.constScanLine(y);
+        const uchar *rb = b.constScanLine(y);
+        for (int x = 0; x < a.width(); ++x) {
+            inked += rb[x] < 128;
+            differing += std::abs(ra[x] - rb[x]) > 64;
+        }
+    }
+    EXPECT_GT(inked, 3000);
+    // Edges of glyphs and of the scaled picture shade a little differently (about 1 % of the ink);
+    // one text in the wrong face already differs in 6 %.
+    EXPECT_LT(differing, inked / 50) << "of " << inked << " inked pixels";
 }
 
 // A file that cannot be created is an error, not a silent empty result; no page leaves no file.

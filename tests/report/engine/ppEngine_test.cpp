@@ -1,6 +1,7 @@
 #include "EngineFixture.h"
 
 #include "platform/streaming/ObjectStream.h"
+#include "report/publish/ppForms.h"
 #include "support/recordingDevice.h"
 
 #include <QFile>
@@ -220,6 +221,133 @@ TEST_P(BlankReport, WithoutDataSaysSoInTheMiddleOfWhatPrinted)
 
 INSTANTIATE_TEST_SUITE_P(Cases, BlankReport, ::testing::Values(true, false),
                          [](const auto &info) { return std::string(info.param ? "WithSummary" : "WithoutSummary"); });
+
+// The no-data dialog as a window unit supplies it: it records the messages it showed.
+class RecordingNoDataDialog : public TppCustomNoDataDialog {
+public:
+    explicit RecordingNoDataDialog(QStringList &shown) : FShown(shown) {}
+    void Show() override { FShown << Message; }
+    TppModalResult ShowModal() override
+    {
+        FShown << Message;
+        return mrOK;
+    }
+    void Close() override {}
+    void SetModalResult(TppModalResult) override {}
+
+private:
+    QStringList &FShown;
+};
+
+enum class NoDataHandler { None, Keep, SuppressDialog, SuppressText, ChangeBoth };
+
+struct NoDataCase {
+    const char *name;
+    TppNoDataBehaviors behaviors;
+    TppPassSettingType passes;
+    NoDataHandler handler;
+    int requests;         // psAll requests served one after another, as a preview moving back
+    QStringList lastPage; // texts of the last drawn page; empty when no page was drawn
+    QStringList dialogs;  // messages the dialog showed
+    int handlerCalls;
+};
+
+class NoData : public EngineFixture, public ::testing::WithParamInterface<NoDataCase> {
+protected:
+    void TearDown() override
+    {
+        ppUnRegisterForm(QStringLiteral("TppCustomNoDataDialog"));
+        EngineFixture::TearDown();
+    }
+};
+
+TEST_P(NoData, TheBehavioursDecideWhatTheUserIsToldAndOnNoDataCanChangeIt)
+{
+    const NoDataCase &c = GetParam();
+    QStringList shown;
+    ppRegisterForm(QStringLiteral("TppCustomNoDataDialog"), [&shown] { return std::make_unique<RecordingNoDataDialog>(shown); });
+    useRecords(0);
+    report->SetPassSetting(c.passes);
+    report->SetNoDataBehaviors(c.behaviors);
+    auto *header = addBand<TppHeaderBand>();
+    header->SetmmHeight(10000);
+    labelOn(header, QStringLiteral("header"), 0, 5000);
+    auto *detail = addBand<TppDetailBand>();
+    detail->SetmmHeight(4500);
+    recordNumberOn(detail, 0, 4500);
+    int calls = 0;
+    if (c.handler != NoDataHandler::None)
+        report->OnNoData = [&](TppCustomReport *, TppCustomNoDataDialog *dialog, bool &showDialog, TppDrawText *text,
+                               bool &addText) {
+            ++calls;
+            if (c.handler == NoDataHandler::SuppressDialog)
+                showDialog = false;
+            if (c.handler == NoDataHandler::SuppressText)
+                addText = false;
+            if (c.handler == NoDataHandler::ChangeBoth) {
+                if (dialog)
+                    dialog->Message = QStringLiteral("Nothing to print today.");
+                if (text)
+                    text->SetText(QStringLiteral("Nothing"));
+            }
+        };
+
+    for (int i = 0; i < c.requests; ++i)
+        request(psAll);
+
+    const auto drawn = drawnPages();
+    EXPECT_EQ(drawn.empty() ? QStringList{} : textsOf(*drawn.back()), c.lastPage);
+    EXPECT_EQ(shown, c.dialogs);
+    EXPECT_EQ(calls, c.handlerCalls);
+}
+
+const TppNoDataBehaviors kDialog = ppNoData(ndMessageDialog), kOnPage = ppNoData(ndMessageOnPage),
+                         kBlankPage = ppNoData(ndBlankPage), kBlankReport = ppNoData(ndBlankReport);
+const QString kDialogText = QStringLiteral("No data found for this report.");
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NoData,
+    ::testing::Values(
+        // A blank page: the request is satisfied without a page; the dialog only when asked for.
+        NoDataCase{"BlankPage", kBlankPage, psOnePass, NoDataHandler::Keep, 1, {}, {}, 1},
+        NoDataCase{"BlankPageWithDialog", kBlankPage | kDialog, psOnePass, NoDataHandler::None, 1, {}, {kDialogText}, 0},
+        // The second pass finds no data again but does not ask the user twice.
+        NoDataCase{"BlankPageWithDialogTwoPass", kBlankPage | kDialog, psTwoPass, NoDataHandler::Keep, 1, {},
+                   {kDialogText}, 2},
+        NoDataCase{"BlankPageDialogSuppressed", kBlankPage | kDialog, psOnePass, NoDataHandler::SuppressDialog, 1, {}, {},
+                   1},
+        NoDataCase{"BlankPageDialogChanged", kBlankPage | kDialog, psOnePass, NoDataHandler::ChangeBoth, 1, {},
+                   {QStringLiteral("Nothing to print today.")}, 1},
+        // A blank report prints its bands; the message goes on the page and/or into the dialog.
+        NoDataCase{"BlankReport", kBlankReport, psOnePass, NoDataHandler::Keep, 1, {"header"}, {}, 1},
+        NoDataCase{"BlankReportOnPage", kBlankReport | kOnPage, psOnePass, NoDataHandler::None, 1,
+                   {"header", "No Data Found"}, {}, 0},
+        NoDataCase{"BlankReportOnPageAndDialogTwoPass", kBlankReport | kOnPage | kDialog, psTwoPass, NoDataHandler::Keep,
+                   1, {"header", "No Data Found"}, {kDialogText}, 2},
+        // The preview asking for the page again makes it again, without the dialog.
+        NoDataCase{"BlankReportDialogOncePerRun", kBlankReport | kDialog, psOnePass, NoDataHandler::Keep, 2, {"header"},
+                   {kDialogText}, 2},
+        NoDataCase{"BlankReportTextSuppressed", kBlankReport | kOnPage, psOnePass, NoDataHandler::SuppressText, 1,
+                   {"header"}, {}, 1},
+        NoDataCase{"BlankReportDialogSuppressedTextKept", kBlankReport | kOnPage | kDialog, psOnePass,
+                   NoDataHandler::SuppressDialog, 1, {"header", "No Data Found"}, {}, 1},
+        NoDataCase{"BlankReportTextChanged", kBlankReport | kOnPage | kDialog, psOnePass, NoDataHandler::ChangeBoth, 1,
+                   {"header", "Nothing"}, {QStringLiteral("Nothing to print today.")}, 1}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(EngineFixture, WithoutADialogWindowAnEmptyReportStillEndsItsRun)
+{
+    // No dialog is registered (a library without windows): the run neither blocks nor fails.
+    useRecords(0);
+    report->SetNoDataBehaviors(ppNoData(ndBlankPage) | ppNoData(ndMessageDialog));
+    bool told = false;
+    report->OnNoData = [&](TppCustomReport *, TppCustomNoDataDialog *dialog, bool &showDialog, TppDrawText *,
+                           bool &) { told = dialog == nullptr && !showDialog; };
+    request(psAll);
+    EXPECT_TRUE(told);
+    EXPECT_TRUE(run().GetGenerateCompleted());
+    EXPECT_TRUE(pages.empty());
+}
 
 TEST_F(EngineFixture, ACancelDuringTheRunStopsTheEngineAtItsNextCheck)
 {

@@ -1,0 +1,67 @@
+// A PDF file as a QPainter surface, written through cairo's PDF backend: whatever a canvas draws
+// on it (text, lines, rectangles, paths, images, clipping, rotation) becomes PDF content, text as
+// real text in the font files Qt measured it with (found through fontconfig), embedded as
+// subsets with their Unicode maps, so the file can be searched and its text selected.
+//
+// Coordinates are device pixels at the resolution given to the constructor, the paper's top-left
+// corner at (0, 0); each page has its own paper size. Pages are streamed: a page's content is
+// written out when the next one starts, so memory does not grow with the number of pages.
+#pragma once
+
+#include <QPaintDevice>
+#include <QColor>
+#include <QFont>
+#include <QRectF>
+#include <QSizeF>
+#include <QString>
+#include <memory>
+
+namespace plat {
+
+class PdfSurface : public QPaintDevice {
+public:
+    // Nothing is created until the first page starts.
+    PdfSurface(const QString &fileName, int pixelsPerInch);
+    ~PdfSurface() override;
+    PdfSurface(const PdfSurface &) = delete;
+    PdfSurface &operator=(const PdfSurface &) = delete;
+
+    // Document information written with the file; set before the first page.
+    void SetTitle(const QString &title) { FTitle = title; }
+    void SetCreator(const QString &creator) { FCreator = creator; }
+
+    // Starts the next page, of the given paper size in points (the first one creates the file).
+    // False when the file cannot be created or written; ErrorString says why.
+    bool NewPage(const QSizeF &points);
+    // Completes the file, after every painter on the surface has ended. False when writing
+    // failed. A surface without pages leaves no file.
+    bool Finish();
+    QString ErrorString() const;
+    int PageCount() const { return FPageCount; }
+
+    // Text measured and written as the page places it, in device pixels, without the painter's
+    // shaping: the glyphs of the face Qt chooses for the font, at its advances and kerning. A
+    // canvas on this surface measures and writes its upright texts through these; turned texts
+    // go through the painter. DrawText ignores the painter's clip and transform: it clips to the
+    // rectangle given, if any, and draws in the font's underline and strike-out.
+    qreal TextAdvance(const QFont &font, const QString &text);
+    void DrawText(const QPointF &baseline, const QString &text, const QFont &font, const QColor &color,
+                  const QRectF *clip);
+
+    QPaintEngine *paintEngine() const override;
+
+protected:
+    int metric(PaintDeviceMetric metric) const override;
+
+private:
+    class Engine;
+    QString FFileName;
+    QString FTitle;
+    QString FCreator;
+    int FPixelsPerInch;
+    QSizeF FPagePoints;
+    int FPageCount = 0;
+    std::unique_ptr<Engine> FEngine;
+};
+
+} // namespace plat
