@@ -37,6 +37,8 @@ void TppCustomReport::Destroying()
     if (FDataPipeline)
         FDataPipeline->RemoveEventNotify(this);
     FDataPipeline = nullptr;
+    // Groups take their own bands with them.
+    FGroups.Clear();
     // Bands go last to first in band order; each frees its components.
     while (!FBands.empty())
         RemoveBand(FBands.back()).reset();
