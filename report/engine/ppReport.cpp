@@ -10,6 +10,7 @@
 #include "report/model/ppClass.h"
 #include "report/model/ppClassStream.h"
 #include "report/model/ppVar.h"
+#include "report/model/ppVarCalc.h"
 #include "report/base/ppPrintr.h"
 
 #include <algorithm>
@@ -99,9 +100,40 @@ void TppCustomReport::resizeBands()
         band->Resize();
 }
 
+namespace {
+
+// A group's bands are written inside the group, not among the report's bands.
+bool storedWithGroup(const TppBand *band)
+{
+    const auto *groupBand = dynamic_cast<const TppGroupBand *>(band);
+    return groupBand && groupBand->GetGroup();
+}
+
+} // namespace
+
+int TppCustomReport::StreamChildCount() const
+{
+    const auto own = std::count_if(FBands.begin(), FBands.end(), [](const TppBand *b) { return !storedWithGroup(b); });
+    return static_cast<int>(own) + GetGroupCount();
+}
+
 plat::Component *TppCustomReport::StreamChild(int index) const
 {
-    return GetBands(index);
+    // The bands in band order, then the groups, outermost first.
+    for (TppBand *band : FBands)
+        if (!storedWithGroup(band) && index-- == 0)
+            return band;
+    return GetGroup(index);
+}
+
+void TppCustomReport::AdoptStreamChild(std::unique_ptr<plat::Component> child)
+{
+    if (auto *group = dynamic_cast<TppGroup *>(child.get())) {
+        child.release();
+        AddGroup(std::unique_ptr<TppGroup>(group));
+        return;
+    }
+    TppProducer::AdoptStreamChild(std::move(child));
 }
 
 int TppCustomReport::FindBand(const TppBand *band) const
@@ -556,7 +588,9 @@ void ppRegisterReportClasses()
     static std::once_flag once;
     std::call_once(once, [] {
         ppRegisterBandClasses();
+        ppRegisterGroupClasses();
         ppRegisterVariableClasses();
+        ppRegisterCalcClasses();
         ppRegisterProducerClass();
         ppRegisterPrinterSetupClass();
         plat::ClassBuilder<TppOutlineSettings>(QStringLiteral("TppOutlineSettings"))

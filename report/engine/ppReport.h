@@ -189,8 +189,10 @@ public:
 
     TppRelative *InsertChild(int position, std::unique_ptr<TppRelative> child) override;
     std::unique_ptr<TppRelative> RemoveChild(TppRelative *child) override;
-    int StreamChildCount() const override { return GetBandCount(); }
+    // Stored children: the bands that belong to no group, then the groups with their bands.
+    int StreamChildCount() const override;
     plat::Component *StreamChild(int index) const override;
+    void AdoptStreamChild(std::unique_ptr<plat::Component> child) override;
 
 protected:
     // The engine marks the run while it serves a request.

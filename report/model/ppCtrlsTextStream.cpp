@@ -3,6 +3,7 @@
 
 #include "platform/streaming/ClassRegistry.h"
 #include "report/model/ppClassStream.h"
+#include "report/model/ppGroup.h"
 
 #include <mutex>
 
@@ -72,6 +73,7 @@ void ppRegisterTextClasses()
                      &TppDBText::SetReprintOnSubsequent)
             .Boolean(QStringLiteral("SuppressRepeatedValues"), &TppDBText::GetSuppressRepeatedValues,
                      &TppDBText::SetSuppressRepeatedValues)
+            .Reference<TppGroup>(QStringLiteral("ResetGroup"), &TppDBText::GetResetGroup, &TppDBText::SetResetGroup)
             .Register();
     });
 }

@@ -1,7 +1,9 @@
 #include "report/model/ppGroup.h"
 
 #include "report/base/ppLanguage.h"
+#include "report/base/ppUtils.h"
 #include "report/data/ppDB.h"
+#include "report/data/ppDBList.h"
 #include "report/model/ppBandEngine.h"
 #include "report/model/ppCtrlsText.h"
 #include "report/model/ppEngineHost.h"
@@ -237,14 +239,98 @@ TppGroup::TppGroup(plat::Component *owner) : TppCacheable(owner)
     auto footer = std::make_unique<TppGroupFooterBand>(owner);
     FHeaderBand = header.get();
     FFooterBand = footer.get();
-    FHeaderBand->SetGroup(this, -1);
-    FFooterBand->SetGroup(this, -1);
-    FHeaderBand->SetBandEngine(std::make_unique<TppGroupHeaderBandEngine>(*FHeaderBand));
-    FFooterBand->SetBandEngine(std::make_unique<TppGroupFooterBandEngine>(*FFooterBand));
-    AddNotify(FHeaderBand);
-    AddNotify(FFooterBand);
+    takeBand(FHeaderBand);
+    takeBand(FFooterBand);
     FOwnedHeader = std::move(header);
     FOwnedFooter = std::move(footer);
+}
+
+void TppGroup::takeBand(TppGroupBand *band)
+{
+    band->SetGroup(this, GetGroupNo());
+    if (auto *header = dynamic_cast<TppGroupHeaderBand *>(band))
+        band->SetBandEngine(std::make_unique<TppGroupHeaderBandEngine>(*header));
+    else
+        band->SetBandEngine(std::make_unique<TppGroupFooterBandEngine>(*static_cast<TppGroupFooterBand *>(band)));
+    AddNotify(band);
+}
+
+// --- stored form -------------------------------------------------------------------------------------
+
+int TppGroup::StreamChildCount() const
+{
+    return (FHeaderBand ? 1 : 0) + (FFooterBand ? 1 : 0);
+}
+
+plat::Component *TppGroup::StreamChild(int index) const
+{
+    if (!FHeaderBand)
+        ++index;
+    return index == 0 ? static_cast<plat::Component *>(FHeaderBand) : static_cast<plat::Component *>(FFooterBand);
+}
+
+void TppGroup::AdoptStreamChild(std::unique_ptr<plat::Component> child)
+{
+    auto *band = dynamic_cast<TppGroupBand *>(child.get());
+    auto *header = dynamic_cast<TppGroupHeaderBand *>(band);
+    auto *footer = dynamic_cast<TppGroupFooterBand *>(band);
+    if (!header && !footer) {
+        TppCacheable::AdoptStreamChild(std::move(child)); // refuses it
+        return;
+    }
+    // The band the group was created with gives way to the stored one.
+    TppGroupBand *old = header ? static_cast<TppGroupBand *>(FHeaderBand) : static_cast<TppGroupBand *>(FFooterBand);
+    std::unique_ptr<TppRelative> &owned = header ? FOwnedHeader : FOwnedFooter;
+    if (old) {
+        RemoveNotify(old);
+        old->SetGroup(nullptr, -1);
+        if (FReport && old->GetReport() == FReport)
+            (void)FReport->AsRelative()->RemoveChild(old);
+    }
+    owned.reset();
+    child.release();
+    owned.reset(band);
+    if (header)
+        FHeaderBand = header;
+    else
+        FFooterBand = footer;
+    takeBand(band);
+    if (FReport) {
+        FReport->AsRelative()->AddChild(std::move(owned));
+        refreshBands();
+    }
+}
+
+void TppGroup::Loaded()
+{
+    if (FReport) {
+        if (!FDataPipelineName.isEmpty()) {
+            TppDataPipelineList pipelines(FReport->AsRelative());
+            if (TppDataPipeline *pipeline = pipelines.GetPipelineForComponentName(FDataPipelineName))
+                SetDataPipeline(pipeline);
+        }
+        convertOldForm();
+        if (FBreakType == btCustomField && !FBreakComponent)
+            lookupBreakComponent();
+        refreshBands();
+    }
+    TppCacheable::Loaded();
+}
+
+void TppGroup::convertOldForm()
+{
+    // The oldest definitions named the break field as FieldName.
+    if (FBreakName.isEmpty() && !FFieldName.isEmpty())
+        FBreakName = FFieldName;
+    // Definitions written before the micron thresholds knew one reprint setting and one threshold
+    // (in the report's units) for pages and columns alike.
+    if (FCurrentForm)
+        return;
+    FNewColumn = FNewPage;
+    FReprintOnSubsequentPage = FReprintOnSubsequentColumn = FReprintOnSubsequent;
+    const TppUnitType units = FReport->GetUnits();
+    FNewPageThreshold = FNewColumnThreshold =
+        ppToMMThousandths(FOldThreshold, units, pprtVertical, FReport->printerFor(units));
 }
 
 TppGroup::~TppGroup()
@@ -362,7 +448,8 @@ QString TppGroup::GetDescription() const
 
 void TppGroup::SetBreakType(TppBreakType value)
 {
-    if (value == FBreakType || !FReport || FReport->GetPrinting())
+    // A group being read has no report yet.
+    if (value == FBreakType || (!IsLoading() && (!FReport || FReport->GetPrinting())))
         return;
     FBreakType = value;
     if (FBreakComponent && value != btCustomField) {

@@ -98,6 +98,7 @@ public:
     bool GetHeaderForOrphanedFooter() const { return FHeaderForOrphanedFooter; }
     void SetHeaderForOrphanedFooter(bool value) { FHeaderForOrphanedFooter = value; }
     TppGroupFileSettings &GroupFileSettings() { return FGroupFileSettings; }
+    bool GetNewFile() const { return FGroupFileSettings.NewFile; }
     int32_t GetTag() const { return FTag; }
     void SetTag(int32_t value) { FTag = value; }
 
@@ -160,6 +161,22 @@ public:
     void EventNotify(TppCommunicator *sender, int eventID, TppParameterList *params) override;
     void Notify(TppCommunicator *sender, TppOperationType operation) override;
 
+    // Stored form: the header and footer band are written inside the group; the pipeline is
+    // read by name and found once the whole definition is read.
+    int StreamChildCount() const override;
+    plat::Component *StreamChild(int index) const override;
+    // A band read from a definition replaces the group's band of its kind.
+    void AdoptStreamChild(std::unique_ptr<plat::Component> child) override;
+    void Loaded() override;
+    const QString &GetDataPipelineName() const { return FDataPipelineName; }
+    void SetDataPipelineName(const QString &name) { FDataPipelineName = name; }
+    // Values that only older definitions hold; Loaded() turns them into the current settings.
+    void SetOldFieldName(const QString &name) { FFieldName = name; }
+    void SetOldThreshold(float value) { FOldThreshold = value; }
+    void SetOldReprintOnSubsequent(bool value) { FReprintOnSubsequent = value; }
+    // Current definitions always hold the micron thresholds; one read marks the form as current.
+    void MarkCurrentForm() { FCurrentForm = true; }
+
     TNotifyEvent AfterGroupBreak, BeforeGroupBreak;
     TBreakValueEvent OnGetBreakValue;
     TFileSuffixEvent OnGetFileSuffix;
@@ -179,6 +196,8 @@ private:
     bool isKeepTogetherControl() const;
     bool isOrphanControl() const;
     bool isOwnOrInnerBand(const TppBand *band) const;
+    void takeBand(TppGroupBand *band);
+    void convertOldForm();
 
     TppReportHost *FReport = nullptr;
     TppEngineHost *FEngine = nullptr;
@@ -217,7 +236,14 @@ private:
     int32_t FTag = 0;
     std::unique_ptr<TppGroupSnapshot> FSnapshot;
     std::unique_ptr<TppPage> FPage; // the working page as it was at the snapshot
+    QString FDataPipelineName;
+    QString FFieldName;
+    float FOldThreshold = 0;
+    bool FReprintOnSubsequent = true;
+    bool FCurrentForm = false;
 };
+
+void ppRegisterGroupClasses();
 
 // A report's groups, outermost first; owns them. Adding or removing a group renumbers the groups
 // and their bands (the bands' ranks follow).

@@ -2,6 +2,7 @@
 
 #include "report/base/ppLanguage.h"
 #include "report/data/ppDB.h"
+#include "report/data/ppDBList.h"
 #include "report/model/ppBands.h"
 #include "report/model/ppDisplayFormat.h"
 #include "report/model/ppEngineHost.h"
@@ -213,6 +214,20 @@ void TppVariable::Notify(TppCommunicator *sender, TppOperationType operation)
             FRunResetComponent = nullptr;
     }
     TppCustomVariable::Notify(sender, operation);
+}
+
+void TppVariable::Loaded()
+{
+    if (TppReportHost *report = GetReport()) {
+        TppDataPipelineList pipelines(report->AsRelative());
+        if (!FCalcDataPipelineName.isEmpty())
+            if (TppDataPipeline *pipeline = pipelines.GetPipelineForComponentName(FCalcDataPipelineName))
+                SetCalcComponent(pipeline);
+        if (!FResetDataPipelineName.isEmpty())
+            if (TppDataPipeline *pipeline = pipelines.GetPipelineForComponentName(FResetDataPipelineName))
+                SetResetComponent(pipeline);
+    }
+    TppCustomVariable::Loaded();
 }
 
 void TppVariable::rebuildEvents()

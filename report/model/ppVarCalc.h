@@ -155,10 +155,19 @@ public:
     bool GetBlankWhenZero() const { return FBlankWhenZero; }
     void SetBlankWhenZero(bool value);
     TppCalcLookAhead &LookAhead() { return FLookAhead; }
+    const TppCalcLookAhead &LookAhead() const { return FLookAhead; }
     bool GetRestored() const { return FRestored; }
     // Position in its band's list of variables (calculation order), -1 without a band.
     int32_t GetCalcOrder() const;
     void SetCalcOrder(int32_t order);
+
+    // A pipeline as calculate or reset component is stored by name and found once the whole
+    // definition is read.
+    const QString &GetCalcDataPipelineName() const { return FCalcDataPipelineName; }
+    void SetCalcDataPipelineName(const QString &name) { FCalcDataPipelineName = name; }
+    const QString &GetResetDataPipelineName() const { return FResetDataPipelineName; }
+    void SetResetDataPipelineName(const QString &name) { FResetDataPipelineName = name; }
+    void Loaded() override;
 
     // Generation.
     void Init() override;
@@ -211,10 +220,14 @@ private:
     bool FJustSaved = false;
     bool FRestored = false;
     int32_t FCalcOrder = -1;
+    QString FCalcDataPipelineName;
+    QString FResetDataPipelineName;
     // The text of a string variable per cached page (the fixed-size record cannot hold it).
     std::vector<QString> FStrings;
     TppCalcLookAhead FLookAhead{*this};
 };
+
+void ppRegisterCalcClasses();
 
 enum TppDBCalcType : int32_t { dcCount = 0, dcSum, dcMinimum, dcMaximum, dcAverage };
 
@@ -228,6 +241,7 @@ public:
     TppDBCalcType GetDBCalcType() const { return FDBCalcType; }
     void SetDBCalcType(TppDBCalcType type);
     TppCalcLookAhead &LookAhead() { return FLookAhead; }
+    const TppCalcLookAhead &LookAhead() const { return FLookAhead; }
     double GetValue() const { return FValue; }
     // Values taken since the last reset.
     double GetDivisor() const { return FDivisor; }

@@ -2,6 +2,7 @@
 // customers (7 of "Alpha", 8 of "Beta", 5 of "Gamma"), grouped on the customer.
 #include "EngineFixture.h"
 
+#include "platform/streaming/ObjectStream.h"
 #include "report/model/ppGroup.h"
 #include "report/model/ppVarCalc.h"
 
@@ -346,3 +347,71 @@ TEST_F(Groups, LookAheadTotalsInHeadersEqualTheirFootersInBothPassesAndWhenAPage
 }
 
 } // namespace
+
+// A definition holding a group with its bands, data-aware sums and a variable reset by the group
+// reads back into a report that writes the same definition and prints the same pages.
+TEST_F(Groups, AStoredGroupedReportReadsBackAndPrintsTheSameTotals)
+{
+    orders->pipeline().SetOwner(&form);
+    orders->pipeline().SetName(QStringLiteral("plOrders"));
+    report->SetName(QStringLiteral("rpOrders"));
+    group->SetName(QStringLiteral("grCustomer"));
+    group->SetmmNewPageThreshold(12700);
+    group->SetResetPageNo(true);
+    footerSum->SetName(QStringLiteral("dcFooterSum"));
+    summarySum->SetName(QStringLiteral("dcSummarySum"));
+    auto *count = addTo<TppVariable>(group->GetFooterBand(), 0, 4000, 40000);
+    count->SetName(QStringLiteral("vrCount"));
+    count->SetDataType(dtInteger);
+    count->SetResetType(veGroupEnd);
+    count->SetResetComponent(group);
+    const auto countRecords = [](TppVariable *, QVariant &value) { value = value.toInt() + 1; };
+    count->OnCalc = countRecords;
+
+    const auto allTexts = [this] {
+        QStringList texts;
+        for (const TppPage *page : drawnPages())
+            texts << QString::number(page->GetAbsolutePageNo()) << textsOf(*page);
+        return texts;
+    };
+    request(psAll);
+    const QStringList printedBefore = allTexts();
+
+    const QByteArray text = plat::WriteObjectText(*report);
+    const QByteArray binary = plat::WriteObjectBinary(*report);
+    for (const char *entry : {"object grCustomer: TppGroup", "BreakName = 'customer'", "DataPipelineName = 'plOrders'",
+                              "mmNewPageThreshold = 12700", "ResetGroup = grCustomer", "ResetComponent = grCustomer",
+                              "ResetType = veGroupEnd", "object dcSummarySum: TppDBCalc"})
+        EXPECT_TRUE(text.contains(entry)) << entry << "\n" << text.constData();
+    engine = nullptr;
+    pages.clear();
+    report.reset();
+
+    for (const bool fromBinary : {true, false}) {
+        SCOPED_TRACE(fromBinary ? "binary" : "text");
+        std::unique_ptr<plat::Component> object =
+            fromBinary ? plat::ReadObjectBinary(binary, &form) : plat::ReadObjectText(text, &form);
+        std::unique_ptr<TppReport> readBack(dynamic_cast<TppReport *>(object.release()));
+        ASSERT_TRUE(readBack);
+        EXPECT_EQ(plat::WriteObjectText(*readBack), text);
+        ASSERT_EQ(readBack->GetGroupCount(), 1);
+        TppGroup *read = readBack->GetGroup(0);
+        EXPECT_EQ(read->GetDataPipeline(), &orders->pipeline());
+        EXPECT_EQ(readBack->GetBand(btGroupHeader, 0), read->GetHeaderBand());
+        auto *readCount = dynamic_cast<TppVariable *>(form.FindComponent(QStringLiteral("vrCount")));
+        ASSERT_NE(readCount, nullptr);
+        EXPECT_EQ(readCount->GetResetComponent(), read);
+        readCount->OnCalc = countRecords; // handlers belong to the program, not the definition
+
+        // The page texts hold no pointers: the read-back report must print them exactly.
+        engine = nullptr;
+        pages.clear();
+        TppEngine &e = recording(*readBack);
+        TppPageRequest all;
+        all.SetPageSetting(psAll);
+        e.RequestPage(all);
+        EXPECT_EQ(allTexts(), printedBefore);
+        engine = nullptr;
+        pages.clear();
+    }
+}

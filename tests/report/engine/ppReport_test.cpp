@@ -6,6 +6,7 @@
 #include "components/myChkBox.h"
 #include "platform/streaming/ObjectStream.h"
 #include "report/data/ppDBPipe.h"
+#include "report/model/ppGroup.h"
 
 #include <QFile>
 
@@ -413,3 +414,47 @@ TEST_F(StringSetsDefinition, AHeightWrittenAsANumberWithAFractionIsTruncated)
 }
 
 } // namespace
+
+// Groups of older definitions: the break field was FieldName, and one reprint setting and one
+// threshold in the report's units served pages and columns alike. A definition holding the
+// micron thresholds is of today's form and keeps its settings as stored.
+struct OldGroupCase {
+    const char *units;
+    const char *entries;
+    const char *breakName;
+    bool newColumn;
+    bool reprint;
+    int32_t threshold;
+};
+
+TEST_F(Report, GroupsOfOldDefinitionsAreConvertedOnReading)
+{
+    const OldGroupCase cases[] = {
+        {"utInches", "FieldName = 'customer'\n NewPage = True\n ReprintOnSubsequent = False\n NewPageThreshold = 0.5",
+         "customer", true, false, 12700},
+        {"utMillimeters", "FieldName = 'customer'\n NewPageThreshold = 10", "customer", false, true, 10000},
+        {"utInches", "BreakName = 'n'\n FieldName = 'customer'\n NewPage = True\n mmNewPageThreshold = 300\n"
+                     " mmNewColumnThreshold = 300\n ReprintOnSubsequentPage = False",
+         "n", false, false, 300},
+    };
+    for (const OldGroupCase &c : cases) {
+        SCOPED_TRACE(c.entries);
+        const QByteArray text = QByteArray("object Old: TppReport\n Units = ") + c.units
+            + "\n object OldDetail: TppDetailBand\n end\n object OldGroup: TppGroup\n " + c.entries
+            + "\n object OldHeader: TppGroupHeaderBand\n mmHeight = 5000\n end\n end\nend\n";
+        std::unique_ptr<TppReport> old = plat::ReadObjectTextAs<TppReport>(text, &form);
+        ASSERT_EQ(old->GetGroupCount(), 1);
+        const TppGroup *group = old->GetGroup(0);
+        EXPECT_EQ(group->GetBreakName(), QString::fromLatin1(c.breakName));
+        EXPECT_EQ(group->GetNewColumn(), c.newColumn);
+        EXPECT_EQ(group->GetReprintOnSubsequentPage(), c.reprint);
+        EXPECT_EQ(group->GetmmNewPageThreshold(), c.threshold);
+        EXPECT_EQ(group->GetmmNewColumnThreshold(), c.threshold);
+        // The stored header replaced the group's own; the footer it did not hold is the group's.
+        EXPECT_EQ(group->GetHeaderBand()->Name(), QStringLiteral("OldHeader"));
+        EXPECT_EQ(group->GetHeaderBand()->GetmmHeight(), 5000);
+        EXPECT_EQ(old->GetBand(btGroupHeader, 0), group->GetHeaderBand());
+        EXPECT_EQ(old->GetBand(btGroupFooter, 0), group->GetFooterBand());
+        EXPECT_EQ(old->GetBandCount(), 3);
+    }
+}
