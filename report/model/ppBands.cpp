@@ -877,6 +877,8 @@ void TppGroupBand::SetGroup(TppGroup *group, int32_t groupNo)
 {
     FGroup = group;
     FGroupNo = group ? groupNo : -1;
+    for (int i = 0; i < GetObjectCount(); ++i)
+        GetObject(i)->BandGroupNoChanged(FGroupNo);
 }
 
 TppGroupHeaderBand::TppGroupHeaderBand(plat::Component *owner) : TppGroupBand(owner)

@@ -81,6 +81,9 @@ public:
     // Called by the band when the component has been attached to it (after it is in the band's
     // list) and before it is detached.
     virtual void BandAttached(TppBand *band);
+    // The group band it sits on was given another group number (a group joined or left the
+    // report, or the band was read before its group).
+    void BandGroupNoChanged(int32_t groupNo) { FGroupNo = groupNo; }
 
 private:
     void applyBounds(int32_t left, int32_t top, int32_t width, int32_t height);

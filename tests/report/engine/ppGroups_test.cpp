@@ -2,6 +2,7 @@
 // customers (7 of "Alpha", 8 of "Beta", 5 of "Gamma"), grouped on the customer.
 #include "EngineFixture.h"
 
+#include "platform/streaming/ClassRegistry.h"
 #include "platform/streaming/ObjectStream.h"
 #include "report/model/ppGroup.h"
 #include "report/model/ppVarCalc.h"
@@ -377,6 +378,10 @@ TEST_F(Groups, AStoredGroupedReportReadsBackAndPrintsTheSameTotals)
     request(psAll);
     const QStringList printedBefore = allTexts();
 
+    // The fixture's report only counts resets; it is stored and read as a class of its own.
+    static const plat::ClassInfo *registered =
+        plat::ClassBuilder<TestReport>(QStringLiteral("TestReport"), QStringLiteral("TppReport")).Register();
+    ASSERT_NE(registered, nullptr);
     const QByteArray text = plat::WriteObjectText(*report);
     const QByteArray binary = plat::WriteObjectBinary(*report);
     for (const char *entry : {"object grCustomer: TppGroup", "BreakName = 'customer'", "DataPipelineName = 'plOrders'",
@@ -393,7 +398,7 @@ TEST_F(Groups, AStoredGroupedReportReadsBackAndPrintsTheSameTotals)
             fromBinary ? plat::ReadObjectBinary(binary, &form) : plat::ReadObjectText(text, &form);
         std::unique_ptr<TppReport> readBack(dynamic_cast<TppReport *>(object.release()));
         ASSERT_TRUE(readBack);
-        EXPECT_EQ(plat::WriteObjectText(*readBack), text);
+        EXPECT_EQ(plat::WriteObjectText(*readBack).toStdString(), text.toStdString());
         ASSERT_EQ(readBack->GetGroupCount(), 1);
         TppGroup *read = readBack->GetGroup(0);
         EXPECT_EQ(read->GetDataPipeline(), &orders->pipeline());
