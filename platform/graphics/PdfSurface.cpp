@@ -95,9 +95,12 @@ public:
     explicit Engine(int pixelsPerInch) : QPaintEngine(QPaintEngine::AllFeatures), FPixelsPerInch(pixelsPerInch) {}
     ~Engine() override { close(); }
 
-    bool open(const QString &fileName, const QSizeF &points, const QString &title, const QString &creator)
+    // Writes to the stream when there is one, else to the named file.
+    bool open(const QString &fileName, QIODevice *stream, const QSizeF &points, const QString &title,
+              const QString &creator)
     {
-        FSurface = cairo_pdf_surface_create(QFile::encodeName(fileName).constData(), points.width(), points.height());
+        FSurface = stream ? cairo_pdf_surface_create_for_stream(writeToStream, stream, points.width(), points.height())
+                          : cairo_pdf_surface_create(QFile::encodeName(fileName).constData(), points.width(), points.height());
         if (cairo_surface_status(FSurface) != CAIRO_STATUS_SUCCESS) {
             FError = QString::fromUtf8(cairo_status_to_string(cairo_surface_status(FSurface)));
             cairo_surface_destroy(FSurface);
@@ -148,6 +151,14 @@ public:
     }
 
     bool opened() const { return FSurface != nullptr; }
+
+    // cairo's writer: a short write is an error cairo keeps and reports when the file is finished.
+    static cairo_status_t writeToStream(void *closure, const unsigned char *data, unsigned int length)
+    {
+        auto *stream = static_cast<QIODevice *>(closure);
+        return stream->write(reinterpret_cast<const char *>(data), length) == qint64(length) ? CAIRO_STATUS_SUCCESS
+                                                                                             : CAIRO_STATUS_WRITE_ERROR;
+    }
     const QString &error() const { return FError; }
 
     bool begin(QPaintDevice *) override { return FSurface != nullptr; }
@@ -567,6 +578,11 @@ PdfSurface::PdfSurface(const QString &fileName, int pixelsPerInch)
 {
 }
 
+PdfSurface::PdfSurface(QIODevice &stream, int pixelsPerInch)
+    : FStream(&stream), FPixelsPerInch(pixelsPerInch), FEngine(std::make_unique<Engine>(pixelsPerInch))
+{
+}
+
 PdfSurface::~PdfSurface()
 {
     FEngine->close();
@@ -574,7 +590,7 @@ PdfSurface::~PdfSurface()
 
 bool PdfSurface::NewPage(const QSizeF &points)
 {
-    const bool ok = FEngine->opened() ? FEngine->nextPage(points) : FEngine->open(FFileName, points, FTitle, FCreator);
+    const bool ok = FEngine->opened() ? FEngine->nextPage(points) : FEngine->open(FFileName, FStream, points, FTitle, FCreator);
     if (!ok)
         return false;
     FPagePoints = points;

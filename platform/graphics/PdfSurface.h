@@ -11,6 +11,7 @@
 #include <QPaintDevice>
 #include <QColor>
 #include <QFont>
+#include <QIODevice>
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
@@ -22,6 +23,8 @@ class PdfSurface : public QPaintDevice {
 public:
     // Nothing is created until the first page starts.
     PdfSurface(const QString &fileName, int pixelsPerInch);
+    // The file written into an open stream the caller owns (and closes after Finish).
+    PdfSurface(QIODevice &stream, int pixelsPerInch);
     ~PdfSurface() override;
     PdfSurface(const PdfSurface &) = delete;
     PdfSurface &operator=(const PdfSurface &) = delete;
@@ -56,6 +59,7 @@ protected:
 private:
     class Engine;
     QString FFileName;
+    QIODevice *FStream = nullptr;
     QString FTitle;
     QString FCreator;
     int FPixelsPerInch;

@@ -4,67 +4,54 @@
 #include "report/publish/ppDrwCmdPage.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <mutex>
 
-TppPDFDevice::TppPDFDevice(plat::Component *owner) : TppDevice(owner) {}
+TppPDFDevice::TppPDFDevice(plat::Component *owner) : TppFileDevice(owner)
+{
+    // A PDF is bytes of its own: no text encoding, no byte order mark in front of it.
+    SetEncoding(std::nullopt);
+}
 
 TppPDFDevice::~TppPDFDevice()
 {
     BeforeDestruction();
+    // The PDF is completed (into a file that is then closed) while the file is still open.
+    FRender.reset();
 }
 
-QString TppPDFDevice::fileNameFor(const QString &suffix) const
+void TppPDFDevice::SavePageToFile(TppPage &aPage)
 {
-    const QFileInfo info(FFileName);
-    const QString extension = info.suffix().isEmpty() ? QStringLiteral("pdf") : info.suffix();
-    const QString base = info.suffix().isEmpty() ? FFileName : FFileName.left(FFileName.size() - extension.size() - 1);
-    return base + suffix + QLatin1Char('.') + extension;
-}
-
-void TppPDFDevice::StartJob()
-{
-    if (!GetBusy())
-        FFilesWritten.clear();
-    TppDevice::StartJob();
-}
-
-void TppPDFDevice::closeFile()
-{
-    if (!FFile)
+    QIODevice *stream = GetOutputStream();
+    if (!stream)
         return;
-    std::unique_ptr<TppPDFRender> file = std::move(FFile);
-    file->Close();
+    if (!FRender)
+        FRender = std::make_unique<TppPDFRender>(*stream, GetFileStream() ? GetFileStream()->fileName() : GetFileName(),
+                                                 aPage.GetDocumentName());
+    FRender->AddPage(aPage);
 }
 
 void TppPDFDevice::EndJob()
 {
-    closeFile();
-    TppDevice::EndJob();
+    if (FRender && GetEndPrintJob() && GetBusy()) {
+        std::unique_ptr<TppPDFRender> render = std::move(FRender);
+        try {
+            render->Close();
+        } catch (...) {
+            // A file that could not be completed is not left behind as if it were a report.
+            CancelJob();
+            throw;
+        }
+    }
+    TppFileDevice::EndJob();
 }
 
 void TppPDFDevice::CancelJob()
 {
-    const bool writing = static_cast<bool>(FFile);
-    FFile.reset();
-    if (writing && !FFilesWritten.isEmpty())
-        QFile::remove(FFilesWritten.takeLast());
-    TppDevice::CancelJob();
-}
-
-void TppPDFDevice::ReceivePage(TppPage &aPage)
-{
-    TppDevice::ReceivePage(aPage);
-    if (!GetIsRequestedPage() || GetIsMessagePage())
-        return;
-    if (aPage.GetNewJob() && FFile && FFile->PageCount() > 0)
-        closeFile();
-    if (!FFile) {
-        const QString name = FFilesWritten.isEmpty() ? fileNameFor(aPage.GetFirstFileSuffix()) : fileNameFor(aPage.GetFileSuffix());
-        FFile = std::make_unique<TppPDFRender>(name, aPage.GetDocumentName());
-        FFilesWritten.append(name);
-    }
-    FFile->AddPage(aPage);
+    const QString written = GetFileStream() ? GetFileStream()->fileName() : QString();
+    FRender.reset();
+    TppFileDevice::CancelJob();
+    if (!written.isEmpty())
+        QFile::remove(written);
 }
 
 void ppRegisterPDFDevice()

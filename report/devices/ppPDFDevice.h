@@ -1,41 +1,34 @@
 // TppPDFDevice, the "PDF" file device: every page of a job written to one PDF file through the
 // shared page rendering (searchable text, embedded subset fonts, each page on the paper its
-// printer setup gives). A page that starts a new job (a group asking for its own file) closes the
-// file and starts the next one, named with the page's file suffix before the extension.
+// printer setup gives). The file itself, its name with path variables, one file per group and
+// the progress text come from TppFileDevice; this device only turns pages into PDF in the file
+// the job opened. A cancelled job removes its file, as it would be incomplete.
 // It belongs to report/devices: it uses the layers below it only.
 #pragma once
 
+#include "report/devices/ppFilDev.h"
 #include "report/devices/ppPDFRender.h"
-#include "report/publish/ppDevice.h"
 
 #include <memory>
 
-class TppPDFDevice : public TppDevice {
+class TppPDFDevice : public TppFileDevice {
 public:
     explicit TppPDFDevice(plat::Component *owner = nullptr);
     ~TppPDFDevice() override;
 
     QString DeviceName() const override { return QStringLiteral("PDF"); }
+    QString DefaultExt() const override { return QStringLiteral("pdf"); }
+    QString DefaultExtFilter() const override { return QStringLiteral("PDF files|*.PDF|All files|*.*"); }
 
-    // The file of the job; ".pdf" is added when it has no extension.
-    const QString &GetFileName() const { return FFileName; }
-    void SetFileName(const QString &value) { FFileName = value; }
-    // The files written in the last job, in order.
-    const QStringList &GetFilesWritten() const { return FFilesWritten; }
-
-    void StartJob() override;
+    // Completes the PDF in the file before the file is closed.
     void EndJob() override;
-    // Stops the job; the file being written is removed, as it would be incomplete.
     void CancelJob() override;
-    void ReceivePage(TppPage &aPage) override;
+
+protected:
+    void SavePageToFile(TppPage &aPage) override;
 
 private:
-    void closeFile();
-    QString fileNameFor(const QString &suffix) const;
-
-    QString FFileName;
-    QStringList FFilesWritten;
-    std::unique_ptr<TppPDFRender> FFile;
+    std::unique_ptr<TppPDFRender> FRender;
 };
 
 // Registers the class under "PDF" (once).

@@ -18,12 +18,18 @@ double toPoints(int32_t microns)
 
 struct TppPDFRender::Surface {
     explicit Surface(const QString &fileName) : Pdf(fileName, Resolution) {}
+    explicit Surface(QIODevice &stream) : Pdf(stream, Resolution) {}
     plat::PdfSurface Pdf;
     // Made once the first page has its paper; its painter ends before the file is completed.
     std::optional<plat::Canvas> Canvas;
 };
 
 TppPDFRender::TppPDFRender(const QString &fileName, const QString &title) : FFileName(fileName), FTitle(title) {}
+
+TppPDFRender::TppPDFRender(QIODevice &stream, const QString &fileName, const QString &title)
+    : FFileName(fileName), FTitle(title), FStream(&stream)
+{
+}
 
 TppPDFRender::~TppPDFRender() = default;
 
@@ -35,7 +41,7 @@ void TppPDFRender::AddPage(const TppPage &page)
     // The paper as the printer setup gives it; command positions already keep its margins.
     const QSizeF paper(toPoints(def.mmWidth), toPoints(def.mmHeight));
     if (!FSurface) {
-        FSurface = std::make_unique<Surface>(FFileName);
+        FSurface = FStream ? std::make_unique<Surface>(*FStream) : std::make_unique<Surface>(FFileName);
         FSurface->Pdf.SetTitle(FTitle);
         FSurface->Pdf.SetCreator(QStringLiteral("Folvane report library"));
         if (!FSurface->Pdf.NewPage(paper)) {

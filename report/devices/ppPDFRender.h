@@ -9,6 +9,7 @@
 #include <QString>
 #include <memory>
 
+class QIODevice;
 class TppPage;
 
 class TppPDFRender {
@@ -19,6 +20,8 @@ public:
 
     // The file is created when the first page is added.
     explicit TppPDFRender(const QString &fileName, const QString &title = QString());
+    // The file written into an open stream the caller owns; the name is only told in errors.
+    TppPDFRender(QIODevice &stream, const QString &fileName, const QString &title = QString());
     ~TppPDFRender();
     TppPDFRender(const TppPDFRender &) = delete;
     TppPDFRender &operator=(const TppPDFRender &) = delete;
@@ -34,6 +37,7 @@ private:
     struct Surface;
     QString FFileName;
     QString FTitle;
+    QIODevice *FStream = nullptr;
     std::unique_ptr<Surface> FSurface;
     int FPageCount = 0;
 };

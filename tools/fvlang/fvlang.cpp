@@ -67,7 +67,7 @@ const QCommandLineOption printSetOption({QStringLiteral("set")}, QStringLiteral(
                                         QStringLiteral("SET"));
 const QCommandLineOption printOrderOption({QStringLiteral("order")}, QStringLiteral("string (default: by text, letter case ignored) or id."),
                                           QStringLiteral("string|id"), QStringLiteral("string"));
-const QCommandLineOption deviceOption({QStringLiteral("device")}, QStringLiteral("ArchiveFile, TextFile or ReportTextFile."),
+const QCommandLineOption deviceOption({QStringLiteral("device")}, QStringLiteral("ArchiveFile, TextFile, ReportTextFile or PDF."),
                                       QStringLiteral("DEVICE"));
 const QCommandLineOption printLanguageOption({QStringLiteral("language")},
                                              QStringLiteral("The language listed, as stored (default: lgCustom, as the print dialog)."),
@@ -180,9 +180,9 @@ const std::map<QString, Command> &commands()
                   throw UsageError(QStringLiteral("--order must be string or id, not %1").arg(order));
               options.order = order == QStringLiteral("id") ? soIDNo : soString;
               options.device = requiredValue(p, deviceOption);
-              const QStringList devices{QStringLiteral("ArchiveFile"), QStringLiteral("TextFile"), QStringLiteral("ReportTextFile")};
+              const QStringList devices{QStringLiteral("ArchiveFile"), QStringLiteral("TextFile"), QStringLiteral("ReportTextFile"), QStringLiteral("PDF")};
               if (!devices.contains(options.device))
-                  throw UsageError(QStringLiteral("--device must be ArchiveFile, TextFile or ReportTextFile, not %1").arg(options.device));
+                  throw UsageError(QStringLiteral("--device must be ArchiveFile, TextFile, ReportTextFile or PDF, not %1").arg(options.device));
               options.language = p.value(printLanguageOption);
               options.file = p.value(printOutOption);
               // Progress belongs on a terminal; a pipe or a log gets only the result.

@@ -11,6 +11,7 @@
 #include "platform/resources/RcText.h"
 #include "report/base/ppLanguage.h"
 #include "report/devices/ppFilDev.h"
+#include "report/devices/ppPDFDevice.h"
 #include "report/engine/ppReport.h"
 #include "report/publish/ppDeviceRegistry.h"
 
@@ -260,11 +261,12 @@ int printReport(const QString &database, const PrintOptions &options, QTextStrea
 {
     return guarded(err, [&] {
         ppRegisterFileDevices();
+        ppRegisterPDFDevice();
         const TppDeviceClass *deviceClass = ppDeviceClassForName(options.device);
         std::unique_ptr<TppDevice> made = deviceClass ? deviceClass->Create(nullptr) : nullptr;
         auto *device = dynamic_cast<TppFileDevice *>(made.get());
         if (!device)
-            throw EFolvaneError(QStringLiteral("%1 is not a file device (ArchiveFile, TextFile or ReportTextFile)").arg(options.device));
+            throw EFolvaneError(QStringLiteral("%1 is not a file device (ArchiveFile, TextFile, ReportTextFile or PDF)").arg(options.device));
 
         plat::db::Connection connection;
         openDatabase(connection, database);

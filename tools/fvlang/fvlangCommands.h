@@ -46,7 +46,7 @@ int compileRc(const QString &script, const QString &module, QTextStream &out, QT
 struct PrintOptions {
     TppStringSetType stringSet = ssPrint;
     TstStringOrder order = soString;
-    QString device;                                // ArchiveFile, TextFile or ReportTextFile
+    QString device;                                // ArchiveFile, TextFile, ReportTextFile or PDF
     QString language = QStringLiteral("lgCustom"); // the language the print dialog lists
     QString file;                                  // empty: <set table>.<device's extension>
     bool progress = false;                         // pages done on `err` as they are written

@@ -53,21 +53,33 @@ protected:
 
 } // namespace
 
-// One file per job, and a new one where a page starts a new job, named with its suffix.
+// One file per job, and one per group where each group asks for its own file, named with its
+// suffix; a group file holds only its own pages.
 TEST_F(PDFDeviceTest, OneFilePerJobAndPerNewJobPage)
 {
+    {
+        TppPDFDevice device;
+        device.SetFileName(Dir.filePath(QStringLiteral("single.pdf")));
+        device.StartJob();
+        device.ReceivePage(*page(1, QStringLiteral("page one"), false, QString()));
+        device.ReceivePage(*page(2, QStringLiteral("page two"), false, QString()));
+        device.EndJob();
+        const QString text = textOf(Dir.filePath(QStringLiteral("single.pdf")));
+        EXPECT_TRUE(text.contains(QStringLiteral("page one")) && text.contains(QStringLiteral("page two"))) << text.toStdString();
+    }
     TppPDFDevice device;
-    device.SetFileName(Dir.filePath(QStringLiteral("report")));
+    device.SetFileName(Dir.filePath(QStringLiteral("report.pdf")));
     device.StartJob();
-    device.ReceivePage(*page(1, QStringLiteral("first group"), false, QString()));
-    device.ReceivePage(*page(2, QStringLiteral("second group"), true, QStringLiteral("_2")));
+    device.ReceivePage(*page(1, QStringLiteral("first group"), true, QStringLiteral("1")));
+    device.ReceivePage(*page(2, QStringLiteral("second group"), true, QStringLiteral("2")));
     device.EndJob();
 
-    const QStringList expected{Dir.filePath(QStringLiteral("report.pdf")), Dir.filePath(QStringLiteral("report_2.pdf"))};
-    EXPECT_EQ(device.GetFilesWritten(), expected);
-    EXPECT_TRUE(textOf(expected[0]).contains(QStringLiteral("first group")));
-    EXPECT_FALSE(textOf(expected[0]).contains(QStringLiteral("second group")));
-    EXPECT_TRUE(textOf(expected[1]).contains(QStringLiteral("second group")));
+    const QString first = textOf(Dir.filePath(QStringLiteral("report_1.pdf")));
+    const QString second = textOf(Dir.filePath(QStringLiteral("report_2.pdf")));
+    EXPECT_TRUE(first.contains(QStringLiteral("first group"))) << first.toStdString();
+    EXPECT_FALSE(first.contains(QStringLiteral("second group")));
+    EXPECT_TRUE(second.contains(QStringLiteral("second group"))) << second.toStdString();
+    EXPECT_FALSE(QFile::exists(Dir.filePath(QStringLiteral("report.pdf"))));
 }
 
 // A cancelled job leaves no half-written file behind.
@@ -87,5 +99,10 @@ TEST_F(PDFDeviceTest, RegisteredAsPDF)
     const TppDeviceClass *deviceClass = ppDeviceClassForName(QStringLiteral("pdf"));
     ASSERT_NE(deviceClass, nullptr);
     EXPECT_TRUE(deviceClass->IsFileDevice);
-    EXPECT_EQ(deviceClass->Create(nullptr)->DeviceName(), QStringLiteral("PDF"));
+    std::unique_ptr<TppDevice> device = deviceClass->Create(nullptr);
+    EXPECT_EQ(device->DeviceName(), QStringLiteral("PDF"));
+    // A file device: the print command and the dialog find its extension through the base.
+    auto *fileDevice = dynamic_cast<TppFileDevice *>(device.get());
+    ASSERT_NE(fileDevice, nullptr);
+    EXPECT_EQ(fileDevice->DefaultExt(), QStringLiteral("pdf"));
 }

@@ -100,6 +100,43 @@ TEST_F(FvlangPrintTest, ReportTextFileListsTheSetByIdentifier)
     }
 }
 
+// The PDF the tool writes is searchable: its text holds every row of the set in identifier order
+// and the page position on every page (the Script set fits one page, the Print set takes several).
+TEST_F(FvlangPrintTest, PdfHoldsEveryRowAndThePagePositionOnEachPage)
+{
+    for (const QString &set : {QStringLiteral("fvScript"), QStringLiteral("fvPrint")}) {
+        SCOPED_TRACE(set.toStdString());
+        const QString out = dir.filePath(set + QStringLiteral(".pdf"));
+        QString err;
+        ASSERT_EQ(run({QStringLiteral("print"), QStringLiteral("--set"), set, QStringLiteral("--order"), QStringLiteral("id"),
+                       QStringLiteral("--device"), QStringLiteral("PDF"), QStringLiteral("--out"), out},
+                      &err),
+                  0)
+            << err.toStdString();
+        QProcess pdftotext;
+        pdftotext.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), out, QStringLiteral("-")});
+        ASSERT_TRUE(pdftotext.waitForFinished(60000));
+        ASSERT_EQ(pdftotext.exitCode(), 0) << pdftotext.readAllStandardError().toStdString();
+        // pdftotext ends every page with a form feed.
+        QStringList pages = QString::fromUtf8(pdftotext.readAllStandardOutput()).split(QLatin1Char('\f'));
+        ASSERT_TRUE(pages.last().trimmed().isEmpty());
+        pages.removeLast();
+        EXPECT_EQ(pages.size() > 1, set == QStringLiteral("fvPrint"));
+
+        QStringList ids;
+        static const QRegularExpression detail(QStringLiteral("^\\s*(\\d+)\\s"));
+        for (qsizetype page = 0; page < pages.size(); ++page) {
+            SCOPED_TRACE(page + 1);
+            EXPECT_TRUE(pages[page].contains(QStringLiteral("Page %1 of %2").arg(page + 1).arg(pages.size())))
+                << pages[page].toStdString();
+            for (const QString &line : pages[page].split(QLatin1Char('\n')))
+                if (const QRegularExpressionMatch m = detail.match(line); m.hasMatch())
+                    ids << m.captured(1);
+        }
+        EXPECT_EQ(ids, idsOf(set));
+    }
+}
+
 // An archive the tool wrote holds, page by page, the pages the engine generates for the same
 // report.
 TEST_F(FvlangPrintTest, AnArchiveReadsBackAsTheGeneratedPages)
@@ -148,7 +185,7 @@ TEST_F(FvlangPrintTest, OnlyFileDevicesAndKnownSetsAreAccepted)
                    QStringLiteral("Screen")},
                   &err),
               2);
-    EXPECT_TRUE(err.contains(QStringLiteral("--device must be ArchiveFile, TextFile or ReportTextFile, not Screen"))) << err.toStdString();
+    EXPECT_TRUE(err.contains(QStringLiteral("--device must be ArchiveFile, TextFile, ReportTextFile or PDF, not Screen"))) << err.toStdString();
     EXPECT_EQ(run({QStringLiteral("print"), QStringLiteral("--set"), QStringLiteral("Script"), QStringLiteral("--device"),
                    QStringLiteral("TextFile")},
                   &err),
