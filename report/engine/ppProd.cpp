@@ -332,6 +332,19 @@ void TppProducer::printToPrinter()
             throw EFolvaneError(QStringLiteral("TppProducer.PrintToPrinter: The file device has already been created."));
         }
         fileDevice->SetLanguageIndex(GetLanguageIndex());
+        // The names chosen in the print dialog, else the report's own.
+        const QString &archiveName = dialogShown ? FPrintDialog->ArchiveFileName : FArchiveFileName;
+        const QString &textName = dialogShown ? FPrintDialog->TextFileName : FTextFileName;
+        const QString &fileName = fileDevice->WritesArchive() ? archiveName : textName;
+        if (fileName.trimmed().isEmpty()) {
+            // Opening a file without a name could only fail later with an empty file name in
+            // the message; say which setting is missing instead.
+            const QString setting = fileDevice->WritesArchive() ? QStringLiteral("ArchiveFileName") : QStringLiteral("TextFileName");
+            fileDevice.reset();
+            finalizePrintToPrinter();
+            throw EPrintError(QStringLiteral("The report has no %1 for the %2 device.").arg(setting, deviceClass->DeviceName));
+        }
+        fileDevice->SetOutputFileName(fileName);
         if (dialogShown)
             fileDevice->PageRequest().Assign(FPrintDialog->PageRequest);
         FFileDevice = std::move(fileDevice);
