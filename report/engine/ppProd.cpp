@@ -390,6 +390,11 @@ void TppProducer::printToPrinter()
         }
     } catch (...) {
         releaseCancelDialog();
+        // A job that failed to start (a file that cannot be created) never reaches the end of
+        // the run: without this the report would stay producing with its device attached, and
+        // every later Print would fail.
+        if (FPrinterPath)
+            finalizePrintToPrinter();
         throw;
     }
     releaseCancelDialog();

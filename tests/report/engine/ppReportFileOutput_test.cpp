@@ -107,4 +107,18 @@ TEST_F(FileOutput, WithoutAFileNameThePrintFailsNamingTheMissingSetting)
     EXPECT_TRUE(QDir(dir.path()).isEmpty());
 }
 
+TEST_F(FileOutput, AFileThatCannotBeCreatedFailsThatRunOnly)
+{
+    threeRecordsWithTwoSavedFields();
+    report->SetDeviceType(QStringLiteral("TextFile"));
+    report->SetTextFileName(path("missing/report.txt"));
+    EXPECT_THROW(report->Print(), EPrintError);
+    EXPECT_FALSE(report->GetProducing());
+    EXPECT_EQ(report->Publisher().GetDeviceCount(), 0);
+
+    report->SetTextFileName(path("report.txt"));
+    report->Print();
+    EXPECT_TRUE(contents(path("report.txt")).startsWith("\"Item, each\",1\r\n"));
+}
+
 } // namespace
