@@ -26,7 +26,7 @@ generator=$(find "$root/report" -name ppLanguageEnglish.cmake | head -n 1)
 if [ ! -f "$english" ] || [ "$root/data/fvPrint.tsv" -nt "$english" ] || [ "$generator" -nt "$english" ]; then
   cmake -DINPUT="$root/data/fvPrint.tsv" -DOUTPUT="$english" -P "$generator"
 fi
-mapfile -t units < <(find "$root/report" \( -name 'ppComm.cpp' -o -name 'ppRelatv.cpp' -o -name 'ppUtils.cpp' \
+mapfile -t units < <(find "$root/report" \( -name 'ppComm*.cpp' -o -name 'ppRelatv.cpp' -o -name 'ppUtils.cpp' \
   -o -name 'ppLanguage*.cpp' -o -name 'ppPrintr*.cpp' \) -print)
 page_sources=("${resources[@]}" "$root"/platform/streaming/*.cpp "$root"/platform/graphics/*.cpp
   "$root"/platform/printing/*.cpp "${units[@]}" "$root"/report/publish/ppDrwCmd*.cpp "$english")

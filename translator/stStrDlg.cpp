@@ -272,11 +272,21 @@ void TstStringTranslatorDialog::FormCreate()
     ADOConnection1->close();
     try {
         ADOConnection1->open(databasePath());
+        openViews();
     } catch (const plat::db::DbError &error) {
-        offerOnlyClosing(error.message());
+        // A file that opened but holds no string database (its tables missing) leaves the
+        // views closed as surely as a missing file does: the window then has nothing to work
+        // on, and the connection is let go.
+        if (!tblTranslation->active()) {
+            ADOConnection1->close();
+            offerOnlyClosing(error.message());
+        }
         throw;
     }
+}
 
+void TstStringTranslatorDialog::openViews()
+{
     // 3. The language catalogue.
     FLanguageList = std::make_unique<QStringList>();
     FExtensionList = std::make_unique<QStringList>();
@@ -309,6 +319,11 @@ void TstStringTranslatorDialog::offerOnlyClosing(const QString &error)
     // disabled, and the context menu offers what still works.
     Panel3->setEnabled(false);
     pnlEntry->setEnabled(false);
+    // A menu made before the failure would reach for the database as it opens.
+    delete FPopupMenu;
+    FLanguageMenu = nullptr;
+    FOrderMenu = nullptr;
+    FCurrentItem = nullptr;
     FPopupMenu = new QMenu(this);
     connect(FPopupMenu->addAction(QStringLiteral("Show Error")), &QAction::triggered, this,
             [error](bool) { plat::dialogs().showError(error); });

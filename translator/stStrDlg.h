@@ -151,6 +151,8 @@ private:
     static QString orderColumn(int32_t order);
     // Posts a pending edit of the translation view; an error is raised.
     void postPendingEdit();
+    // Start-up steps 3 to 11, on the open database.
+    void openViews();
     // After a start-up without a database: only the error and closing are offered.
     void offerOnlyClosing(const QString &error);
     // On a database that can only be read: why, as the caption and the disabled commands say it.

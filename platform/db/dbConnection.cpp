@@ -8,15 +8,8 @@
 #include <QRegularExpression>
 
 #include <algorithm>
-#include <atomic>
 
 namespace plat::db {
-
-QString newQtConnectionName()
-{
-    static std::atomic<int> serial{0};
-    return QStringLiteral("plat.db.%1").arg(++serial);
-}
 
 QString quoteIdentifier(const QString &name)
 {
@@ -31,6 +24,24 @@ Connection::WriteCheck &writeCheck()
 {
     static Connection::WriteCheck check;
     return check;
+}
+
+EngineSession &openSession(const std::unique_ptr<EngineSession> &session)
+{
+    if (!session)
+        throw DbError(QStringLiteral("The database connection is not open"));
+    return *session;
+}
+
+// Counts a statement on its way to the engine and reports it to `onStatement`.
+std::function<void()> counting(uint64_t &count, const std::function<void(const QString &)> &onStatement,
+                               const QString &sql)
+{
+    return [&count, &onStatement, sql] {
+        ++count;
+        if (onStatement)
+            onStatement(sql);
+    };
 }
 
 } // namespace
@@ -132,36 +143,21 @@ void Connection::setBusyTimeout(int milliseconds)
 {
     d->busyTimeout = std::max(0, milliseconds);
     if (d->session)
-        d->session->setBusyTimeout(d->busyTimeout);
+        namingDatabase(d->setting, [&] { d->session->setBusyTimeout(d->busyTimeout); });
 }
-
-namespace {
-
-EngineSession &openSession(const std::unique_ptr<EngineSession> &session)
-{
-    if (!session)
-        throw DbError(QStringLiteral("The database connection is not open"));
-    return *session;
-}
-
-} // namespace
 
 StatementResult Connection::execute(const QString &sql, const QVariantList &params)
 {
-    return openSession(d->session).run(sql, params, false, [this, &sql] {
-        ++d->statementCount;
-        if (OnStatement)
-            OnStatement(sql);
-    });
+    EngineSession &session = openSession(d->session);
+    const auto counted = counting(d->statementCount, OnStatement, sql);
+    return namingDatabase(d->setting, [&] { return session.run(sql, params, false, counted); });
 }
 
 StatementResult Connection::select(const QString &sql, const QVariantList &params)
 {
-    return openSession(d->session).run(sql, params, true, [this, &sql] {
-        ++d->statementCount;
-        if (OnStatement)
-            OnStatement(sql);
-    });
+    EngineSession &session = openSession(d->session);
+    const auto counted = counting(d->statementCount, OnStatement, sql);
+    return namingDatabase(d->setting, [&] { return session.run(sql, params, true, counted); });
 }
 
 int64_t Connection::exec(const QString &sql, const QVariantList &params)
@@ -171,20 +167,16 @@ int64_t Connection::exec(const QString &sql, const QVariantList &params)
 
 int64_t Connection::execBatch(const QString &sql, const std::vector<QVariantList> &paramRows)
 {
-    return openSession(d->session).runBatch(sql, paramRows, [this, &sql] {
-        ++d->statementCount;
-        if (OnStatement)
-            OnStatement(sql);
-    });
+    EngineSession &session = openSession(d->session);
+    const auto counted = counting(d->statementCount, OnStatement, sql);
+    return namingDatabase(d->setting, [&] { return session.runBatch(sql, paramRows, counted); });
 }
 
 int64_t Connection::insertReturningKey(const QString &sql, const QVariantList &params)
 {
-    return openSession(d->session).insertReturningKey(sql, params, [this, &sql] {
-        ++d->statementCount;
-        if (OnStatement)
-            OnStatement(sql);
-    });
+    EngineSession &session = openSession(d->session);
+    const auto counted = counting(d->statementCount, OnStatement, sql);
+    return namingDatabase(d->setting, [&] { return session.insertReturningKey(sql, params, counted); });
 }
 
 void Connection::beginTransaction()
@@ -229,17 +221,20 @@ void Connection::resetStatementCount()
 
 std::vector<Connection::ColumnInfo> Connection::tableColumns(const QString &table)
 {
-    return openSession(d->session).tableColumns(table);
+    EngineSession &session = openSession(d->session);
+    return namingDatabase(d->setting, [&] { return session.tableColumns(table); });
 }
 
 bool Connection::hasTable(const QString &table)
 {
-    return openSession(d->session).hasTable(table);
+    EngineSession &session = openSession(d->session);
+    return namingDatabase(d->setting, [&] { return session.hasTable(table); });
 }
 
 void Connection::prepareNewDatabase()
 {
-    openSession(d->session).prepareNewDatabase();
+    EngineSession &session = openSession(d->session);
+    namingDatabase(d->setting, [&] { session.prepareNewDatabase(); });
 }
 
 void Connection::attach(Dataset *dataset)

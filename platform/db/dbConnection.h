@@ -5,7 +5,8 @@
 // case-insensitive collation UNICODE_NOCASE is there for ORDER BY on text columns and columns
 // declared COLLATE NOCASE compare without letter case; statements run with bound parameters
 // (values are never pasted into SQL text), are kept prepared for reuse, are counted, and batch
-// work is wrapped in transactions; the engine's errors read the same on both. Tables on the
+// work is wrapped in transactions; the engine's errors read the same on both and end by naming
+// the database in parentheses ("database is locked (/home/x/fvLang.mdb)"). Tables on the
 // server carry a `rowid` column as the file's tables do, so a statement naming rowid is written
 // once. Datasets (table views, queries) are created on a connection; closing it closes them
 // first (posting their pending edits). A double-quoted name that is no column is an error,

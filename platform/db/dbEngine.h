@@ -45,7 +45,22 @@ public:
     virtual void prepareNewDatabase() = 0;
 };
 
-// A name of its own for each Qt Sql connection a session opens.
-QString newQtConnectionName();
+// Runs work on a database; an error it raises ends by naming that database (the file, or the
+// server setting), so whoever reads "database is locked" or "no such table: fvIDE" knows which
+// of their string databases it concerns.
+inline QString namedAfter(const QString &message, const QString &database)
+{
+    return message + QStringLiteral(" (") + database + QLatin1Char(')');
+}
+
+template <class Work>
+auto namingDatabase(const QString &database, Work work) -> decltype(work())
+{
+    try {
+        return work();
+    } catch (const DbError &error) {
+        throw DbError(namedAfter(error.message(), database), error.code());
+    }
+}
 
 } // namespace plat::db

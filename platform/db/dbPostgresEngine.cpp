@@ -1,10 +1,9 @@
 #include "platform/db/dbPostgresEngine.h"
 
+#include "platform/db/dbQtSql.h"
+
 #include <QDateTime>
 #include <QRegularExpression>
-#include <QSqlDatabase>
-#include <QSqlDriver>
-#include <QSqlError>
 
 #include <libpq-fe.h>
 
@@ -373,14 +372,10 @@ public:
 
     ~PostgresSession() override
     {
-        {
-            QSqlDatabase db = QSqlDatabase::database(m_qtName, false);
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(m_qtName);
+        closeQtSqlConnection(m_qtName);
     }
 
-    void configure(const QString &setting, Connection::OpenMode mode, int busyTimeout)
+    void configure(Connection::OpenMode mode, int busyTimeout)
     {
         setBusyTimeout(busyTimeout);
         // The names the schema uses: created once per schema, by whoever connects first.
@@ -424,7 +419,7 @@ public:
             const StatementResult tables = run(
                 QStringLiteral("SELECT count(*) FROM pg_tables WHERE schemaname = current_schema()"), {}, true, {});
             if (tables.rows.at(0).at(0).toLongLong() != 0)
-                throw DbError(QStringLiteral("The database %1 holds tables already").arg(setting));
+                throw DbError(QStringLiteral("The database holds tables already"));
         }
     }
 
@@ -948,36 +943,10 @@ private:
 std::unique_ptr<EngineSession> openPostgresServer(const QString &setting, Connection::OpenMode mode, int busyTimeout)
 {
     const QString options = serverConnectOptions(setting);
-    const QString qtName = newQtConnectionName();
-    QString failure;
-    PGconn *handle = nullptr;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), qtName);
-        if (!db.isValid()) {
-            failure = QStringLiteral("Qt Sql has no PostgreSQL driver (package libqt6sql6-psql)");
-        } else {
-            db.setConnectOptions(options);
-            if (!db.open()) {
-                failure = db.lastError().databaseText().trimmed();
-                if (failure.isEmpty())
-                    failure = db.lastError().text();
-            } else {
-                const QVariant native = db.driver()->handle();
-                if (native.isValid() && (qstrcmp(native.typeName(), "PGconn*") == 0 || qstrcmp(native.typeName(), "pg_conn*") == 0))
-                    handle = *static_cast<PGconn *const *>(native.constData());
-                if (!handle)
-                    failure = QStringLiteral("The database driver gave no connection handle");
-            }
-        }
-        if (!failure.isEmpty())
-            db.close();
-    }
-    if (!failure.isEmpty()) {
-        QSqlDatabase::removeDatabase(qtName);
-        throw DbError(failure + QStringLiteral(" (") + setting + QLatin1Char(')'));
-    }
-    auto session = std::make_unique<PostgresSession>(qtName, handle);
-    session->configure(setting, mode, busyTimeout);
+    const QtSqlConnection qt = openQtSqlConnection(QStringLiteral("QPSQL"), QStringLiteral("libqt6sql6-psql"), {},
+                                                   options, {"PGconn*", "pg_conn*"}, setting);
+    auto session = std::make_unique<PostgresSession>(qt.name, static_cast<PGconn *>(qt.handle));
+    namingDatabase(setting, [&] { session->configure(mode, busyTimeout); });
     return session;
 }
 

@@ -1,13 +1,11 @@
 #include "platform/db/dbSqliteEngine.h"
 
+#include "platform/db/dbQtSql.h"
 #include "platform/db/dbSearch.h"
 
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
-#include <QSqlDatabase>
-#include <QSqlDriver>
-#include <QSqlError>
 #include <QUrl>
 
 #include <fcntl.h>
@@ -274,14 +272,10 @@ public:
     {
         // Statements first: an unfinalized statement keeps the file open.
         m_statements.clear();
-        {
-            QSqlDatabase db = QSqlDatabase::database(m_qtName, false);
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(m_qtName);
+        closeQtSqlConnection(m_qtName);
     }
 
-    void configure(const QString &filePath, int busyTimeout)
+    void configure(int busyTimeout)
     {
         if (sqlite3_create_collation_v2(m_handle, Connection::caseInsensitiveCollation, SQLITE_UTF8, nullptr,
                                         &compareNoCase, nullptr)
@@ -293,13 +287,8 @@ public:
         // otherwise a misspelt column in an order or filter silently matches nothing.
         sqlite3_db_config(m_handle, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
         sqlite3_db_config(m_handle, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
-        // The first read of the schema tells a database from any other file; the message
-        // names the file, as an open failure does.
-        try {
-            run(QStringLiteral("SELECT count(*) FROM sqlite_master"), {}, true, {});
-        } catch (const DbError &error) {
-            throw DbError(error.message() + QStringLiteral(" (") + filePath + QLatin1Char(')'), error.code());
-        }
+        // The first read of the schema tells a database from any other file.
+        run(QStringLiteral("SELECT count(*) FROM sqlite_master"), {}, true, {});
     }
 
     StatementResult run(const QString &sql, const QVariantList &params, bool requireRows,
@@ -480,41 +469,16 @@ std::unique_ptr<EngineSession> openSqliteFile(const QString &filePath, Connectio
     if (!readOnlyReason.isEmpty())
         options = readOnlyOptions(info, folderWriteBlocker(info).isEmpty());
     const QString uri = QUrl::fromLocalFile(info.absoluteFilePath()).toString(QUrl::FullyEncoded) + options;
-    const QString qtName = newQtConnectionName();
-    QString failure;
-    sqlite3 *handle = nullptr;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), qtName);
-        if (!db.isValid()) {
-            failure = db.lastError().text();
-        } else {
-            db.setDatabaseName(uri);
-            db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeout));
-            if (!db.open()) {
-                failure = db.lastError().driverText();
-                const QString detail = db.lastError().databaseText();
-                if (!detail.isEmpty())
-                    failure = detail + QStringLiteral(": ") + failure;
-            } else {
-                const QVariant native = db.driver()->handle();
-                if (native.isValid() && qstrcmp(native.typeName(), "sqlite3*") == 0)
-                    handle = *static_cast<sqlite3 *const *>(native.constData());
-                if (!handle)
-                    failure = QStringLiteral("The database driver gave no engine handle");
-            }
-        }
-        if (!failure.isEmpty())
-            db.close();
-    }
-    if (!failure.isEmpty()) {
-        QSqlDatabase::removeDatabase(qtName);
-        throw DbError(failure + QStringLiteral(" (") + filePath + QLatin1Char(')'));
-    }
+    const QtSqlConnection qt =
+        openQtSqlConnection(QStringLiteral("QSQLITE"), QStringLiteral("libqt6sql6-sqlite"), uri,
+                            QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeout), {"sqlite3*"},
+                            filePath);
+    auto *handle = static_cast<sqlite3 *>(qt.handle);
     // The engine itself falls back to reading when it may not write the file.
     if (readOnlyReason.isEmpty() && sqlite3_db_readonly(handle, "main") == 1)
         readOnlyReason = QStringLiteral("the file cannot be written to");
-    auto session = std::make_unique<SqliteSession>(qtName, handle);
-    session->configure(filePath, busyTimeout);
+    auto session = std::make_unique<SqliteSession>(qt.name, handle);
+    namingDatabase(filePath, [&] { session->configure(busyTimeout); });
     return session;
 }
 

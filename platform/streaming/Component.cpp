@@ -3,8 +3,25 @@
 #include "platform/streaming/ClassRegistry.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace plat {
+
+namespace {
+
+std::atomic<uint64_t> ownershipGeneration{0};
+
+void ownershipChanged()
+{
+    ownershipGeneration.fetch_add(1, std::memory_order_relaxed);
+}
+
+} // namespace
+
+uint64_t Component::OwnershipGeneration()
+{
+    return ownershipGeneration.load(std::memory_order_relaxed);
+}
 
 bool IsValidIdent(const QString &name)
 {
@@ -29,12 +46,16 @@ QString Persistent::ClassName() const
 
 Component::Component(Component *owner) : FOwner(owner)
 {
-    if (FOwner)
+    if (FOwner) {
         FOwner->FComponents.push_back(this);
+        ownershipChanged();
+    }
 }
 
 Component::~Component()
 {
+    if (FOwner || !FComponents.empty())
+        ownershipChanged();
     for (Component *owned : FComponents)
         owned->FOwner = nullptr;
     if (FOwner) {
@@ -58,6 +79,7 @@ void Component::SetOwner(Component *owner)
             FOwner->FComponentsByName.remove(FName.toLower());
     }
     FOwner = owner;
+    ownershipChanged();
     if (FOwner) {
         FOwner->FComponents.push_back(this);
         if (!FName.isEmpty())

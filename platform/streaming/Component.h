@@ -72,6 +72,9 @@ public:
     Component *Components(int index) const { return FComponents.at(static_cast<size_t>(index)); }
     // The owned component of that name (letter case ignored), or none; a hash lookup.
     Component *FindComponent(const QString &name) const;
+    // Changes whenever a component anywhere joins or leaves an owner's list (created, freed or
+    // moved), so that what is kept about an owner's components knows when to look again.
+    static uint64_t OwnershipGeneration();
 
     // True from creation by a reader until Loaded() ran.
     bool IsLoading() const { return FLoading; }

@@ -1,6 +1,7 @@
 #include "report/base/ppComm.h"
 
 #include "platform/streaming/ClassRegistry.h"
+#include "report/base/ppCommUserNames.h"
 
 #include <algorithm>
 
@@ -27,11 +28,16 @@ bool eraseFrom(std::unique_ptr<std::vector<TppCommunicator *>> &list, const TppC
 
 } // namespace
 
-TppCommunicator::TppCommunicator(plat::Component *owner) : plat::Component(owner) {}
+TppCommunicator::TppCommunicator(plat::Component *owner) : plat::Component(owner)
+{
+    // Only now does the owner's list hold a communicator here.
+    ppUserNameGroupsChanged();
+}
 
 TppCommunicator::~TppCommunicator()
 {
     BeforeDestruction();
+    ppUserNameGroupsChanged();
 }
 
 void TppCommunicator::BeforeDestruction()
@@ -39,6 +45,7 @@ void TppCommunicator::BeforeDestruction()
     if (FDestroying)
         return;
     FDestroying = true;
+    ppUserNameGroupsChanged();
     Destroying();
 }
 
@@ -225,28 +232,56 @@ void TppCommunicator::SetUserName(const QString &name)
         const QChar last = name.back();
         if (last >= u'1' && last <= u'9')
             return;
-        for (int64_t n = 1;; ++n) {
-            const QString candidate = name + QString::number(n);
-            TppCommunicator *holder = FindUserObject(candidate);
-            if (!holder || holder == this) {
-                newName = candidate;
-                break;
+        // The first free number: every number below the first worth trying is held by another
+        // object, except this object's own one.
+        const int64_t first = FirstNumberToTry(name);
+        const int64_t own = NumberAfterPrefix(FUserName, name);
+        if (own > 0 && own < first && FUserName.compare(name + QString::number(own), Qt::CaseInsensitive) == 0
+            && IsUserNameFreeFor(this, name + QString::number(own))) {
+            newName = name + QString::number(own);
+        } else {
+            for (int64_t n = first;; ++n) {
+                const QString candidate = name + QString::number(n);
+                if (IsUserNameFreeFor(this, candidate)) {
+                    newName = candidate;
+                    break;
+                }
             }
         }
     }
     if (newName == FUserName)
         return;
+    const QString oldName = FUserName;
     FUserName = newName;
+    ppUserNameChanged(this, oldName, newName);
     SendNotify(this, ppopUserNameChange);
     PropertyChange();
 }
 
 bool TppCommunicator::IsValidUserName(const QString &name)
 {
-    if (!plat::IsValidIdent(name))
-        return false;
-    TppCommunicator *holder = FindUserObject(name);
-    return !holder || holder == this;
+    return plat::IsValidIdent(name) && IsUserNameFreeFor(this, name);
+}
+
+bool TppCommunicator::IsUserNameFreeFor(TppCommunicator *asker, const QString &name)
+{
+    // FindUserObject answers this object first, then the first of the owner's components.
+    if (FUserName.compare(name, Qt::CaseInsensitive) == 0)
+        return this == asker;
+    plat::Component *owner = Owner();
+    if (!owner)
+        return true;
+    const std::vector<TppCommunicator *> &holders = ppOwnerUserNames(owner).Holders(name);
+    if (holders.size() <= 1)
+        return holders.empty() || holders.front() == asker;
+    TppCommunicator *holder = FindUserObject(name); // which comes first decides
+    return !holder || holder == asker;
+}
+
+int64_t TppCommunicator::FirstNumberToTry(const QString &base)
+{
+    plat::Component *owner = Owner();
+    return owner ? ppOwnerUserNames(owner).FirstUnheld(base) : 1;
 }
 
 TppCommunicator *TppCommunicator::FindUserObject(const QString &name)
@@ -307,8 +342,7 @@ QString TppCommunicator::GetUniqueUserName(TppCommunicator *component)
     // letter case), so a name is never handed out twice.
     for (int64_t n = SmallestMissing(used);; ++n) {
         const QString candidate = prefix + QString::number(n);
-        TppCommunicator *holder = component->FindUserObject(candidate);
-        if (!holder || holder == component)
+        if (component->IsUserNameFreeFor(component, candidate))
             return candidate;
     }
 }

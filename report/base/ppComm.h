@@ -120,6 +120,13 @@ public:
     virtual bool IsValidUserName(const QString &name);
     // The object that answers to the user name (letter case ignored), or none.
     virtual TppCommunicator *FindUserObject(const QString &name);
+    // Whether FindUserObject(name) finds none or `asker`, answered from the index of the names
+    // in use (ppCommUserNames.h) instead of a walk; a class that overrides FindUserObject
+    // overrides this too.
+    virtual bool IsUserNameFreeFor(TppCommunicator *asker, const QString &name);
+    // The first number after `base` worth trying for a name FindUserObject does not find: every
+    // smaller one is held by an object it searches (1 when that is not known).
+    virtual int64_t FirstNumberToTry(const QString &base);
     // "<class name without its first three characters><smallest free number>", never a name
     // FindUserObject finds for another object.
     virtual QString GetUniqueUserName(TppCommunicator *component);

@@ -1,6 +1,7 @@
 #include "report/base/ppRelatv.h"
 
 #include "platform/streaming/ClassRegistry.h"
+#include "report/base/ppCommUserNames.h"
 
 #include <algorithm>
 #include <mutex>
@@ -62,6 +63,7 @@ TppRelative *TppRelative::InsertChild(int position, std::unique_ptr<TppRelative>
     TppRelative *raw = child.get();
     raw->FParent = this;
     FChildren.insert(FChildren.begin() + position, std::move(child));
+    ppUserNameGroupsChanged();
     ChildListChanged();
     return raw;
 }
@@ -75,6 +77,7 @@ std::unique_ptr<TppRelative> TppRelative::RemoveChild(TppRelative *child)
     std::unique_ptr<TppRelative> taken = std::move(*found);
     FChildren.erase(found);
     taken->FParent = nullptr;
+    ppUserNameGroupsChanged();
     ChildListChanged();
     return taken;
 }
@@ -163,6 +166,38 @@ TppCommunicator *TppRelative::FindUserObject(const QString &name)
     return TppCommunicator::FindUserObject(name);
 }
 
+bool TppRelative::IsUserNameFreeFor(TppCommunicator *asker, const QString &name)
+{
+    if (FParent)
+        return FParent->IsUserNameFreeFor(asker, name);
+    // The tree is searched first, depth first; then the owner's components.
+    const std::vector<TppCommunicator *> &holders = treeUserNames().Holders(name);
+    if (holders.empty())
+        return TppCommunicator::IsUserNameFreeFor(asker, name);
+    if (holders.size() == 1)
+        return holders.front() == asker;
+    TppCommunicator *holder = FindUserObject(name); // which comes first decides
+    return !holder || holder == asker;
+}
+
+int64_t TppRelative::FirstNumberToTry(const QString &base)
+{
+    if (FParent)
+        return FParent->FirstNumberToTry(base);
+    // A number held in either group is taken.
+    return std::max(treeUserNames().FirstUnheld(base), TppCommunicator::FirstNumberToTry(base));
+}
+
+TppUserNameIndex &TppRelative::treeUserNames()
+{
+    return ppTreeUserNames(this, [this](std::vector<TppCommunicator *> &members) {
+        findInTree(this, [&](TppRelative *r) {
+            members.push_back(r);
+            return false;
+        });
+    });
+}
+
 QString TppRelative::GetUniqueUserName(TppCommunicator *component)
 {
     auto *relative = dynamic_cast<TppRelative *>(component);
@@ -179,8 +214,7 @@ QString TppRelative::GetUniqueUserName(TppCommunicator *component)
     });
     for (int64_t n = SmallestMissing(used);; ++n) {
         const QString candidate = prefix + QString::number(n);
-        TppCommunicator *holder = component->FindUserObject(candidate);
-        if (!holder || holder == component)
+        if (component->IsUserNameFreeFor(component, candidate))
             return candidate;
     }
 }

@@ -11,6 +11,8 @@
 #include <memory>
 #include <vector>
 
+class TppUserNameIndex;
+
 class TppRelative : public TppCommunicator {
 public:
     explicit TppRelative(plat::Component *owner = nullptr);
@@ -58,6 +60,8 @@ public:
     // With a parent, the parent answers; the root searches itself and its descendants, then the
     // owner's components.
     TppCommunicator *FindUserObject(const QString &name) override;
+    bool IsUserNameFreeFor(TppCommunicator *asker, const QString &name) override;
+    int64_t FirstNumberToTry(const QString &base) override;
     // Over every relative of the component's class in the whole tree.
     QString GetUniqueUserName(TppCommunicator *component) override;
 
@@ -75,6 +79,9 @@ protected:
     void FreeChildren();
 
 private:
+    // The names in use in the tree under this root.
+    TppUserNameIndex &treeUserNames();
+
     std::vector<std::unique_ptr<TppRelative>> FChildren;
     int32_t FChildType = 0;
     bool FFreeingChildren = false;

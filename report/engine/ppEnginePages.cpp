@@ -6,6 +6,7 @@
 #include "report/engine/ppDetailBandEngine.h"
 #include "report/engine/ppReport.h"
 #include "report/model/ppBands.h"
+#include "report/model/ppGroup.h"
 #include "report/model/ppStrtch.h"
 #include "report/publish/ppDrwCmdPage.h"
 #include "report/publish/ppForms.h"
@@ -252,9 +253,12 @@ void TppEngine::init()
     FNoDataDialogShown = false;
     FPage->SetPrinterSetup(&FReport.PrinterSetup());
 
+    initGroups();
     sortBands();
-    // Every band takes part in the state cache after the engine, each followed by its components.
+    // Every band takes part in the state cache after the engine and the groups, each followed by
+    // its components.
     std::vector<TppCacheable *> cacheables{this};
+    addGroupCacheables(cacheables);
     for (int i = 0; i < FReport.GetBandCount(); ++i) {
         TppBand *band = FReport.GetBands(i);
         cacheables.push_back(band);
@@ -610,8 +614,12 @@ void TppEngine::generatePage(int32_t pageNo)
     SetAbsolutePageNo(pageNo);
     startPage();
 
-    if (FBandListIndex != phGroupFooter)
+    if (FBandListIndex != phGroupFooter) {
         SyncData();
+        refreshGroupBreakValues();
+    } else {
+        reprintHeadersOverOrphanedFooters();
+    }
     // A page that resumed anywhere before the group footers continues at the group headers.
     if (FBandListIndex <= phDetail) {
         FBandListIndex = phGroupHeader;
@@ -669,8 +677,10 @@ void TppEngine::startPage()
     FPageComplete = false;
     FCurrentColumn = 0;
     FPageBandCount = 1;
-    if (hasState(esFirstPass) && GetAbsolutePageCount() < pageNo)
+    if (hasState(esFirstPass) && GetAbsolutePageCount() < pageNo) {
         SetAbsolutePageCount(pageNo);
+        updateGroupPageRanges();
+    }
 
     FPage->FreeDrawCommands();
     FPage->SetNewJob(false);
@@ -683,6 +693,8 @@ void TppEngine::startPage()
         band->SetDrawPage(FDrawPage);
         band->PageStart();
     }
+    // Variables calculating or resetting at a page start hear it from the report.
+    FReport.SendEventNotify(&FReport, ppev::StartPage);
     // A one-column report starts its only column with the page.
     reportEvent(FReport.OnStartColumn, ppev::StartColumn);
 
@@ -759,6 +771,7 @@ bool TppEngine::generateBands(int listIndex, int fromIndex)
         FSpaceUsed = std::max(FSpaceUsed, FPrintPosRect.Bottom);
         if (band->GetOutOfSpace()) {
             outOfSpace = true;
+            applyGroupSpaceRules(band);
         } else {
             if (FAllDataTraversed && band == FLastBand)
                 FLastBandGenerated = true;
@@ -1002,6 +1015,8 @@ void TppEngine::stampPage()
     FPage->SetLanguageIndex(int32_t(FReport.GetLanguage()));
     FPage->SetLastPage(isLastPage());
     FPage->SetPassSetting(FReport.GetPassSetting());
+    if (FControlGroup)
+        FPage->SetControlGroupBreakNo(FControlGroup->GetBreakNo());
     FPage->SetPageNo(GetPageNo());
     FPage->SetPageCount(GetPageCount());
     FPage->SetPrintDateTime(ppDateTimeToDouble(FPrintDateTime));
@@ -1082,6 +1097,9 @@ void TppEngine::TraverseData()
         // Footers and summaries show the last record.
         if (FMasterDataPipeline)
             FMasterDataPipeline->Prior();
+    } else if (FPrintCondition & pppcEndOfGroup) {
+        // The group footers show the group's last record.
+        stepBackAfterGroupBreak();
     } else {
         FCalcsOutOfSync = true;
     }
@@ -1099,6 +1117,7 @@ void TppEngine::nextRecord()
     } else if (FMasterDataPipeline) {
         FMasterDataPipeline->Next();
     }
+    checkForGroupBreaks();
 }
 
 void TppEngine::SyncData()
@@ -1111,7 +1130,9 @@ void TppEngine::SyncData()
         if (!FAllDataTraversed)
             FPrintCondition &= ~TppPrintConditions(pppcEndOfGroup);
         FPrintCondition |= pppcStartOfGroup | pppcOnTraversal;
+        refreshGroupBreakValues();
     } else if (FCalcsOutOfSync) {
+        // The record has not moved since its break test read the groups' values.
         FCalcsOutOfSync = false;
         runCalculations();
     }

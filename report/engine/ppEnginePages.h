@@ -32,6 +32,7 @@ class TppCacheManager;
 class TppCustomBand;
 class TppCustomReport;
 class TppDataPipeline;
+class TppGroup;
 
 // A pipeline's position as the state cache keeps it.
 struct TppDataPipelineSaveRec {
@@ -75,8 +76,8 @@ public:
     int32_t GetBandListIndex() const { return FBandListIndex; }
     const std::vector<TppCustomBand *> &BandList(int index) const { return FBandLists.at(size_t(index)); }
     // Page number and count within the page set (the absolute ones without a controlling group).
-    int32_t GetPageNo() const override { return GetAbsolutePageNo(); }
-    int32_t GetPageCount() const override { return GetAbsolutePageCount(); }
+    int32_t GetPageNo() const override;
+    int32_t GetPageCount() const override;
 
     // What texts read of the run while this engine generates.
     const TppGenerationInfo *GenerationInfo() const { return this; }
@@ -105,6 +106,18 @@ public:
     void AnnounceEvent(int eventID) override;
     void ProcessMessages() override;
 
+    // Groups (ppEngineGroups.cpp).
+    bool GetTitlePrinting() const override { return hasState(esPrintingTitle); }
+    bool GetTwoPass() const override;
+    TppCommunicator *AsCommunicator() override { return this; }
+    void SetAdvanceRecord() override { FAdvanceRecord = true; }
+    TppGroup *GetControlGroup() const { return FControlGroup; }
+    TppGroup *GetControlKeepTogether() const override { return FControlKeepTogether; }
+    TppGroup *GetControlGroupOrphans() const override { return FControlGroupOrphans; }
+    void GetCacheables(std::vector<TppCacheable *> &list) override;
+    void RestorePipelineState() override;
+    void RewritePageState() override;
+
     // The state cache record of the engine.
     void SaveToCache(int32_t aPageNo) override;
     void RestoreFromCache(int32_t aPageNo) override;
@@ -115,6 +128,7 @@ private:
     int32_t GetCurrentColumn() const override { return FCurrentColumn + 1; }
     QDateTime GetPrintDateTime() const override { return FPrintDateTime; }
     QString GetSearchDescription() const override { return {}; }
+    TppEngineHost *GetEngineHost() const override { return const_cast<TppEngine *>(this); }
 
     void generate();
     void processMessagesNow();
@@ -210,4 +224,23 @@ public:
     // Consecutive pages that place nothing still to print (a band that can never fit) stop
     // generation with "Band height cannot exceed page height." once this many are reached.
     static constexpr int32_t MaxEmptyPages = 3;
+
+private:
+    // Groups (ppEngineGroups.cpp).
+    void initGroups();
+    void addGroupCacheables(std::vector<TppCacheable *> &cacheables) const;
+    // After a record move: value breaks, and every inner group of a broken group breaks too.
+    void checkForGroupBreaks();
+    void refreshGroupBreakValues();
+    void stepBackAfterGroupBreak();
+    // A band ran out of space: keep-together and orphan control may move their group.
+    void applyGroupSpaceRules(const TppCustomBand *band);
+    // The first pass opened a new page: groups that number their pages learn their range.
+    void updateGroupPageRanges();
+    // A page that starts with group footers shows their groups' headers above them.
+    void reprintHeadersOverOrphanedFooters();
+    bool titleOnOwnPage() const;
+    TppGroup *FControlGroup = nullptr;
+    TppGroup *FControlKeepTogether = nullptr;
+    TppGroup *FControlGroupOrphans = nullptr;
 };

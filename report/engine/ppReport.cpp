@@ -37,6 +37,8 @@ void TppCustomReport::Destroying()
     if (FDataPipeline)
         FDataPipeline->RemoveEventNotify(this);
     FDataPipeline = nullptr;
+    // Groups take their own bands with them.
+    FGroups.Clear();
     // Bands go last to first in band order; each frees its components.
     while (!FBands.empty())
         RemoveBand(FBands.back()).reset();
@@ -478,6 +480,19 @@ TppCommunicator *TppCustomReport::FindUserObject(const QString &name)
         }
     }
     return nullptr;
+}
+
+// The report's own search decides, with no index: its components are few next to the
+// objects of a form, and its rules for the owner's components are its own.
+bool TppCustomReport::IsUserNameFreeFor(TppCommunicator *asker, const QString &name)
+{
+    TppCommunicator *holder = FindUserObject(name);
+    return !holder || holder == asker;
+}
+
+int64_t TppCustomReport::FirstNumberToTry(const QString &)
+{
+    return 1;
 }
 
 QString TppCustomReport::GetUniqueUserName(TppCommunicator *component)

@@ -11,6 +11,7 @@
 #include "report/engine/ppEngine.h"
 #include "report/engine/ppProd.h"
 #include "report/model/ppBandsTypes.h"
+#include "report/model/ppGroup.h"
 #include "report/model/ppReportHost.h"
 #include "report/base/ppLanguageTypes.h"
 #include "report/base/ppPrintrSetup.h"
@@ -145,6 +146,12 @@ public:
     const TppPrinterMetrics *printerFor(TppUnitType units) const override;
 
     TppRelative *AsRelative() override { return this; }
+    // Groups, outermost first (AddGroup appends the innermost).
+    TppGroupList *Groups() override { return &FGroups; }
+    const TppGroupList *Groups() const override { return &FGroups; }
+    TppGroup *AddGroup(std::unique_ptr<TppGroup> group) { return FGroups.Add(std::move(group)); }
+    int GetGroupCount() const { return FGroups.GetGroupCount(); }
+    TppGroup *GetGroup(int index) const { return FGroups.GetGroup(index); }
     bool GetPrinting() const override { return TppProducer::GetPrinting(); }
     // Outside generation; the engine restarts too unless a definition is read or a run is in
     // progress.
@@ -176,6 +183,8 @@ public:
 
     // Names: itself, then each band and its components in band order.
     TppCommunicator *FindUserObject(const QString &name) override;
+    bool IsUserNameFreeFor(TppCommunicator *asker, const QString &name) override;
+    int64_t FirstNumberToTry(const QString &base) override;
     QString GetUniqueUserName(TppCommunicator *component) override;
 
     TppRelative *InsertChild(int position, std::unique_ptr<TppRelative> child) override;
@@ -219,6 +228,7 @@ private:
     std::vector<TppBandType> FDefaultBands{btHeader, btDetail, btFooter};
     TppPrinterSetup FPrinterSetup{this};
     std::unique_ptr<TppCustomEngine> FEngine;
+    TppGroupList FGroups{*this};
 };
 
 // Checks that bands exist before generation.

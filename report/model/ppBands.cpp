@@ -5,6 +5,8 @@
 #include "report/model/ppReportHost.h"
 #include "report/model/ppBandEngine.h"
 #include "report/model/ppEngineHost.h"
+#include "report/model/ppGroup.h"
+#include "report/publish/ppDrwCmdPage.h"
 #include "report/model/ppClass.h"
 #include "report/model/ppClassStream.h"
 #include "report/base/ppLanguage.h"
@@ -400,6 +402,7 @@ struct BandRecord {
     uint8_t PartialGeneration;
     uint8_t PrintPositionBreak;
     uint8_t PrintingSection;
+    uint8_t KindFlags;
 };
 } // namespace
 
@@ -420,6 +423,7 @@ void TppCustomBand::SaveToCache(int32_t aPageNo)
     record.PartialGeneration = FPartialGeneration;
     record.PrintPositionBreak = FPrintPositionBreak;
     record.PrintingSection = FPrintingSection;
+    record.KindFlags = GetCacheFlags();
     WriteRecordToCache(aPageNo, &record);
 }
 
@@ -438,6 +442,7 @@ void TppCustomBand::RestoreFromCache(int32_t aPageNo)
     FPartialGeneration = record.PartialGeneration;
     FPrintPositionBreak = record.PrintPositionBreak;
     FPrintingSection = record.PrintingSection;
+    SetCacheFlags(record.KindFlags);
 }
 
 void TppCustomBand::SetBandEngine(std::unique_ptr<TppBandEngine> engine)
@@ -881,9 +886,88 @@ TppGroupHeaderBand::TppGroupHeaderBand(plat::Component *owner) : TppGroupBand(ow
 
 QString TppGroupBand::GroupDescription() const
 {
-    // Until groups have break fields, no band has an alias or break name to show: the text for
-    // a break without a name follows the number.
-    return ppLoadStr(GetCaptionIndex()) + QStringLiteral("[%1]: ").arg(GetGroupNo()) + ppLoadStr(301);
+    QString what = FGroup ? FGroup->GetBreakAlias() : QString();
+    if (what.isEmpty())
+        what = ppLoadStr(FGroup && FGroup->GetBreakType() == btCustomField ? 300 : 301);
+    return ppLoadStr(GetCaptionIndex()) + QStringLiteral("[%1]: ").arg(GetGroupNo()) + what;
+}
+
+TppPrintConditions TppGroupHeaderBand::GetPrintCondition() const
+{
+    TppPrintConditions condition = pppcStartOfGroup;
+    const TppGroup *group = GetGroup();
+    if (group && group->GetReprintOnSubsequentPage())
+        condition |= pppcStartOfPage;
+    if (group && group->GetReprintOnSubsequentColumn() && GetReport() && GetReport()->GetColumns() > 1)
+        condition |= pppcStartOfColumn;
+    return condition;
+}
+
+TppBand *TppGroupHeaderBand::pageBand(TppBandType type) const
+{
+    TppRelative *report = GetReport() ? GetReport()->AsRelative() : nullptr;
+    for (int i = 0; report && i < report->GetChildCount(); ++i)
+        if (auto *band = dynamic_cast<TppBand *>(report->GetChildForIndex(i)); band && band->GetBandType() == type)
+            return band;
+    return nullptr;
+}
+
+void TppGroupHeaderBand::Init()
+{
+    TppGroupBand::Init();
+    const TppGroup *group = GetGroup();
+    const TppEngineHost *engine = group ? group->GetEngine() : nullptr;
+    FAlreadyPageBreak = !(engine && engine->GetPageStarted());
+    FAlreadyColumnBreak = true;
+    SetGeneration(true);
+    SetSaveGeneration(true);
+    const TppBand *header = pageBand(btHeader), *footer = pageBand(btFooter), *style = pageBand(btPageStyle);
+    FPageHeaderVisible = !header || header->GetVisible();
+    FPageFooterVisible = !footer || footer->GetVisible();
+    FPageStyleVisible = !style || style->GetVisible();
+}
+
+void TppGroupHeaderBand::PageStart()
+{
+    TppGroupBand::PageStart();
+    const TppGroup *group = GetGroup();
+    TppEngineHost *engine = group ? group->GetEngine() : nullptr;
+    if (!engine)
+        return;
+    if (TppPage *page = engine->GetPage())
+        page->SetNewJob(false);
+    if (!GetGeneration() || !group->GetNewPage() || !group->GetStartOnOddPage())
+        return;
+    const bool odd = engine->GetAbsolutePageNo() % 2 == 1;
+    const std::pair<TppBandType, bool> bands[] = {
+        {btHeader, FPageHeaderVisible}, {btFooter, FPageFooterVisible}, {btPageStyle, FPageStyleVisible}};
+    for (const auto &[type, visible] : bands)
+        if (TppBand *band = pageBand(type))
+            band->SetVisible(odd ? visible : false);
+}
+
+uint8_t TppGroupHeaderBand::GetCacheFlags() const
+{
+    return uint8_t(TppGroupBand::GetCacheFlags() | (FAlreadyColumnBreak ? 2 : 0) | (FAlreadyPageBreak ? 4 : 0)
+                   | (FPageFooterVisible ? 8 : 0) | (FPageHeaderVisible ? 16 : 0) | (FPageStyleVisible ? 32 : 0));
+}
+
+void TppGroupHeaderBand::SetCacheFlags(uint8_t flags)
+{
+    TppGroupBand::SetCacheFlags(flags);
+    FAlreadyColumnBreak = flags & 2;
+    FAlreadyPageBreak = flags & 4;
+    FPageFooterVisible = flags & 8;
+    FPageHeaderVisible = flags & 16;
+    FPageStyleVisible = flags & 32;
+}
+
+void TppGroupFooterBand::SetHideWhenOneDetail(bool value)
+{
+    if (value == FHideWhenOneDetail)
+        return;
+    FHideWhenOneDetail = value;
+    Changed();
 }
 
 QString TppGroupHeaderBand::GetDescription() const

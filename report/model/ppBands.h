@@ -316,6 +316,9 @@ protected:
     void DrawCommandCreated(TppCommunicator *drawCommand) override { FDrawCommands.push_back(drawCommand); }
     // Backgrounds are owned by the classes that publish them and report here on change.
     void WatchBackground(TppBandBackgroundSettings &background);
+    // Flags of a band kind kept with its resume state in the state cache.
+    virtual uint8_t GetCacheFlags() const { return 0; }
+    virtual void SetCacheFlags(uint8_t flags) { (void)flags; }
 
 private:
     bool FAllObjectsPrinted = false;
@@ -587,25 +590,63 @@ public:
     bool IsColumnar() const override { return true; }
     TppBandBackgroundSettings &Background() { return FBackground; }
 
+    // The band has a group occurrence to print (a break was forced, or the run started).
+    bool GetGeneration() const { return FGeneration; }
+    void SetGeneration(bool value) { FGeneration = value; }
+    // Scratch for the engine while it reprints headers over an orphaned footer.
+    bool GetSaveGeneration() const { return FSaveGeneration; }
+    void SetSaveGeneration(bool value) { FSaveGeneration = value; }
+
 protected:
     // The description string, "[", the group number, "]: " and what names the group's break.
     QString GroupDescription() const;
     int32_t BandGroupNo() const override { return GetGroupNo(); }
     const TppBandBackgroundSettings *BackgroundFor(int32_t) const override { return &FBackground; }
+    uint8_t GetCacheFlags() const override { return FGeneration ? 1 : 0; }
+    void SetCacheFlags(uint8_t flags) override { FGeneration = flags & 1; }
 
 private:
     TppGroup *FGroup = nullptr;
     int32_t FGroupNo = -1;
     TppBandBackgroundSettings FBackground;
+    bool FGeneration = false;
+    bool FSaveGeneration = false;
 };
 
 class TppGroupHeaderBand : public TppGroupBand {
 public:
     explicit TppGroupHeaderBand(plat::Component *owner = nullptr);
     QString GetRank() const override { return RankField(4) + RankField(GetGroupNo()); }
-    // The start of its group; the reprint conditions of a group come with the group.
-    TppPrintConditions GetPrintCondition() const override { return pppcStartOfGroup; }
+    // The start of its group, and the start of a page (column) when the group reprints its
+    // header there.
+    TppPrintConditions GetPrintCondition() const override;
     QString GetDescription() const override;
+
+    // Per run: the first group prints without a break of its own; the page bands' visibility is
+    // remembered for the filler pages of StartOnOddPage.
+    void Init() override;
+    // Clears the page's new-job mark; a group due on an even page makes that page a filler page
+    // without page header, footer and page style.
+    void PageStart() override;
+
+    // The page (column) break the header asked for has happened.
+    bool GetAlreadyPageBreak() const { return FAlreadyPageBreak; }
+    void SetAlreadyPageBreak(bool value) { FAlreadyPageBreak = value; }
+    bool GetAlreadyColumnBreak() const { return FAlreadyColumnBreak; }
+    void SetAlreadyColumnBreak(bool value) { FAlreadyColumnBreak = value; }
+
+protected:
+    uint8_t GetCacheFlags() const override;
+    void SetCacheFlags(uint8_t flags) override;
+
+private:
+    TppBand *pageBand(TppBandType type) const;
+
+    bool FAlreadyColumnBreak = false;
+    bool FAlreadyPageBreak = false;
+    bool FPageFooterVisible = true;
+    bool FPageHeaderVisible = true;
+    bool FPageStyleVisible = true;
 };
 
 class TppGroupFooterBand : public TppGroupBand {
@@ -614,6 +655,12 @@ public:
     QString GetRank() const override { return RankField(6) + RankField(99999998 - int64_t(GetGroupNo())); }
     TppPrintConditions GetPrintCondition() const override { return pppcEndOfGroup; }
     QString GetDescription() const override;
+    // The footer of a group with a single detail is left out.
+    bool GetHideWhenOneDetail() const { return FHideWhenOneDetail; }
+    void SetHideWhenOneDetail(bool value);
+
+private:
+    bool FHideWhenOneDetail = false;
 };
 
 // A new band of the kind (owned by the caller), or none for btNotKnown.

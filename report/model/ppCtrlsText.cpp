@@ -3,11 +3,14 @@
 #include "platform/graphics/Screen.h"
 #include "platform/graphics/TextMeasure.h"
 #include "report/model/ppBands.h"
+#include "report/model/ppGroup.h"
 #include "report/model/ppReportHost.h"
 #include "report/model/ppDisplayFormat.h"
 #include "report/model/ppPlainText.h"
 
+#include <QVarLengthArray>
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 // --- run information and clock ---
@@ -404,15 +407,26 @@ void TppCustomText::SaveToCache(int32_t aPageNo)
     if (FCachedPriorValues.empty() || FCachedPriorValues.back() != FPriorValue)
         FCachedPriorValues.push_back(FPriorValue);
     rec.PriorValueIndex = int32_t(FCachedPriorValues.size()) - 1;
-    WriteRecordToCache(aPageNo, &rec);
+    QVarLengthArray<char, 256> record(GetCacheRecordSize(), 0);
+    std::memcpy(record.data(), &rec, sizeof rec);
+    SaveCacheExtra(aPageNo, record.data() + sizeof rec);
+    WriteRecordToCache(aPageNo, record.data());
+}
+
+int32_t TppCustomText::TextCacheRecordSize()
+{
+    return int32_t(sizeof(TextSaveRec));
 }
 
 void TppCustomText::RestoreFromCache(int32_t aPageNo)
 {
+    QVarLengthArray<char, 256> record(GetCacheRecordSize(), 0);
+    ReadRecordFromCache(aPageNo, record.data());
     TextSaveRec rec{};
-    ReadRecordFromCache(aPageNo, &rec);
+    std::memcpy(&rec, record.data(), sizeof rec);
     if (!RestoreBaseState(rec.Base))
         return;
+    RestoreCacheExtra(aPageNo, record.data() + sizeof rec);
     FAlreadyPrinted = rec.AlreadyPrinted;
     FPriorValueSame = rec.PriorValueSame;
     FValueRecorded = rec.ValueRecorded;
@@ -432,7 +446,10 @@ void TppCustomText::FreeCache(int32_t aPageNo)
     }
     TextSaveRec rec{};
     rec.PriorValueIndex = -1;
-    ReadRecordFromCache(aPageNo - 1, &rec);
+    QVarLengthArray<char, 256> record(GetCacheRecordSize(), 0);
+    std::memcpy(record.data(), &rec, sizeof rec);
+    ReadRecordFromCache(aPageNo - 1, record.data());
+    std::memcpy(&rec, record.data(), sizeof rec);
     if (rec.Base.Cached && rec.PriorValueIndex >= 0 && size_t(rec.PriorValueIndex) < FCachedPriorValues.size())
         FCachedPriorValues.resize(size_t(rec.PriorValueIndex) + 1);
 }
@@ -753,6 +770,38 @@ void TppDBText::EventNotify(TppCommunicator *sender, int eventID, TppParameterLi
     TppCustomText::EventNotify(sender, eventID, params);
     if (eventID == ppev::EngineCompute)
         Compute();
+    // The reset group's footer printed: the value starts again.
+    if (eventID == ppev::GroupAfterBreak && FResetGroup && sender == FResetGroup)
+        Clear();
+}
+
+void TppDBText::SetResetGroup(TppGroup *group)
+{
+    if (group == FResetGroup)
+        return;
+    if (FResetGroup)
+        FResetGroup->RemoveEventNotify(this);
+    FResetGroup = group;
+    if (group) {
+        AddEvent(ppev::GroupAfterBreak);
+        group->AddEventNotify(this);
+    }
+    PropertyChange();
+}
+
+void TppDBText::Notify(TppCommunicator *sender, TppOperationType operation)
+{
+    if (operation == ppopRemove && FResetGroup && sender == FResetGroup)
+        FResetGroup = nullptr;
+    TppCustomText::Notify(sender, operation);
+}
+
+void TppDBText::Destroying()
+{
+    if (FResetGroup)
+        FResetGroup->RemoveEventNotify(this);
+    FResetGroup = nullptr;
+    TppCustomText::Destroying();
 }
 
 void TppDBText::PropertiesToDrawCommand(TppTextDrawData &data)

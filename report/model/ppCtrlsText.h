@@ -25,6 +25,8 @@
 #include <vector>
 
 class TppCustomText;
+class TppEngineHost;
+class TppGroup;
 
 // SEAM: what a text reads from the run that prints its report. The engine provides it while it
 // generates pages; until a report has one, texts print as outside a run (page 1 of 1, the clock's
@@ -46,6 +48,8 @@ public:
     // How many band instances the report has generated so far (the one generating included):
     // the data export puts the texts of one band instance on one line by this number.
     virtual int32_t GetReportBandCount() const = 0;
+    // The engine generating the report (calculations listen to it); none outside an engine.
+    virtual TppEngineHost *GetEngineHost() const { return nullptr; }
 };
 using TppGenerationInfoProvider = std::function<const TppGenerationInfo *(const TppReportHost *report)>;
 void ppSetGenerationInfoProvider(TppGenerationInfoProvider provider);
@@ -91,6 +95,8 @@ struct TppTextDrawData {
     bool ComponentSave = false;
     int32_t ComponentSaveNo = 0;
     int32_t SaveLength = 0;
+    // Set for calculated components: their command listens for look-ahead totals.
+    bool IsCalc = false;
 };
 
 class TppCustomText : public TppCustomComponent, public TppDrawTextComponent {
@@ -218,6 +224,12 @@ public:
     TFormatEvent OnFormat;
 
 protected:
+    // A descendant that keeps more per-page state appends it to the text's record: its
+    // constructor sets the record size to TextCacheRecordSize() plus its own, and these write
+    // and read the bytes after the text's part.
+    static int32_t TextCacheRecordSize();
+    virtual void SaveCacheExtra(int32_t aPageNo, char *extra) { (void)aPageNo, (void)extra; }
+    virtual void RestoreCacheExtra(int32_t aPageNo, const char *extra) { (void)aPageNo, (void)extra; }
     // The class's default, set by constructors without fitting the box (a new text keeps its
     // default size).
     void InitAutoSize(bool value) { FAutoSize = value; }
@@ -315,13 +327,22 @@ public:
     bool HasData() const;
     QString GetTheText() override;
     // The repeated-value bookkeeping with the current value (the engine's compute event).
-    void Compute();
+    virtual void Compute();
     void PropertiesToDrawCommand(TppTextDrawData &data) override;
 
     void EventNotify(TppCommunicator *sender, int eventID, TppParameterList *params) override;
+    void Notify(TppCommunicator *sender, TppOperationType operation) override;
     void Init() override;
 
+    // The group whose break (after its footer printed) starts the value again; none.
+    TppGroup *GetResetGroup() const { return FResetGroup; }
+    void SetResetGroup(TppGroup *group);
+
+protected:
+    void Destroying() override;
+
 private:
+    TppGroup *FResetGroup = nullptr;
     bool FBlankWhenZero = false;
     QVariant FFieldDataValue;
     TppDataType FFieldDataType = dtNotKnown;

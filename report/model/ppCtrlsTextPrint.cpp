@@ -8,7 +8,9 @@ std::unique_ptr<TppDrawCommand> TppCustomText::CreateDrawCommand()
     TppTextDrawData data;
     PropertiesToDrawCommand(data);
     std::unique_ptr<TppDrawText> text;
-    if (data.IsVar) {
+    if (data.IsCalc) {
+        text = std::make_unique<TppDrawVariable>();
+    } else if (data.IsVar) {
         auto var = std::make_unique<TppDrawVar>();
         var->SetVarType(TppVarType(data.VarType));
         text = std::move(var);

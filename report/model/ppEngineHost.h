@@ -7,8 +7,11 @@
 #include "report/model/ppBandsTypes.h"
 
 #include <cstdint>
+#include <vector>
 
+class TppCacheable;
 class TppCommunicator;
+class TppGroup;
 class TppPage;
 
 class TppEngineHost {
@@ -35,8 +38,11 @@ public:
     virtual int32_t GetAbsolutePageNo() const = 0;
     virtual int32_t GetAbsolutePageCount() const = 0;
     virtual bool GetSecondPass() const = 0;
+    // The report runs in two passes (totals can be known before their period ends).
+    virtual bool GetTwoPass() const = 0;
     virtual bool GetLastBandGenerated() const = 0;
     virtual bool GetSummaryPrinting() const = 0;
+    virtual bool GetTitlePrinting() const = 0;
     // Something other than page-start bands (headers, title, column headers) has printed.
     virtual bool GetPageStarted() const = 0;
 
@@ -56,4 +62,21 @@ public:
     virtual void AnnounceEvent(int eventID) = 0;
     // Keeps the windows responsive between components and bands.
     virtual void ProcessMessages() = 0;
+
+    // Groups. The engine as sender of its numbered events (compute, first page, end of data).
+    virtual TppCommunicator *AsCommunicator() = 0;
+    // A group footer closed a group: the next band that shows data moves to the next record.
+    virtual void SetAdvanceRecord() = 0;
+    // The group kept together on a page and the group whose headers and footers must not be
+    // orphaned; none when no group asks for it.
+    virtual TppGroup *GetControlKeepTogether() const = 0;
+    virtual TppGroup *GetControlGroupOrphans() const = 0;
+    // Every object whose state the state cache keeps, in cache order (a group's snapshot writes
+    // them all).
+    virtual void GetCacheables(std::vector<TppCacheable *> &list) = 0;
+    // Puts the pipelines back where the last state read from a cache left them.
+    virtual void RestorePipelineState() = 0;
+    // The state of the current page was written again (a calculation at the page's end belongs
+    // to it).
+    virtual void RewritePageState() = 0;
 };

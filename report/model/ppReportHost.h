@@ -10,6 +10,7 @@
 #include <cstdint>
 
 class TppDataPipeline;
+class TppGroupList;
 class TppPrinterMetrics;
 class TppPrinterSetup;
 class TppRelative;
@@ -28,6 +29,10 @@ public:
     // Outside a run: the pages generated so far are forgotten, so the next request generates
     // afresh. Every change of layout, data or settings calls it.
     virtual void Reset() = 0;
+
+    // The report's groups, outermost first.
+    virtual TppGroupList *Groups() = 0;
+    virtual const TppGroupList *Groups() const = 0;
 
     // The pipeline whose records drive the detail band.
     virtual TppDataPipeline *GetDataPipeline() const = 0;

@@ -103,6 +103,11 @@ QString FvDbFixture::databasePath() const
     return programDir() + QStringLiteral("Databases/fvLang.mdb");
 }
 
+QString FvDbFixture::named(const QString &message) const
+{
+    return message + QStringLiteral(" (") + databasePath() + QLatin1Char(')');
+}
+
 void FvDbFixture::addLanguage(const QString &language, const QString &extension,
                               const std::vector<std::pair<int32_t, QString>> &strings,
                               const std::vector<QString> &tables)

@@ -59,6 +59,8 @@ public:
     QString programDir() const;
     // <programDir>Databases/fvLang.mdb, or the server setting of the fixture's schema.
     QString databasePath() const;
+    // An engine's message as a statement on this database reports it: the database named after it.
+    QString named(const QString &message) const;
     Engine engine() const { return m_engine; }
 
     // Both engines, for INSTANTIATE_TEST_SUITE_P; and a test name suffix for each.

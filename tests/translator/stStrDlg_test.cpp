@@ -17,6 +17,8 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <functional>
+
 using Kind = fvtest::RecordingDialogs::Kind;
 
 TEST_F(TranslatorWindowTest, OpensOnTheDatabaseAndShowsThePrintStrings)
@@ -139,6 +141,31 @@ TEST_F(TranslatorWindowTest, EmptyLanguageShowsAnEmptyGridAndTheFirstEnglishStri
     EXPECT_TRUE(w->dbeTranslationString->isReadOnly());
 }
 
+namespace {
+
+// After a start-up without a database: the controls on it are disabled and the context menu
+// holds "Show Error" and "Close" only; answers those entries (none when that is not so).
+QList<QAction *> onlyTheErrorAndClosing(TstStringTranslatorDialog &window)
+{
+    EXPECT_FALSE(window.tbcStringSet->isEnabled());
+    EXPECT_FALSE(window.dbeTranslationString->isEnabled());
+    if (!window.FPopupMenu) {
+        ADD_FAILURE() << "no context menu";
+        return {};
+    }
+    const QList<QAction *> entries = window.FPopupMenu->actions();
+    const QStringList texts = [&] {
+        QStringList all;
+        for (const QAction *entry : entries)
+            all << entry->text();
+        return all;
+    }();
+    EXPECT_EQ(texts, (QStringList{"Show Error", "Close"}));
+    return texts == QStringList{"Show Error", "Close"} ? entries : QList<QAction *>{};
+}
+
+} // namespace
+
 TEST(TranslatorStartUp, MissingDatabaseShowsTheErrorAndAnEmptyWindow)
 {
     fvtest::RecordingDialogs boxes;
@@ -155,13 +182,8 @@ TEST(TranslatorStartUp, MissingDatabaseShowsTheErrorAndAnEmptyWindow)
         EXPECT_TRUE(window.isVisible());
         // Only what can work is offered: the controls on the database are disabled, and the
         // context menu shows the error again or closes.
-        EXPECT_FALSE(window.tbcStringSet->isEnabled());
-        EXPECT_FALSE(window.dbeTranslationString->isEnabled());
-        ASSERT_NE(window.FPopupMenu, nullptr);
-        const QList<QAction *> entries = window.FPopupMenu->actions();
+        const QList<QAction *> entries = onlyTheErrorAndClosing(window);
         ASSERT_EQ(entries.size(), 2);
-        EXPECT_EQ(entries[0]->text(), "Show Error");
-        EXPECT_EQ(entries[1]->text(), "Close");
         entries[0]->trigger();
         ASSERT_EQ(boxes.texts(Kind::Error).size(), 2);
         EXPECT_EQ(boxes.texts(Kind::Error).at(1), errors[0]);
@@ -173,19 +195,48 @@ TEST(TranslatorStartUp, MissingDatabaseShowsTheErrorAndAnEmptyWindow)
     EXPECT_FALSE(QDir(dir.path()).exists("Databases"));
 }
 
+// A file that is no string database fails the start-up like a missing one: the message names
+// the file, and only showing the error again and closing are offered.
 TEST(TranslatorStartUp, BrokenDatabaseFileShowsTheDatabaseMessage)
 {
-    fvtest::RecordingDialogs boxes;
-    QTemporaryDir dir;
-    QDir(dir.path()).mkpath("Databases");
-    QFile file(dir.filePath("Databases/fvLang.mdb"));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("this is not a database, just some text long enough to have a header\n");
-    file.close();
-    TstStringTranslatorDialog window(dir.path());
-    const QStringList errors = boxes.texts(Kind::Error);
-    ASSERT_EQ(errors.size(), 1);
-    EXPECT_TRUE(errors[0].contains("not a database")) << errors[0].toStdString();
+    struct Case {
+        const char *what;
+        std::function<void(const QString &path)> make;
+        const char *message;
+    };
+    const Case cases[] = {
+        {"no database at all",
+         [](const QString &path) {
+             QFile file(path);
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+             file.write("this is not a database, just some text long enough to have a header\n");
+         },
+         "file is not a database"},
+        {"a database without the string tables",
+         [](const QString &path) {
+             plat::db::Connection creator;
+             creator.open(path, plat::db::Connection::OpenMode::CreateNew);
+             creator.exec(QStringLiteral("CREATE TABLE t (x INTEGER)"));
+         },
+         "no such table"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        fvtest::RecordingDialogs boxes;
+        QTemporaryDir dir;
+        QDir(dir.path()).mkpath("Databases");
+        const QString path = dir.filePath("Databases/fvLang.mdb");
+        c.make(path);
+        TstStringTranslatorDialog window(dir.path());
+        window.show();
+        QApplication::processEvents();
+        const QStringList errors = boxes.texts(Kind::Error);
+        ASSERT_EQ(errors.size(), 1);
+        EXPECT_TRUE(errors[0].contains(c.message)) << errors[0].toStdString();
+        EXPECT_TRUE(errors[0].contains(path)) << errors[0].toStdString();
+        onlyTheErrorAndClosing(window);
+        EXPECT_FALSE(window.ADOConnection1->isOpen()); // nothing is left to half work on
+    }
 }
 
 // Narrowing the window moves the navigators, the IDNo text and "Tips" with the right edge;

@@ -51,7 +51,8 @@ void openDatabase(plat::db::Connection &connection, const QString &database)
     try {
         connection.open(database);
     } catch (const plat::db::DbError &error) {
-        throw plat::db::DbError(QStringLiteral("cannot open the string database %1: %2").arg(database, error.message()),
+        // The engine's message names the database already.
+        throw plat::db::DbError(QStringLiteral("cannot open the string database: %1").arg(error.message()),
                                 error.code());
     }
 }

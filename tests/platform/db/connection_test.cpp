@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace plat::db;
 
 TEST(Connection, MissingFileFailsWithTheEngineMessageAndCreatesNothing)
@@ -179,3 +181,51 @@ TEST(Connection, TextOrderIgnoresLetterCaseBeyondAscii)
         EXPECT_EQ(result, c.expected) << c.a << " vs " << c.b;
     }
 }
+
+// Whatever a statement fails on, the message ends by naming the database it ran on, on both
+// engines and through every way a statement is sent: a translator with several string
+// databases must know which one is locked, damaged or missing a table.
+class ConnectionErrorTest : public ::testing::TestWithParam<FvDbFixture::Engine>
+{
+};
+
+TEST_P(ConnectionErrorTest, StatementErrorsNameTheDatabase)
+{
+    FV_REQUIRE_ENGINE(GetParam());
+    FvDbFixture db(GetParam());
+    db.addLanguage(QStringLiteral("lgEnglish"), QStringLiteral("eng"), {{1, QStringLiteral("Close")}});
+    Connection connection;
+    connection.open(db.databasePath());
+    const QString tooLong(151, QLatin1Char('x'));
+    struct Case {
+        const char *what;
+        std::function<void()> run;
+        QString message;
+    };
+    const Case cases[] = {
+        {"select", [&] { connection.select(QStringLiteral("SELECT * FROM \"fvNothing\"")); },
+         QStringLiteral("no such table: fvNothing")},
+        {"exec", [&] { connection.exec(QStringLiteral("INSERT INTO \"fvPrint\" (Language, IDNo) VALUES ('lgEnglish', 1)")); },
+         QStringLiteral("UNIQUE constraint failed: fvPrint.Language, fvPrint.IDNo")},
+        {"batch", [&] { connection.execBatch(QStringLiteral("UPDATE fvPrint SET String = ?"), {{tooLong}}); },
+         QStringLiteral("CHECK constraint failed: String is longer than 150 characters")},
+        {"insert answering the key",
+         [&] { connection.insertReturningKey(
+                 QStringLiteral("INSERT INTO \"fvIDE\" (Language, IDNo, String) VALUES ('lgDutch', 1, ?)"), {tooLong}); },
+         QStringLiteral("CHECK constraint failed: String is longer than 150 characters")},
+        {"columns", [&] { connection.tableColumns(QStringLiteral("fvNothing")); },
+         QStringLiteral("no such table: fvNothing")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        try {
+            c.run();
+            ADD_FAILURE() << "the statement succeeded";
+        } catch (const DbError &error) {
+            EXPECT_EQ(error.message(), db.named(c.message));
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, ConnectionErrorTest, ::testing::ValuesIn(FvDbFixture::engines()),
+                         FvDbFixture::engineName);

@@ -103,7 +103,7 @@ TEST_P(QueryTest, ErrorsCarryTheDatabaseMessage)
         query.open();
         FAIL();
     } catch (const DbError &error) {
-        EXPECT_EQ(error.message(), QStringLiteral("no such column: missing"));
+        EXPECT_EQ(error.message(), db.named(QStringLiteral("no such column: missing")));
     }
     EXPECT_FALSE(query.active());
     query.setSql({QStringLiteral("DELETE FROM \"fvPrint\"")});

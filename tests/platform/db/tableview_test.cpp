@@ -250,7 +250,7 @@ TEST_P(TableViewTest, TooLongTextFailsWithTheDatabaseMessageAndKeepsTheEdit)
         view.post();
         FAIL() << "a 151-character text was stored";
     } catch (const DbError &error) {
-        EXPECT_EQ(error.message(), QStringLiteral("CHECK constraint failed: String is longer than 150 characters"));
+        EXPECT_EQ(error.message(), db.named(QStringLiteral("CHECK constraint failed: String is longer than 150 characters")));
     }
     EXPECT_EQ(view.state(), DatasetState::Edit);
     EXPECT_EQ(view.fieldByName(QStringLiteral("String")).asString().size(), 151);
@@ -480,7 +480,7 @@ TEST_P(TableViewTest, MissingTableReportsTheDatabaseMessage)
         view.open();
         FAIL();
     } catch (const DbError &error) {
-        EXPECT_EQ(error.message(), QStringLiteral("no such table: fvNothing"));
+        EXPECT_EQ(error.message(), db.named(QStringLiteral("no such table: fvNothing")));
     }
     EXPECT_FALSE(view.active());
 }
@@ -492,7 +492,7 @@ TEST_P(TableViewTest, AMisspeltColumnIsAnErrorNotAConstant)
         view.setIndexFieldNames(QStringLiteral("Strnig"));
         FAIL() << "ordered by a column that does not exist";
     } catch (const DbError &error) {
-        EXPECT_EQ(error.message(), QStringLiteral("no such column: Strnig"));
+        EXPECT_EQ(error.message(), db.named(QStringLiteral("no such column: Strnig")));
     }
     EXPECT_EQ(view.indexFieldNames(), QStringLiteral("IDNo"));
     EXPECT_THROW(view.setFilter(Filter::equals(QStringLiteral("Langauge"), QStringLiteral("lgEnglish"))), DbError);

@@ -72,6 +72,43 @@ TEST_F(Tree, AUniqueNameIsNeverOneThatAnotherClassOrLetterCaseAlreadyHolds)
     EXPECT_EQ(label()->GetUserName(), QStringLiteral("Label4"));
 }
 
+// The names in use are remembered between renames; whatever lets go of a name (a rename, a
+// removal, a move to another owner) must make it free again, and a name held by an object of the
+// owner outside the tree must still count.
+TEST_F(Tree, NumberedNamesFollowEveryChangeOfWhoHoldsWhat)
+{
+    std::vector<TtsLabel *> labels;
+    for (int i = 0; i < 4; ++i)
+        labels.push_back(label(QStringLiteral("Same")));
+    const auto names = [&] {
+        QStringList all;
+        for (TtsLabel *l : labels)
+            all << l->GetUserName();
+        return all;
+    };
+    EXPECT_EQ(names(), (QStringList{"Same", "Same1", "Same2", "Same3"}));
+
+    labels[2]->SetUserName(QStringLiteral("Other")); // lets go of Same2
+    labels.push_back(label(QStringLiteral("Same")));
+    EXPECT_EQ(labels.back()->GetUserName(), QStringLiteral("Same2"));
+
+    band->RemoveChild(labels[1]).reset(); // frees Same1
+    labels.erase(labels.begin() + 1);
+    labels[2]->SetUserName(QStringLiteral("same")); // was Same3: the smaller free number wins
+    EXPECT_EQ(labels[2]->GetUserName(), QStringLiteral("same1"));
+    labels[2]->SetUserName(QStringLiteral("Same")); // its own number is free for it
+    EXPECT_EQ(labels[2]->GetUserName(), QStringLiteral("Same1"));
+
+    // An object of the form outside the tree holds Same3, until it moves to another owner.
+    TtsShape loose(&form);
+    loose.SetUserName(QStringLiteral("Same3"));
+    EXPECT_EQ(label(QStringLiteral("Same"))->GetUserName(), QStringLiteral("Same4"));
+    plat::Component elsewhere;
+    loose.SetOwner(&elsewhere);
+    EXPECT_EQ(label(QStringLiteral("Same"))->GetUserName(), QStringLiteral("Same3"));
+    EXPECT_EQ(label(QStringLiteral("Same"))->GetUserName(), QStringLiteral("Same5"));
+}
+
 TEST_F(Tree, UserNameChangesAreAnnouncedToPartners)
 {
     TtsLabel *l = label();

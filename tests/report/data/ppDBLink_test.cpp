@@ -209,6 +209,27 @@ TEST(ppMasterDataPipeline, StoredMastersThatLoopOrNameNothingAreErrors)
     }
 }
 
+// Pipelines stored with one user name are told apart as they are read: the first keeps it,
+// the others take the first free number after it, in the order they are read, and a name held
+// by a pipeline outside the definition is not handed out again.
+TEST(ppDataPipeline, PipelinesReadWithOneUserNameAreNumbered)
+{
+    ppRegisterDataClasses();
+    plat::Component form;
+    TppDBPipeline outside(&form);
+    outside.SetName(QStringLiteral("ppOutside"));
+    outside.SetUserName(QStringLiteral("Orders2"));
+    QByteArray text = "object ppRoot: TppDBPipeline\n";
+    for (int i = 1; i <= 4; ++i)
+        text += "  object ppOrders" + QByteArray::number(i) + ": TppDBPipeline\n    UserName = 'Orders'\n  end\n";
+    text += "end\n";
+    const std::unique_ptr<TppDBPipeline> root = plat::ReadObjectTextAs<TppDBPipeline>(text, &form);
+    QStringList names;
+    for (int i = 0; i < root->GetChildCount(); ++i)
+        names << root->GetChildForIndex(i)->GetUserName();
+    EXPECT_EQ(names, (QStringList{"Orders", "Orders1", "Orders3", "Orders4"}));
+}
+
 TEST(ppMasterDataPipeline, LinksNeedAMasterAndMastersCannotLoop)
 {
     TppDBPipeline a;

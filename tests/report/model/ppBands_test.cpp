@@ -3,6 +3,7 @@
 // draw commands a band made on the current page.
 #include "support/reportContainerFixture.h"
 
+#include "report/model/ppGroup.h"
 #include "report/data/ppDBPipe.h"
 #include "report/base/ppLanguage.h"
 
@@ -364,16 +365,16 @@ TEST_F(Bands, AddingMovesBandsAndComponentsToTheReportsOwner)
     EXPECT_EQ(elsewhere.ComponentCount(), 0);
 }
 
-// Group bands describe themselves with their group's number and what names its break.
+// Group bands describe themselves with their group's number and what names its break: the
+// field's alias, or the text for a break without a name.
 TEST_F(Bands, AGroupBandsDescriptionNamesItsGroup)
 {
-    alignas(8) static char group;
-    auto *header = addBand<TppGroupHeaderBand>();
-    auto *footer = addBand<TppGroupFooterBand>();
-    header->SetGroup(reinterpret_cast<TppGroup *>(&group), 2);
-    footer->SetGroup(reinterpret_cast<TppGroup *>(&group), 2);
-    EXPECT_EQ(header->GetDescription(), ppLoadStr(192) + QStringLiteral("[2]: ") + ppLoadStr(301));
-    EXPECT_EQ(footer->GetDescription(), ppLoadStr(191) + QStringLiteral("[2]: ") + ppLoadStr(301));
+    report->AddGroup(std::make_unique<TppGroup>(&form));
+    TppGroup *group = report->AddGroup(std::make_unique<TppGroup>(&form));
+    EXPECT_EQ(group->GetHeaderBand()->GetDescription(), ppLoadStr(192) + QStringLiteral("[1]: ") + ppLoadStr(301));
+    EXPECT_EQ(group->GetFooterBand()->GetDescription(), ppLoadStr(191) + QStringLiteral("[1]: ") + ppLoadStr(301));
+    group->SetBreakName(QStringLiteral("customer"));
+    EXPECT_EQ(group->GetHeaderBand()->GetDescription(), ppLoadStr(192) + QStringLiteral("[1]: customer"));
 }
 
 TEST_F(Bands, ADetailBandMayReadItsOwnPipeline)

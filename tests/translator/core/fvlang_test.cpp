@@ -188,7 +188,7 @@ TEST_P(FvlangTest, ErrorsGoToStandardErrorWithTheirExitCode)
         {{u"import-rc"_qs, u"--language"_qs, u"lgFrench"_qs, u"--from"_qs, path(u"empty"_qs)}, true, 1,
          u"fvPrint.rc, fvIDE.rc, fvQuery.rc, fvScript.rc are all missing"_qs},
         {{u"compile-rc"_qs, path(u"bad.rc"_qs), u"-o"_qs, path(u"bad.res"_qs)}, false, 1, u"occurs more than once"_qs},
-        {{u"--database"_qs, path(u"none.mdb"_qs), u"languages"_qs}, false, 1, u"cannot open the string database"_qs},
+        {{u"--database"_qs, path(u"none.mdb"_qs), u"languages"_qs}, false, 1, u"cannot open the string database: unable to open database file"_qs},
         {{u"--database"_qs, u"postgresql://fv:secret@localhost/fv"_qs, u"languages"_qs}, false, 1,
          u"must not hold a password"_qs},
         {{u"copy-database"_qs, u"--from"_qs, db.databasePath()}, false, 2, u"--to is required"_qs},
@@ -365,7 +365,9 @@ TEST_P(FvlangTest, ALockedDatabaseIsNamedAndNothingIsStored)
     EXPECT_EQ(run.exitCode, 1);
     // The file refuses the load's transaction, a server the first row the other program holds.
     EXPECT_TRUE(run.err.contains(path(u"fvPrint.rc"_qs))) << run.err.toStdString();
-    EXPECT_TRUE(run.err.contains(u"database is locked. Nothing was stored."_qs)) << run.err.toStdString();
+    // Both the script and the database it could not be stored in are named.
+    EXPECT_TRUE(run.err.contains(db.named(u"database is locked"_qs) + u". Nothing was stored."_qs))
+        << run.err.toStdString();
     EXPECT_EQ(dump(), before);
 }
 
