@@ -118,6 +118,7 @@ public:
     // Keeps the old name while busy; OriginalFileName always becomes the current FileName.
     const QString &GetFileName() const { return FFileName; }
     virtual void SetFileName(const QString &value);
+    void SetOutputFileName(const QString &aFileName) override { SetFileName(aFileName); }
     const QString &GetCurrentFileName() const { return FCurrentFileName; }
     const QString &GetFirstFileName() const { return FFirstFileName; }
     const QString &GetOriginalFileName() const { return FOriginalFileName; }

@@ -24,6 +24,7 @@ public:
 
     QString DeviceName() const override { return QStringLiteral("ArchiveFile"); }
     QString DefaultExt() const override { return QStringLiteral("raf"); }
+    bool WritesArchive() const override { return true; }
     QString DefaultExtFilter() const override { return QStringLiteral("Archive files|*.RAF|All files|*.*"); }
     QString DeviceDescription(int32_t aLanguageIndex) const override;
 

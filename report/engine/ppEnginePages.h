@@ -71,7 +71,7 @@ public:
     bool GetFirstPassCompleted() const { return FFirstPassCompleted; }
     int32_t GetLastPageCached() const;
     const TppPageRequest &GetPageRequest() const { return FPageRequest; }
-    int32_t GetReportBandCount() const { return FReportBandCount; }
+    int32_t GetReportBandCount() const override { return FReportBandCount; }
     int32_t GetPageBandCount() const { return FPageBandCount; }
     int32_t GetBandListIndex() const { return FBandListIndex; }
     const std::vector<TppCustomBand *> &BandList(int index) const { return FBandLists.at(size_t(index)); }

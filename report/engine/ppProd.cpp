@@ -332,6 +332,19 @@ void TppProducer::printToPrinter()
             throw EFolvaneError(QStringLiteral("TppProducer.PrintToPrinter: The file device has already been created."));
         }
         fileDevice->SetLanguageIndex(GetLanguageIndex());
+        // The names chosen in the print dialog, else the report's own.
+        const QString &archiveName = dialogShown ? FPrintDialog->ArchiveFileName : FArchiveFileName;
+        const QString &textName = dialogShown ? FPrintDialog->TextFileName : FTextFileName;
+        const QString &fileName = fileDevice->WritesArchive() ? archiveName : textName;
+        if (fileName.trimmed().isEmpty()) {
+            // Opening a file without a name could only fail later with an empty file name in
+            // the message; say which setting is missing instead.
+            const QString setting = fileDevice->WritesArchive() ? QStringLiteral("ArchiveFileName") : QStringLiteral("TextFileName");
+            fileDevice.reset();
+            finalizePrintToPrinter();
+            throw EPrintError(QStringLiteral("The report has no %1 for the %2 device.").arg(setting, deviceClass->DeviceName));
+        }
+        fileDevice->SetOutputFileName(fileName);
         if (dialogShown)
             fileDevice->PageRequest().Assign(FPrintDialog->PageRequest);
         FFileDevice = std::move(fileDevice);
@@ -377,6 +390,11 @@ void TppProducer::printToPrinter()
         }
     } catch (...) {
         releaseCancelDialog();
+        // A job that failed to start (a file that cannot be created) never reaches the end of
+        // the run: without this the report would stay producing with its device attached, and
+        // every later Print would fail.
+        if (FPrinterPath)
+            finalizePrintToPrinter();
         throw;
     }
     releaseCancelDialog();

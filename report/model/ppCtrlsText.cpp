@@ -2,6 +2,7 @@
 
 #include "platform/graphics/Screen.h"
 #include "platform/graphics/TextMeasure.h"
+#include "report/model/ppBands.h"
 #include "report/model/ppGroup.h"
 #include "report/model/ppReportHost.h"
 #include "report/model/ppDisplayFormat.h"
@@ -601,6 +602,17 @@ void TppCustomText::PropertiesToDrawCommand(TppTextDrawData &data)
     data.WrappedText = FWordWrap ? FWrappedText : QStringList();
     data.Text = GetText();
     data.DisplayFormat = FDisplayFormat;
+    // Every text of one band instance shares the report's band counter, so the data export
+    // writes them as one line, ordered by SaveOrder.
+    const TppBand *band = GetBand();
+    data.BandSave = band && band->GetSave();
+    const TppGenerationInfo *info = ppGenerationInfo(GetReport());
+    const int32_t bandNo = info ? info->GetReportBandCount() : 0;
+    data.BandSaveNo = bandNo;
+    data.ReportSaveNo = bandNo * 1000;
+    data.ComponentSave = FSave;
+    data.ComponentSaveNo = FSaveOrder;
+    data.SaveLength = FSaveLength;
 }
 
 void TppCustomText::Loaded()

@@ -45,6 +45,9 @@ public:
     virtual QDateTime GetPrintDateTime() const = 0;
     // The main report's search description.
     virtual QString GetSearchDescription() const = 0;
+    // How many band instances the report has generated so far (the one generating included):
+    // the data export puts the texts of one band instance on one line by this number.
+    virtual int32_t GetReportBandCount() const = 0;
     // The engine generating the report (calculations listen to it); none outside an engine.
     virtual TppEngineHost *GetEngineHost() const { return nullptr; }
 };
@@ -84,6 +87,14 @@ struct TppTextDrawData {
     QStringList WrappedText;
     QString Text;
     QString DisplayFormat;
+    // Data export: whether band and component are exported, the band instance, the export
+    // order and the fixed field length.
+    bool BandSave = false;
+    int32_t BandSaveNo = 0;
+    int32_t ReportSaveNo = 0;
+    bool ComponentSave = false;
+    int32_t ComponentSaveNo = 0;
+    int32_t SaveLength = 0;
     // Set for calculated components: their command listens for look-ahead totals.
     bool IsCalc = false;
 };

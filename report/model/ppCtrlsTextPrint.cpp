@@ -40,5 +40,11 @@ std::unique_ptr<TppDrawCommand> TppCustomText::CreateDrawCommand()
     text->SetWrappedText(data.WrappedText);
     text->SetText(data.Text);
     text->SetDisplayFormat(data.DisplayFormat);
+    text->SetBandSave(data.BandSave);
+    text->SetBandSaveNo(data.BandSaveNo);
+    text->SetReportSaveNo(data.ReportSaveNo);
+    text->SetComponentSave(data.ComponentSave);
+    text->SetComponentSaveNo(data.ComponentSaveNo);
+    text->SetSaveLength(data.SaveLength);
     return text;
 }

@@ -42,6 +42,12 @@ public:
     bool Draw(TppDrawCommand *aDrawCommand) override { (void)aDrawCommand; return false; }
     bool DrawUpdateable(TppDrawCommand *aDrawCommand) override { (void)aDrawCommand; return false; }
 
+    // The report hands a file device the name it writes to (path variables still to resolve):
+    // its ArchiveFileName when WritesArchive, its TextFileName otherwise. A device without a
+    // file has no use for a name.
+    virtual void SetOutputFileName(const QString &aFileName) { (void)aFileName; }
+    virtual bool WritesArchive() const { return false; }
+
     // Job state. StartJob acts only when not busy, EndJob only when busy.
     virtual void StartJob();
     virtual void EndJob();

@@ -29,7 +29,8 @@ public:
     int32_t GetPageCount() const override { return pageCount; }
     QDateTime GetPrintDateTime() const override { return started; }
     QString GetSearchDescription() const override { return search; }
-    int32_t absolutePage = 1, column = 1, pageNo = 1, pageCount = 1;
+    int32_t GetReportBandCount() const override { return bandCount; }
+    int32_t absolutePage = 1, column = 1, pageNo = 1, pageCount = 1, bandCount = 0;
     QDateTime started;
     QString search;
 };

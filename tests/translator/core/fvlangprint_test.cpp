@@ -178,6 +178,24 @@ TEST_F(FvlangPrintTest, AnArchiveReadsBackAsTheGeneratedPages)
     }
 }
 
+// The data export writes every row of the set on a line of its own, its identifier first.
+TEST_F(FvlangPrintTest, TextFileExportsOneLinePerRow)
+{
+    const QString out = dir.filePath(QStringLiteral("script.csv"));
+    QString err;
+    ASSERT_EQ(run({QStringLiteral("print"), QStringLiteral("--set"), QStringLiteral("fvScript"), QStringLiteral("--order"),
+                   QStringLiteral("id"), QStringLiteral("--device"), QStringLiteral("TextFile"), QStringLiteral("--out"), out},
+                  &err),
+              0)
+        << err.toStdString();
+    QFile file(out);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QStringList ids;
+    for (const QString &line : QString::fromUtf8(file.readAll()).split(QStringLiteral("\r\n")))
+        ids << line.section(QLatin1Char(','), 0, 0);
+    EXPECT_EQ(ids, idsOf(QStringLiteral("fvScript")));
+}
+
 TEST_F(FvlangPrintTest, OnlyFileDevicesAndKnownSetsAreAccepted)
 {
     QString err;
