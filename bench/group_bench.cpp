@@ -9,6 +9,7 @@
 #include "report/model/ppGroup.h"
 #include "report/model/ppVarCalc.h"
 #include "report/publish/ppDrwCmd.h"
+#include "stringSetsBench.h"
 
 #include "platform/db/dbConnection.h"
 #include "platform/db/dbDataSource.h"
@@ -34,23 +35,6 @@ const QString kSql = QStringLiteral(
     "select string, idno, screenshot, (idno - 1) / %1 as batch\nfrom fvPrint\nwhere language = 'lgCustom'\norder by idno")
                          .arg(kRowsPerGroup);
 
-QString makeDatabase(const QTemporaryDir &dir)
-{
-    const QString path = dir.path() + QStringLiteral("/fvLang.mdb");
-    plat::db::Connection connection;
-    connection.open(path, plat::db::Connection::OpenMode::CreateNew);
-    plat::db::fvlang::createSchema(connection);
-    std::vector<plat::db::fvlang::StringRow> strings;
-    strings.reserve(size_t(kRows));
-    for (int i = 1; i <= kRows; ++i)
-        strings.push_back({QStringLiteral("lgCustom"), i, QStringLiteral("Customer name for row number %1").arg(i, 11, 10, QLatin1Char('0')),
-                           QVariant(i % 3 == 0), QVariant(false), QStringLiteral("cst")});
-    connection.beginTransaction();
-    plat::db::fvlang::insertStringRows(connection, QStringLiteral("fvPrint"), strings);
-    connection.commit();
-    return path;
-}
-
 TppDBCalc *sumOn(TppBand *band, TppDataPipeline *pipeline, TppGroup *resetGroup, plat::Component *form)
 {
     auto *sum = band->AddObject(std::make_unique<TppDBCalc>(form));
@@ -69,17 +53,10 @@ struct Run {
 // Both passes over every record; the pages go to a device that drops them.
 Run generate(const QString &databasePath, const QByteArray &definition, bool grouped)
 {
-    plat::Component form;
-    plat::db::Connection connection;
-    connection.open(databasePath);
-    plat::db::Query query(&connection);
-    query.setSql(kSql.split(QLatin1Char('\n')));
-    plat::db::DataSource source;
-    source.setDataSet(&query);
-    auto pipeline = std::make_unique<TppDBPipeline>(&form);
-    pipeline->SetName(QStringLiteral("ppBDEPipeline1"));
-    pipeline->SetDataSource(&source);
-    std::unique_ptr<TppReport> report = plat::ReadObjectTextAs<TppReport>(definition, &form);
+    StringSetsReport opened(databasePath, kSql, definition);
+    plat::Component &form = opened.form;
+    std::unique_ptr<TppDBPipeline> &pipeline = opened.pipeline;
+    std::unique_ptr<TppReport> &report = opened.report;
 
     auto *summary = report->AddBand(std::make_unique<TppSummaryBand>(&form));
     summary->SetmmHeight(5000);
@@ -123,14 +100,14 @@ int main(int argc, char **argv)
     plat::SetScreenPixelsPerInch(96);
     ppRegisterReportClasses();
     ppRegisterDrawCommandClasses();
-    QFile file(QStringLiteral(FV_SOURCE_DIR "/translator/stReport.fvr"));
-    if (!file.open(QIODevice::ReadOnly)) {
+    const QByteArray definition = readStringSetsDefinition();
+    if (definition.isEmpty()) {
         std::fprintf(stderr, "cannot read the String Sets definition\n");
         return 1;
     }
-    const QByteArray definition = file.readAll();
     QTemporaryDir dir;
-    const QString path = makeDatabase(dir);
+    const QString path = dir.path() + QStringLiteral("/fvLang.mdb");
+    makeStringSetsDatabase(path, kRows);
 
     // Alternated, best of three each, so a busy moment of the machine does not decide.
     double plain = 1e30, grouped = 1e30;

@@ -11,8 +11,8 @@
 #include "report/data/ppDBPipe.h"
 #include "report/publish/ppDevice.h"
 #include "report/publish/ppDrwCmd.h"
+#include "stringSetsBench.h"
 
-#include "components/myChkBox.h"
 #include "platform/db/dbConnection.h"
 #include "platform/db/dbDataSource.h"
 #include "platform/db/dbQuery.h"
@@ -59,26 +59,6 @@ void resetPeak()
         clear.write("5");
 }
 
-QString makeDatabase(const QTemporaryDir &dir, int rows)
-{
-    const QString path = dir.path() + QStringLiteral("/fvLang%1.mdb").arg(rows);
-    plat::db::Connection connection;
-    connection.open(path, plat::db::Connection::OpenMode::CreateNew);
-    plat::db::fvlang::createSchema(connection);
-    connection.beginTransaction();
-    std::vector<plat::db::fvlang::StringRow> strings;
-    for (int first = 1; first <= rows; first += 10000) {
-        strings.clear();
-        for (int i = first; i < first + 10000 && i <= rows; ++i)
-            strings.push_back({QStringLiteral("lgCustom"), i,
-                               QStringLiteral("Customer name for row number %1").arg(i, 11, 10, QLatin1Char('0')),
-                               QVariant(i % 3 == 0), QVariant(false), QStringLiteral("cst")});
-        plat::db::fvlang::insertStringRows(connection, QStringLiteral("fvPrint"), strings);
-    }
-    connection.commit();
-    return path;
-}
-
 struct Run {
     double seconds = 0;
     int pages = 0;
@@ -105,17 +85,9 @@ private:
 // Both passes over every record; the pages go to a device that drops them.
 Run generate(const QString &databasePath, const QByteArray &definition)
 {
-    plat::Component form;
-    plat::db::Connection connection;
-    connection.open(databasePath);
-    plat::db::Query query(&connection);
-    query.setSql(kSql.split(QLatin1Char('\n')));
-    plat::db::DataSource source;
-    source.setDataSet(&query);
-    auto pipeline = std::make_unique<TppDBPipeline>(&form);
-    pipeline->SetName(QStringLiteral("ppBDEPipeline1"));
-    pipeline->SetDataSource(&source);
-    std::unique_ptr<TppReport> report = plat::ReadObjectTextAs<TppReport>(definition, &form);
+    StringSetsReport opened(databasePath, kSql, definition);
+    plat::db::Query &query = opened.query;
+    std::unique_ptr<TppReport> &report = opened.report;
 
     Run run;
     int printed = 0;
@@ -179,13 +151,11 @@ int main(int argc, char **argv)
     plat::SetScreenPixelsPerInch(96);
     ppRegisterReportClasses();
     ppRegisterDrawCommandClasses();
-    myRegisterCheckBoxes(); // the definition holds the application's check box too
-    QFile file(QStringLiteral(FV_SOURCE_DIR "/translator/stReport.fvr"));
-    if (!file.open(QIODevice::ReadOnly)) {
+    const QByteArray definition = readStringSetsDefinition();
+    if (definition.isEmpty()) {
         std::fprintf(stderr, "cannot read the String Sets definition\n");
         return 1;
     }
-    const QByteArray definition = file.readAll();
     QTemporaryDir dir;
 
     // Row counts may be given on the command line (for profiling one size); the memory figures
@@ -198,7 +168,8 @@ int main(int argc, char **argv)
         sizes = {10000, 100000};
     std::vector<Run> runs;
     for (int rows : sizes) {
-        const QString path = makeDatabase(dir, rows);
+        const QString path = dir.path() + QStringLiteral("/fvLang%1.mdb").arg(rows);
+        makeStringSetsDatabase(path, rows);
         const Run run = generate(path, definition);
         runs.push_back(run);
         std::printf("%d rows: %d pages (both passes) in %.2f s, %.0f pages/s, peak memory %ld MB (%ld MB above "
