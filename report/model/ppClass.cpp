@@ -305,7 +305,8 @@ void TppCustomComponent::Generate()
     DoOnPrint();
     if (toDraw && GetVisible()) {
         CalcPrintPosition();
-        if (GetOutOfSpace())
+        // A stretching component that overflowed continues its content on the next page.
+        if (GetOutOfSpace() || GetOverFlow())
             return;
     }
     SetGenerationComplete(true);

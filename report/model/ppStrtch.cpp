@@ -88,28 +88,6 @@ void TppStretchable::Init()
     FPrintedFrom = FPrintedTo = 0;
 }
 
-void TppStretchable::Generate()
-{
-    if (!FStretch) {
-        TppCustomComponent::Generate();
-        return;
-    }
-    const auto *band = dynamic_cast<const TppCustomBand *>(GetBand());
-    if (GetReprintOnOverFlow() && band && band->GetOverFlow() && GetVisible())
-        SetDrawComponent(true);
-    const bool toDraw = GetDrawComponent();
-    DoOnPrint();
-    if (toDraw && GetVisible()) {
-        CalcPrintPosition();
-        if (GetOutOfSpace())
-            return;
-        // The rest of the content continues on the next page.
-        if (GetOverFlow())
-            return;
-    }
-    SetGenerationComplete(true);
-}
-
 void TppStretchable::CalcPrintPosition()
 {
     const auto *band = dynamic_cast<const TppCustomBand *>(GetBand());

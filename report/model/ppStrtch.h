@@ -40,9 +40,8 @@ public:
     void Notify(TppCommunicator *sender, TppOperationType operation) override;
 
     void Init() override;
-    // One band instance: like any component, but the component completes only when its content
-    // ended; otherwise it is out of space with OverFlow set and continues on the next page.
-    void Generate() override;
+    // One band instance: the component completes only when its content ended; otherwise OverFlow
+    // is set and it continues on the next page.
     void CalcPrintPosition() override;
 
     // The content's resume position, and that of the part printed in the current instance.
