@@ -1,11 +1,17 @@
-// Generating the String Sets report (its stored definition, two passes, every page made and handed
-// to a device that discards it) over 10,000 and 100,000 strings, beside the ReportLab peer script
-// making the same kind of list as a PDF in the same run. Prints pages per second, the whole run's
-// time over the peer's (goal: under 0.25) and the peak memory after each size (goal: the same
-// within 10 MB: no page is kept after it is sent, nothing grows per record).
+// Generating the String Sets report (its stored definition, two passes, every page made) over
+// 10,000 and 100,000 strings three ways, beside the ReportLab peer script making the same kind of
+// list as a PDF in the same run (its default single table and its fastest, chunked form):
+//   discard  every page handed to a device that drops it: the engine alone
+//   archive  the whole print into an archive file through the archive device, as `fvlang print
+//            --device ArchiveFile` prints it
+//   read     that archive read back page by page, one page alive at a time
+// Prints wall and CPU time of each, their ratios to the peer's (goal: under 0.25) and the peak
+// memory of each (goal: the same at both sizes within 10 MB: no page is kept after it is sent,
+// nothing grows per record).
 //
 // The peer is found through FV_RLBENCH (the path of rlbench.py), else as shared/peers/rlbench.py in
 // a folder above the project; without it (or without python3-reportlab) only our figures print.
+#include "report/devices/ppFilDevArchive.h"
 #include "report/engine/ppEnginePages.h"
 #include "report/engine/ppReport.h"
 #include "report/data/ppDBPipe.h"
@@ -28,7 +34,10 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <sys/resource.h>
+
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 namespace {
@@ -59,10 +68,38 @@ void resetPeak()
         clear.write("5");
 }
 
+double processCpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+// User and system time of the children waited for so far.
+double childrenCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Wall and CPU time from construction on.
+class Stopwatch {
+public:
+    Stopwatch() : FCpu(processCpuSeconds()) { FWall.start(); }
+    double wall() const { return double(FWall.nsecsElapsed()) / 1e9; }
+    double cpu() const { return processCpuSeconds() - FCpu; }
+
+private:
+    QElapsedTimer FWall;
+    double FCpu;
+};
+
 struct Run {
     double seconds = 0;
+    double cpuSeconds = 0;
     int pages = 0;
-    long dataMegabytes = 0; // resident once the query's rows are loaded
+    long dataMegabytes = 0; // resident before the measured work (the query's rows loaded, for a print)
     long peakMegabytes = 0; // peak resident during the run
 };
 
@@ -82,17 +119,15 @@ private:
     int &FPages;
 };
 
-// Both passes over every record; the pages go to a device that drops them.
-Run generate(const QString &databasePath, const QByteArray &definition)
+// Both passes over every record; every page goes to `device`.
+Run generate(const QString &databasePath, const QByteArray &definition, TppDevice &device)
 {
     StringSetsReport opened(databasePath, kSql, definition);
     plat::db::Query &query = opened.query;
     std::unique_ptr<TppReport> &report = opened.report;
 
     Run run;
-    int printed = 0;
-    QElapsedTimer timer;
-    timer.start();
+    const Stopwatch watch;
     // The query's rows are a snapshot held in memory by the data layer; what the report's run
     // adds is measured above it.
     query.open();
@@ -100,25 +135,52 @@ Run generate(const QString &databasePath, const QByteArray &definition)
     query.first();
     run.dataMegabytes = residentMegabytes();
     resetPeak();
-    {
-        // The print flow: the report's engine makes every page of both passes and its publisher
-        // hands each to the device.
-        auto *engine = dynamic_cast<TppEngine *>(report->GetEngine());
-        engine->AfterSendPage = [&run](TppCustomEngine *) { ++run.pages; };
-        DiscardingDevice device(printed);
-        device.SetPublisher(&report->Publisher());
+    // The print flow: the report's engine makes every page of both passes and its publisher hands
+    // each to the device.
+    auto *engine = dynamic_cast<TppEngine *>(report->GetEngine());
+    engine->AfterSendPage = [&run](TppCustomEngine *) { ++run.pages; };
+    device.SetPublisher(&report->Publisher());
+    try {
         report->PrintToDevices();
+    } catch (...) {
         device.SetPublisher(nullptr);
+        throw;
     }
-    run.seconds = double(timer.nsecsElapsed()) / 1e9;
+    device.SetPublisher(nullptr);
+    run.seconds = watch.wall();
+    run.cpuSeconds = watch.cpu();
     run.peakMegabytes = peakMegabytes();
-    std::printf("  the device printed %d final pages; the query's rows held %ld MB\n", printed, run.dataMegabytes);
     report.reset();
     return run;
 }
 
-// The peer's wall time for the same number of rows, or a negative number without the peer.
-double peerSeconds(int rows, const QTemporaryDir &dir)
+// Every page of the archive read back, one page alive at a time; `pages` counts the pages read.
+Run readBack(const QString &file)
+{
+    Run run;
+    run.dataMegabytes = residentMegabytes();
+    resetPeak();
+    const Stopwatch watch;
+    TppArchiveReader reader(file);
+    long commands = 0;
+    for (int32_t i = 0; i < reader.GetPageCount(); ++i) {
+        commands += reader.ReadPage(i)->GetDrawCommandCount();
+        ++run.pages;
+    }
+    run.seconds = watch.wall();
+    run.cpuSeconds = watch.cpu();
+    run.peakMegabytes = peakMegabytes();
+    std::printf("  read back %d pages holding %ld drawing commands\n", run.pages, commands);
+    return run;
+}
+
+struct PeerRun {
+    double seconds = -1; // negative without the peer
+    double cpuSeconds = 0;
+};
+
+// The peer's wall and CPU time for the same number of rows, `options` given after its arguments.
+PeerRun peerRun(int rows, const QTemporaryDir &dir, const QStringList &options)
 {
     QString script = qEnvironmentVariable("FV_RLBENCH");
     // The shared folder sits beside the checkout, or beside the folder of worktrees holding it.
@@ -126,18 +188,34 @@ double peerSeconds(int rows, const QTemporaryDir &dir)
         if (const QString candidate = dir.filePath(QStringLiteral("shared/peers/rlbench.py")); QFileInfo::exists(candidate))
             script = candidate;
     if (script.isEmpty() || !QFileInfo::exists(script))
-        return -1;
+        return {};
     QProcess peer;
+    const double childCpu = childrenCpuSeconds();
     QElapsedTimer timer;
     timer.start();
     // Debian's interpreter, which python3-reportlab installs into (another python3 may come first
     // on the path).
     const QString python = QFileInfo::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
                                                                                   : QStringLiteral("python3");
-    peer.start(python, {script, QString::number(rows), dir.path() + QStringLiteral("/peer.pdf")});
+    peer.start(python, QStringList{script, QString::number(rows), dir.path() + QStringLiteral("/peer.pdf")} + options);
     if (!peer.waitForFinished(-1) || peer.exitCode() != 0)
-        return -1;
-    return double(timer.nsecsElapsed()) / 1e9;
+        return {};
+    return {double(timer.nsecsElapsed()) / 1e9, childrenCpuSeconds() - childCpu};
+}
+
+void printRun(int rows, const char *way, const Run &run)
+{
+    std::printf("%d rows %-8s %5d pages in %6.2f s wall, %6.2f s CPU; peak memory %ld MB (%ld MB above the %ld MB "
+                "resident before)\n",
+                rows, way, run.pages, run.seconds, run.cpuSeconds, run.peakMegabytes,
+                run.peakMegabytes - run.dataMegabytes, run.dataMegabytes);
+}
+
+void printRatio(int rows, const char *way, const Run &run, const char *peerName, const PeerRun &peer)
+{
+    if (peer.seconds > 0)
+        std::printf("%d rows %-8s / %-13s %.3f wall, %.3f CPU (goal < 0.25)\n", rows, way, peerName,
+                    run.seconds / peer.seconds, run.cpuSeconds / peer.cpuSeconds);
 }
 
 } // namespace
@@ -166,27 +244,56 @@ int main(int argc, char **argv)
             sizes.push_back(arg.toInt());
     if (sizes.empty())
         sizes = {10000, 100000};
-    std::vector<Run> runs;
+    struct Size {
+        Run discard, archive, read;
+    };
+    std::vector<Size> runs;
     for (int rows : sizes) {
         const QString path = dir.path() + QStringLiteral("/fvLang%1.mdb").arg(rows);
         makeStringSetsDatabase(path, rows);
-        const Run run = generate(path, definition);
-        runs.push_back(run);
-        std::printf("%d rows: %d pages (both passes) in %.2f s, %.0f pages/s, peak memory %ld MB (%ld MB above "
-                    "the query's rows)\n",
-                    rows, run.pages, run.seconds, run.pages / run.seconds, run.peakMegabytes,
-                    run.peakMegabytes - run.dataMegabytes);
-        const double peer = peerSeconds(rows, dir);
-        if (peer > 0)
-            std::printf("%d rows: ReportLab peer %.2f s; ours / peer %.3f (goal < 0.25)\n", rows, peer, run.seconds / peer);
-        else
+        Size size;
+        {
+            int printed = 0;
+            DiscardingDevice device(printed);
+            size.discard = generate(path, definition, device);
+            std::printf("  the device printed %d final pages\n", printed);
+        }
+        const QString archive = dir.path() + QStringLiteral("/fvLang%1.raf").arg(rows);
+        {
+            TppArchiveDevice device;
+            device.SetFileName(archive);
+            size.archive = generate(path, definition, device);
+            std::printf("  the archive holds %lld MB\n", QFileInfo(archive).size() >> 20);
+        }
+        size.read = readBack(archive);
+        QFile::remove(archive);
+        printRun(rows, "discard", size.discard);
+        printRun(rows, "archive", size.archive);
+        printRun(rows, "read", size.read);
+
+        const PeerRun single = peerRun(rows, dir, {});
+        const PeerRun chunked = peerRun(rows, dir, {QStringLiteral("--chunk"), QStringLiteral("960")});
+        if (single.seconds < 0 || chunked.seconds < 0) {
             std::printf("%d rows: ReportLab peer not available\n", rows);
+        } else {
+            std::printf("%d rows ReportLab peer: default %.2f s wall, %.2f s CPU; --chunk 960 %.2f s wall, %.2f s CPU\n",
+                        rows, single.seconds, single.cpuSeconds, chunked.seconds, chunked.cpuSeconds);
+            for (const auto &[way, run] : {std::pair{"discard", size.discard}, {"archive", size.archive}, {"read", size.read}}) {
+                printRatio(rows, way, run, "peer default", single);
+                printRatio(rows, way, run, "peer chunked", chunked);
+            }
+        }
+        runs.push_back(size);
     }
     if (runs.size() >= 2) {
-        const Run &small = runs[0], &large = runs[1];
-        std::printf("peak memory growth from %d to %d rows: %ld MB, of which the run's own %ld MB (goal < 10)\n",
-                    sizes[0], sizes[1], large.peakMegabytes - small.peakMegabytes,
-                    (large.peakMegabytes - large.dataMegabytes) - (small.peakMegabytes - small.dataMegabytes));
+        const auto growth = [&](const char *way, const Run &small, const Run &large) {
+            std::printf("%s: peak memory growth from %d to %d rows %ld MB, of which the run's own %ld MB (goal < 10)\n",
+                        way, sizes[0], sizes[1], large.peakMegabytes - small.peakMegabytes,
+                        (large.peakMegabytes - large.dataMegabytes) - (small.peakMegabytes - small.dataMegabytes));
+        };
+        growth("discard", runs[0].discard, runs[1].discard);
+        growth("archive", runs[0].archive, runs[1].archive);
+        growth("read", runs[0].read, runs[1].read);
     }
     return 0;
 }
