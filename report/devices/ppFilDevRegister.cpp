@@ -68,9 +68,7 @@ void registerClasses()
         .String(QStringLiteral("QuoteChar"), &T::GetQuoteChar, &T::SetQuoteChar, QStringLiteral("\""))
         .Boolean(QStringLiteral("QuoteAll"), &T::GetQuoteAll, &T::SetQuoteAll)
         .Boolean(QStringLiteral("RetainLineBreaks"), &T::GetRetainLineBreaks, &T::SetRetainLineBreaks)
-        .Enum(QStringLiteral("TextFileType"),
-              {QStringLiteral("ftComma"), QStringLiteral("ftTab"), QStringLiteral("ftFixedLength"), QStringLiteral("ftCustom")},
-              &T::GetTextFileType, &T::SetTextFileType, std::optional(ftComma))
+        .Enum(QStringLiteral("TextFileType"), ppFileTypeNames(), &T::GetTextFileType, &T::SetTextFileType, std::optional(ftComma))
         .Enum(QStringLiteral("Encoding"), encodingNames(), [](const T &t) { return encodingOrdinal(t); },
               [](T &t, int32_t v) { setEncodingOrdinal(t, v); }, std::optional<int32_t>(2))
         .Boolean(QStringLiteral("IncludeBOM"), &T::GetIncludeBOM, &T::SetIncludeBOM)

@@ -58,6 +58,16 @@ void TppTextFileDevice::SetTextFileType(TppFileType value)
         FTextFileType = value;
 }
 
+void TppTextFileDevice::SetTextExport(TppFileType aFileType, const TppSaveTextEvent &aOnSave)
+{
+    SetTextFileType(aFileType);
+    OnSave = nullptr;
+    if (aOnSave)
+        OnSave = [aOnSave](TppTextFileDevice *sender, TppDrawTextComponent *component, QString &text) {
+            aOnSave(sender, component, text);
+        };
+}
+
 void TppTextFileDevice::resetLineState()
 {
     FEndingLine = false;

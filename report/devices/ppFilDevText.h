@@ -11,8 +11,6 @@
 class TppDrawText;
 class TppDrawTextComponent;
 
-enum TppFileType : int32_t { ftComma = 0, ftTab = 1, ftFixedLength = 2, ftCustom = 3 };
-
 // The text made exactly `aLength` characters long: cut when longer; padded with blanks on the
 // right (left-justified), left (right-justified) or both sides (centred: the left gets half the
 // missing blanks, rounded down). A length of 0 or less gives "".
@@ -46,6 +44,8 @@ public:
     TppFileType GetTextFileType() const { return FTextFileType; }
     // Unchanged while busy.
     void SetTextFileType(TppFileType value);
+    // The report's field format and its save handler, which becomes OnSave.
+    void SetTextExport(TppFileType aFileType, const TppSaveTextEvent &aOnSave) override;
 
     bool GetEndingLine() const { return FEndingLine; }
     bool GetEndingPage() const { return FEndingPage; }

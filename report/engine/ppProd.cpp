@@ -345,6 +345,7 @@ void TppProducer::printToPrinter()
             throw EPrintError(QStringLiteral("The report has no %1 for the %2 device.").arg(setting, deviceClass->DeviceName));
         }
         fileDevice->SetOutputFileName(fileName);
+        DeviceCreated(*fileDevice);
         if (dialogShown)
             fileDevice->PageRequest().Assign(FPrintDialog->PageRequest);
         FFileDevice = std::move(fileDevice);

@@ -148,6 +148,9 @@ protected:
     virtual void RestorePrinterSetup(const TppPrinterSetup &aPrinterSetup) { (void)aPrinterSetup; }
     // The library language index devices and windows are given.
     virtual int32_t GetLanguageIndex() const { return 0; }
+    // A file device was made for this run and given its file; the report hands it the rest of
+    // what it writes with.
+    virtual void DeviceCreated(TppDevice &aDevice) { (void)aDevice; }
 
     void DoAfterPrint();
     void DoOnCancel();

@@ -282,6 +282,11 @@ void TppCustomReport::StopGenerating()
         FEngine->SetStopPrinting(true);
 }
 
+void TppCustomReport::DeviceCreated(TppDevice &aDevice)
+{
+    aDevice.SetTextExport(FTextFileType, OnSaveText);
+}
+
 void TppCustomReport::SetPrinting(bool printing)
 {
     if (printing == GetPrinting())
@@ -627,6 +632,8 @@ void ppRegisterReportClasses()
             .Integer(QStringLiteral("PageLimit"), &TppCustomReport::GetPageLimit, &TppCustomReport::SetPageLimit)
             .Enum(QStringLiteral("PassSetting"), {QStringLiteral("psOnePass"), QStringLiteral("psTwoPass")},
                   &TppCustomReport::GetPassSetting, &TppCustomReport::SetPassSetting, std::optional(psOnePass))
+            .Enum(QStringLiteral("TextFileType"), ppFileTypeNames(), &TppCustomReport::GetTextFileType,
+                  &TppCustomReport::SetTextFileType, std::optional(ftComma))
             .Nested<TppTextSearchSettings>(QStringLiteral("TextSearchSettings"),
                                            [](TppCustomReport &r) { return &r.TextSearchSettings(); })
             .Enum(QStringLiteral("Units"), unitNames(), &TppCustomReport::GetUnits, &TppCustomReport::SetUnits,

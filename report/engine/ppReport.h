@@ -13,6 +13,7 @@
 #include "report/model/ppBandsTypes.h"
 #include "report/model/ppGroup.h"
 #include "report/model/ppReportHost.h"
+#include "report/publish/ppDevice.h"
 #include "report/base/ppLanguageTypes.h"
 #include "report/base/ppPrintrSetup.h"
 
@@ -112,6 +113,9 @@ public:
     // ndBlankPage and ndBlankReport exclude each other (the newly added one wins); neither gives
     // ndBlankPage; ndBlankPage drops ndMessageOnPage.
     void SetNoDataBehaviors(TppNoDataBehaviors value);
+    // The field format of the report's text exports.
+    TppFileType GetTextFileType() const { return FTextFileType; }
+    void SetTextFileType(TppFileType value) { FTextFileType = value; }
     TppUnitType GetUnits() const override { return FUnits; }
     // Also given to every band and component.
     void SetUnits(TppUnitType units);
@@ -179,7 +183,8 @@ public:
     std::function<void(TppCustomReport *sender, TppCustomNoDataDialog *aDialog, bool &aShowDialog,
                        TppDrawText *aDrawCommand, bool &aAddDrawCommand)>
         OnNoData;
-    std::function<void(TppCustomReport *sender, QString &text)> OnSaveText;
+    // Each field of a text export of the report, which the handler may change.
+    TppSaveTextEvent OnSaveText;
 
     // Names: itself, then each band and its components in band order.
     TppCommunicator *FindUserObject(const QString &name) override;
@@ -206,6 +211,8 @@ protected:
     const TppPrinterSetup *GetReportPrinterSetup() const override { return &FPrinterSetup; }
     void RestorePrinterSetup(const TppPrinterSetup &aPrinterSetup) override { SetPrinterSetup(aPrinterSetup); }
     int32_t GetLanguageIndex() const override { return static_cast<int32_t>(FLanguage); }
+    // A text export gets the report's field format and save handler.
+    void DeviceCreated(TppDevice &aDevice) override;
 
 private:
     void sortBands();
@@ -222,6 +229,7 @@ private:
     QStringList FColumnPositions;
     TppNoDataBehaviors FNoDataBehaviors = ppNoData(ndBlankPage);
     TppUnitType FUnits = utInches;
+    TppFileType FTextFileType = ftComma;
     TppLanguageType FLanguage = lgDefault;
     QString FLanguageID = QStringLiteral("Default");
     QString FVersion = QStringLiteral("7.01");

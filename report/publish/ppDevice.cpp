@@ -20,6 +20,11 @@ bool inPageList(const TppPageRequest &request, int32_t pageNo)
 
 } // namespace
 
+QStringList ppFileTypeNames()
+{
+    return {QStringLiteral("ftComma"), QStringLiteral("ftTab"), QStringLiteral("ftFixedLength"), QStringLiteral("ftCustom")};
+}
+
 bool ppIsRequestedPage(TppPageRequest &aPageRequest, const TppPage &aPage)
 {
     const int32_t pageNo = aPage.GetAbsolutePageNo();

@@ -10,11 +10,25 @@
 #include "report/publish/ppDevicePageRequest.h"
 #include "report/publish/ppDrwCmd.h"
 
+#include <QStringList>
+
 #include <functional>
 
+class TppDevice;
+class TppDrawTextComponent;
 class TppForm;
 class TppPage;
 class TppPublisher;
+
+// How a text export writes its fields: delimited by commas or tabs, of fixed length, or in a
+// custom form the save handler makes.
+enum TppFileType : int32_t { ftComma = 0, ftTab = 1, ftFixedLength = 2, ftCustom = 3 };
+// The stored names of TppFileType, in its order.
+QStringList ppFileTypeNames();
+
+// Called for each field a text export writes: the device writing it, the component that made the
+// text, and the field text, which the handler may change.
+using TppSaveTextEvent = std::function<void(TppDevice *aDevice, TppDrawTextComponent *aComponent, QString &aText)>;
 
 // Event numbers of the publishing layer on the component tree's channel.
 namespace ppev {
@@ -47,6 +61,13 @@ public:
     // file has no use for a name.
     virtual void SetOutputFileName(const QString &aFileName) { (void)aFileName; }
     virtual bool WritesArchive() const { return false; }
+    // The report hands a text export device its field format and its save handler; a device that
+    // exports no fields has no use for either.
+    virtual void SetTextExport(TppFileType aFileType, const TppSaveTextEvent &aOnSave)
+    {
+        (void)aFileType;
+        (void)aOnSave;
+    }
 
     // Job state. StartJob acts only when not busy, EndJob only when busy.
     virtual void StartJob();

@@ -4,6 +4,8 @@
 #include "EngineFixture.h"
 
 #include "report/devices/ppFilDev.h"
+#include "report/devices/ppFilDevText.h"
+#include "platform/streaming/ObjectStream.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -42,10 +44,10 @@ protected:
         auto *detail = addBand<TppDetailBand>();
         detail->SetmmHeight(4500);
         detail->SetSave(true);
-        TppDBText *number = recordNumberOn(detail, 0, 4500);
+        number = recordNumberOn(detail, 0, 4500);
         number->SetSave(true);
         number->SetSaveOrder(2);
-        TppLabel *caption = labelOn(detail, QStringLiteral("Item, each"), 0, 4500);
+        caption = labelOn(detail, QStringLiteral("Item, each"), 0, 4500);
         caption->mmSetBounds(30000, 0, 30000, 4500);
         caption->SetSave(true);
         caption->SetSaveOrder(1);
@@ -53,6 +55,8 @@ protected:
     }
 
     QTemporaryDir dir;
+    TppDBText *number = nullptr;
+    TppLabel *caption = nullptr;
 };
 
 TEST_F(FileOutput, TextFileGetsOneQuotedLinePerRecordInSaveOrder)
@@ -64,6 +68,49 @@ TEST_F(FileOutput, TextFileGetsOneQuotedLinePerRecordInSaveOrder)
 
     EXPECT_EQ(contents(path("report.txt")), QByteArray("\"Item, each\",1\r\n\"Item, each\",2\r\n\"Item, each\",3"));
     EXPECT_FALSE(report->GetProducing());
+}
+
+TEST_F(FileOutput, TextFileWritesInTheReportsTextFileTypeThroughItsSaveHandler)
+{
+    threeRecordsWithTwoSavedFields();
+    caption->SetSaveLength(12);
+    caption->SetTextAlignment(taCentered);
+    number->SetSaveLength(3);
+    number->SetTextAlignment(taRightJustified);
+    report->SetDeviceType(QStringLiteral("TextFile"));
+    // The custom form is made by the handler alone, line ends included: it ends each field but
+    // the caption with ";", shortens the caption and ends every line but the last.
+    const TppSaveTextEvent custom = [this](TppDevice *device, TppDrawTextComponent *component, QString &text) {
+        auto *textDevice = dynamic_cast<TppTextFileDevice *>(device);
+        ASSERT_NE(textDevice, nullptr);
+        text = component == caption ? QStringLiteral("Item:") : text + QLatin1Char(';');
+        if (textDevice->GetEndingLine() && !textDevice->GetLastLine())
+            text += QStringLiteral("\r\n");
+    };
+    struct Case {
+        TppFileType type;
+        TppSaveTextEvent onSave;
+        const char *written;
+    };
+    for (const Case &c : {Case{ftComma, nullptr, "\"Item, each\",1\r\n\"Item, each\",2\r\n\"Item, each\",3"},
+                          Case{ftTab, nullptr, "Item, each\t1\r\nItem, each\t2\r\nItem, each\t3"},
+                          Case{ftFixedLength, nullptr, " Item, each   1\r\n Item, each   2\r\n Item, each   3"},
+                          Case{ftCustom, custom, "Item:1;\r\nItem:2;\r\nItem:3;"}}) {
+        report->SetTextFileType(c.type);
+        report->OnSaveText = c.onSave;
+        report->Print();
+        EXPECT_EQ(contents(path("report.txt")), QByteArray(c.written)) << ppFileTypeNames().at(c.type).toStdString();
+    }
+}
+
+TEST_F(FileOutput, TheTextFileTypeIsStoredWithTheReportUnlessComma)
+{
+    const QByteArray text("object Stored: TppReport\n  TextFileType = ftFixedLength\nend\n");
+    std::unique_ptr<TppReport> stored = plat::ReadObjectTextAs<TppReport>(text, &form);
+    EXPECT_EQ(stored->GetTextFileType(), ftFixedLength);
+    EXPECT_TRUE(plat::WriteObjectText(*stored).contains("TextFileType = ftFixedLength"));
+    stored->SetTextFileType(ftComma);
+    EXPECT_FALSE(plat::WriteObjectText(*stored).contains("TextFileType"));
 }
 
 TEST_F(FileOutput, EachDeviceWritesToItsOwnNameOfTheReport)
