@@ -51,6 +51,7 @@ TEST(ppCtrlsTextHyperlink, DetectionLeavesLinksAlone)
         QString text, link;
     } cases[] = {
         {u"www.example.com"_qs, u"www.example.com"_qs},
+        {u"Www.Example.com"_qs, u"Www.Example.com"_qs},
         {u"HTTP://EXAMPLE.COM"_qs, u"HTTP://EXAMPLE.COM"_qs},
         {u"ann@example.com"_qs, u"mailto:ann@example.com"_qs},
         {u"mailto:ann@example.com"_qs, u"mailto:ann@example.com"_qs},   // never doubled
