@@ -15,6 +15,11 @@ bool ClassInfo::InheritsFrom(const ClassInfo *other) const
 
 const PropertyInfo *ClassInfo::FindProperty(const QString &name) const
 {
+    // Stored forms spell names as registered: an exact comparison (lengths first) finds those
+    // without folding letter case; other spellings take the second walk.
+    for (const PropertyInfo *p : FAllProperties)
+        if (p->name == name)
+            return p;
     for (const PropertyInfo *p : FAllProperties)
         if (p->name.compare(name, Qt::CaseInsensitive) == 0)
             return p;
@@ -34,10 +39,24 @@ ClassRegistry &ClassRegistry::Instance()
     return registry;
 }
 
+size_t ClassRegistry::NameHash::operator()(const QString &name) const noexcept
+{
+    uint64_t hash = 14695981039346656037ull; // FNV-1a over the UTF-16 units
+    for (const QChar c : name) {
+        hash ^= c.unicode();
+        hash *= 1099511628211ull;
+    }
+    return static_cast<size_t>(hash);
+}
+
 const ClassInfo *ClassRegistry::Find(const QString &name) const
 {
     std::lock_guard guard(FLock);
-    return FByName.value(name.toLower(), nullptr);
+    // Names are mostly asked for as registered; other spellings are folded to lower case.
+    if (const auto exact = FByExactName.find(name); exact != FByExactName.end())
+        return exact->second;
+    const auto folded = FByName.find(name.toLower());
+    return folded == FByName.end() ? nullptr : folded->second;
 }
 
 const ClassInfo *ClassRegistry::Find(std::type_index type) const
@@ -52,12 +71,13 @@ const ClassInfo *ClassRegistry::Register(std::unique_ptr<ClassInfo> info, const 
     std::lock_guard guard(FLock);
     if (const auto known = FByType.find(info->FType); known != FByType.end())
         return known->second;
-    if (FByName.contains(info->FName.toLower()))
+    if (FByName.count(info->FName.toLower()))
         throw std::logic_error("class name registered twice: " + info->FName.toStdString());
     if (!parentName.isEmpty()) {
-        info->FParent = FByName.value(parentName.toLower(), nullptr);
-        if (!info->FParent)
+        const auto parent = FByName.find(parentName.toLower());
+        if (parent == FByName.end())
             throw std::logic_error("base class not registered: " + parentName.toStdString());
+        info->FParent = parent->second;
         info->FAllProperties = info->FParent->FAllProperties;
     }
     for (PropertyInfo &p : info->FOwnProperties) {
@@ -65,7 +85,8 @@ const ClassInfo *ClassRegistry::Register(std::unique_ptr<ClassInfo> info, const 
         info->FAllProperties.push_back(&p);
     }
     const ClassInfo *registered = info.get();
-    FByName.insert(info->FName.toLower(), registered);
+    FByName.emplace(info->FName.toLower(), registered);
+    FByExactName.emplace(info->FName, registered);
     FByType.emplace(info->FType, registered);
     FClasses.push_back(std::move(info));
     return registered;

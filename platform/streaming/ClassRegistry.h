@@ -62,6 +62,7 @@ class ClassInfo;
 // One published property. Accessors receive a pointer to an object of the declaring class.
 struct PropertyInfo {
     QString name;
+    QByteArray nameUtf8; // the name as the binary form stores it
     PropertyKind kind = PropertyKind::Integer;
     const ClassInfo *declaringClass = nullptr;
     std::function<StreamValue(const void *)> get;         // value kinds
@@ -126,7 +127,13 @@ private:
     ClassRegistry() = default;
     mutable std::mutex FLock;
     std::vector<std::unique_ptr<ClassInfo>> FClasses;
-    QHash<QString, const ClassInfo *> FByName;
+    // Class names are looked up for every object read and every page command added: a short
+    // multiplicative hash is cheaper here than the seeded one of QHash.
+    struct NameHash {
+        size_t operator()(const QString &name) const noexcept;
+    };
+    std::unordered_map<QString, const ClassInfo *, NameHash> FByName;      // lower-case name
+    std::unordered_map<QString, const ClassInfo *, NameHash> FByExactName; // as registered
     std::unordered_map<std::type_index, const ClassInfo *> FByType;
 };
 
@@ -343,6 +350,7 @@ private:
     {
         PropertyInfo &p = FInfo->FOwnProperties.emplace_back();
         p.name = name;
+        p.nameUtf8 = name.toUtf8();
         p.kind = kind;
         return p;
     }

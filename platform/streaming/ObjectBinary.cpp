@@ -1,5 +1,6 @@
 #include "platform/streaming/ObjectBinary.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace plat {
@@ -9,96 +10,6 @@ constexpr char kMagic[4] = {'F', 'V', 'O', 'B'};
 constexpr uint8_t kVersion = 1;
 
 enum Tag : uint8_t { tInteger = 1, tFloat, tBoolean, tString, tIdent, tSet, tBinary, tStrings, tCollection };
-
-class Writer {
-public:
-    QByteArray out;
-
-    void u8(uint8_t v) { out.append(static_cast<char>(v)); }
-    void u32(uint32_t v)
-    {
-        char b[4];
-        for (int i = 0; i < 4; ++i)
-            b[i] = static_cast<char>(v >> (8 * i));
-        out.append(b, 4);
-    }
-    void u64(uint64_t v)
-    {
-        char b[8];
-        for (int i = 0; i < 8; ++i)
-            b[i] = static_cast<char>(v >> (8 * i));
-        out.append(b, 8);
-    }
-    void bytes(const QByteArray &b)
-    {
-        u32(static_cast<uint32_t>(b.size()));
-        out.append(b);
-    }
-    void string(const QString &s) { bytes(s.toUtf8()); }
-    void strings(const QStringList &list)
-    {
-        u32(static_cast<uint32_t>(list.size()));
-        for (const QString &s : list)
-            string(s);
-    }
-    void properties(const std::vector<StreamProperty> &props)
-    {
-        u32(static_cast<uint32_t>(props.size()));
-        for (const StreamProperty &p : props) {
-            string(p.name);
-            value(p.Value());
-        }
-    }
-    void value(const StreamValue &value)
-    {
-        std::visit(
-            [&](const auto &v) {
-                using V = std::decay_t<decltype(v)>;
-                if constexpr (std::is_same_v<V, int64_t>) {
-                    u8(tInteger);
-                    u64(static_cast<uint64_t>(v));
-                } else if constexpr (std::is_same_v<V, double>) {
-                    u8(tFloat);
-                    uint64_t bits;
-                    std::memcpy(&bits, &v, sizeof bits);
-                    u64(bits);
-                } else if constexpr (std::is_same_v<V, bool>) {
-                    u8(tBoolean);
-                    u8(v ? 1 : 0);
-                } else if constexpr (std::is_same_v<V, QString>) {
-                    u8(tString);
-                    string(v);
-                } else if constexpr (std::is_same_v<V, StreamIdent>) {
-                    u8(tIdent);
-                    string(v.name);
-                } else if constexpr (std::is_same_v<V, StreamSet>) {
-                    u8(tSet);
-                    strings(v.names);
-                } else if constexpr (std::is_same_v<V, QByteArray>) {
-                    u8(tBinary);
-                    bytes(v);
-                } else if constexpr (std::is_same_v<V, StreamStrings>) {
-                    u8(tStrings);
-                    strings(v.items);
-                } else if constexpr (std::is_same_v<V, StreamCollection>) {
-                    u8(tCollection);
-                    u32(static_cast<uint32_t>(v.items.size()));
-                    for (const auto &item : v.items)
-                        properties(item);
-                }
-            },
-            value.v);
-    }
-    void node(const StreamNode &n)
-    {
-        string(n.className);
-        string(n.name);
-        properties(n.properties);
-        u32(static_cast<uint32_t>(n.children.size()));
-        for (const StreamNode &child : n.children)
-            node(child);
-    }
-};
 
 class Reader {
 public:
@@ -255,13 +166,166 @@ private:
 
 } // namespace
 
+BinaryWriter::BinaryWriter()
+{
+    FOut.reserve(16 * 1024);
+}
+
+char *BinaryWriter::grow(qsizetype size)
+{
+    const qsizetype at = FOut.size();
+    if (at + size > FOut.capacity())
+        FOut.reserve(std::max(2 * FOut.capacity(), at + size));
+    FOut.resize(at + size);
+    return FOut.data() + at;
+}
+
+void BinaryWriter::u8(uint8_t v)
+{
+    *grow(1) = static_cast<char>(v);
+}
+
+void BinaryWriter::u32(uint32_t v)
+{
+    char *b = grow(4);
+    for (int i = 0; i < 4; ++i)
+        b[i] = static_cast<char>(v >> (8 * i));
+}
+
+void BinaryWriter::u64(uint64_t v)
+{
+    char *b = grow(8);
+    for (int i = 0; i < 8; ++i)
+        b[i] = static_cast<char>(v >> (8 * i));
+}
+
+void BinaryWriter::Header()
+{
+    std::memcpy(grow(4), kMagic, 4);
+    u8(kVersion);
+}
+
+void BinaryWriter::Bytes(const QByteArray &b)
+{
+    u32(static_cast<uint32_t>(b.size()));
+    if (!b.isEmpty())
+        std::memcpy(grow(b.size()), b.constData(), static_cast<size_t>(b.size()));
+}
+
+void BinaryWriter::String(const QString &s)
+{
+    // Most stored text is ASCII: it is narrowed in place instead of going through a converted copy.
+    const QChar *units = s.constData();
+    const qsizetype n = s.size();
+    for (qsizetype i = 0; i < n; ++i)
+        if (units[i].unicode() >= 0x80)
+            return Bytes(s.toUtf8());
+    u32(static_cast<uint32_t>(n));
+    char *d = grow(n);
+    for (qsizetype i = 0; i < n; ++i)
+        d[i] = static_cast<char>(units[i].unicode());
+}
+
+void BinaryWriter::String(const QByteArray &prefix, const QByteArray &utf8)
+{
+    u32(static_cast<uint32_t>(prefix.size() + utf8.size()));
+    char *d = grow(prefix.size() + utf8.size());
+    if (!prefix.isEmpty())
+        std::memcpy(d, prefix.constData(), static_cast<size_t>(prefix.size()));
+    std::memcpy(d + prefix.size(), utf8.constData(), static_cast<size_t>(utf8.size()));
+}
+
+void BinaryWriter::Strings(const QStringList &list)
+{
+    u32(static_cast<uint32_t>(list.size()));
+    for (const QString &s : list)
+        String(s);
+}
+
+void BinaryWriter::Properties(const std::vector<StreamProperty> &props)
+{
+    u32(static_cast<uint32_t>(props.size()));
+    for (const StreamProperty &p : props) {
+        String(p.name);
+        Value(p.Value());
+    }
+}
+
+void BinaryWriter::Value(const StreamValue &value)
+{
+    std::visit(
+        [&](const auto &v) {
+            using V = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<V, int64_t>) {
+                u8(tInteger);
+                u64(static_cast<uint64_t>(v));
+            } else if constexpr (std::is_same_v<V, double>) {
+                u8(tFloat);
+                uint64_t bits;
+                std::memcpy(&bits, &v, sizeof bits);
+                u64(bits);
+            } else if constexpr (std::is_same_v<V, bool>) {
+                u8(tBoolean);
+                u8(v ? 1 : 0);
+            } else if constexpr (std::is_same_v<V, QString>) {
+                u8(tString);
+                String(v);
+            } else if constexpr (std::is_same_v<V, StreamIdent>) {
+                u8(tIdent);
+                String(v.name);
+            } else if constexpr (std::is_same_v<V, StreamSet>) {
+                u8(tSet);
+                Strings(v.names);
+            } else if constexpr (std::is_same_v<V, QByteArray>) {
+                u8(tBinary);
+                Bytes(v);
+            } else if constexpr (std::is_same_v<V, StreamStrings>) {
+                u8(tStrings);
+                Strings(v.items);
+            } else if constexpr (std::is_same_v<V, StreamCollection>) {
+                CollectionHeader(static_cast<uint32_t>(v.items.size()));
+                for (const auto &item : v.items)
+                    Properties(item);
+            }
+        },
+        value.v);
+}
+
+void BinaryWriter::CollectionHeader(uint32_t items)
+{
+    u8(tCollection);
+    u32(items);
+}
+
+qsizetype BinaryWriter::CountPlaceholder()
+{
+    const qsizetype at = FOut.size();
+    u32(0);
+    return at;
+}
+
+void BinaryWriter::PatchCount(qsizetype at, uint32_t count)
+{
+    for (int i = 0; i < 4; ++i)
+        FOut[at + i] = static_cast<char>(count >> (8 * i));
+}
+
+void BinaryWriter::Node(const StreamNode &n)
+{
+    String(n.className);
+    String(n.name);
+    Properties(n.properties);
+    u32(static_cast<uint32_t>(n.children.size()));
+    for (const StreamNode &child : n.children)
+        Node(child);
+}
+
 QByteArray WriteStreamBinary(const StreamNode &root)
 {
-    Writer w;
-    w.out.append(kMagic, 4);
-    w.u8(kVersion);
-    w.node(root);
-    return w.out;
+    BinaryWriter w;
+    w.Header();
+    w.Node(root);
+    return w.Take();
 }
 
 StreamNode ReadStreamBinary(const QByteArray &data)

@@ -17,62 +17,204 @@ struct Target {
     void *For(const PropertyInfo &p) const { return persistent ? p.declaringClass->Cast(*persistent) : raw; }
 };
 
-const ClassInfo &classOf(std::type_index type, const QString &property)
+// `property` answers the name for the message (made only when it is needed).
+template <class Name>
+const ClassInfo &classOf(std::type_index type, Name &&property)
 {
     const ClassInfo *info = ClassRegistry::Instance().Find(type);
     if (!info)
-        throw StreamValueError(QStringLiteral("the class of %1 is not registered").arg(property));
+        throw StreamValueError(QStringLiteral("the class of %1 is not registered").arg(property()));
     return *info;
 }
 
 // --- writing ---
 
-void collect(std::vector<StreamProperty> &out, const ClassInfo &info, Target target, const QString &prefix)
+// Walks the stored properties of an object seen as `info` in stored order and hands each to the
+// sink: values that differ from their default, references by name, nested objects between
+// BeginNested/EndNested, collections item by item. The text form and the tree of nodes are made
+// through NodeSink; the binary form is written straight through BinarySink, with no tree between.
+template <class Sink>
+void walkStored(Sink &sink, const ClassInfo &info, Target target)
 {
+    // Properties come ancestors first, so one cast per declaring class serves a run of them.
+    const ClassInfo *castClass = nullptr;
+    void *castSelf = nullptr;
     for (const PropertyInfo *p : info.Properties()) {
         if (p->legacy)
             continue;
-        void *self = target.For(*p);
+        void *self = target.raw;
+        if (target.persistent) {
+            if (p->declaringClass != castClass) {
+                castClass = p->declaringClass;
+                castSelf = castClass->Cast(*target.persistent);
+            }
+            self = castSelf;
+        }
         if (p->storedIf && !p->storedIf(self))
             continue;
-        // Most properties hold their default: the stored name is only made for those written.
-        if (p->kind != PropertyKind::Nested && p->kind != PropertyKind::Reference && p->kind != PropertyKind::Collection) {
-            StreamValue value = p->get(self);
-            if (!p->defaultValue || !(value == *p->defaultValue))
-                out.push_back(StreamProperty{prefix + p->name, {std::move(value)}});
+        switch (p->kind) {
+        case PropertyKind::Nested: {
+            const ClassInfo &nestedClass = classOf(p->nestedType, [&] { return sink.FullName(*p); });
+            sink.BeginNested(*p);
+            walkStored(sink, nestedClass, Target{nullptr, p->nested(self)});
+            sink.EndNested();
             continue;
         }
-        const QString name = prefix + p->name;
-        switch (p->kind) {
-        case PropertyKind::Nested:
-            collect(out, classOf(p->nestedType, name), Target{nullptr, p->nested(self)}, name + QLatin1Char('.'));
-            continue;
         case PropertyKind::Reference: {
-            const Component *target = p->getRef(self);
-            if (!target)
+            const Component *referred = p->getRef(self);
+            if (!referred)
                 continue;
-            if (target->Name().isEmpty())
-                throw StreamValueError(QStringLiteral("%1 refers to an object without a name").arg(name));
-            out.push_back(StreamProperty{name, {StreamValue{StreamIdent{target->Name()}}}});
+            if (referred->Name().isEmpty())
+                throw StreamValueError(QStringLiteral("%1 refers to an object without a name").arg(sink.FullName(*p)));
+            sink.Property(*p, StreamValue{StreamIdent{referred->Name()}});
             continue;
         }
         case PropertyKind::Collection: {
-            const ClassInfo &itemClass = classOf(p->itemType, name);
-            StreamCollection collection;
+            const ClassInfo &itemClass = classOf(p->itemType, [&] { return sink.FullName(*p); });
             const int count = p->itemCount(self);
+            if (count <= 0)
+                continue;
+            sink.BeginCollection(*p, count);
             for (int i = 0; i < count; ++i) {
-                std::vector<StreamProperty> item;
-                collect(item, itemClass, Target{nullptr, p->item(self, i)}, QString());
-                collection.items.push_back(std::move(item));
+                sink.BeginItem();
+                walkStored(sink, itemClass, Target{nullptr, p->item(self, i)});
+                sink.EndItem();
             }
-            if (count > 0)
-                out.push_back(StreamProperty{name, {StreamValue{collection}}});
+            sink.EndCollection();
             continue;
         }
-        default:
-            continue;
+        default: {
+            // Most properties hold their default: nothing is made for those.
+            StreamValue value = p->get(self);
+            if (!p->defaultValue || !(value == *p->defaultValue))
+                sink.Property(*p, std::move(value));
+        }
         }
     }
+}
+
+// Builds the property lists of nodes ("Font.Name" for nested properties).
+class NodeSink {
+public:
+    explicit NodeSink(std::vector<StreamProperty> &out) : FOut{&out} {}
+
+    QString FullName(const PropertyInfo &p) const { return FPrefix + p.name; }
+    void Property(const PropertyInfo &p, StreamValue &&value) { FOut.back()->push_back(StreamProperty{FullName(p), {std::move(value)}}); }
+    void BeginNested(const PropertyInfo &p) { FPrefix += p.name + QLatin1Char('.'); }
+    void EndNested() { FPrefix.chop(FPrefix.size() - FPrefix.lastIndexOf(QLatin1Char('.'), -2) - 1); }
+    void BeginCollection(const PropertyInfo &p, int count)
+    {
+        StreamCollection collection;
+        collection.items.reserve(static_cast<size_t>(count));
+        Property(p, StreamValue{std::move(collection)});
+        FCollections.push_back(&std::get<StreamCollection>(FOut.back()->back().value.front().v));
+        FPrefixes.push_back(FPrefix);
+    }
+    void BeginItem()
+    {
+        // Items are property lists of their own: their names carry no prefix.
+        FCollections.back()->items.emplace_back();
+        FOut.push_back(&FCollections.back()->items.back());
+        FPrefix.clear();
+    }
+    void EndItem() { FOut.pop_back(); }
+    void EndCollection()
+    {
+        FCollections.pop_back();
+        FPrefix = FPrefixes.back();
+        FPrefixes.pop_back();
+    }
+
+private:
+    std::vector<std::vector<StreamProperty> *> FOut; // where properties go: the node, then items
+    std::vector<StreamCollection *> FCollections;
+    std::vector<QString> FPrefixes; // the prefix outside each open collection
+    QString FPrefix;
+};
+
+// Writes properties in the binary layout as they are walked; each property list's count is
+// written when the list is complete.
+class BinarySink {
+public:
+    explicit BinarySink(BinaryWriter &w) : FWriter(w) {}
+
+    QString FullName(const PropertyInfo &p) const { return QString::fromUtf8(FPrefix) + p.name; }
+    void Property(const PropertyInfo &p, const StreamValue &value)
+    {
+        name(p);
+        FWriter.Value(value);
+        ++FCounts.back().second;
+    }
+    void BeginNested(const PropertyInfo &p)
+    {
+        FPrefix += p.nameUtf8;
+        FPrefix += '.';
+    }
+    void EndNested() { FPrefix.chop(FPrefix.size() - FPrefix.lastIndexOf('.', -2) - 1); }
+    void BeginCollection(const PropertyInfo &p, int count)
+    {
+        name(p);
+        FWriter.CollectionHeader(static_cast<uint32_t>(count));
+        ++FCounts.back().second;
+        FPrefixes.push_back(FPrefix);
+        FPrefix.clear();
+    }
+    void BeginItem() { BeginList(); }
+    void EndItem() { EndList(); }
+    void EndCollection()
+    {
+        FPrefix = FPrefixes.back();
+        FPrefixes.pop_back();
+    }
+    // A property list: its count is patched in when the list ends.
+    void BeginList() { FCounts.emplace_back(FWriter.CountPlaceholder(), 0); }
+    void EndList()
+    {
+        FWriter.PatchCount(FCounts.back().first, FCounts.back().second);
+        FCounts.pop_back();
+    }
+
+private:
+    void name(const PropertyInfo &p) { FWriter.String(FPrefix, p.nameUtf8); }
+
+    BinaryWriter &FWriter;
+    QByteArray FPrefix;
+    std::vector<QByteArray> FPrefixes;
+    std::vector<std::pair<qsizetype, uint32_t>> FCounts; // where each open list's count goes, and the count
+};
+
+const ClassInfo &registeredClassOf(const Component &object)
+{
+    const ClassInfo *info = object.GetClassInfo();
+    if (!info)
+        throw StreamError(QStringLiteral("The class of %1 is not registered").arg(object.Name()), 0);
+    return *info;
+}
+
+// Places a value's fault at the object it belongs to.
+template <class F>
+void atObject(const ClassInfo &info, const Component &object, F &&walk)
+{
+    try {
+        walk();
+    } catch (const StreamValueError &e) {
+        throw StreamError(QStringLiteral("%1 %2: %3").arg(info.Name(), object.Name(), e.Message()), 0);
+    }
+}
+
+void writeBinaryObject(BinaryWriter &w, const Component &object)
+{
+    const ClassInfo &info = registeredClassOf(object);
+    w.String(info.Name());
+    w.String(object.Name());
+    BinarySink sink(w);
+    sink.BeginList();
+    atObject(info, object, [&] { walkStored(sink, info, Target{const_cast<Component *>(&object), nullptr}); });
+    sink.EndList();
+    const int children = object.StreamChildCount();
+    w.Count(static_cast<uint32_t>(children));
+    for (int i = 0; i < children; ++i)
+        writeBinaryObject(w, *object.StreamChild(i));
 }
 
 // --- reading ---
@@ -166,7 +308,7 @@ private:
             case PropertyKind::Nested: {
                 if (dot < 0)
                     fail(QStringLiteral("property \"%1\" needs a sub-property").arg(stored.name), stored.position);
-                apply(classOf(p->nestedType, head), Target{nullptr, p->nested(self)}, stored, name.mid(dot + 1));
+                apply(classOf(p->nestedType, [&] { return head; }), Target{nullptr, p->nested(self)}, stored, name.mid(dot + 1));
                 return;
             }
             case PropertyKind::Reference: {
@@ -183,7 +325,7 @@ private:
                 const StreamCollection *collection = std::get_if<StreamCollection>(&stored.Value().v);
                 if (!collection)
                     throw StreamValueError(QStringLiteral("a collection was expected"));
-                const ClassInfo &itemClass = classOf(p->itemType, head);
+                const ClassInfo &itemClass = classOf(p->itemType, [&] { return head; });
                 p->clearItems(self);
                 for (const auto &item : collection->items) {
                     void *added = p->addItem(self);
@@ -244,17 +386,12 @@ private:
 
 StreamNode ObjectToNode(const Component &object)
 {
-    const ClassInfo *info = object.GetClassInfo();
-    if (!info)
-        throw StreamError(QStringLiteral("The class of %1 is not registered").arg(object.Name()), 0);
+    const ClassInfo &info = registeredClassOf(object);
     StreamNode node;
-    node.className = info->Name();
+    node.className = info.Name();
     node.name = object.Name();
-    try {
-        collect(node.properties, *info, Target{const_cast<Component *>(&object), nullptr}, QString());
-    } catch (const StreamValueError &e) {
-        throw StreamError(QStringLiteral("%1 %2: %3").arg(info->Name(), object.Name(), e.Message()), 0);
-    }
+    NodeSink sink(node.properties);
+    atObject(info, object, [&] { walkStored(sink, info, Target{const_cast<Component *>(&object), nullptr}); });
     for (int i = 0; i < object.StreamChildCount(); ++i)
         node.children.push_back(ObjectToNode(*object.StreamChild(i)));
     return node;
@@ -277,7 +414,10 @@ std::unique_ptr<Component> ReadObjectText(const QByteArray &text, Component *own
 
 QByteArray WriteObjectBinary(const Component &object)
 {
-    return WriteStreamBinary(ObjectToNode(object));
+    BinaryWriter w;
+    w.Header();
+    writeBinaryObject(w, object);
+    return w.Take();
 }
 
 std::unique_ptr<Component> ReadObjectBinary(const QByteArray &data, Component *owner)

@@ -18,6 +18,7 @@ struct Pen {
 struct Column {
     QString title;
     double width = 0;
+    Pen rule;
 };
 
 class Sheet : public plat::Component {
@@ -52,6 +53,7 @@ void registerClasses()
         plat::ClassBuilder<Column>(QStringLiteral("TSheetColumn"))
             .String(QStringLiteral("Title"), [](const Column &c) { return c.title; }, [](Column &c, const QString &v) { c.title = v; })
             .Float(QStringLiteral("Width"), [](const Column &c) { return c.width; }, [](Column &c, double v) { c.width = v; })
+            .Nested<Pen>(QStringLiteral("Rule"), [](Column &c) { return &c.rule; })
             .Register();
         plat::ClassBuilder<Sheet>(QStringLiteral("TSheet"))
             .Nested<Pen>(QStringLiteral("Pen"), [](Sheet &s) { return &s.pen; })
@@ -83,7 +85,7 @@ TEST_F(Streaming, NestedObjectsCollectionsAndChildrenRoundTripInBothForms)
     Sheet sheet;
     sheet.SetName(QStringLiteral("Main"));
     sheet.pen.width = 3;
-    sheet.columns = {{QStringLiteral("Number"), 12.5}, {QStringLiteral("Text"), 0}};
+    sheet.columns = {{QStringLiteral("Number"), 12.5, {}}, {QStringLiteral("Text"), 0, {2, QStringLiteral("dotted")}}};
     sheet.ratio = 0.1f;
     sheet.scale = 1.0 / 3.0;
     sheet.text = QStringLiteral("it's\ttabbed\nand 😀");
@@ -102,6 +104,8 @@ TEST_F(Streaming, NestedObjectsCollectionsAndChildrenRoundTripInBothForms)
     end
     item
       Title = 'Text'
+      Rule.Width = 2
+      Rule.Style = 'dotted'
     end>
   Ratio = 0.1
   Scale = 0.3333333333333333
@@ -118,6 +122,7 @@ end
     EXPECT_EQ(copy->pen.width, 3);
     ASSERT_EQ(copy->columns.size(), 2u);
     EXPECT_EQ(copy->columns[0].width, 12.5);
+    EXPECT_EQ(copy->columns[1].rule.style, QStringLiteral("dotted"));
     EXPECT_EQ(copy->ratio, 0.1f);
     EXPECT_EQ(copy->scale, 1.0 / 3.0);
     EXPECT_EQ(copy->text, sheet.text);
@@ -125,7 +130,9 @@ end
     ASSERT_EQ(copy->pages.size(), 1u);
     EXPECT_EQ(copy->pages[0]->text, QStringLiteral("page"));
 
+    // Objects are written to the binary form directly, not through nodes: both ways give the same bytes.
     const QByteArray binary = plat::WriteObjectBinary(sheet);
+    EXPECT_EQ(plat::WriteStreamBinary(plat::ObjectToNode(sheet)), binary);
     std::unique_ptr<plat::Component> fromBinary = plat::ReadObjectBinary(binary, nullptr);
     EXPECT_EQ(plat::WriteObjectText(*fromBinary), text);
     EXPECT_EQ(plat::WriteStreamBinary(plat::ReadStreamText(text)).size(), binary.size());
