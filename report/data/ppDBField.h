@@ -7,6 +7,9 @@
 
 #include <QHash>
 
+#include <array>
+#include <utility>
+
 class TppField : public TppRelative {
 public:
     explicit TppField(plat::Component *owner = nullptr) : TppRelative(owner) {}
@@ -134,6 +137,11 @@ private:
     std::vector<TppField *> FFields;
     mutable QHash<QString, TppField *> FByName;
     mutable QHash<QString, TppField *> FByAskedName; // by the spelling FindByName was given
+    // The latest spellings asked, searched before the hashes: comparing a few short names costs
+    // less than hashing one, and a report asks for the same few names on every record.
+    mutable std::array<std::pair<QString, TppField *>, 8> FRecent;
+    mutable size_t FRecentCount = 0;
+    mutable size_t FRecentNext = 0;
     mutable QHash<QString, TppField *> FByAlias;
     mutable bool FStale = true;
 };

@@ -37,6 +37,27 @@ protected:
 
 } // namespace
 
+TEST(ppField, ManySpellingsAskedInTurnEachFindTheirField)
+{
+    // More names than the lookup keeps at hand, asked round after round in two spellings each, then
+    // once more after the fields changed: every answer is the field of that name.
+    TppDBPipeline p;
+    std::vector<TppField *> fields;
+    for (int i = 0; i < 12; ++i)
+        fields.push_back(p.DefineField(QStringLiteral("field%1").arg(i), dtString, 10));
+    for (int round = 0; round < 3; ++round)
+        for (int i = 0; i < 12; ++i) {
+            EXPECT_EQ(p.GetFieldForName(QStringLiteral("field%1").arg(i)), fields[size_t(i)]) << i;
+            EXPECT_EQ(p.GetFieldForName(QStringLiteral("FIELD%1").arg(i)), fields[size_t(i)]) << i;
+        }
+    const QString old = QStringLiteral("field3");
+    EXPECT_EQ(p.GetFieldForName(old), fields[3]);
+    fields[3]->SetFieldName(QStringLiteral("renamed"));
+    EXPECT_EQ(p.GetFieldForName(old), nullptr);
+    EXPECT_EQ(p.GetFieldForName(QStringLiteral("Renamed")), fields[3]);
+    EXPECT_EQ(p.GetFieldForName(QStringLiteral("field4")), fields[4]);
+}
+
 TEST(ppField, LookupsIgnoreLetterCaseAndFollowRenames)
 {
     TppDBPipeline p;
