@@ -13,7 +13,7 @@ bool ClassInfo::InheritsFrom(const ClassInfo *other) const
     return false;
 }
 
-const PropertyInfo *ClassInfo::FindProperty(const QString &name) const
+const PropertyInfo *ClassInfo::FindProperty(QStringView name) const
 {
     // Stored forms spell names as registered: an exact comparison (lengths first) finds those
     // without folding letter case; other spellings take the second walk.
@@ -21,7 +21,7 @@ const PropertyInfo *ClassInfo::FindProperty(const QString &name) const
         if (p->name == name)
             return p;
     for (const PropertyInfo *p : FAllProperties)
-        if (p->name.compare(name, Qt::CaseInsensitive) == 0)
+        if (p->name.size() == name.size() && p->name.compare(name, Qt::CaseInsensitive) == 0)
             return p;
     return nullptr;
 }
@@ -41,22 +41,25 @@ ClassRegistry &ClassRegistry::Instance()
 
 size_t ClassRegistry::NameHash::operator()(const QString &name) const noexcept
 {
-    uint64_t hash = 14695981039346656037ull; // FNV-1a over the UTF-16 units
+    uint64_t hash = 14695981039346656037ull; // FNV-1a over the case-folded UTF-16 units
     for (const QChar c : name) {
-        hash ^= c.unicode();
+        const char16_t u = c.unicode();
+        hash ^= u < 0x80 ? (u >= 'A' && u <= 'Z' ? u + 32 : u) : QChar::toCaseFolded(u);
         hash *= 1099511628211ull;
     }
     return static_cast<size_t>(hash);
 }
 
+bool ClassRegistry::NameEqual::operator()(const QString &a, const QString &b) const noexcept
+{
+    return a.size() == b.size() && a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
 const ClassInfo *ClassRegistry::Find(const QString &name) const
 {
     std::lock_guard guard(FLock);
-    // Names are mostly asked for as registered; other spellings are folded to lower case.
-    if (const auto exact = FByExactName.find(name); exact != FByExactName.end())
-        return exact->second;
-    const auto folded = FByName.find(name.toLower());
-    return folded == FByName.end() ? nullptr : folded->second;
+    const auto found = FByName.find(name);
+    return found == FByName.end() ? nullptr : found->second;
 }
 
 const ClassInfo *ClassRegistry::Find(std::type_index type) const
@@ -71,10 +74,10 @@ const ClassInfo *ClassRegistry::Register(std::unique_ptr<ClassInfo> info, const 
     std::lock_guard guard(FLock);
     if (const auto known = FByType.find(info->FType); known != FByType.end())
         return known->second;
-    if (FByName.count(info->FName.toLower()))
+    if (FByName.count(info->FName))
         throw std::logic_error("class name registered twice: " + info->FName.toStdString());
     if (!parentName.isEmpty()) {
-        const auto parent = FByName.find(parentName.toLower());
+        const auto parent = FByName.find(parentName);
         if (parent == FByName.end())
             throw std::logic_error("base class not registered: " + parentName.toStdString());
         info->FParent = parent->second;
@@ -85,8 +88,7 @@ const ClassInfo *ClassRegistry::Register(std::unique_ptr<ClassInfo> info, const 
         info->FAllProperties.push_back(&p);
     }
     const ClassInfo *registered = info.get();
-    FByName.emplace(info->FName.toLower(), registered);
-    FByExactName.emplace(info->FName, registered);
+    FByName.emplace(info->FName, registered);
     FByType.emplace(info->FType, registered);
     FClasses.push_back(std::move(info));
     return registered;

@@ -93,7 +93,7 @@ public:
     bool IsInstance(const Persistent &object) const { return FIsInstance && FIsInstance(object); }
     // Every property, the ancestors' first, each class's in declaration order.
     const std::vector<const PropertyInfo *> &Properties() const { return FAllProperties; }
-    const PropertyInfo *FindProperty(const QString &name) const; // letter case ignored
+    const PropertyInfo *FindProperty(QStringView name) const; // letter case ignored
     bool CanCreate() const { return static_cast<bool>(FCreate); }
     // A new object of this class; StreamValueError when the class cannot be created by name.
     std::unique_ptr<Component> Create(Component *owner) const;
@@ -127,13 +127,15 @@ private:
     ClassRegistry() = default;
     mutable std::mutex FLock;
     std::vector<std::unique_ptr<ClassInfo>> FClasses;
-    // Class names are looked up for every object read and every page command added: a short
-    // multiplicative hash is cheaper here than the seeded one of QHash.
+    // Class names are looked up for every object read and every page command added: they are
+    // hashed and compared regardless of letter case as they stand, with no folded copy made.
     struct NameHash {
         size_t operator()(const QString &name) const noexcept;
     };
-    std::unordered_map<QString, const ClassInfo *, NameHash> FByName;      // lower-case name
-    std::unordered_map<QString, const ClassInfo *, NameHash> FByExactName; // as registered
+    struct NameEqual {
+        bool operator()(const QString &a, const QString &b) const noexcept;
+    };
+    std::unordered_map<QString, const ClassInfo *, NameHash, NameEqual> FByName;
     std::unordered_map<std::type_index, const ClassInfo *> FByType;
 };
 

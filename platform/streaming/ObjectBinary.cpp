@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
+#include <unordered_map>
 
 namespace plat {
 namespace {
@@ -87,6 +89,18 @@ private:
         FPos += static_cast<int>(size);
         return s;
     }
+    // A name (class, property, identifier): the same few recur throughout a stream, so each
+    // is decoded once and shared.
+    QString name()
+    {
+        const uint32_t size = count(1);
+        const std::string_view bytes(FData.constData() + FPos, size);
+        FPos += static_cast<int>(size);
+        auto known = FNames.find(bytes);
+        if (known == FNames.end())
+            known = FNames.emplace(bytes, QString::fromUtf8(bytes.data(), static_cast<qsizetype>(size))).first;
+        return known->second;
+    }
     QStringList strings()
     {
         QStringList list;
@@ -102,7 +116,7 @@ private:
         for (uint32_t i = 0; i < n; ++i) {
             StreamProperty p;
             p.position = FPos;
-            p.name = string();
+            p.name = name();
             p.value.push_back(value(depth));
             props.push_back(std::move(p));
         }
@@ -126,7 +140,7 @@ private:
             return StreamValue{b == 1};
         }
         case tString: return StreamValue{string()};
-        case tIdent: return StreamValue{StreamIdent{string()}};
+        case tIdent: return StreamValue{StreamIdent{name()}};
         case tSet: return StreamValue{StreamSet{strings()}};
         case tBinary: return StreamValue{bytes()};
         case tStrings: return StreamValue{StreamStrings{strings()}};
@@ -151,7 +165,7 @@ private:
         guardDepth(depth, FPos, "objects");
         StreamNode n;
         n.position = FPos;
-        n.className = string();
+        n.className = name();
         n.name = string();
         n.properties = properties(depth);
         const uint32_t children = count(12);
@@ -162,6 +176,7 @@ private:
 
     const QByteArray &FData;
     int FPos = 0;
+    std::unordered_map<std::string_view, QString> FNames; // views into FData
 };
 
 } // namespace

@@ -295,10 +295,10 @@ private:
     }
 
     // `name` is what is left of a dotted property name below the object given.
-    void apply(const ClassInfo &info, Target target, const StreamProperty &stored, const QString &name)
+    void apply(const ClassInfo &info, Target target, const StreamProperty &stored, QStringView name)
     {
         const qsizetype dot = name.indexOf(QLatin1Char('.'));
-        const QString head = dot < 0 ? name : name.left(dot);
+        const QStringView head = dot < 0 ? name : name.left(dot);
         const PropertyInfo *p = info.FindProperty(head);
         if (!p || (dot >= 0 && p->kind != PropertyKind::Nested))
             fail(QStringLiteral("unknown property \"%1\" of %2").arg(stored.name, info.Name()), stored.position);
@@ -308,7 +308,7 @@ private:
             case PropertyKind::Nested: {
                 if (dot < 0)
                     fail(QStringLiteral("property \"%1\" needs a sub-property").arg(stored.name), stored.position);
-                apply(classOf(p->nestedType, [&] { return head; }), Target{nullptr, p->nested(self)}, stored, name.mid(dot + 1));
+                apply(classOf(p->nestedType, [&] { return head.toString(); }), Target{nullptr, p->nested(self)}, stored, name.mid(dot + 1));
                 return;
             }
             case PropertyKind::Reference: {
@@ -325,7 +325,7 @@ private:
                 const StreamCollection *collection = std::get_if<StreamCollection>(&stored.Value().v);
                 if (!collection)
                     throw StreamValueError(QStringLiteral("a collection was expected"));
-                const ClassInfo &itemClass = classOf(p->itemType, [&] { return head; });
+                const ClassInfo &itemClass = classOf(p->itemType, [&] { return head.toString(); });
                 p->clearItems(self);
                 for (const auto &item : collection->items) {
                     void *added = p->addItem(self);
