@@ -128,12 +128,12 @@ TppField *TppFieldCollection::FindByName(const QString &name) const
         Rebuild();
     // Components ask for the same few names on every record: each spelling asked is remembered,
     // so it is upper-cased once, not per record (at most a few hundred spellings are kept).
-    if (const auto asked = FByAskedName.constFind(name); asked != FByAskedName.cend())
-        return asked.value();
+    if (const auto asked = FByAskedName.find(name); asked != FByAskedName.end())
+        return asked->second;
     TppField *field = FByName.value(name.toUpper(), nullptr);
     if (FByAskedName.size() >= 256)
         FByAskedName.clear();
-    FByAskedName.insert(name, field);
+    FByAskedName.emplace(name, field);
     return field;
 }
 

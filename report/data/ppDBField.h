@@ -3,9 +3,11 @@
 // finds its fields by name or by alias without regard to letter case.
 #pragma once
 
+#include "platform/text/StringHash.h"
 #include "report/data/ppDB.h"
 
 #include <QHash>
+#include <unordered_map>
 
 class TppField : public TppRelative {
 public:
@@ -133,7 +135,7 @@ private:
 
     std::vector<TppField *> FFields;
     mutable QHash<QString, TppField *> FByName;
-    mutable QHash<QString, TppField *> FByAskedName; // by the spelling FindByName was given
+    mutable std::unordered_map<QString, TppField *, plat::StringHash> FByAskedName; // by the spelling FindByName was given
     mutable QHash<QString, TppField *> FByAlias;
     mutable bool FStale = true;
 };

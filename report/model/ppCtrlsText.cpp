@@ -265,12 +265,13 @@ void TppCustomText::SetFont(const plat::Font &font)
 
 QString TppCustomText::DetectHyperlink(const QString &text)
 {
-    const QString upper = text.toUpper();
+    // Every printed text passes here: the prefixes are compared regardless of case in place.
+    const auto startsWith = [&text](QLatin1String prefix) { return text.startsWith(prefix, Qt::CaseInsensitive); };
     // A text that already is a link stays as it is: "mailto:" is never doubled, and a web address
     // with "@" in its path is not taken for an e-mail address.
-    if (upper.startsWith(QLatin1String("MAILTO:")) || text.contains(QLatin1String("://")))
+    if (startsWith(QLatin1String("MAILTO:")) || text.contains(QLatin1String("://")))
         return text;
-    if (upper.startsWith(QLatin1String("HTTP://")) || upper.startsWith(QLatin1String("WWW.")))
+    if (startsWith(QLatin1String("HTTP://")) || startsWith(QLatin1String("WWW.")))
         return text;
     const qsizetype at = text.indexOf(QLatin1Char('@'));
     if (at >= 0 && at < text.lastIndexOf(QLatin1Char('.')))
