@@ -39,22 +39,6 @@ ClassRegistry &ClassRegistry::Instance()
     return registry;
 }
 
-size_t ClassRegistry::NameHash::operator()(const QString &name) const noexcept
-{
-    uint64_t hash = 14695981039346656037ull; // FNV-1a over the case-folded UTF-16 units
-    for (const QChar c : name) {
-        const char16_t u = c.unicode();
-        hash ^= u < 0x80 ? (u >= 'A' && u <= 'Z' ? u + 32 : u) : QChar::toCaseFolded(u);
-        hash *= 1099511628211ull;
-    }
-    return static_cast<size_t>(hash);
-}
-
-bool ClassRegistry::NameEqual::operator()(const QString &a, const QString &b) const noexcept
-{
-    return a.size() == b.size() && a.compare(b, Qt::CaseInsensitive) == 0;
-}
-
 const ClassInfo *ClassRegistry::Find(const QString &name) const
 {
     std::lock_guard guard(FLock);

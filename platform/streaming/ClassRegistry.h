@@ -30,6 +30,7 @@
 
 #include "platform/streaming/Component.h"
 #include "platform/streaming/StreamValue.h"
+#include "platform/text/StringHash.h"
 
 #include <QHash>
 #include <cmath>
@@ -127,15 +128,8 @@ private:
     ClassRegistry() = default;
     mutable std::mutex FLock;
     std::vector<std::unique_ptr<ClassInfo>> FClasses;
-    // Class names are looked up for every object read and every page command added: they are
-    // hashed and compared regardless of letter case as they stand, with no folded copy made.
-    struct NameHash {
-        size_t operator()(const QString &name) const noexcept;
-    };
-    struct NameEqual {
-        bool operator()(const QString &a, const QString &b) const noexcept;
-    };
-    std::unordered_map<QString, const ClassInfo *, NameHash, NameEqual> FByName;
+    // Class names are looked up for every object read and every page command added.
+    std::unordered_map<QString, const ClassInfo *, CaseInsensitiveStringHash, CaseInsensitiveStringEqual> FByName;
     std::unordered_map<std::type_index, const ClassInfo *> FByType;
 };
 

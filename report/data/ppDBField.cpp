@@ -104,8 +104,6 @@ void TppFieldCollection::Rebuild() const
 {
     FByName.clear();
     FByAskedName.clear();
-    FRecentCount = 0;
-    FRecentNext = 0;
     FByAlias.clear();
     // The alias table starts at 256 entries, or the field count when there are more.
     FByAlias.reserve(std::max<qsizetype>(256, static_cast<qsizetype>(FFields.size())));
@@ -128,23 +126,14 @@ TppField *TppFieldCollection::FindByName(const QString &name) const
 {
     if (FStale)
         Rebuild();
-    for (size_t i = 0; i < FRecentCount; ++i)
-        if (FRecent[i].first == name)
-            return FRecent[i].second;
     // Components ask for the same few names on every record: each spelling asked is remembered,
     // so it is upper-cased once, not per record (at most a few hundred spellings are kept).
-    TppField *field = nullptr;
-    if (const auto asked = FByAskedName.constFind(name); asked != FByAskedName.cend()) {
-        field = asked.value();
-    } else {
-        field = FByName.value(name.toUpper(), nullptr);
-        if (FByAskedName.size() >= 256)
-            FByAskedName.clear();
-        FByAskedName.insert(name, field);
-    }
-    FRecent[FRecentNext] = {name, field};
-    FRecentNext = (FRecentNext + 1) % FRecent.size();
-    FRecentCount = std::min(FRecentCount + 1, FRecent.size());
+    if (const auto asked = FByAskedName.find(name); asked != FByAskedName.end())
+        return asked->second;
+    TppField *field = FByName.value(name.toUpper(), nullptr);
+    if (FByAskedName.size() >= 256)
+        FByAskedName.clear();
+    FByAskedName.emplace(name, field);
     return field;
 }
 

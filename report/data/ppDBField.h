@@ -3,12 +3,11 @@
 // finds its fields by name or by alias without regard to letter case.
 #pragma once
 
+#include "platform/text/StringHash.h"
 #include "report/data/ppDB.h"
 
 #include <QHash>
-
-#include <array>
-#include <utility>
+#include <unordered_map>
 
 class TppField : public TppRelative {
 public:
@@ -136,12 +135,7 @@ private:
 
     std::vector<TppField *> FFields;
     mutable QHash<QString, TppField *> FByName;
-    mutable QHash<QString, TppField *> FByAskedName; // by the spelling FindByName was given
-    // The latest spellings asked, searched before the hashes: comparing a few short names costs
-    // less than hashing one, and a report asks for the same few names on every record.
-    mutable std::array<std::pair<QString, TppField *>, 8> FRecent;
-    mutable size_t FRecentCount = 0;
-    mutable size_t FRecentNext = 0;
+    mutable std::unordered_map<QString, TppField *, plat::StringHash> FByAskedName; // by the spelling FindByName was given
     mutable QHash<QString, TppField *> FByAlias;
     mutable bool FStale = true;
 };

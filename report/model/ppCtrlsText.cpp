@@ -265,12 +265,13 @@ void TppCustomText::SetFont(const plat::Font &font)
 
 QString TppCustomText::DetectHyperlink(const QString &text)
 {
+    // Every printed text passes here: the prefixes are compared regardless of case in place.
+    const auto startsWith = [&text](QLatin1String prefix) { return text.startsWith(prefix, Qt::CaseInsensitive); };
     // A text that already is a link stays as it is: "mailto:" is never doubled, and a web address
-    // with "@" in its path is not taken for an e-mail address. Every printed text passes here, so
-    // the prefixes are compared in place rather than on an upper-cased copy.
-    if (text.startsWith(QLatin1String("mailto:"), Qt::CaseInsensitive) || text.contains(QLatin1String("://")))
+    // with "@" in its path is not taken for an e-mail address.
+    if (startsWith(QLatin1String("MAILTO:")) || text.contains(QLatin1String("://")))
         return text;
-    if (text.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) || text.startsWith(QLatin1String("www."), Qt::CaseInsensitive))
+    if (startsWith(QLatin1String("HTTP://")) || startsWith(QLatin1String("WWW.")))
         return text;
     const qsizetype at = text.indexOf(QLatin1Char('@'));
     if (at >= 0 && at < text.lastIndexOf(QLatin1Char('.')))
