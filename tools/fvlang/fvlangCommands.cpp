@@ -278,6 +278,8 @@ int printReport(const QString &database, const PrintOptions &options, QTextStrea
         const QString file = options.file.isEmpty() ? ppStringSetTable(options.stringSet) + QLatin1Char('.') + device->DefaultExt()
                                                     : options.file;
         device->SetFileName(QFileInfo(file).absoluteFilePath());
+        // As the report's own print flow does: a text export writes fields as the definition says.
+        device->SetTextExport(report.Report().GetTextFileType(), report.Report().OnSaveText);
         int32_t pages = 0;
         if (options.progress)
             device->OnPageReceive = [&](TppDevice *sender, TppPage *) {
