@@ -226,14 +226,9 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    plat::SetScreenPixelsPerInch(96);
-    ppRegisterReportClasses();
-    ppRegisterDrawCommandClasses();
     const QByteArray definition = readStringSetsDefinition();
-    if (definition.isEmpty()) {
-        std::fprintf(stderr, "cannot read the String Sets definition\n");
+    if (definition.isEmpty())
         return 1;
-    }
     QTemporaryDir dir;
 
     // Row counts may be given on the command line (for profiling one size); the memory figures

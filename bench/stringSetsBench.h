@@ -6,14 +6,18 @@
 #include "components/myChkBox.h"
 #include "report/data/ppDBPipe.h"
 #include "report/engine/ppReport.h"
+#include "report/publish/ppDrwCmd.h"
 
 #include "platform/db/dbConnection.h"
 #include "platform/db/dbDataSource.h"
 #include "platform/db/dbQuery.h"
 #include "platform/db/fvLangSchema.h"
+#include "platform/graphics/Screen.h"
 #include "platform/streaming/ObjectStream.h"
 
 #include <QFile>
+
+#include <cstdio>
 
 #include <memory>
 #include <vector>
@@ -37,13 +41,21 @@ inline void makeStringSetsDatabase(const QString &path, int rows)
     connection.commit();
 }
 
-// The stored String Sets definition of the source tree, or empty when it cannot be read. The
-// definition holds the application's check box, registered here with the classes it reads.
+// The stored String Sets definition of the source tree, or empty (with a message) when it cannot
+// be read. Called once the application exists: texts are measured at 96 pixels per inch, and the
+// classes the definition holds are registered first, the application's check box among them.
 inline QByteArray readStringSetsDefinition()
 {
+    plat::SetScreenPixelsPerInch(96);
+    ppRegisterReportClasses();
+    ppRegisterDrawCommandClasses();
     myRegisterCheckBoxes();
     QFile file(QStringLiteral(FV_SOURCE_DIR "/translator/stReport.fvr"));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    if (!file.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "cannot read the String Sets definition %s\n", qPrintable(file.fileName()));
+        return {};
+    }
+    return file.readAll();
 }
 
 // The definition read over (members are destroyed report first, then what it reads) `sql` (lines separated by "\n") on the database at `databasePath`.

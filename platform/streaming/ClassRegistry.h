@@ -32,7 +32,6 @@
 #include "platform/streaming/StreamValue.h"
 #include "platform/text/StringHash.h"
 
-#include <QHash>
 #include <cmath>
 #include <concepts>
 #include <functional>

@@ -29,36 +29,34 @@ void TppStretchable::SetStretch(bool value)
     Changed();
 }
 
+void TppStretchable::setDistance(int32_t &distance, int32_t value)
+{
+    // Distances below zero mean none.
+    value = std::max(value, 0);
+    if (distance == value)
+        return;
+    distance = value;
+    Changed();
+}
+
 void TppStretchable::SetmmBottomOffset(int32_t value)
 {
-    if (FmmBottomOffset == value)
-        return;
-    FmmBottomOffset = std::max(value, 0);
-    Changed();
+    setDistance(FmmBottomOffset, value);
 }
 
 void TppStretchable::SetmmOverFlowOffset(int32_t value)
 {
-    if (FmmOverFlowOffset == value)
-        return;
-    FmmOverFlowOffset = std::max(value, 0);
-    Changed();
+    setDistance(FmmOverFlowOffset, value);
 }
 
 void TppStretchable::SetmmMinHeight(int32_t value)
 {
-    if (FmmMinHeight == value)
-        return;
-    FmmMinHeight = std::max(value, 0);
-    Changed();
+    setDistance(FmmMinHeight, value);
 }
 
 void TppStretchable::SetmmStopPosition(int32_t value)
 {
-    if (FmmStopPosition == value)
-        return;
-    FmmStopPosition = std::max(value, 0);
-    Changed();
+    setDistance(FmmStopPosition, value);
 }
 
 void TppStretchable::SetShiftRelativeTo(TppStretchable *value)

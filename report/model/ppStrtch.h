@@ -62,6 +62,9 @@ protected:
     virtual bool LayoutContent(int32_t from, int32_t available, int32_t &to, int32_t &height) = 0;
 
 private:
+    // Sets one of the distances below (never negative) and reports a change.
+    void setDistance(int32_t &distance, int32_t value);
+
     bool FStretch = false;
     int32_t FmmBottomOffset = 0;
     int32_t FmmOverFlowOffset = 0;

@@ -145,6 +145,14 @@ protected:
         text->SetDataField(field);
         return text;
     }
+    // The usual detail band: 4.5 mm high, the record number across it.
+    TppDetailBand *numberedDetail()
+    {
+        auto *detail = addBand<TppDetailBand>();
+        detail->SetmmHeight(4500);
+        recordNumberOn(detail, 0, 4500);
+        return detail;
+    }
 
     FvDbFixture db;
     std::unique_ptr<QueryPipe> records;

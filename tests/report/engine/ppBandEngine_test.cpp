@@ -181,9 +181,7 @@ TEST_F(BandEngineTest, AutoStopPrintsTheDetailBandOnceEvenWithAPipeline)
     useRecords(3);
     EXPECT_FALSE(report->GetAutoStop());
     report->SetAutoStop(true);
-    auto *detail = addBand<TppDetailBand>();
-    detail->SetmmHeight(4500);
-    recordNumberOn(detail, 0, 4500);
+    auto *detail = numberedDetail();
 
     request(psAll);
 
@@ -283,9 +281,7 @@ TEST_P(PagesOfTheirOwn, TitleAndSummary)
     auto *title = addBand<TppTitleBand>();
     title->SetNewPage(c.titleNewPage);
     labelOn(title, QStringLiteral("title"), 0, 4000);
-    auto *detail = addBand<TppDetailBand>();
-    detail->SetmmHeight(4500);
-    recordNumberOn(detail, 0, 4500);
+    numberedDetail();
     auto *summary = addBand<TppSummaryBand>();
     summary->SetNewPage(c.summaryNewPage);
     labelOn(summary, QStringLiteral("summary"), 0, 4000);

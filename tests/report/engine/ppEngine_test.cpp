@@ -52,9 +52,7 @@ TEST_P(EngineCases, SendThePagesTheRequestNeeds)
     useRecords(c.records);
     report->SetPassSetting(c.passes);
     report->SetPageLimit(c.pageLimit);
-    auto *detail = addBand<TppDetailBand>();
-    detail->SetmmHeight(4500);
-    recordNumberOn(detail, 0, 4500);
+    numberedDetail();
 
     for (const Request &r : c.before)
         request(r.setting, r.page, r.list);
@@ -117,9 +115,7 @@ TEST_F(EngineFixture, LaterRequestsRegenerateOnlyWhatTheStateCacheCannotSupply)
 TEST_F(EngineFixture, ARunStartsOnceAndGivesTheCallerItsRecordBack)
 {
     TppDBPipeline &pipeline = useRecords(150);
-    auto *detail = addBand<TppDetailBand>();
-    detail->SetmmHeight(4500);
-    recordNumberOn(detail, 0, 4500);
+    auto *detail = numberedDetail();
     EventRecorder recorder{ppev::EngineMainReportStarting, ppev::EngineMainReportStarted};
     run().AddEventNotify(&recorder);
     pipeline.Open();
@@ -145,9 +141,7 @@ TEST_F(EngineFixture, APrintRunGoesFromTheReportThroughItsEngineAndPublisherToTh
     header->SetmmHeight(10000);
     auto *pageSet = addTo<TppSystemVariable>(header, 0, 4233);
     pageSet->SetVarType(vtPageSetDesc);
-    auto *detail = addBand<TppDetailBand>();
-    detail->SetmmHeight(4500);
-    recordNumberOn(detail, 0, 4500);
+    numberedDetail();
     RecordingDevice device;
     QStringList seen;
     // The device sees every page the engine sends; what it prints are the final, drawn ones.
@@ -195,9 +189,7 @@ TEST_P(BlankReport, WithoutDataSaysSoInTheMiddleOfWhatPrinted)
     auto *header = addBand<TppHeaderBand>();
     header->SetmmHeight(10000);
     labelOn(header, QStringLiteral("header"), 0, 5000);
-    auto *detail = addBand<TppDetailBand>();
-    detail->SetmmHeight(4500);
-    recordNumberOn(detail, 0, 4500);
+    numberedDetail();
     if (withSummary) {
         auto *summary = addBand<TppSummaryBand>();
         summary->SetmmHeight(4000);
@@ -273,9 +265,7 @@ TEST_P(NoData, TheBehavioursDecideWhatTheUserIsToldAndOnNoDataCanChangeIt)
     auto *header = addBand<TppHeaderBand>();
     header->SetmmHeight(10000);
     labelOn(header, QStringLiteral("header"), 0, 5000);
-    auto *detail = addBand<TppDetailBand>();
-    detail->SetmmHeight(4500);
-    recordNumberOn(detail, 0, 4500);
+    numberedDetail();
     int calls = 0;
     if (c.handler != NoDataHandler::None)
         report->OnNoData = [&](TppCustomReport *, TppCustomNoDataDialog *dialog, bool &showDialog, TppDrawText *text,
@@ -353,9 +343,7 @@ TEST_F(EngineFixture, WithoutADialogWindowAnEmptyReportStillEndsItsRun)
 TEST_F(EngineFixture, ACancelDuringTheRunStopsTheEngineAtItsNextCheck)
 {
     useRecords(10 * kRowsPerPage);
-    auto *detail = addBand<TppDetailBand>();
-    detail->SetmmHeight(4500);
-    recordNumberOn(detail, 0, 4500);
+    numberedDetail();
     RecordingDevice device;
     device.afterPage = [&](TppPage &page) {
         if (!device.GetIsMessagePage() && page.GetAbsolutePageNo() == 2)
