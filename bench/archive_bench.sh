@@ -11,15 +11,7 @@ build=${1:?usage: $0 <build dir> [rows]}
 rows=${2:-100000}
 runs=${RUNS:-3}
 bench="$build/bench/archive_bench"
-# The peer lives in the shared folder above the checkout (a worktree sits one level deeper).
-peer=${PEER:-}
-if [ -z "$peer" ]; then
-  dir=$(cd "$(dirname "$0")/.." && pwd)
-  while [ "$dir" != / ] && [ ! -f "$dir/shared/peers/rlbench.py" ]; do dir=$(dirname "$dir"); done
-  peer=$dir/shared/peers/rlbench.py
-fi
-[ -f "$peer" ] || { echo "missing the peer $peer: set PEER" >&2; exit 1; }
-python=${PYTHON:-/usr/bin/python3}
+source "$(dirname "$0")/peer.sh"
 [ -x "$bench" ] || { echo "missing $bench: build the archive_bench target first" >&2; exit 1; }
 export QT_QPA_PLATFORM=offscreen
 

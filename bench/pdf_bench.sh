@@ -11,15 +11,7 @@ build=${1:?usage: $0 <build dir> [rows]}
 rows=${2:-100000}
 runs=${RUNS:-3}
 bench="$build/bench/pdf_bench"
-# The peer lives in the shared folder beside the checkout (or beside the worktrees' folder).
-root=$(cd "$(dirname "$0")/.." && pwd)
-peer=${PEER:-}
-for candidate in "$root/../shared/peers/rlbench.py" "$root/../../shared/peers/rlbench.py"; do
-  [ -z "$peer" ] && [ -f "$candidate" ] && peer=$candidate
-done
-[ -f "$peer" ] || { echo "missing the peer script rlbench.py: give its path in PEER" >&2; exit 1; }
-# The peer needs the system interpreter, which has the Debian ReportLab package.
-python=${PYTHON:-/usr/bin/python3}
+source "$(dirname "$0")/peer.sh"
 [ -x "$bench" ] || { echo "missing $bench: build the pdf_bench target first" >&2; exit 1; }
 export QT_QPA_PLATFORM=offscreen
 

@@ -61,11 +61,10 @@ void TppTextFileDevice::SetTextFileType(TppFileType value)
 void TppTextFileDevice::SetTextExport(TppFileType aFileType, const TppSaveTextEvent &aOnSave)
 {
     SetTextFileType(aFileType);
+    // An empty handler must leave OnSave empty, not wrap nothing.
     OnSave = nullptr;
     if (aOnSave)
-        OnSave = [aOnSave](TppTextFileDevice *sender, TppDrawTextComponent *component, QString &text) {
-            aOnSave(sender, component, text);
-        };
+        OnSave = aOnSave;
 }
 
 void TppTextFileDevice::resetLineState()
