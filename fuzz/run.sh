@@ -14,7 +14,10 @@ mkdir -p "$out"
 echo 'extern "C" int LLVMFuzzerTestOneInput(const char*, unsigned long){return 0;}' >"$out/probe.cpp"
 "$cxx" -fsanitize=fuzzer "$out/probe.cpp" -o "$out/probe" 2>/dev/null || { echo "fuzz: no libFuzzer runtime"; exit 77; }
 
-flags="-std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined -fPIC -I$root"
+# Long runs want speed (-O1); the test run's smoke wants a quick build (FV_FUZZ_OPT="-O0 ...").
+opt=${FV_FUZZ_OPT:--O1 -g}
+flags="-std=c++20 $opt -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined -fPIC -I$root"
+launcher=$(command -v ccache || true)
 jobs=${FV_FUZZ_JOBS:-$(nproc)}
 resources=("$root"/platform/text/*.cpp "$root"/platform/resources/*.cpp)
 
@@ -36,7 +39,7 @@ page_sources=("${resources[@]}" "$root"/platform/streaming/*.cpp "$root"/platfor
 build() { # target, pkg-config modules, extra libraries, sources...
   local target=$1 modules=$2 extra=$3
   shift 3
-  local dir="$out/obj" objects=() source object
+  local dir="$out/obj-$(echo "$flags" | md5sum | cut -c1-8)" objects=() source object
   mkdir -p "$dir"
   {
     echo "CXXFLAGS := $flags $(pkg-config --cflags $modules)"
@@ -44,7 +47,7 @@ build() { # target, pkg-config modules, extra libraries, sources...
     for source in "$root/fuzz/${target}_fuzz.cpp" "$@"; do
       object="$dir/$(basename "$source" .cpp).o"
       objects+=("$object")
-      printf '%s: %s\n\t%s $(CXXFLAGS) -MMD -MP -c $< -o $@\n' "$object" "$source" "$cxx"
+      printf '%s: %s\n\t%s %s $(CXXFLAGS) -MMD -MP -c $< -o $@\n' "$object" "$source" "$launcher" "$cxx"
     done
     printf '%s: %s\n\t%s $(CXXFLAGS) $^ $(LDLIBS) -o $@\n' "$out/${target}_fuzz" "${objects[*]}" "$cxx"
     echo "-include $dir/*.d"
