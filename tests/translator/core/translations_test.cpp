@@ -177,35 +177,39 @@ TEST_F(ShippedTranslations, PrintShowsTheLibraryInTheLanguageAsked)
     QProcessEnvironment german = english;
     german.insert(QStringLiteral("LC_ALL"), QStringLiteral("de_DE.UTF-8"));
 
+    // The Print set takes several pages, the Script set one.
     struct Case {
         const char *name;
+        const char *set;
         QStringList option;
         QProcessEnvironment environment;
         const char *page; // the page position, with %1 the page and %2 the count
     };
     const Case cases[] = {
-        {"asked by name", {QStringLiteral("--library-language"), QStringLiteral("German")}, english, "Seite %1 von %2"},
-        {"asked by language type", {QStringLiteral("--library-language"), QStringLiteral("lgGerman")}, english, "Seite %1 von %2"},
-        {"the system's language", {}, german, "Seite %1 von %2"},
-        {"English asked on a German system", {QStringLiteral("--library-language"), QStringLiteral("English")}, german, "Page %1 of %2"},
-        {"no translation for the system's language", {}, english, "Page %1 of %2"},
+        {"asked by name", "fvPrint", {QStringLiteral("--library-language"), QStringLiteral("German")}, english, "Seite %1 von %2"},
+        {"asked by language type", "fvScript", {QStringLiteral("--library-language"), QStringLiteral("lgGerman")}, english,
+         "Seite %1 von %2"},
+        {"the system's language", "fvScript", {}, german, "Seite %1 von %2"},
+        {"English asked on a German system", "fvScript", {QStringLiteral("--library-language"), QStringLiteral("English")}, german,
+         "Page %1 of %2"},
+        {"no translation for the system's language", "fvScript", {}, english, "Page %1 of %2"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const QString pdf = dir.filePath(QStringLiteral("print.pdf"));
-        const ToolRun run = fvlang(QStringList{QStringLiteral("print"), QStringLiteral("--set"), QStringLiteral("fvPrint"),
+        const ToolRun run = fvlang(QStringList{QStringLiteral("print"), QStringLiteral("--set"), QString::fromLatin1(c.set),
                                                QStringLiteral("--device"), QStringLiteral("PDF"), QStringLiteral("--out"), pdf}
                                        + c.option,
                                    c.environment);
         ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
         const QStringList pages = pdfPages(pdf);
-        ASSERT_GT(pages.size(), 1);
+        ASSERT_EQ(pages.size() > 1, QString::fromLatin1(c.set) == QStringLiteral("fvPrint")) << pages.size();
         for (qsizetype page = 0; page < pages.size(); ++page)
             EXPECT_TRUE(pages[page].contains(QString::fromLatin1(c.page).arg(page + 1).arg(pages.size())))
                 << page + 1 << ": " << pages[page].toStdString();
     }
 
-    const ToolRun run = fvlang({QStringLiteral("print"), QStringLiteral("--set"), QStringLiteral("fvPrint"), QStringLiteral("--device"),
+    const ToolRun run = fvlang({QStringLiteral("print"), QStringLiteral("--set"), QStringLiteral("fvScript"), QStringLiteral("--device"),
                                 QStringLiteral("PDF"), QStringLiteral("--out"), dir.filePath(QStringLiteral("x.pdf")),
                                 QStringLiteral("--library-language"), QStringLiteral("Klingon")});
     EXPECT_EQ(run.exitCode, 1);
