@@ -304,6 +304,6 @@ TEST(FvmkdbBuildStep, RebuildsOnlyTheDatabaseItMadeAndNobodyChanged)
     // Without the build's record the database is not the build's.
     const QString other = dir.filePath(QStringLiteral("Databases/other.mdb"));
     ASSERT_TRUE(QFile::copy(database, other));
-    EXPECT_TRUE(runDatabaseStep(data.path(), other).isEmpty());
+    EXPECT_TRUE(runDatabaseStep(data.path(), other).contains(QStringLiteral("was not made by the build: kept as it is")));
     EXPECT_EQ(germanClose(other), QStringLiteral("mine"));
 }
