@@ -168,8 +168,7 @@ const std::map<QString, Command> &commands()
           }}},
         {QStringLiteral("print"),
          {"Print the String Sets report of a set to a file device: a report archive, a data export or a page picture.",
-          {}, true, [](QCommandLineParser &p) { p.addOptions({printSetOption, printOrderOption, deviceOption, printLanguageOption, printOutOption});
-                                     p.addOption(printLibraryLanguageOption); },
+          {}, true, [](QCommandLineParser &p) { p.addOptions({printSetOption, printOrderOption, deviceOption, printLanguageOption, printOutOption, printLibraryLanguageOption}); },
           [](const QCommandLineParser &p, const QStringList &, const QString &database, QTextStream &out, QTextStream &err) {
               fvlang::PrintOptions options;
               const QString set = requiredValue(p, printSetOption);

@@ -132,7 +132,7 @@ QString systemLibraryLanguage()
 
 } // namespace
 
-QString setLibraryLanguage(TppReport &report, const QString &language)
+void setLibraryLanguage(TppReport &report, const QString &language)
 {
     const QString name = language.isEmpty() ? systemLibraryLanguage() : registeredLanguage(language);
     if (name.isEmpty())
@@ -142,10 +142,10 @@ QString setLibraryLanguage(TppReport &report, const QString &language)
     const QString wanted = extension == QStringLiteral("eng") ? QStringLiteral("Default") : name;
     report.SetLanguageID(wanted);
     if (report.GetLanguageID() == wanted)
-        return wanted;
+        return;
     if (language.isEmpty()) {
         report.SetLanguageID(QStringLiteral("Default"));
-        return QStringLiteral("Default");
+        return;
     }
     throw EFolvaneError(QStringLiteral("no translation of the report library into %1 beside the program (%2)")
                             .arg(name, QStringLiteral("fvPrint.") + extension));
