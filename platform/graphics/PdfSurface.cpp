@@ -199,9 +199,12 @@ public:
             applyClip();
     }
 
+    // Each primitive draws a path of its own: it starts from an empty path and consumes it, so
+    // nothing drawn before is filled or stroked again in another primitive's colours.
     void drawRects(const QRectF *rects, int rectCount) override
     {
         useMatrix();
+        cairo_new_path(FCairo);
         for (int i = 0; i < rectCount; ++i)
             cairo_rectangle(FCairo, rects[i].x(), rects[i].y(), rects[i].width(), rects[i].height());
         fillAndStroke(CAIRO_FILL_RULE_WINDING, true);
@@ -212,16 +215,19 @@ public:
         if (FPen.style() == Qt::NoPen)
             return;
         useMatrix();
+        cairo_new_path(FCairo);
         for (int i = 0; i < lineCount; ++i) {
             cairo_move_to(FCairo, lines[i].x1(), lines[i].y1());
             cairo_line_to(FCairo, lines[i].x2(), lines[i].y2());
         }
         stroke();
+        cairo_new_path(FCairo);
     }
 
     void drawPath(const QPainterPath &path) override
     {
         useMatrix();
+        cairo_new_path(FCairo);
         addPath(FCairo, path);
         fillAndStroke(path.fillRule() == Qt::OddEvenFill ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING, true);
     }
@@ -231,6 +237,7 @@ public:
         if (pointCount <= 0)
             return;
         useMatrix();
+        cairo_new_path(FCairo);
         cairo_move_to(FCairo, points[0].x(), points[0].y());
         for (int i = 1; i < pointCount; ++i)
             cairo_line_to(FCairo, points[i].x(), points[i].y());
@@ -260,6 +267,7 @@ public:
 
         useMatrix();
         cairo_save(FCairo);
+        cairo_new_path(FCairo);
         cairo_rectangle(FCairo, r.x(), r.y(), r.width(), r.height());
         cairo_clip(FCairo);
         cairo_translate(FCairo, r.x(), r.y());
@@ -297,6 +305,7 @@ public:
             cairo_reset_clip(FCairo);
             if (clip) {
                 usePixels();
+                cairo_new_path(FCairo);
                 cairo_rectangle(FCairo, clip->x(), clip->y(), clip->width(), clip->height());
                 cairo_clip(FCairo);
             }
@@ -305,6 +314,7 @@ public:
         const Run &run = showText(p, text, font, color);
         if (font.underline() || font.strikeOut()) {
             const qreal thickness = std::max<qreal>(1, run.In->Raw.lineThickness());
+            cairo_new_path(FCairo);
             if (font.underline())
                 cairo_rectangle(FCairo, p.x(), p.y() + run.In->Raw.underlinePosition() - thickness / 2, run.Width, thickness);
             if (font.strikeOut())
@@ -385,6 +395,7 @@ private:
             cairo_set_font_size(FCairo, run.In->Raw.pixelSize());
             cairo_move_to(FCairo, p.x(), p.y());
             cairo_show_text(FCairo, utf8.constData());
+            cairo_new_path(FCairo);
             return run;
         }
         const qsizetype n = run.Glyphs.size();
@@ -486,6 +497,7 @@ private:
         }
     }
 
+    // Strokes the current path with the pen and keeps it; the primitive consumes it.
     void stroke()
     {
         setColor(FCairo, FPen.color(), FOpacity);
