@@ -50,6 +50,46 @@ void stroke(QPainter &painter, int x1, int y1, int x2, int y2)
     painter.drawLine(x1, y1, x2, y2);
 }
 
+bool isControl(char16_t c)
+{
+    return c < 0x20 || (c >= 0x7F && c < 0xA0);
+}
+
+bool isLineBreak(char16_t c)
+{
+    return c == u'\r' || c == u'\n' || c == 0x0B || c == 0x0C || c == 0x85 || c == 0x2028 || c == 0x2029;
+}
+
+// Characters that steer text are never drawn as glyphs. On one line a line break (CR LF as one)
+// or a tab shows as a blank, as they separate words; other control characters are left out.
+QString oneLine(const QString &text)
+{
+    QString result;
+    result.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+            continue;
+        if (isLineBreak(c) || c == u'\t')
+            result += QLatin1Char(' ');
+        else if (!isControl(c))
+            result += text[i];
+    }
+    return result;
+}
+
+// A line of a word-wrapped text keeps its tabs, which move to the tab stops; the wrapping has
+// already broken the lines.
+QString wrappedLine(const QString &line)
+{
+    QString result;
+    result.reserve(line.size());
+    for (const QChar c : line)
+        if (c == QLatin1Char('\t') || !(isControl(c.unicode()) || isLineBreak(c.unicode())))
+            result += c;
+    return result;
+}
+
 } // namespace
 
 TppPageRender::TppPageRender(plat::Canvas &canvas, TppFontRule fontRule) : FCanvas(canvas), FFontRule(fontRule) {}
@@ -206,10 +246,13 @@ void TppPageRender::drawText(TppDrawText &text)
 
     QRect box(QPoint(text.GetDrawLeft(), text.GetDrawTop()), QPoint(text.GetDrawRight() - 1, text.GetDrawBottom() - 1));
     const bool wrapped = text.GetIsMultiLine();
-    QStringList lines = wrapped ? text.GetWrappedText() : QStringList{text.GetText()};
-    for (QString &line : lines)
+    QStringList lines = wrapped ? text.GetWrappedText() : QStringList{oneLine(text.GetText())};
+    for (QString &line : lines) {
         if (line.endsWith(TppTextMarkups::EndOfParagraph))
             line.chop(TppTextMarkups::EndOfParagraph.size());
+        if (wrapped)
+            line = wrappedLine(line);
+    }
     const QStringList &source = wrapped ? text.GetWrappedText() : lines;
 
     // Tab stops of a word-wrapped text, at most 100, in pixels at the scale.
@@ -368,7 +411,7 @@ void TppPageRender::drawText(TppDrawText &text)
 
 void TppPageRender::drawRotatedText(TppDrawText &text)
 {
-    const QString content = text.GetText();
+    const QString content = oneLine(text.GetText());
     if (content.isEmpty())
         return;
     const TppCanvasMetrics metrics(FCanvas);

@@ -1,16 +1,18 @@
 // What the PDF device paints: each stroke and fill in its own colour, the file growing with what
-// is drawn.
+// is drawn, texts free of control characters and of missing glyphs.
 #include "report/devices/ppPDFDevice.h"
 
 #include "platform/graphics/Screen.h"
 #include "report/publish/ppDrwCmdGraphic.h"
 #include "report/publish/ppDrwCmdPage.h"
+#include "report/publish/ppDrwCmdText.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <memory>
 
@@ -69,6 +71,33 @@ void print(const QString &file, TppPage &page)
     device.StartJob();
     device.ReceivePage(page);
     device.EndJob();
+}
+
+TppDrawText *addText(TppPage &page, const QString &text, int32_t top, const QStringList &wrapped = {})
+{
+    auto command = std::make_unique<TppDrawText>();
+    command->SetText(text);
+    command->SetLeft(kLineLeft);
+    command->SetTop(top);
+    command->SetWidth(kLineWidth + 50000);
+    command->SetHeight(wrapped.isEmpty() ? 6000 : 6000 * static_cast<int32_t>(wrapped.size()));
+    command->SetTransparent(true);
+    command->Font().SetName(QStringLiteral("Arial"));
+    command->Font().SetSize(11);
+    if (!wrapped.isEmpty()) {
+        command->SetWordWrap(true);
+        command->SetWrappedText(wrapped);
+    }
+    return static_cast<TppDrawText *>(page.AddDrawCommand(std::move(command)));
+}
+
+QString run(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(30000) || process.exitCode() != 0)
+        return QStringLiteral("<%1 failed>").arg(program);
+    return QString::fromUtf8(process.readAllStandardOutput());
 }
 
 // The first page in colour at the given pixels per inch.
@@ -175,4 +204,69 @@ TEST_F(PDFPaintTest, PageContentGrowsWithTheNumberOfLines)
     ASSERT_GT(first, 0);
     // 40 more lines after 40 add as much as 40 more after 80 (within rounding of coordinates).
     EXPECT_NEAR(static_cast<double>(second) / first, 1.0, 0.1) << sizes[0] << " " << sizes[1] << " " << sizes[2];
+}
+
+// A line break inside a one-line text is a blank between its words; control characters never
+// become glyphs (nor boxes for glyphs the font lacks), in one-line and in word-wrapped texts.
+TEST_F(PDFPaintTest, ControlCharactersAreNotDrawnAsGlyphs)
+{
+    auto page = newPage(1);
+    addText(*page, QStringLiteral("loaded.\r\nThe file may be damaged."), 20000);
+    addText(*page, QStringLiteral("first line\nsecond line"), 30000);
+    addText(*page, QStringLiteral("bell\u0007 and escape\u001B gone"), 40000);
+    addText(*page, QString(), 50000, {QStringLiteral("wrapped one\u000B"), QStringLiteral("wrapped two")});
+    const QString file = Dir.filePath(QStringLiteral("controls.pdf"));
+    print(file, *page);
+
+    const QString text = run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    auto hasLine = [&](const QString &wanted) {
+        for (const QString &line : lines)
+            if (line.simplified() == wanted)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(hasLine(QStringLiteral("loaded. The file may be damaged."))) << text.toStdString();
+    EXPECT_TRUE(hasLine(QStringLiteral("first line second line"))) << text.toStdString();
+    EXPECT_TRUE(hasLine(QStringLiteral("bell and escape gone"))) << text.toStdString();
+    EXPECT_TRUE(hasLine(QStringLiteral("wrapped one"))) << text.toStdString();
+    EXPECT_TRUE(hasLine(QStringLiteral("wrapped two"))) << text.toStdString();
+    // Only the text's own face is embedded: no face was looked for to draw a control character.
+    const QString fonts = run(QStringLiteral("pdffonts"), {file});
+    const QStringList faces = fonts.split(QLatin1Char('\n'), Qt::SkipEmptyParts).mid(2);
+    EXPECT_EQ(faces.size(), 1) << fonts.toStdString();
+}
+
+// A character the text's face lacks is drawn in a face that has it, as the screen draws it;
+// the rest of the text stays in its own face.
+TEST_F(PDFPaintTest, MissingGlyphsComeFromAFaceThatHasThem)
+{
+    const QString party = QString::fromUcs4(U"Party \U0001F389 time");
+    const QString smile = QString::fromUcs4(U"Smile \U0001F600 now");
+    // The faces of this machine that have each character, by PostScript name.
+    QStringList needed;
+    for (const char *code : {"1f389", "1f600"}) {
+        const QString names = run(QStringLiteral("fc-list"), {QStringLiteral(":charset=%1").arg(QLatin1String(code)),
+                                                              QStringLiteral("postscriptname")});
+        QStringList list;
+        for (QString name : names.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+            list << name.remove(QStringLiteral(":postscriptname=")).trimmed();
+        if (list.isEmpty())
+            GTEST_SKIP() << "no face of this machine has U+" << code;
+        needed << list.join(QLatin1Char('|'));
+    }
+    auto page = newPage(1);
+    addText(*page, party, 20000);
+    addText(*page, smile, 30000);
+    const QString file = Dir.filePath(QStringLiteral("emoji.pdf"));
+    print(file, *page);
+
+    const QString text = run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
+    EXPECT_TRUE(text.contains(party)) << text.toStdString();
+    EXPECT_TRUE(text.contains(smile)) << text.toStdString();
+    const QString fonts = run(QStringLiteral("pdffonts"), {file});
+    EXPECT_TRUE(fonts.contains(QStringLiteral("LiberationSans"))) << fonts.toStdString();
+    for (const QString &faces : needed)
+        EXPECT_TRUE(fonts.contains(QRegularExpression(QStringLiteral("\\+(%1)\\s").arg(faces)))) << faces.toStdString() << "\n"
+                                                                                           << fonts.toStdString();
 }
