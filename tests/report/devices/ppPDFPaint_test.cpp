@@ -206,8 +206,9 @@ TEST_F(PDFPaintTest, PageContentGrowsWithTheNumberOfLines)
     EXPECT_NEAR(static_cast<double>(second) / first, 1.0, 0.1) << sizes[0] << " " << sizes[1] << " " << sizes[2];
 }
 
-// A line break inside a one-line text is a blank between its words; control characters never
-// become glyphs (nor boxes for glyphs the font lacks), in one-line and in word-wrapped texts.
+// A line break inside a one-line text is a blank between its words, a tab a move to the next tab
+// stop; control characters never become glyphs (nor boxes for glyphs the font lacks), in one-line
+// and in word-wrapped texts.
 TEST_F(PDFPaintTest, ControlCharactersAreNotDrawnAsGlyphs)
 {
     auto page = newPage(1);
@@ -215,6 +216,7 @@ TEST_F(PDFPaintTest, ControlCharactersAreNotDrawnAsGlyphs)
     addText(*page, QStringLiteral("first line\nsecond line"), 30000);
     addText(*page, QStringLiteral("bell\u0007 and escape\u001B gone"), 40000);
     addText(*page, QString(), 50000, {QStringLiteral("wrapped one\u000B"), QStringLiteral("wrapped two")});
+    addText(*page, QStringLiteral("name\tvalue"), 70000);
     const QString file = Dir.filePath(QStringLiteral("controls.pdf"));
     print(file, *page);
 
@@ -231,6 +233,8 @@ TEST_F(PDFPaintTest, ControlCharactersAreNotDrawnAsGlyphs)
     EXPECT_TRUE(hasLine(QStringLiteral("bell and escape gone"))) << text.toStdString();
     EXPECT_TRUE(hasLine(QStringLiteral("wrapped one"))) << text.toStdString();
     EXPECT_TRUE(hasLine(QStringLiteral("wrapped two"))) << text.toStdString();
+    // A tab moves the text after it to the next tab stop.
+    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("name {2,}value")))) << text.toStdString();
     // Only the text's own face is embedded: no face was looked for to draw a control character.
     const QString fonts = run(QStringLiteral("pdffonts"), {file});
     const QStringList faces = fonts.split(QLatin1Char('\n'), Qt::SkipEmptyParts).mid(2);
