@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets with clang (AddressSanitizer and UBSan) and runs each for the
-# given number of seconds (default 10) from its seed corpus. Usage:
+# Builds the libFuzzer targets with clang (AddressSanitizer and UBSan, through ccache when it is
+# there) and runs each for the given number of seconds (default 10) from its seed corpus. The
+# test run does not use this script: it runs the same targets briefly through fuzz/smokeMain.cpp.
+# Usage:
 #   fuzz/run.sh [seconds] [build folder] [target...]     (all targets when none is named)
 # Exit code 77 when clang or its fuzzer runtime is missing (the test run reports a skip).
 # New inputs found during a run go to the build folder, not into the committed seeds.
@@ -14,9 +16,7 @@ mkdir -p "$out"
 echo 'extern "C" int LLVMFuzzerTestOneInput(const char*, unsigned long){return 0;}' >"$out/probe.cpp"
 "$cxx" -fsanitize=fuzzer "$out/probe.cpp" -o "$out/probe" 2>/dev/null || { echo "fuzz: no libFuzzer runtime"; exit 77; }
 
-# Long runs want speed (-O1); the test run's smoke wants a quick build (FV_FUZZ_OPT="-O0 ...").
-opt=${FV_FUZZ_OPT:--O1 -g}
-flags="-std=c++20 $opt -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined -fPIC -I$root"
+flags="-std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined -fPIC -I$root"
 launcher=$(command -v ccache || true)
 jobs=${FV_FUZZ_JOBS:-$(nproc)}
 resources=("$root"/platform/text/*.cpp "$root"/platform/resources/*.cpp)
@@ -45,7 +45,7 @@ library_modules="Qt6Core Qt6Gui Qt6Widgets Qt6PrintSupport Qt6Sql cairo-pdf cair
 build() { # target, pkg-config modules, extra libraries, sources...
   local target=$1 modules=$2 extra=$3
   shift 3
-  local dir="$out/obj-$(echo "$flags" | md5sum | cut -c1-8)" objects=() source object
+  local dir="$out/obj" objects=() source object
   mkdir -p "$dir"
   {
     echo "CXXFLAGS := $flags $(pkg-config --cflags $modules)"
