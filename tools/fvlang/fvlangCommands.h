@@ -50,10 +50,18 @@ struct PrintOptions {
     QString language = QStringLiteral("lgCustom"); // the language the print dialog lists
     QString file;                                  // empty: <set table>.<device's extension>
     bool progress = false;                         // pages done on `err` as they are written
+    // The Printer device only:
+    QString printer; // the spooler's queue; empty: the report's printer (the spooler's default)
+    int copies = 1;
+    QString pages;   // a page selection such as "1,3,5-12"; empty: every page
 };
 
 // The String Sets report of the print dialog, generated into a file device; the file's name on
 // `out` when it is written.
 int printReport(const QString &database, const PrintOptions &options, QTextStream &out, QTextStream &err);
+
+// The same report sent to a printer of the print spooler; done (and the job's number written on
+// `out` as <printer>-<job>) only when the spooler accepted the job.
+int printReportToPrinter(const QString &database, const PrintOptions &options, QTextStream &out, QTextStream &err);
 
 } // namespace fvlang
