@@ -446,11 +446,11 @@ void TppPageRender::drawLine(TppDrawLine &line)
         --right;
     QPainter &painter = FCanvas.Painter();
     painter.save();
+    painter.setPen(penOf(line.Pen(), 1));
     const int sets = line.GetLineStyle() == lsDouble ? 2 : 1;
-    if (n == 1) {
-        painter.setPen(penOf(line.Pen(), 1));
-        for (int set = 0; set < sets; ++set) {
-            const int in = set * 2;
+    for (int set = 0; set < sets; ++set) {
+        for (int k = 0; k < n; ++k) {
+            const int in = set * 2 * n + k;
             switch (line.GetLinePosition()) {
             case lpTop: stroke(painter, left, top + in, right - 1, top + in); break;
             case lpBottom: stroke(painter, left, bottom - in, right - 1, bottom - in); break;
@@ -459,25 +459,6 @@ void TppPageRender::drawLine(TppDrawLine &line)
             case lpDiagLeft: stroke(painter, left + in, top, right + in, bottom); break;
             case lpDiagRight: stroke(painter, right - in, top, left - in, bottom); break;
             }
-        }
-        painter.restore();
-        return;
-    }
-    // A thick line is one stroke of its width (a pen of n pixels covers the n rows or columns
-    // from its position minus n / 2), so a printer or a PDF gets one line, not n hairlines.
-    QPen pen = penOf(line.Pen(), n);
-    pen.setCapStyle(Qt::FlatCap);
-    painter.setPen(pen);
-    const int half = n / 2;
-    for (int set = 0; set < sets; ++set) {
-        const int in = set * 2 * n;
-        switch (line.GetLinePosition()) {
-        case lpTop: stroke(painter, left, top + in + half, right, top + in + half); break;
-        case lpBottom: stroke(painter, left, bottom - in - n + 1 + half, right, bottom - in - n + 1 + half); break;
-        case lpLeft: stroke(painter, left + in + half, top, left + in + half, bottom); break;
-        case lpRight: stroke(painter, right - in - n + 1 + half, top, right - in - n + 1 + half, bottom); break;
-        case lpDiagLeft: stroke(painter, left + in + half, top, right + in + half, bottom); break;
-        case lpDiagRight: stroke(painter, right - in - half, top, left - in - half, bottom); break;
         }
     }
     painter.restore();
