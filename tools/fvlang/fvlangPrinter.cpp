@@ -35,6 +35,7 @@ int printReportToPrinter(const QString &database, const PrintOptions &options, Q
         report.SetStringSet(options.stringSet);
         report.SetOrder(options.order);
         report.SetLanguage(options.language);
+        setLibraryLanguage(report.Report(), options.libraryLanguage);
 
         TppPrinterDevice device;
         TppPrinterSetup setup;
