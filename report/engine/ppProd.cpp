@@ -4,6 +4,7 @@
 #include "platform/ui/Application.h"
 #include "report/base/ppLanguage.h"
 #include "report/base/ppPrintrSetup.h"
+#include "report/engine/ppStopFlag.h"
 #include "report/model/ppClassStream.h"
 #include "report/publish/ppDevice.h"
 #include "report/publish/ppDeviceRegistry.h"
@@ -88,6 +89,9 @@ void TppProducer::Reset()
 
 void TppProducer::ProcessMessages()
 {
+    // A run on a worker thread is stopped from outside through its thread's flag.
+    if (ppTakeStopRequest())
+        Cancel();
     if (FEnableProcessMessages)
         plat::processMessages();
 }
