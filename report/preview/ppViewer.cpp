@@ -245,7 +245,9 @@ void TppViewer::Reset()
 
 void TppViewer::RegenerateReport()
 {
-    if (GetBusy() || !FReport)
+    // A single page being made runs on this thread: not regenerated from inside it. A batch on
+    // the worker is stopped and waited for by the device's reset.
+    if (!FReport || (FSinglePageOnly && GetBusy()))
         return;
     if (OnReset)
         OnReset(this);

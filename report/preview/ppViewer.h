@@ -74,7 +74,8 @@ public:
     void Scroll(TppDirectionType aDirection);
     // Stops the report's generation.
     void Cancel();
-    // Resets the device and asks for the pages again (ignored while busy); OnReset fires first.
+    // Resets the device and asks for the pages again; OnReset fires first. A running batch is
+    // stopped and waited for first; while the single-page device makes a page it is ignored.
     void RegenerateReport();
     // The report's paper into the device, the device emptied; OnReset fires.
     void Reset();

@@ -15,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 #include <stdexcept>
 
 namespace {
@@ -27,6 +29,8 @@ struct PageFailure : std::runtime_error {
 struct ViewerProducer {
     int32_t pages = 300;
     int32_t failAt = 0;
+    std::atomic<int> pageMicroseconds{0}; // changed while the worker runs
+
     std::atomic<int> batches{0};
     TppPageBatchRunner runner()
     {
@@ -34,6 +38,8 @@ struct ViewerProducer {
             ++batches;
             int32_t made = 0;
             for (int32_t n = request.PageRequested; n <= pages && !stop.load(); ++n) {
+                if (const int wait = pageMicroseconds.load(); wait > 0)
+                    std::this_thread::sleep_for(std::chrono::microseconds(wait));
                 if (n == failAt)
                     throw PageFailure("page " + std::to_string(n) + " has no data");
                 TppPage page;
@@ -223,4 +229,56 @@ TEST_F(ViewerTest, AGenerationErrorShowsOnceAndKeepsTheEarlierPages)
     EXPECT_EQ(shown->AbsolutePageNo(), 149);
     shown->viewport()->repaint();
     EXPECT_EQ(producer.batches.load(), 2);
+}
+
+// PgDn scrolls a page shown on its own and, at its bottom, goes to the next page.
+TEST_F(ViewerTest, PageDownAtThePageBottomGoesToTheNextPage)
+{
+    ViewerProducer producer;
+    auto shown = viewer(producer);
+    shown->SetZoomSetting(zs100Percent);
+    QApplication::processEvents();
+    QScrollBar *bar = shown->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    int presses = 0;
+    while (bar->value() < bar->maximum() && presses++ < 20) {
+        QTest::keyClick(shown.get(), Qt::Key_PageDown);
+        EXPECT_EQ(shown->AbsolutePageNo(), 1);
+    }
+    EXPECT_EQ(bar->value(), bar->maximum());
+    QTest::keyClick(shown.get(), Qt::Key_PageDown);
+    EXPECT_EQ(shown->AbsolutePageNo(), 2);
+    EXPECT_EQ(bar->value(), 0);
+    QTest::keyClick(shown.get(), Qt::Key_PageUp);
+    EXPECT_EQ(shown->AbsolutePageNo(), 1);
+}
+
+// Regenerating while a batch runs stops the batch, waits for the worker and starts again from
+// page 1; switching to the single-page device keeps the report and the zoom.
+TEST_F(ViewerTest, RegenerateStopsTheRunningBatchAndSinglePageOnlySwitchesTheDevice)
+{
+    ViewerProducer producer;
+    auto shown = viewer(producer);
+    producer.pageMicroseconds = 2000;
+    shown->GotoPage(250);
+    ASSERT_TRUE(shown->GetBusy());
+    int resets = 0;
+    shown->OnReset = [&](TppViewer *) { ++resets; };
+    shown->RegenerateReport();
+    EXPECT_EQ(resets, 1);
+    auto *device = static_cast<TppScrollableScreenDevice *>(shown->ScreenDevice());
+    EXPECT_EQ(device->GetPendingPageNo(), 0);
+    EXPECT_EQ(device->Cache().PageCount(), 0);
+    producer.pageMicroseconds = 0;
+    ASSERT_TRUE(pumpUntil([&] { return !shown->GetBusy(); }));
+    EXPECT_EQ(device->Cache().PageCount(), 100);
+    EXPECT_EQ(shown->AbsolutePageNo(), 1);
+
+    shown->SetZoomPercentage(80);
+    shown->SetSinglePageOnly(true);
+    auto *single = dynamic_cast<TppScreenDevice *>(shown->ScreenDevice());
+    ASSERT_TRUE(single);
+    EXPECT_EQ(single->GetPublisher(), &FReport.Publisher());
+    EXPECT_EQ(single->GetZoomPercentage(), 80);
+    EXPECT_EQ(FReport.Publisher().GetDeviceCount(), 1);
 }
