@@ -325,3 +325,69 @@ TEST_F(ScreenDeviceTest, ClicksFindTheClickableCommandUnderTheMouse)
     EXPECT_EQ(hit->GetHyperlink(), QStringLiteral("https://example.org/"));
     EXPECT_FALSE(screen->FindClickableDrawCommand(paper.topLeft() + QPoint(10, 10)));
 }
+
+namespace {
+
+// A report of `Pages` pages generated on this thread, as the single-page device has it make them.
+class SinglePageProducer : public TppProducer {
+public:
+    int32_t Pages = 10;
+    int Requests = 0;
+
+protected:
+    void RequestPage(TppPublisher *, TppPageRequest &request) override
+    {
+        ++Requests;
+        for (int32_t n = 1; n <= Pages; ++n) {
+            auto page = screenPage(n, Pages);
+            page->SetFirstPage(n == 1);
+            Publisher().ReceivePage(*page);
+            if (ppAllPagesReceived(request, *page) || page->GetLastPage())
+                return;
+        }
+    }
+};
+
+} // namespace
+
+// The single-page device asks the report for each page it goes to; the status names the page and,
+// once the report is complete, the page count.
+TEST_F(ScreenDeviceTest, TheSinglePageDeviceAsksForEachPageItGoesTo)
+{
+    SinglePageProducer report;
+    TppScreenDevice single;
+    single.SetViewerSize(QSize(800, 600));
+    single.SetReport(&report);
+    QStringList statuses;
+    single.OnStatusChange = [&](TppCustomScreenDevice *device) { statuses << device->GetStatus(); };
+    report.PrintToDevices();
+    EXPECT_EQ(single.AbsolutePageNo(), 1);
+    EXPECT_EQ(statuses.first(), QStringLiteral("Accessing data..."));
+    EXPECT_EQ(single.GetStatus(), QStringLiteral("Page 1"));
+
+    struct Step {
+        const char *name;
+        std::function<void()> go;
+        int32_t page;
+    };
+    const Step steps[] = {
+        {"next", [&] { single.NextPage(); }, 2},
+        {"goto 0", [&] { single.GotoPage(0); }, 1},
+        {"prior on page 1", [&] { single.PriorPage(); }, 1},
+        {"goto 7", [&] { single.GotoPage(7); }, 7},
+        {"prior", [&] { single.PriorPage(); }, 6},
+        {"last", [&] { single.LastPage(); }, 10},
+        {"next on the last page", [&] { single.NextPage(); }, 10},
+        {"goto beyond the end", [&] { single.GotoPage(INT32_MAX); }, 10},
+        {"first", [&] { single.FirstPage(); }, 1},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.name);
+        step.go();
+        EXPECT_EQ(single.AbsolutePageNo(), step.page);
+        EXPECT_FALSE(single.GetBusy());
+    }
+    EXPECT_EQ(single.GetStatus(), QStringLiteral("Page 1 of 10"));
+    const QImage image = single.PageImage();
+    EXPECT_EQ(image.size(), QSize(800, 600));
+}
