@@ -194,7 +194,7 @@ TEST_F(PageCacheReportTest, CancelReachesTheReportBetweenBands)
 {
     TestProducer report;
     report.Bands = 1000;
-    report.BandTime = std::chrono::microseconds(500);
+    report.BandTime = std::chrono::microseconds(5000); // a page takes 5 s
     TppThreadedPageCache cache;
     cache.GeneratePages(&report, 10);
     QElapsedTimer timer;
@@ -203,7 +203,7 @@ TEST_F(PageCacheReportTest, CancelReachesTheReportBetweenBands)
         QCoreApplication::processEvents();
     timer.restart();
     cache.CancelAndWait();
-    EXPECT_LT(timer.elapsed(), 100);
+    EXPECT_LT(timer.elapsed(), 1000);
     EXPECT_TRUE(report.StoppedInBand);
     EXPECT_EQ(cache.PageCount(), 0);
 

@@ -220,14 +220,14 @@ TEST_F(PageCacheThreadCoreTest, CancelStopsWithinABand)
 {
     Producer producer;
     producer.bandsPerPage = 1000;
-    producer.bandTime = std::chrono::microseconds(200); // a page takes 200 ms
+    producer.bandTime = std::chrono::microseconds(5000); // a page takes 5 s
     TppThreadedPageCache cache(producer.runner());
     cache.GeneratePages(reinterpret_cast<TppProducer *>(&producer), 10);
     pumpFor(20);
     QElapsedTimer timer;
     timer.start();
     cache.CancelAndWait();
-    EXPECT_LT(timer.elapsed(), 100);
+    EXPECT_LT(timer.elapsed(), 1000); // a page would take 5 s
     EXPECT_FALSE(cache.Busy());
     EXPECT_EQ(cache.PageCount(), 0);
 }

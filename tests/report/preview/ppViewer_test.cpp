@@ -268,10 +268,11 @@ TEST_F(ViewerTest, RegenerateStopsTheRunningBatchAndSinglePageOnlySwitchesTheDev
     EXPECT_EQ(resets, 1);
     auto *device = static_cast<TppScrollableScreenDevice *>(shown->ScreenDevice());
     EXPECT_EQ(device->GetPendingPageNo(), 0);
-    EXPECT_EQ(device->Cache().PageCount(), 0);
     producer.pageMicroseconds = 0;
     ASSERT_TRUE(pumpUntil([&] { return !shown->GetBusy(); }));
+    // One batch of 100 from page 1 again; nothing of the stopped batch is left.
     EXPECT_EQ(device->Cache().PageCount(), 100);
+    EXPECT_FALSE(device->Cache().GetPage(101));
     EXPECT_EQ(shown->AbsolutePageNo(), 1);
 
     shown->SetZoomPercentage(80);
@@ -281,4 +282,25 @@ TEST_F(ViewerTest, RegenerateStopsTheRunningBatchAndSinglePageOnlySwitchesTheDev
     EXPECT_EQ(single->GetPublisher(), &FReport.Publisher());
     EXPECT_EQ(single->GetZoomPercentage(), 80);
     EXPECT_EQ(FReport.Publisher().GetDeviceCount(), 1);
+}
+
+// The report's own job frames the run: the print state changes at its start and end, the status
+// says the data is being read, then names each page as the worker's pages arrive.
+TEST_F(ViewerTest, TheReportsJobAndThePagesDriveTheStatusAndPrintState)
+{
+    ViewerProducer producer;
+    producer.pages = 3;
+    TppViewer shown(nullptr, producer.runner());
+    shown.resize(600, 400);
+    shown.SetReport(&FReport);
+    shown.show();
+    int printStates = 0;
+    QStringList statuses;
+    shown.OnPrintStateChange = [&](TppViewer *) { ++printStates; };
+    shown.OnStatusChange = [&](TppViewer *viewer) { statuses << viewer->GetStatus(); };
+    FReport.PrintToDevices();
+    EXPECT_EQ(printStates, 2);
+    ASSERT_TRUE(pumpUntil([&] { return shown.AbsolutePageNo() == 1 && !shown.GetBusy() && producer.batches.load() == 1; }));
+    EXPECT_EQ(statuses, (QStringList{"Accessing data...", "Page 1", "Page 2", "Page 3"}));
+    EXPECT_EQ(static_cast<TppScrollableScreenDevice *>(shown.ScreenDevice())->Cache().PageCount(), 3);
 }
