@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <sys/wait.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -218,4 +219,30 @@ TEST_F(PageCacheFileTest, RequestsAreAnsweredForEverySetting)
         EXPECT_EQ(request.GetPageIncrement(), c.increment);
         EXPECT_EQ(request.GetPageList(), c.listAfter);
     }
+}
+
+// A process killed while its cache holds pages leaves nothing in the temporary folder.
+TEST_F(PageCacheFileTest, AKilledProcessLeavesNoCacheFileBehind)
+{
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        TppPageCacheFile cache;
+        for (int32_t n = 1; n <= 3; ++n)
+            cache.AddPage(*cachePage(n));
+        (void)!::write(ready[1], "x", 1);
+        for (;;)
+            ::pause();
+    }
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    ASSERT_EQ(::kill(child, SIGKILL), 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ::close(ready[0]);
+    ::close(ready[1]);
+    EXPECT_TRUE(WIFSIGNALED(status));
+    EXPECT_TRUE(QDir(FTemp.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
 }
