@@ -291,17 +291,24 @@ void TppViewer::syncScrollBars()
     if (FSyncing)
         return;
     FSyncing = true;
-    const QSize content = FDevice->ContentSize();
-    const QSize view = viewport()->size();
-    const QPoint pos = FDevice->GetScrollPos();
-    QScrollBar *h = horizontalScrollBar();
-    QScrollBar *v = verticalScrollBar();
-    h->setRange(0, std::max(0, content.width() - view.width()));
-    h->setPageStep(std::max(view.width(), PageClickStep));
-    v->setRange(0, std::max(0, content.height() - view.height()));
-    v->setPageStep(std::max(view.height(), PageClickStep));
-    h->setValue(pos.x());
-    v->setValue(pos.y());
+    // A bar appearing or going resizes the viewport, which changes the zoom and the extent: the
+    // bars follow until the size settles (a few rounds at most).
+    for (int round = 0; round < 3; ++round) {
+        const QSize view = viewport()->size();
+        FDevice->SetViewerSize(view);
+        const QSize content = FDevice->ContentSize();
+        QScrollBar *h = horizontalScrollBar();
+        QScrollBar *v = verticalScrollBar();
+        h->setRange(0, std::max(0, content.width() - view.width()));
+        h->setPageStep(std::max(view.width(), PageClickStep));
+        v->setRange(0, std::max(0, content.height() - view.height()));
+        v->setPageStep(std::max(view.height(), PageClickStep));
+        const QPoint pos = FDevice->GetScrollPos();
+        h->setValue(pos.x());
+        v->setValue(pos.y());
+        if (viewport()->size() == view)
+            break;
+    }
     FSyncing = false;
 }
 
