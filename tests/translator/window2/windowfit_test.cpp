@@ -188,7 +188,8 @@ TEST_F(WindowFitTest, StepToAHitFurtherDownShowsItsRowWhole)
     db->addStrings("fvPrint", rows);
     db->connection().exec("UPDATE fvPrint SET String = 'Zebra' WHERE IDNo = 2");
     openWindow();
-    QApplication::processEvents();
+    w->activateWindow(); // F3 is a shortcut of the active window
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
     w->ShowFindBar();
     type(w->edtFind, "zebra");
     QApplication::processEvents();
