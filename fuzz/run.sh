@@ -31,6 +31,12 @@ mapfile -t units < <(find "$root/report" \( -name 'ppComm*.cpp' -o -name 'ppRela
 page_sources=("${resources[@]}" "$root"/platform/streaming/*.cpp "$root"/platform/graphics/*.cpp
   "$root"/platform/printing/*.cpp "${units[@]}" "$root"/report/publish/ppDrwCmd*.cpp "$english")
 
+# The archive reader and the definition reader need the whole report library beneath the windows:
+# every platform stand-in, the report layers, and the application's components.
+library_sources=("${resources[@]}" "$root"/platform/{streaming,graphics,printing,db,ini,ui}/*.cpp
+  "$root"/report/{base,data,publish,model,engine,devices}/*.cpp "$root"/components/*.cpp "$english")
+library_modules="Qt6Core Qt6Gui Qt6Widgets Qt6PrintSupport Qt6Sql cairo-pdf cairo-ft fontconfig sqlite3 libpq"
+
 # Builds a target with make: one object per source, compiled in parallel, shared by the targets
 # and kept between runs (with the headers each one read), so only what changed is compiled again.
 build() { # target, pkg-config modules, extra libraries, sources...
@@ -53,8 +59,9 @@ build() { # target, pkg-config modules, extra libraries, sources...
 }
 
 # Each target: the pkg-config modules and extra libraries it links, and its sources.
-declare -A modules=( [PageReader]="Qt6Core Qt6Gui Qt6PrintSupport cairo-pdf cairo-ft fontconfig" )
-declare -A libs=( [PageReader]="-lcups" )
+declare -A modules=( [PageReader]="Qt6Core Qt6Gui Qt6PrintSupport cairo-pdf cairo-ft fontconfig"
+  [ArchiveReader]="$library_modules" [ReportDefinition]="$library_modules" )
+declare -A libs=( [PageReader]="-lcups" [ArchiveReader]="-lcups" [ReportDefinition]="-lcups" )
 declare -A target_sources=(
   [RcReader]="${resources[*]}"
   [ResReader]="${resources[*]}"
@@ -63,10 +70,12 @@ declare -A target_sources=(
   [IniFile]="$(echo "$root"/platform/ini/*.cpp)"
   [DeviceSettings]="$root/platform/printing/DeviceSettings.cpp"
   [PageReader]="${page_sources[*]}"
+  [ArchiveReader]="${library_sources[*]}"
+  [ReportDefinition]="${library_sources[*]}"
 )
 
 targets=("${@:3}")
-[ ${#targets[@]} -gt 0 ] || targets=(RcReader ResReader ObjectText ObjectBinary IniFile DeviceSettings PageReader)
+[ ${#targets[@]} -gt 0 ] || targets=(RcReader ResReader ObjectText ObjectBinary IniFile DeviceSettings PageReader ArchiveReader ReportDefinition)
 for target in "${targets[@]}"; do
   [ -n "${target_sources[$target]:-}" ] || { echo "fuzz: no target $target"; exit 2; }
   bin="$out/${target}_fuzz"

@@ -17,6 +17,7 @@
 #include <climits>
 #include <cstring>
 #include <deque>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -55,10 +56,10 @@ void setColor(cairo_t *cr, const QColor &color, double opacity)
     cairo_set_source_rgba(cr, color.redF(), color.greenF(), color.blueF(), color.alphaF() * opacity);
 }
 
-// The fontconfig face that holds the given family and style, or that covers the given text when
-// the family cannot draw it (Qt falls back the same way).
-cairo_font_face_t *matchFace(const QString &family, const QString &style, int weight, bool italic,
-                             const QString &coverage)
+// The fontconfig font that holds the given family and style, or, given a character, the font
+// nearest to them that has the character (Qt falls back the same way). The caller destroys it.
+FcPattern *matchPattern(const QString &family, const QString &style, int weight, bool italic,
+                        std::optional<char32_t> character)
 {
     FcPattern *pattern = FcPatternCreate();
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8 *>(family.toUtf8().constData()));
@@ -66,10 +67,9 @@ cairo_font_face_t *matchFace(const QString &family, const QString &style, int we
         FcPatternAddString(pattern, FC_STYLE, reinterpret_cast<const FcChar8 *>(style.toUtf8().constData()));
     FcPatternAddInteger(pattern, FC_WEIGHT, FcWeightFromOpenType(weight));
     FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-    if (!coverage.isEmpty()) {
+    if (character) {
         FcCharSet *chars = FcCharSetCreate();
-        for (const char32_t c : coverage.toUcs4())
-            FcCharSetAddChar(chars, c);
+        FcCharSetAddChar(chars, *character);
         FcPatternAddCharSet(pattern, FC_CHARSET, chars);
         FcCharSetDestroy(chars);
     }
@@ -78,11 +78,24 @@ cairo_font_face_t *matchFace(const QString &family, const QString &style, int we
     FcResult result = FcResultNoMatch;
     FcPattern *match = FcFontMatch(nullptr, pattern, &result);
     FcPatternDestroy(pattern);
-    if (!match)
-        return nullptr;
-    cairo_font_face_t *face = cairo_ft_font_face_create_for_pattern(match);
-    FcPatternDestroy(match);
-    return face;
+    return match;
+}
+
+bool hasCharacter(FcPattern *font, char32_t c)
+{
+    FcCharSet *chars = nullptr;
+    return FcPatternGetCharSet(font, FC_CHARSET, 0, &chars) == FcResultMatch && FcCharSetHasChar(chars, c);
+}
+
+// Characters that steer text rather than show it: they get neither a glyph nor a width.
+bool isControl(char32_t c)
+{
+    return c < 0x20 || (c >= 0x7F && c < 0xA0) || c == 0x2028 || c == 0x2029;
+}
+
+int utf8Length(char32_t c)
+{
+    return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
 }
 
 } // namespace
@@ -142,6 +155,10 @@ public:
         for (Face &face : FFaces)
             cairo_font_face_destroy(face.Cairo);
         FFaces.clear();
+        for (const ScaledFont &scaled : FScaledFonts)
+            cairo_scaled_font_destroy(scaled.Scaled);
+        FScaledFonts.clear();
+        FCharacterFaces.clear();
         for (auto &fallback : FFallbacks)
             cairo_font_face_destroy(fallback.second);
         FFallbacks.clear();
@@ -199,9 +216,12 @@ public:
             applyClip();
     }
 
+    // Each primitive draws a path of its own: it starts from an empty path and consumes it, so
+    // nothing drawn before is filled or stroked again in another primitive's colours.
     void drawRects(const QRectF *rects, int rectCount) override
     {
         useMatrix();
+        cairo_new_path(FCairo);
         for (int i = 0; i < rectCount; ++i)
             cairo_rectangle(FCairo, rects[i].x(), rects[i].y(), rects[i].width(), rects[i].height());
         fillAndStroke(CAIRO_FILL_RULE_WINDING, true);
@@ -212,16 +232,19 @@ public:
         if (FPen.style() == Qt::NoPen)
             return;
         useMatrix();
+        cairo_new_path(FCairo);
         for (int i = 0; i < lineCount; ++i) {
             cairo_move_to(FCairo, lines[i].x1(), lines[i].y1());
             cairo_line_to(FCairo, lines[i].x2(), lines[i].y2());
         }
         stroke();
+        cairo_new_path(FCairo);
     }
 
     void drawPath(const QPainterPath &path) override
     {
         useMatrix();
+        cairo_new_path(FCairo);
         addPath(FCairo, path);
         fillAndStroke(path.fillRule() == Qt::OddEvenFill ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING, true);
     }
@@ -231,6 +254,7 @@ public:
         if (pointCount <= 0)
             return;
         useMatrix();
+        cairo_new_path(FCairo);
         cairo_move_to(FCairo, points[0].x(), points[0].y());
         for (int i = 1; i < pointCount; ++i)
             cairo_line_to(FCairo, points[i].x(), points[i].y());
@@ -260,6 +284,7 @@ public:
 
         useMatrix();
         cairo_save(FCairo);
+        cairo_new_path(FCairo);
         cairo_rectangle(FCairo, r.x(), r.y(), r.width(), r.height());
         cairo_clip(FCairo);
         cairo_translate(FCairo, r.x(), r.y());
@@ -297,6 +322,7 @@ public:
             cairo_reset_clip(FCairo);
             if (clip) {
                 usePixels();
+                cairo_new_path(FCairo);
                 cairo_rectangle(FCairo, clip->x(), clip->y(), clip->width(), clip->height());
                 cairo_clip(FCairo);
             }
@@ -305,6 +331,7 @@ public:
         const Run &run = showText(p, text, font, color);
         if (font.underline() || font.strikeOut()) {
             const qreal thickness = std::max<qreal>(1, run.In->Raw.lineThickness());
+            cairo_new_path(FCairo);
             if (font.underline())
                 cairo_rectangle(FCairo, p.x(), p.y() + run.In->Raw.underlinePosition() - thickness / 2, run.Width, thickness);
             if (font.strikeOut())
@@ -321,15 +348,27 @@ private:
         QRawFont Raw;
         cairo_font_face_t *Cairo = nullptr;
     };
-    // A text laid out in one face: glyphs, their advances and the whole width.
+    // Consecutive characters of a text drawn in one face: the text's own, or one that has
+    // characters it lacks. Indexes into the run's glyphs, clusters and UTF-8 text.
+    struct Piece {
+        cairo_font_face_t *Cairo = nullptr;
+        size_t FirstGlyph = 0;
+        size_t FirstCluster = 0;
+        int FirstByte = 0;
+        size_t GlyphCount = 0;
+        size_t ClusterCount = 0;
+        int ByteCount = 0;
+    };
+    // A text laid out: its glyphs placed from the origin, clusters mapping them back to the
+    // characters drawn (control characters left out), the pieces by face and the whole width.
     struct Run {
         const Face *In = nullptr;
         QString Text;
-        QList<quint32> Glyphs;
-        QList<QPointF> Advances;
+        QByteArray Utf8;
+        std::vector<cairo_glyph_t> Glyphs;
+        std::vector<cairo_text_cluster_t> Clusters;
+        std::vector<Piece> Pieces;
         qreal Width = 0;
-        // Every character has its glyph in the face.
-        bool Covered = false;
     };
 
     // The last text laid out is kept: a text is measured and then drawn.
@@ -338,37 +377,104 @@ private:
         const Face &face = faceFor(font);
         if (FRun.In == &face && FRun.Text == text)
             return FRun;
-        FRun.In = &face;
-        FRun.Text = text;
-        FRun.Glyphs = face.Raw.glyphIndexesForString(text);
-        FRun.Covered = !FRun.Glyphs.isEmpty() && !FRun.Glyphs.contains(0u);
-        FRun.Width = 0;
-        if (FRun.Covered) {
-            FRun.Advances =
-                face.Raw.advancesForGlyphIndexes(FRun.Glyphs, QRawFont::SeparateAdvances | QRawFont::KernedAdvances);
-            for (const QPointF &advance : FRun.Advances)
-                FRun.Width += advance.x();
-        } else if (!text.isEmpty()) {
-            // Characters the face lacks are measured in the face that has them.
-            cairo_scaled_font_t *scaled = scaledFallback(face, text);
-            const QByteArray utf8 = text.toUtf8();
-            cairo_text_extents_t extents;
-            cairo_scaled_font_text_extents(scaled, utf8.constData(), &extents);
-            FRun.Width = extents.x_advance;
-            cairo_scaled_font_destroy(scaled);
+        Run &run = FRun;
+        run.In = &face;
+        run.Text = text;
+        run.Utf8.clear();
+        run.Glyphs.clear();
+        run.Clusters.clear();
+        run.Pieces.clear();
+        run.Width = 0;
+        const QList<uint> codes = text.toUcs4();
+        const QList<quint32> glyphs = face.Raw.glyphIndexesForString(text);
+        // The characters of one piece: in the text's face with their glyphs, or in another.
+        QString chars;
+        QList<quint32> own;
+        cairo_font_face_t *current = nullptr;
+        auto flush = [&] {
+            if (!chars.isEmpty())
+                addPiece(run, current, chars, own);
+            chars.clear();
+            own.clear();
+        };
+        for (qsizetype i = 0; i < codes.size(); ++i) {
+            const char32_t c = codes[i];
+            if (isControl(c))
+                continue;
+            const quint32 glyph = i < glyphs.size() && codes.size() == glyphs.size() ? glyphs[i] : 0;
+            // A character the face lacks is drawn in the face that has it; when none has it,
+            // the text's face draws its missing-glyph sign.
+            cairo_font_face_t *in = glyph != 0 ? face.Cairo : fallbackFace(face, c);
+            if (!in)
+                in = face.Cairo;
+            if (in != current) {
+                flush();
+                current = in;
+            }
+            chars += QString::fromUcs4(&c, 1);
+            own.append(glyph);
         }
-        return FRun;
+        flush();
+        return run;
     }
 
-    cairo_scaled_font_t *scaledFallback(const Face &face, const QString &text)
+    // Lays out the characters after what the run holds: in the text's face at Qt's advances with
+    // its kerning, one glyph per character; in another face as that face places them.
+    void addPiece(Run &run, cairo_font_face_t *in, const QString &chars, const QList<quint32> &own)
     {
+        Piece piece{in, run.Glyphs.size(), run.Clusters.size(), static_cast<int>(run.Utf8.size())};
+        const QByteArray utf8 = chars.toUtf8();
+        if (in == run.In->Cairo) {
+            const QList<QPointF> advances =
+                run.In->Raw.advancesForGlyphIndexes(own, QRawFont::SeparateAdvances | QRawFont::KernedAdvances);
+            qsizetype i = 0;
+            for (const char32_t c : chars.toUcs4()) {
+                run.Glyphs.push_back({own[i], run.Width, 0});
+                run.Clusters.push_back({utf8Length(c), 1});
+                run.Width += advances[i].x();
+                ++i;
+            }
+        } else {
+            cairo_scaled_font_t *scaled = scaledFont(in, run.In->Raw.pixelSize());
+            cairo_glyph_t *glyphs = nullptr;
+            int glyphCount = 0;
+            cairo_text_cluster_t *clusters = nullptr;
+            int clusterCount = 0;
+            cairo_text_cluster_flags_t flags{};
+            if (cairo_scaled_font_text_to_glyphs(scaled, run.Width, 0, utf8.constData(), static_cast<int>(utf8.size()),
+                                                 &glyphs, &glyphCount, &clusters, &clusterCount, &flags)
+                == CAIRO_STATUS_SUCCESS) {
+                run.Glyphs.insert(run.Glyphs.end(), glyphs, glyphs + glyphCount);
+                run.Clusters.insert(run.Clusters.end(), clusters, clusters + clusterCount);
+                cairo_text_extents_t extents;
+                cairo_scaled_font_text_extents(scaled, utf8.constData(), &extents);
+                run.Width += extents.x_advance;
+            }
+            cairo_glyph_free(glyphs);
+            cairo_text_cluster_free(clusters);
+        }
+        run.Utf8 += utf8;
+        piece.GlyphCount = run.Glyphs.size() - piece.FirstGlyph;
+        piece.ClusterCount = run.Clusters.size() - piece.FirstCluster;
+        piece.ByteCount = static_cast<int>(run.Utf8.size()) - piece.FirstByte;
+        run.Pieces.push_back(piece);
+    }
+
+    // The face at the size, kept for the file: fallback faces are few.
+    cairo_scaled_font_t *scaledFont(cairo_font_face_t *face, double pixelSize)
+    {
+        for (const ScaledFont &known : FScaledFonts)
+            if (known.Face == face && known.PixelSize == pixelSize)
+                return known.Scaled;
         cairo_matrix_t size, identity;
-        cairo_matrix_init_scale(&size, face.Raw.pixelSize(), face.Raw.pixelSize());
+        cairo_matrix_init_scale(&size, pixelSize, pixelSize);
         cairo_matrix_init_identity(&identity);
         cairo_font_options_t *options = cairo_font_options_create();
         cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-        cairo_scaled_font_t *scaled = cairo_scaled_font_create(fallbackFace(face, text), &size, &identity, options);
+        cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+        cairo_scaled_font_t *scaled = cairo_scaled_font_create(face, &size, &identity, options);
         cairo_font_options_destroy(options);
+        FScaledFonts.push_back({face, pixelSize, scaled});
         return scaled;
     }
 
@@ -376,39 +482,21 @@ private:
     const Run &showText(const QPointF &p, const QString &text, const QFont &font, const QColor &color)
     {
         const Run &run = layout(font, text);
-        if (text.isEmpty())
+        if (run.Glyphs.empty())
             return run;
         setColor(FCairo, color, FOpacity);
-        const QByteArray utf8 = text.toUtf8();
-        if (!run.Covered) {
-            cairo_set_font_face(FCairo, fallbackFace(*run.In, text));
-            cairo_set_font_size(FCairo, run.In->Raw.pixelSize());
-            cairo_move_to(FCairo, p.x(), p.y());
-            cairo_show_text(FCairo, utf8.constData());
-            return run;
-        }
-        const qsizetype n = run.Glyphs.size();
-        FGlyphs.resize(static_cast<size_t>(n));
-        FClusters.resize(static_cast<size_t>(n));
-        QPointF pen = p;
-        const QList<uint> codes = text.toUcs4();
-        // One glyph for each character, so the file maps every glyph back to its text.
-        const bool oneToOne = codes.size() == n;
-        for (qsizetype i = 0; i < n; ++i) {
-            FGlyphs[static_cast<size_t>(i)] = {run.Glyphs[i], pen.x(), pen.y()};
-            pen += run.Advances[i];
-            if (oneToOne) {
-                const char32_t c = codes[i];
-                FClusters[static_cast<size_t>(i)] = {c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4, 1};
-            }
-        }
-        cairo_set_font_face(FCairo, run.In->Cairo);
+        FGlyphs.resize(run.Glyphs.size());
+        for (size_t i = 0; i < run.Glyphs.size(); ++i)
+            FGlyphs[i] = {run.Glyphs[i].index, p.x() + run.Glyphs[i].x, p.y() + run.Glyphs[i].y};
         cairo_set_font_size(FCairo, run.In->Raw.pixelSize());
-        if (oneToOne)
-            cairo_show_text_glyphs(FCairo, utf8.constData(), static_cast<int>(utf8.size()), FGlyphs.data(),
-                                   static_cast<int>(n), FClusters.data(), static_cast<int>(n), cairo_text_cluster_flags_t(0));
-        else
-            cairo_show_glyphs(FCairo, FGlyphs.data(), static_cast<int>(n));
+        // Each piece maps its glyphs back to its characters, so the file's text can be searched.
+        for (const Piece &piece : run.Pieces) {
+            cairo_set_font_face(FCairo, piece.Cairo);
+            cairo_show_text_glyphs(FCairo, run.Utf8.constData() + piece.FirstByte, piece.ByteCount,
+                                   FGlyphs.data() + piece.FirstGlyph, static_cast<int>(piece.GlyphCount),
+                                   run.Clusters.data() + piece.FirstCluster, static_cast<int>(piece.ClusterCount),
+                                   cairo_text_cluster_flags_t(0));
+        }
         return run;
     }
 
@@ -486,6 +574,7 @@ private:
         }
     }
 
+    // Strokes the current path with the pen and keeps it; the primitive consumes it.
     void stroke()
     {
         setColor(FCairo, FPen.color(), FOpacity);
@@ -531,26 +620,42 @@ private:
             if (face.Font == font)
                 return face;
         Face face{font, QRawFont::fromFont(font), nullptr};
-        face.Cairo = matchFace(face.Raw.familyName(), face.Raw.styleName(), face.Raw.weight(),
-                               face.Raw.style() != QFont::StyleNormal, QString());
+        if (FcPattern *match = matchPattern(face.Raw.familyName(), face.Raw.styleName(), face.Raw.weight(),
+                                            face.Raw.style() != QFont::StyleNormal, std::nullopt)) {
+            face.Cairo = cairo_ft_font_face_create_for_pattern(match);
+            FcPatternDestroy(match);
+        }
         if (!face.Cairo)
             face.Cairo = cairo_toy_font_face_create("sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
         FFaces.push_back(face);
         return FFaces.back();
     }
 
-    cairo_font_face_t *fallbackFace(const Face &face, const QString &text)
+    // The face of the font file nearest to the text's face that has the character, or null when
+    // no font has it. Each font file becomes one face, however many characters it gives.
+    cairo_font_face_t *fallbackFace(const Face &face, char32_t c)
     {
-        const QString key = face.Raw.familyName() + QLatin1Char('\n') + face.Raw.styleName() + QLatin1Char('\n') + text;
-        for (const auto &fallback : FFallbacks)
-            if (fallback.first == key)
-                return fallback.second;
-        cairo_font_face_t *cairo = matchFace(face.Raw.familyName(), face.Raw.styleName(), face.Raw.weight(),
-                                             face.Raw.style() != QFont::StyleNormal, text);
-        if (!cairo)
-            return face.Cairo;
-        FFallbacks.emplace_back(key, cairo);
-        return cairo;
+        const auto key = std::make_pair(&face, c);
+        if (const auto known = FCharacterFaces.find(key); known != FCharacterFaces.end())
+            return known->second;
+        cairo_font_face_t *found = nullptr;
+        if (FcPattern *match = matchPattern(face.Raw.familyName(), face.Raw.styleName(), face.Raw.weight(),
+                                            face.Raw.style() != QFont::StyleNormal, c)) {
+            FcChar8 *file = nullptr;
+            int index = 0;
+            if (hasCharacter(match, c) && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
+                FcPatternGetInteger(match, FC_INDEX, 0, &index);
+                const QString name = QString::fromUtf8(reinterpret_cast<const char *>(file)) + QLatin1Char('#')
+                    + QString::number(index);
+                cairo_font_face_t *&fileFace = FFallbacks[name];
+                if (!fileFace)
+                    fileFace = cairo_ft_font_face_create_for_pattern(match);
+                found = fileFace;
+            }
+            FcPatternDestroy(match);
+        }
+        FCharacterFaces.emplace(key, found);
+        return found;
     }
 
     int FPixelsPerInch;
@@ -568,9 +673,16 @@ private:
     // where it is while others are added).
     std::deque<Face> FFaces;
     Run FRun;
-    std::vector<std::pair<QString, cairo_font_face_t *>> FFallbacks;
+    // Fallback faces by font file, and the face found for each character a face lacks.
+    std::map<QString, cairo_font_face_t *> FFallbacks;
+    std::map<std::pair<const Face *, char32_t>, cairo_font_face_t *> FCharacterFaces;
+    struct ScaledFont {
+        cairo_font_face_t *Face;
+        double PixelSize;
+        cairo_scaled_font_t *Scaled;
+    };
+    std::vector<ScaledFont> FScaledFonts;
     std::vector<cairo_glyph_t> FGlyphs;
-    std::vector<cairo_text_cluster_t> FClusters;
 };
 
 PdfSurface::PdfSurface(const QString &fileName, int pixelsPerInch)

@@ -1,5 +1,6 @@
 #include "report/devices/ppFilDevArchive.h"
 
+#include "platform/streaming/ObjectBinary.h"
 #include "platform/streaming/StreamValue.h"
 #include "platform/streaming/StreamWrite.h"
 #include "report/base/ppLanguage.h"
@@ -7,6 +8,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QtEndian>
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -169,6 +171,37 @@ void TppArchiveDevice::abandon()
 
 // --- reading ---
 
+namespace {
+
+// The index is read this many entries at a time, so a header that claims more index than the
+// file holds costs one piece before the entries stop making sense.
+constexpr qint64 kIndexPieceEntries = 8192;
+// A page is read this far first, and further only while what was read may be the start of a
+// longer page.
+constexpr qint64 kFirstPagePiece = 64 * 1024;
+
+// The length of the whole stored object the data starts with, or -1 when the data ends before
+// the object does or is not one. Reading stops with an error where the data goes wrong; when the
+// data up to that point is itself a whole object, the object ended there.
+qsizetype wholePageLength(const QByteArray &data)
+{
+    try {
+        (void)plat::ReadStreamBinary(data);
+        return data.size();
+    } catch (const plat::StreamError &e) {
+        if (e.Position() <= 0 || e.Position() >= data.size())
+            return -1;
+        try {
+            (void)plat::ReadStreamBinary(data.left(e.Position()));
+            return e.Position();
+        } catch (const plat::StreamError &) {
+            return -1;
+        }
+    }
+}
+
+} // namespace
+
 TppArchiveReader::TppArchiveReader(const QString &aFileName) : FFile(aFileName)
 {
     if (!FFile.open(QIODevice::ReadOnly))
@@ -180,19 +213,30 @@ TppArchiveReader::TppArchiveReader(const QString &aFileName) : FFile(aFileName)
     FDataOffset = qFromLittleEndian<qint32>(header.constData());
     if (FDataOffset < kHeaderSize || (FDataOffset - kHeaderSize) % kEntrySize != 0 || FDataOffset > size)
         fail(QStringLiteral("the header gives %1 as the start of the pages").arg(FDataOffset));
+    // The writer keeps every page offset within 32 bits: more page data than that is no archive,
+    // and a page's slot stays addressable in memory.
+    if (size - FDataOffset > std::numeric_limits<int32_t>::max())
+        fail(QStringLiteral("the pages take more than 2 GB"));
     const qint64 count = (FDataOffset - kHeaderSize) / kEntrySize;
-    const QByteArray index = FFile.read(count * kEntrySize);
-    if (index.size() != count * kEntrySize)
-        fail(QStringLiteral("the page index is incomplete"));
-    FIndex.reserve(static_cast<size_t>(count));
+    // Entries are taken as they are read and found sound; nothing is set aside for the count the
+    // header implies.
     qint64 previous = -1;
-    for (qint64 i = 0; i < count; ++i) {
-        const qint64 offset = qFromLittleEndian<qint32>(index.constData() + i * kEntrySize);
-        const int32_t pageNo = qFromLittleEndian<qint32>(index.constData() + i * kEntrySize + 4);
-        if (offset <= previous || FDataOffset + offset >= size)
-            fail(QStringLiteral("index entry %1 gives the page offset %2").arg(i + 1).arg(offset));
-        FIndex.push_back({offset, pageNo});
-        previous = offset;
+    for (qint64 first = 0; first < count; first += kIndexPieceEntries) {
+        const qint64 entries = std::min(kIndexPieceEntries, count - first);
+        const QByteArray index = FFile.read(entries * kEntrySize);
+        if (index.size() != entries * kEntrySize)
+            fail(QStringLiteral("the page index is incomplete"));
+        for (qint64 k = 0; k < entries; ++k) {
+            const qint64 i = first + k;
+            const qint64 offset = qFromLittleEndian<qint32>(index.constData() + k * kEntrySize);
+            const int32_t pageNo = qFromLittleEndian<qint32>(index.constData() + k * kEntrySize + 4);
+            if (offset <= previous || FDataOffset + offset >= size)
+                fail(QStringLiteral("index entry %1 gives the page offset %2").arg(i + 1).arg(offset));
+            if (pageNo < 1)
+                fail(QStringLiteral("index entry %1 gives the page number %2").arg(i + 1).arg(pageNo));
+            FIndex.push_back({offset, pageNo});
+            previous = offset;
+        }
     }
 }
 
@@ -201,20 +245,58 @@ void TppArchiveReader::fail(const QString &aReason) const
     throw EPrintError(QStringLiteral("%1 is not a report archive: %2.").arg(FFile.fileName(), aReason));
 }
 
+const TppArchiveReader::Entry &TppArchiveReader::entry(int32_t aIndex) const
+{
+    if (aIndex < 0 || static_cast<size_t>(aIndex) >= FIndex.size())
+        throw EPrintError(QStringLiteral("%1 has no page at position %2 (it holds %3).")
+                              .arg(FFile.fileName())
+                              .arg(aIndex + 1)
+                              .arg(FIndex.size()));
+    return FIndex[static_cast<size_t>(aIndex)];
+}
+
+int32_t TppArchiveReader::GetPageNo(int32_t aIndex) const
+{
+    return entry(aIndex).PageNo;
+}
+
 std::unique_ptr<TppPage> TppArchiveReader::ReadPage(int32_t aIndex)
 {
-    const Entry &entry = FIndex.at(static_cast<size_t>(aIndex));
-    const qint64 start = FDataOffset + entry.Offset;
+    const Entry &at = entry(aIndex);
+    const qint64 start = FDataOffset + at.Offset;
     const qint64 end = static_cast<size_t>(aIndex) + 1 < FIndex.size() ? FDataOffset + FIndex[static_cast<size_t>(aIndex) + 1].Offset
                                                                        : FFile.size();
+    const qint64 slot = end - start;
     if (!FFile.seek(start))
         fail(QStringLiteral("page %1 cannot be reached").arg(aIndex + 1));
-    const QByteArray data = FFile.read(end - start);
-    if (data.size() != end - start)
-        fail(QStringLiteral("page %1 is incomplete").arg(aIndex + 1));
+    // A stored page ends where its data says. The slot is read a piece at a time, each piece as
+    // long as all before it, and reading stops early at a piece that does not start like a page
+    // or that already holds a whole page with more of the slot after it. So what is held grows
+    // with the page found, not with the size the index claims for it.
+    QByteArray data;
+    for (qint64 want = std::min(slot, kFirstPagePiece);; want = std::min(slot, want * 2)) {
+        const QByteArray piece = FFile.read(want - data.size());
+        if (piece.size() != want - data.size())
+            fail(QStringLiteral("page %1 is incomplete").arg(aIndex + 1));
+        data += piece;
+        if (data.size() == slot || !plat::IsStreamBinary(data))
+            break;
+        if (const qsizetype length = wholePageLength(data); length >= 0)
+            fail(QStringLiteral("page %1 ends after %2 of the %3 bytes the index gives it")
+                     .arg(aIndex + 1)
+                     .arg(length)
+                     .arg(slot));
+    }
+    std::unique_ptr<TppPage> page;
     try {
-        return TppPage::LoadFromBinary(data);
+        page = TppPage::LoadFromBinary(data);
     } catch (const plat::StreamError &e) {
         fail(QStringLiteral("page %1: %2").arg(aIndex + 1).arg(QString::fromStdString(e.what())));
     }
+    if (page->GetAbsolutePageNo() != at.PageNo)
+        fail(QStringLiteral("page %1 holds page number %2, the index gives %3")
+                 .arg(aIndex + 1)
+                 .arg(page->GetAbsolutePageNo())
+                 .arg(at.PageNo));
+    return page;
 }

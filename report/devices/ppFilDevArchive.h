@@ -63,9 +63,11 @@ public:
     explicit TppArchiveReader(const QString &aFileName);
 
     int32_t GetPageCount() const { return static_cast<int32_t>(FIndex.size()); }
-    // The AbsolutePageNo the index gives for the page at that position (0-based).
-    int32_t GetPageNo(int32_t aIndex) const { return FIndex.at(static_cast<size_t>(aIndex)).PageNo; }
-    // The page at that position (0-based), read from the file.
+    // The AbsolutePageNo the index gives for the page at that position (0-based); a position
+    // outside the index raises EPrintError.
+    int32_t GetPageNo(int32_t aIndex) const;
+    // The page at that position (0-based), read from the file; it must fill its place in the
+    // file exactly and carry the number the index gives it.
     std::unique_ptr<TppPage> ReadPage(int32_t aIndex);
 
 private:
@@ -74,6 +76,7 @@ private:
         int32_t PageNo;
     };
     [[noreturn]] void fail(const QString &aReason) const;
+    const Entry &entry(int32_t aIndex) const;
 
     QFile FFile;
     qint64 FDataOffset = 0;

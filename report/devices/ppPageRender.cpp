@@ -50,6 +50,38 @@ void stroke(QPainter &painter, int x1, int y1, int x2, int y2)
     painter.drawLine(x1, y1, x2, y2);
 }
 
+bool isControl(char16_t c)
+{
+    return c < 0x20 || (c >= 0x7F && c < 0xA0);
+}
+
+bool isLineBreak(char16_t c)
+{
+    return c == u'\r' || c == u'\n' || c == 0x0B || c == 0x0C || c == 0x85 || c == 0x2028 || c == 0x2029;
+}
+
+// Characters that steer text are never drawn as glyphs. Tabs stay, to move the text after them to
+// the next tab stop. On one line a line break (CR LF as one) shows as a blank, as it separates
+// words; the lines of a word-wrapped text are already broken. Other control characters are left
+// out.
+QString drawnText(const QString &text, bool oneLine)
+{
+    QString result;
+    result.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+            continue;
+        if (isLineBreak(c)) {
+            if (oneLine)
+                result += QLatin1Char(' ');
+        } else if (c == u'\t' || !isControl(c)) {
+            result += text[i];
+        }
+    }
+    return result;
+}
+
 } // namespace
 
 TppPageRender::TppPageRender(plat::Canvas &canvas, TppFontRule fontRule) : FCanvas(canvas), FFontRule(fontRule) {}
@@ -206,10 +238,13 @@ void TppPageRender::drawText(TppDrawText &text)
 
     QRect box(QPoint(text.GetDrawLeft(), text.GetDrawTop()), QPoint(text.GetDrawRight() - 1, text.GetDrawBottom() - 1));
     const bool wrapped = text.GetIsMultiLine();
-    QStringList lines = wrapped ? text.GetWrappedText() : QStringList{text.GetText()};
-    for (QString &line : lines)
+    QStringList lines = wrapped ? text.GetWrappedText() : QStringList{drawnText(text.GetText(), true)};
+    for (QString &line : lines) {
         if (line.endsWith(TppTextMarkups::EndOfParagraph))
             line.chop(TppTextMarkups::EndOfParagraph.size());
+        if (wrapped)
+            line = drawnText(line, false);
+    }
     const QStringList &source = wrapped ? text.GetWrappedText() : lines;
 
     // Tab stops of a word-wrapped text, at most 100, in pixels at the scale.
@@ -298,6 +333,23 @@ void TppPageRender::drawText(TppDrawText &text)
     }
     FCanvas.GetBrush().style = plat::Brush::bsClear;
 
+    // A line drawn at (x, y), clipped to the rectangle when one is given. A tab is no glyph: each
+    // piece after one starts where the tabbed width of the text before it ends.
+    auto textOut = [&](int x, int y, const QString &line, const QRect *clip) {
+        const QStringList pieces = line.split(QLatin1Char('\t'));
+        QString before;
+        for (qsizetype p = 0; p < pieces.size(); ++p) {
+            if (p > 0)
+                before += QLatin1Char('\t');
+            const int at = p == 0 ? 0 : TppPlainText::GetTabbedTextWidth(FCanvas, before, stopCount, stops.data());
+            if (clip)
+                FCanvas.TextRect(*clip, x + at, y, pieces[p]);
+            else
+                FCanvas.TextOut(x + at, y, pieces[p]);
+            before += pieces[p];
+        }
+    };
+
     const int top = box.top() + insetTop;
     if (!wrapped) {
         const QString &line = lines.constFirst();
@@ -311,10 +363,7 @@ void TppPageRender::drawText(TppDrawText &text)
         // is clipped.
         const bool fits = x >= box.left() && x + width <= box.right() + 1
             && top + FCanvas.TextHeight(QString()) <= box.bottom() + 1;
-        if (text.GetAutoSize() || fits)
-            FCanvas.TextOut(x, top, line);
-        else
-            FCanvas.TextRect(box, x, top, line);
+        textOut(x, top, line, text.GetAutoSize() || fits ? nullptr : &box);
     } else {
         const int left = box.left() + textLeftInset;
         const int right = box.right() + 1 - textRightInset;
@@ -337,20 +386,7 @@ void TppPageRender::drawText(TppDrawText &text)
                 x = right - width;
             else if (alignment == taCentered)
                 x = left + roundEven((right - left - width) / 2.0 - 0.5);
-            if (!line.contains(QLatin1Char('\t'))) {
-                FCanvas.TextOut(x, y, line);
-                continue;
-            }
-            // Each piece after a tab starts where the tabbed width of the text before it ends.
-            const QStringList pieces = line.split(QLatin1Char('\t'));
-            QString before;
-            for (qsizetype p = 0; p < pieces.size(); ++p) {
-                if (p > 0)
-                    before += QLatin1Char('\t');
-                const int at = p == 0 ? 0 : TppPlainText::GetTabbedTextWidth(FCanvas, before, stopCount, stops.data());
-                FCanvas.TextOut(x + at, y, pieces[p]);
-                before += pieces[p];
-            }
+            textOut(x, y, line, nullptr);
         }
     }
 
@@ -368,7 +404,8 @@ void TppPageRender::drawText(TppDrawText &text)
 
 void TppPageRender::drawRotatedText(TppDrawText &text)
 {
-    const QString content = text.GetText();
+    // Turned text has no tab stops: a tab is a blank there.
+    const QString content = drawnText(text.GetText(), true).replace(QLatin1Char('\t'), QLatin1Char(' '));
     if (content.isEmpty())
         return;
     const TppCanvasMetrics metrics(FCanvas);

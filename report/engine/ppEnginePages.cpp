@@ -309,9 +309,7 @@ void TppEngine::openDataPipelines()
         if (auto *detail = dynamic_cast<TppDetailBand *>(band))
             if (detail->GetDataPipeline() && detail->GetDataPipeline() != FMasterDataPipeline)
                 FDetailDataPipeline = detail->GetDataPipeline();
-    for (TppDataPipeline *pipeline : {FMasterDataPipeline, FDetailDataPipeline}) {
-        if (!pipeline)
-            continue;
+    auto open = [](TppDataPipeline *pipeline) {
         QString dataError;
         try {
             pipeline->Open();
@@ -324,8 +322,33 @@ void TppEngine::openDataPipelines()
                 message += QStringLiteral("\n\n") + dataError;
             throw EPrintError(message);
         }
+    };
+    for (TppDataPipeline *pipeline : {FMasterDataPipeline, FDetailDataPipeline}) {
+        if (!pipeline)
+            continue;
+        open(pipeline);
         pipeline->First();
     }
+    // A text reading another pipeline (a heading, a lookup) finds it open; the engine does not
+    // move it.
+    for (TppDataPipeline *pipeline : lookupDataPipelines())
+        open(pipeline);
+}
+
+std::vector<TppDataPipeline *> TppEngine::lookupDataPipelines() const
+{
+    std::vector<TppDataPipeline *> lookups;
+    for (int i = 0; i < FReport.GetBandCount(); ++i) {
+        const TppBand *band = FReport.GetBands(i);
+        for (int j = 0; j < band->GetObjectCount(); ++j) {
+            const TppComponent *component = band->GetObject(j);
+            TppDataPipeline *pipeline = component->IsDataAware() ? component->GetDataPipeline() : nullptr;
+            if (pipeline && pipeline != FMasterDataPipeline && pipeline != FDetailDataPipeline
+                && std::find(lookups.begin(), lookups.end(), pipeline) == lookups.end())
+                lookups.push_back(pipeline);
+        }
+    }
+    return lookups;
 }
 
 void TppEngine::sortBands()
@@ -693,8 +716,6 @@ void TppEngine::startPage()
         band->SetDrawPage(FDrawPage);
         band->PageStart();
     }
-    // Variables calculating or resetting at a page start hear it from the report.
-    FReport.SendEventNotify(&FReport, ppev::StartPage);
     // A one-column report starts its only column with the page.
     reportEvent(FReport.OnStartColumn, ppev::StartColumn);
 
@@ -967,7 +988,10 @@ void TppEngine::removeLastPageBands()
         const auto *header = dynamic_cast<const TppPageBand *>(band);
         if (header && !header->GetPrintOnLastPage()) {
             removedHeaders.push_back(band);
-            headerHeight = std::max(headerHeight, band->GetmmHeight());
+            // Only a header that printed here left its room above the bands below it; the
+            // second pass never prints it on the last page, and nothing is to move up.
+            if (band->GetSpaceUsed() > 0)
+                headerHeight = std::max(headerHeight, band->GetmmHeight());
         }
     }
     auto commandsOf = [this](const TppCustomBand *band) {
@@ -1148,6 +1172,8 @@ void TppEngine::runCalculations()
 
 void TppEngine::CloseDataPipelines()
 {
+    for (TppDataPipeline *pipeline : lookupDataPipelines())
+        pipeline->Close();
     for (TppDataPipeline *pipeline : {FMasterDataPipeline, FDetailDataPipeline})
         if (pipeline)
             pipeline->Close();

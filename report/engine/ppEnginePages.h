@@ -63,7 +63,8 @@ public:
     // Generation restarts at the page: the pages from it on are dropped from the state cache.
     void ResetFromPageNo(int32_t aAbsolutePageNo);
     void DataTraversalCompleted() override;
-    // Closes every pipeline the run opened.
+    // Closes every pipeline the run opens: the report's, the detail band's and those only
+    // components read.
     void CloseDataPipelines();
 
     TppCustomReport &Report() const { return FReport; }
@@ -134,6 +135,8 @@ private:
     void processMessagesNow();
     void init();
     void openDataPipelines();
+    // Pipelines that data-aware components read beside the report's and the detail band's.
+    std::vector<TppDataPipeline *> lookupDataPipelines() const;
     void sortBands();
     bool checkNoData();
     bool noData() const;

@@ -33,7 +33,7 @@ void TppCustomComponent::Print(TppPage *page)
     if (OnDrawCommandClick || IsActiveNotify(ppev::DrawCommandClick) || (text && !text->GetHyperlink().isEmpty())) {
         command->SetClickable(true);
         command->OnClick = [this](TppDrawCommand *clicked) { DoDrawCommandClick(clicked); };
-        command->SetComponentName(GetUserName());
+        command->SetComponentName(Name());
     }
     command->SetClipRect(page->GetPageDef().mmPageRect());
     if (OnDrawCommandCreate)

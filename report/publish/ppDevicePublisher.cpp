@@ -181,7 +181,9 @@ bool TppPublisher::serveFromCache()
     case psAll: {
         if (!FReportCompleted || FPageCache.empty())
             return false;
-        const int32_t count = FPageCache.front()->GetAbsolutePageCount();
+        // A one-pass run sent its first pages before their count was known; read through
+        // GetPage, the first page carries the report's final count.
+        const int32_t count = GetPage(0)->GetAbsolutePageCount();
         if (GetPageCount() != count)
             return false;
         for (int32_t no = 1; no <= count; ++no)
