@@ -1,11 +1,67 @@
-# Runs the database builder when the database file does not exist yet (cmake -P script).
+# Builds the bundled database from the text sources of the data folder (cmake -P script).
+#
+# Beside the database, <database>.built records the hash of the sources it was made from and the
+# hash of the file as the build left it. A database the build made and nobody changed since is
+# made again when the sources change, so a build delivers new texts; a database changed since
+# (its hash differs, or its write-ahead log holds changes) or one the build did not make is a
+# user's and is never overwritten.
+set(stamp "${DATABASE}.built")
+
+file(GLOB_RECURSE sources RELATIVE "${DATA_DIR}" "${DATA_DIR}/*.tsv")
+list(SORT sources)
+set(listing "")
+foreach(source IN LISTS sources)
+  file(SHA256 "${DATA_DIR}/${source}" hash)
+  string(APPEND listing "${source} ${hash}\n")
+endforeach()
+string(SHA256 sources_hash "${listing}")
+
+set(replace FALSE)
 if(EXISTS "${DATABASE}")
-  return()
+  set(recorded "")
+  if(EXISTS "${stamp}")
+    file(STRINGS "${stamp}" recorded)
+  endif()
+  list(LENGTH recorded recorded_count)
+  if(NOT recorded_count EQUAL 2)
+    message(STATUS "${DATABASE} was not made by the build: kept as it is (delete it to get the texts of the sources)")
+    return()
+  endif()
+  list(GET recorded 0 recorded_sources)
+  list(GET recorded 1 recorded_database)
+  if(recorded_sources STREQUAL sources_hash)
+    return()
+  endif()
+  file(SHA256 "${DATABASE}" current)
+  set(log_size 0)
+  if(EXISTS "${DATABASE}-wal")
+    file(SIZE "${DATABASE}-wal" log_size)
+  endif()
+  if(NOT current STREQUAL recorded_database OR NOT log_size EQUAL 0)
+    message(STATUS "${DATABASE} was changed since the build made it: kept as it is (delete it to get the new texts)")
+    return()
+  endif()
+  set(replace TRUE)
 endif()
+
 # Under sanitizer builds the builder reports leaks of system libraries like the tests do.
 set(ENV{LSAN_OPTIONS} "suppressions=${LSAN_SUPPRESSIONS}:print_suppressions=0")
-execute_process(COMMAND "${BUILDER}" "${DATA_DIR}" "${DATABASE}" RESULT_VARIABLE result)
+set(made "${DATABASE}.new")
+file(REMOVE "${made}")
+execute_process(COMMAND "${BUILDER}" "${DATA_DIR}" "${made}" RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
+  file(REMOVE "${made}")
   message(FATAL_ERROR "Building ${DATABASE} failed (${result})")
 endif()
-message(STATUS "Created ${DATABASE}")
+file(SHA256 "${made}" made_hash)
+if(replace)
+  # The old file's empty log and shared-memory index describe the file being replaced.
+  file(REMOVE "${DATABASE}-wal" "${DATABASE}-shm")
+endif()
+file(RENAME "${made}" "${DATABASE}")
+file(WRITE "${stamp}" "${sources_hash}\n${made_hash}\n")
+if(replace)
+  message(STATUS "Rebuilt ${DATABASE} from the changed sources")
+else()
+  message(STATUS "Created ${DATABASE}")
+endif()

@@ -9,6 +9,7 @@
 #include <functional>
 #include <limits>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace plat::db::fvlang {
 
@@ -108,7 +109,7 @@ std::vector<SourceString> parseStringSource(const QByteArray &utf8, const QStrin
                                           .arg(id)
                                           .arg(first->second));
         try {
-            strings.push_back({static_cast<int32_t>(id), unescapeSourceText(line.mid(tab + 1))});
+            strings.push_back({static_cast<int32_t>(id), unescapeSourceText(line.mid(tab + 1)), number});
         } catch (const DbError &error) {
             lineError(origin, number, error.message());
         }
@@ -116,9 +117,39 @@ std::vector<SourceString> parseStringSource(const QByteArray &utf8, const QStrin
     return strings;
 }
 
-std::vector<SourceString> readStringSource(const QString &path)
+std::vector<SourceString> readStringSource(const QString &path, const QString &origin)
 {
-    return parseStringSource(readFile(path), QFileInfo(path).fileName());
+    return parseStringSource(readFile(path), origin.isEmpty() ? QFileInfo(path).fileName() : origin);
+}
+
+std::vector<SourceString> matchTranslation(const std::vector<SourceString> &english, const QString &englishOrigin,
+                                           const std::vector<SourceString> &translation, const QString &origin)
+{
+    std::unordered_map<int32_t, const SourceString *> byId;
+    for (const SourceString &s : translation)
+        byId.emplace(s.idNo, &s);
+    std::unordered_set<int32_t> inEnglish;
+    for (const SourceString &s : english)
+        inEnglish.insert(s.idNo);
+    for (const SourceString &s : translation) {
+        if (!inEnglish.count(s.idNo))
+            lineError(origin, s.line, QStringLiteral("string number %1 is not in %2").arg(s.idNo).arg(englishOrigin));
+        if (s.text.isEmpty())
+            lineError(origin, s.line, QStringLiteral("string number %1 has no text").arg(s.idNo));
+    }
+    std::vector<SourceString> matched;
+    matched.reserve(english.size());
+    for (const SourceString &s : english) {
+        const auto found = byId.find(s.idNo);
+        if (found == byId.end())
+            throw DbError(QStringLiteral("%1: string number %2 (%3:%4) has no translation")
+                              .arg(origin)
+                              .arg(s.idNo)
+                              .arg(englishOrigin)
+                              .arg(s.line));
+        matched.push_back(*found->second);
+    }
+    return matched;
 }
 
 std::vector<SourceLanguage> parseLanguageSource(const QByteArray &utf8, const QString &origin)

@@ -4,6 +4,8 @@
 // empty lines and lines that begin with '#' are comments; a string number appears once per
 // file. A language list (data/languages.tsv) holds "name<TAB>extension" lines with the same
 // comment rules. Malformed lines raise DbError naming the file, the line and what was expected.
+// A translation (data/translations/deu/fvPrint.tsv, ...) has the format of a string source and
+// holds exactly the string numbers of its English source, each with a text.
 #pragma once
 
 #include <QByteArray>
@@ -18,6 +20,7 @@ struct SourceString
 {
     int32_t idNo = 0;
     QString text;
+    int line = 0; // 1-based line of the source it was read from
 };
 
 struct SourceLanguage
@@ -28,7 +31,14 @@ struct SourceLanguage
 
 // `origin` names the input in messages ("fvPrint.tsv").
 std::vector<SourceString> parseStringSource(const QByteArray &utf8, const QString &origin);
-std::vector<SourceString> readStringSource(const QString &path);
+// `origin` empty: the file's name.
+std::vector<SourceString> readStringSource(const QString &path, const QString &origin = {});
+// The texts of `translation` in the order of `english`. Raises DbError naming the translation's
+// file and line for a string number the English lacks or an empty text, and naming the English
+// line for a string number the translation lacks: a shipped language never falls back to English
+// for a string without anyone noticing.
+std::vector<SourceString> matchTranslation(const std::vector<SourceString> &english, const QString &englishOrigin,
+                                           const std::vector<SourceString> &translation, const QString &origin);
 std::vector<SourceLanguage> parseLanguageSource(const QByteArray &utf8, const QString &origin);
 std::vector<SourceLanguage> readLanguageSource(const QString &path);
 

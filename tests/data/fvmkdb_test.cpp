@@ -4,11 +4,15 @@
 #include "platform/db/fvLangSource.h"
 #include "support/fvdb_fixture.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <map>
 
 using namespace plat::db;
 
@@ -32,7 +36,7 @@ QVariant scalar(Connection &connection, const QString &sql, const QVariantList &
 
 } // namespace
 
-TEST(Fvmkdb, BuildsEveryLanguageWithTheEnglishTexts)
+TEST(Fvmkdb, BuildsEveryLanguageWithItsTranslationOrTheEnglishTexts)
 {
     QTemporaryDir dir;
     const QString path = dir.path() + QStringLiteral("/Databases/fvLang.mdb");
@@ -43,25 +47,35 @@ TEST(Fvmkdb, BuildsEveryLanguageWithTheEnglishTexts)
 
     const auto languages = fvlang::readLanguageSource(dataDir + QStringLiteral("/languages.tsv"));
     ASSERT_EQ(languages.size(), 13u);
+    int translatedLanguages = 0;
     for (const char *table : fvlang::stringSetTables) {
         const QString name = QString::fromLatin1(table);
-        const auto strings = fvlang::readStringSource(dataDir + QLatin1Char('/') + name + QStringLiteral(".tsv"));
-        EXPECT_GE(strings.size(), 50u) << table;
+        const auto english = fvlang::readStringSource(dataDir + QLatin1Char('/') + name + QStringLiteral(".tsv"));
+        EXPECT_GE(english.size(), 50u) << table;
+        translatedLanguages = 0;
         for (const fvlang::SourceLanguage &language : languages) {
+            const QString translation = QStringLiteral("%1/translations/%2/%3.tsv").arg(dataDir, language.extension, name);
+            const bool translated = QFile::exists(translation);
+            translatedLanguages += translated ? 1 : 0;
+            const auto strings = translated ? fvlang::readStringSource(translation) : english;
             const StatementResult rows = db.select(
                 QStringLiteral("SELECT IDNo, String, Translated, ScreenShot, Extension FROM %1 WHERE Language = ? "
-                               "ORDER BY rowid").arg(quoteIdentifier(name)),
+                               "ORDER BY IDNo").arg(quoteIdentifier(name)),
                 {language.name});
-            ASSERT_EQ(rows.rows.size(), strings.size()) << table << " " << qPrintable(language.name);
-            for (size_t i = 0; i < strings.size(); ++i) {
-                EXPECT_EQ(rows.rows[i][0].toInt(), strings[i].idNo);
-                EXPECT_EQ(rows.rows[i][1].toString(), strings[i].text);
-                EXPECT_EQ(rows.rows[i][2].toInt(), 0);
-                EXPECT_EQ(rows.rows[i][4].toString(), language.extension);
+            ASSERT_EQ(rows.rows.size(), english.size()) << table << " " << qPrintable(language.name);
+            std::map<int32_t, QString> texts;
+            for (const fvlang::SourceString &s : strings)
+                texts[s.idNo] = s.text;
+            for (const ResultRow &row : rows.rows) {
+                EXPECT_EQ(row[1].toString(), texts[row[0].toInt()]) << table << " " << row[0].toInt();
+                EXPECT_EQ(row[2].toInt(), translated ? 1 : 0);
+                EXPECT_EQ(row[4].toString(), language.extension);
             }
         }
         EXPECT_EQ(scalar(db, QStringLiteral("SELECT count(*) FROM %1 WHERE Language = 'lgDefault'").arg(name)).toInt(), 0);
     }
+    // English and Custom are copies of the English texts; every other bundled language ships translated.
+    EXPECT_EQ(translatedLanguages, 11);
     EXPECT_EQ(scalar(db, QStringLiteral("SELECT count(*) FROM fvScreenShot")).toInt(), 0);
 
     // A few library texts, copied exactly (blanks, quotes and accelerators included).
@@ -126,4 +140,170 @@ TEST(Fvmkdb, BuildsOnAServerAsInAFileAndNeverOverwrites)
     EXPECT_EQ(scalar(db, QStringLiteral("SELECT \"String\" FROM \"fvPrint\" WHERE \"Language\" = 'lgGerman' AND \"IDNo\" = 1"))
                   .toString(),
               QStringLiteral("mine"));
+}
+
+namespace {
+
+// A small data folder: English and German, two strings per set, German translated.
+class SmallData {
+public:
+    SmallData()
+    {
+        write(QStringLiteral("languages.tsv"), "lgEnglish\teng\nlgGerman\tdeu\n");
+        for (const char *table : fvlang::stringSetTables) {
+            const QString name = QString::fromLatin1(table);
+            write(name + QStringLiteral(".tsv"), "# English\n1\tClose\n2\tPrint\n");
+            write(QStringLiteral("translations/deu/") + name + QStringLiteral(".tsv"), "# German\n1\tSchlie\xc3\x9f" "en\n2\tDrucken\n");
+        }
+    }
+    void write(const QString &name, const QByteArray &content)
+    {
+        const QString path = dir.filePath(name);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(content);
+    }
+    QString path() const { return dir.path(); }
+
+private:
+    QTemporaryDir dir;
+};
+
+struct BuilderRun {
+    int exitCode = -1;
+    QString err;
+};
+
+BuilderRun runBuilderOn(const QString &data, const QString &target)
+{
+    QProcess builder;
+    builder.start(QStringLiteral(FV_BINARY_DIR "/bin/fvmkdb"), {data, target});
+    BuilderRun run;
+    if (!builder.waitForFinished(60000))
+        return run;
+    run.exitCode = builder.exitStatus() == QProcess::NormalExit ? builder.exitCode() : -1;
+    run.err = QString::fromUtf8(builder.readAllStandardError());
+    return run;
+}
+
+} // namespace
+
+TEST(Fvmkdb, ATranslationTakesTheEnglishNumbersAndIsMarkedTranslated)
+{
+    SmallData data;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("fvLang.mdb"));
+    const BuilderRun run = runBuilderOn(data.path(), path);
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    Connection db;
+    db.open(path);
+    const StatementResult rows =
+        db.select(QStringLiteral("SELECT Language, IDNo, String, Translated FROM fvQuery ORDER BY Language, IDNo"));
+    ASSERT_EQ(rows.rows.size(), 4u);
+    const QStringList expected{QStringLiteral("lgEnglish|1|Close|0"), QStringLiteral("lgEnglish|2|Print|0"),
+                               QStringLiteral("lgGerman|1|Schlie\u00dfen|1"), QStringLiteral("lgGerman|2|Drucken|1")};
+    for (size_t i = 0; i < rows.rows.size(); ++i) {
+        QStringList values;
+        for (const QVariant &value : rows.rows[i])
+            values << value.toString();
+        EXPECT_EQ(values.join(u'|'), expected[static_cast<qsizetype>(i)]);
+    }
+}
+
+// A faulty translation stops the build with the file and the line, and leaves no database: a
+// shipped language never shows English for a string the translator lost or misnumbered.
+TEST(Fvmkdb, AFaultyTranslationIsNamedWithItsFileAndLine)
+{
+    struct Case {
+        const char *name;
+        const char *file;    // under the data folder
+        QByteArray content;  // empty: the file is removed
+        const char *message; // what the builder says
+    };
+    const Case cases[] = {
+        {"missing number", "translations/deu/fvIDE.tsv", "# German\n1\tSchlie\xc3\x9f" "en\n",
+         "translations/deu/fvIDE.tsv: string number 2 (fvIDE.tsv:3) has no translation"},
+        {"extra number", "translations/deu/fvIDE.tsv", "1\tA\n2\tB\n3\tC\n",
+         "translations/deu/fvIDE.tsv:3: string number 3 is not in fvIDE.tsv"},
+        {"number given twice", "translations/deu/fvScript.tsv", "1\tA\n2\tB\n1\tC\n",
+         "translations/deu/fvScript.tsv:3: string number 1 is given twice (first on line 1)"},
+        {"empty text", "translations/deu/fvPrint.tsv", "1\tA\n2\t\n",
+         "translations/deu/fvPrint.tsv:2: string number 2 has no text"},
+        {"bad escape", "translations/deu/fvPrint.tsv", "1\tA\\x\n2\tB\n", "translations/deu/fvPrint.tsv:1: expected \\\\"},
+        {"set missing", "translations/deu/fvQuery.tsv", {}, "translations/deu/fvQuery.tsv: the translation of the set is missing"},
+        {"unknown extension", "translations/xyz/fvPrint.tsv", "1\tA\n2\tB\n",
+         "translations/xyz: no language of languages.tsv has the extension xyz"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SmallData data;
+        if (c.content.isEmpty())
+            ASSERT_TRUE(QFile::remove(data.path() + QLatin1Char('/') + QString::fromLatin1(c.file)));
+        else
+            data.write(QString::fromLatin1(c.file), c.content);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("fvLang.mdb"));
+        const BuilderRun run = runBuilderOn(data.path(), path);
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_TRUE(run.err.contains(QString::fromLatin1(c.message))) << run.err.toStdString();
+        EXPECT_FALSE(QFile::exists(path));
+    }
+}
+
+namespace {
+
+// Runs the build's database step over `data` for `database`; its output.
+QString runDatabaseStep(const QString &data, const QString &database)
+{
+    QProcess cmake;
+    cmake.start(QStringLiteral("cmake"), {QStringLiteral("-DBUILDER=" FV_BINARY_DIR "/bin/fvmkdb"), QStringLiteral("-DDATA_DIR=") + data,
+                                          QStringLiteral("-DDATABASE=") + database,
+                                          QStringLiteral("-DLSAN_SUPPRESSIONS=" FV_SOURCE_DIR "/scripts/lsan.supp"),
+                                          QStringLiteral("-P"), QStringLiteral(FV_SOURCE_DIR "/data/make_database.cmake")});
+    EXPECT_TRUE(cmake.waitForFinished(60000));
+    EXPECT_EQ(cmake.exitCode(), 0) << cmake.readAllStandardError().toStdString();
+    return QString::fromUtf8(cmake.readAllStandardOutput());
+}
+
+QString germanClose(const QString &database)
+{
+    Connection db;
+    db.open(database);
+    return db.select(QStringLiteral("SELECT String FROM fvIDE WHERE Language = 'lgGerman' AND IDNo = 1")).rows.at(0).at(0).toString();
+}
+
+} // namespace
+
+// The build makes the database again when its sources change, as long as nobody changed the
+// database it made; a database someone changed, or one the build did not make, stays as it is.
+TEST(FvmkdbBuildStep, RebuildsOnlyTheDatabaseItMadeAndNobodyChanged)
+{
+    SmallData data;
+    QTemporaryDir dir;
+    const QString database = dir.filePath(QStringLiteral("Databases/fvLang.mdb"));
+    QDir().mkpath(dir.filePath(QStringLiteral("Databases")));
+
+    EXPECT_TRUE(runDatabaseStep(data.path(), database).contains(QStringLiteral("Created")));
+    EXPECT_EQ(germanClose(database), QStringLiteral("Schlie\u00dfen"));
+    EXPECT_TRUE(runDatabaseStep(data.path(), database).isEmpty()); // nothing changed: nothing done
+
+    data.write(QStringLiteral("translations/deu/fvIDE.tsv"), "1\tZumachen\n2\tDrucken\n");
+    EXPECT_TRUE(runDatabaseStep(data.path(), database).contains(QStringLiteral("Rebuilt")));
+    EXPECT_EQ(germanClose(database), QStringLiteral("Zumachen"));
+
+    {
+        Connection db;
+        db.open(database);
+        db.exec(QStringLiteral("UPDATE fvIDE SET String = 'mine' WHERE Language = 'lgGerman' AND IDNo = 1"));
+    }
+    data.write(QStringLiteral("translations/deu/fvIDE.tsv"), "1\tSchlie\xc3\x9f" "en\n2\tDrucken\n");
+    EXPECT_TRUE(runDatabaseStep(data.path(), database).contains(QStringLiteral("kept as it is")));
+    EXPECT_EQ(germanClose(database), QStringLiteral("mine"));
+
+    // Without the build's record the database is not the build's.
+    const QString other = dir.filePath(QStringLiteral("Databases/other.mdb"));
+    ASSERT_TRUE(QFile::copy(database, other));
+    EXPECT_TRUE(runDatabaseStep(data.path(), other).contains(QStringLiteral("was not made by the build: kept as it is")));
+    EXPECT_EQ(germanClose(other), QStringLiteral("mine"));
 }

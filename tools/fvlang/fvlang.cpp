@@ -78,6 +78,11 @@ const QCommandLineOption deviceOption({QStringLiteral("device")}, QStringLiteral
 const QCommandLineOption printLanguageOption({QStringLiteral("language")},
                                              QStringLiteral("The language listed, as stored (default: lgCustom, as the print dialog)."),
                                              QStringLiteral("NAME"), QStringLiteral("lgCustom"));
+const QCommandLineOption printLibraryLanguageOption(
+    {QStringLiteral("library-language")},
+    QStringLiteral("The language of the report library's own texts (page position, messages): German, \"German (Germany)\", "
+                   "lgGerman or deu (default: the system's language when its module ships, else English)."),
+    QStringLiteral("NAME"));
 const QCommandLineOption printOutOption({QStringLiteral("out")},
                                         QStringLiteral("The file to write (default: the set's name with the device's extension)."),
                                         QStringLiteral("FILE"));
@@ -172,7 +177,7 @@ const std::map<QString, Command> &commands()
           }}},
         {QStringLiteral("print"),
          {"Print the String Sets report of a set to a file device: a report archive, a data export or a page picture.",
-          {}, true, [](QCommandLineParser &p) { p.addOptions({printSetOption, printOrderOption, deviceOption, printLanguageOption, printOutOption}); },
+          {}, true, [](QCommandLineParser &p) { p.addOptions({printSetOption, printOrderOption, deviceOption, printLanguageOption, printOutOption, printLibraryLanguageOption}); },
           [](const QCommandLineParser &p, const QStringList &, const QString &database, QTextStream &out, QTextStream &err) {
               fvlang::PrintOptions options;
               options.stringSet = stringSetNamed(requiredValue(p, printSetOption));
@@ -186,6 +191,7 @@ const std::map<QString, Command> &commands()
                   throw UsageError(QStringLiteral("--device must be ArchiveFile, TextFile, ReportTextFile or PDF, not %1").arg(options.device));
               options.language = p.value(printLanguageOption);
               options.file = p.value(printOutOption);
+              options.libraryLanguage = p.value(printLibraryLanguageOption);
               // Progress belongs on a terminal; a pipe or a log gets only the result.
               options.progress = isatty(fileno(stderr)) != 0;
               return fvlang::printReport(database, options, out, err);

@@ -19,6 +19,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLocale>
 
 #include <exception>
 #include <functional>
@@ -109,7 +110,66 @@ QString oneLine(const QString &text)
     return line;
 }
 
+// The registered language a command line names, or the empty string.
+QString registeredLanguage(const QString &given)
+{
+    QList<std::pair<QString, const TppLanguage *>> languages;
+    ppGetLanguageClasses(languages);
+    const QString typeName = ppConvertLanguage(given);
+    QStringList byFirstWord;
+    for (const auto &[name, language] : languages) {
+        if (name.compare(given, Qt::CaseInsensitive) == 0 || name == typeName
+            || language->LanguageExt().compare(given, Qt::CaseInsensitive) == 0)
+            return name;
+        if (name.section(u' ', 0, 0).compare(given, Qt::CaseInsensitive) == 0)
+            byFirstWord << name;
+    }
+    return byFirstWord.size() == 1 ? byFirstWord.first() : QString();
+}
+
+// The library language of the user's message language ("de_AT" -> "German (Germany)"); English
+// when the library knows no translation of it.
+QString systemLibraryLanguage()
+{
+    const QStringList preferred = QLocale::system().uiLanguages();
+    const QLocale locale = preferred.isEmpty() ? QLocale::system() : QLocale(preferred.first());
+    switch (locale.language()) {
+    case QLocale::Danish: return QStringLiteral("Danish (Denmark)");
+    case QLocale::Dutch: return QStringLiteral("Dutch (Netherlands)");
+    case QLocale::French: return QStringLiteral("French (France)");
+    case QLocale::German: return QStringLiteral("German (Germany)");
+    case QLocale::Italian: return QStringLiteral("Italian (Italy)");
+    case QLocale::Portuguese:
+        return locale.territory() == QLocale::Brazil ? QStringLiteral("Portuguese (Brazil)") : QStringLiteral("Portuguese (Portugal)");
+    case QLocale::Spanish:
+        return locale.territory() == QLocale::Mexico ? QStringLiteral("Spanish (Mexico)") : QStringLiteral("Spanish (Spain)");
+    case QLocale::Swedish: return QStringLiteral("Swedish (Sweden)");
+    case QLocale::NorwegianBokmal:
+    case QLocale::NorwegianNynorsk: return QStringLiteral("Norwegian (Norway)");
+    default: return QStringLiteral("Default");
+    }
+}
+
 } // namespace
+
+void setLibraryLanguage(TppReport &report, const QString &language)
+{
+    const QString name = language.isEmpty() ? systemLibraryLanguage() : registeredLanguage(language);
+    if (name.isEmpty())
+        throw EFolvaneError(QStringLiteral("the report library knows no language %1").arg(language));
+    // English is the library's own table; no module of it ships.
+    const QString extension = ppGetLanguageExtForName(name);
+    const QString wanted = extension == QStringLiteral("eng") ? QStringLiteral("Default") : name;
+    report.SetLanguageID(wanted);
+    if (report.GetLanguageID() == wanted)
+        return;
+    if (language.isEmpty()) {
+        report.SetLanguageID(QStringLiteral("Default"));
+        return;
+    }
+    throw EFolvaneError(QStringLiteral("no translation of the report library into %1 beside the program (%2)")
+                            .arg(name, QStringLiteral("fvPrint.") + extension));
+}
 
 int listLanguages(const QString &database, QTextStream &out, QTextStream &err)
 {
@@ -291,6 +351,7 @@ int printReport(const QString &database, const PrintOptions &options, QTextStrea
         report.SetStringSet(options.stringSet);
         report.SetOrder(options.order);
         report.SetLanguage(language);
+        setLibraryLanguage(report.Report(), options.libraryLanguage);
 
         const QString file = options.file.isEmpty() ? ppStringSetTable(options.stringSet) + QLatin1Char('.') + device->DefaultExt()
                                                     : options.file;

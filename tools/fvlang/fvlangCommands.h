@@ -14,6 +14,8 @@
 
 #include <optional>
 
+class TppReport;
+
 namespace fvlang {
 
 enum ExitCode { Done = 0, Failed = 1, Usage = 2 };
@@ -51,7 +53,17 @@ struct PrintOptions {
     QString language = QStringLiteral("lgCustom"); // the language the print dialog lists
     QString file;                                  // empty: <set table>.<device's extension>
     bool progress = false;                         // pages done on `err` as they are written
+    // The language of the library's own texts (page position, messages): a language name
+    // ("German (Germany)"), its first word when that names one language ("German"), a language
+    // type ("lgGerman") or an extension ("deu"); empty: the system's (see setLibraryLanguage).
+    QString libraryLanguage;
 };
+
+// Switches the library's texts for `report` to `language` (as PrintOptions::libraryLanguage
+// describes it). English is the built-in table. A language without a module beside the program
+// raises EFolvaneError naming it; an empty `language` takes the system locale's language when its
+// module ships and English otherwise.
+void setLibraryLanguage(TppReport &report, const QString &language);
 
 // The String Sets report of the print dialog, generated into a file device; the file's name on
 // `out` when it is written. A set without rows of the language writes nothing and fails, and

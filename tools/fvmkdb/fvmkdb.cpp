@@ -3,8 +3,11 @@
 //   fvmkdb <data folder> <database file | server setting>
 //
 // Reads languages.tsv and fvPrint.tsv, fvIDE.tsv, fvQuery.tsv, fvScript.tsv from the data
-// folder and writes a new database: every language gets every English text (Translated false,
-// ScreenShot false) under its extension; fvScreenShot stays empty. An existing database is
+// folder and writes a new database: a language with a folder translations/<extension>/ gets the
+// texts of its four translations there (Translated true), every other language the English texts
+// (Translated false); ScreenShot is false and fvScreenShot stays empty. A translation folder
+// must hold all four sets and belong to a listed language, so a misnamed or lost file cannot
+// ship English texts as a translation without a word. An existing database is
 // never touched (a user's translations live in it): the tool then stops with exit code 2.
 // A file is built under a temporary name beside the target and renamed when complete, a
 // database on a PostgreSQL server (postgresql://user@host/dbname or host=... dbname=...) is
@@ -21,23 +24,58 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace fvlang = plat::db::fvlang;
 
 namespace {
 
+const QString translationsFolder = QStringLiteral("translations");
+
+// The extensions that have a translation folder; each must be a listed language's and hold a
+// file for every set.
+QStringList translatedExtensions(const QString &dataDir, const std::vector<fvlang::SourceLanguage> &languages)
+{
+    const QDir translations(dataDir + QLatin1Char('/') + translationsFolder);
+    const QStringList folders = translations.exists() ? translations.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)
+                                                      : QStringList();
+    for (const QString &folder : folders) {
+        const bool listed = std::any_of(languages.begin(), languages.end(),
+                                        [&](const fvlang::SourceLanguage &l) { return l.extension == folder; });
+        if (!listed)
+            throw plat::db::DbError(QStringLiteral("%1/%2: no language of languages.tsv has the extension %2")
+                                        .arg(translationsFolder, folder));
+        for (const char *table : fvlang::stringSetTables) {
+            const QString file = QStringLiteral("%1/%2/%3.tsv").arg(translationsFolder, folder, QString::fromLatin1(table));
+            if (!QFileInfo::exists(dataDir + QLatin1Char('/') + file))
+                throw plat::db::DbError(QStringLiteral("%1: the translation of the set is missing").arg(file));
+        }
+    }
+    return folders;
+}
+
 void fill(plat::db::Connection &connection, const QString &dataDir,
           const std::vector<fvlang::SourceLanguage> &languages)
 {
+    const QStringList translated = translatedExtensions(dataDir, languages);
     for (const char *table : fvlang::stringSetTables) {
         const QString name = QString::fromLatin1(table);
-        const std::vector<fvlang::SourceString> strings = fvlang::readStringSource(dataDir + QLatin1Char('/') + name + QStringLiteral(".tsv"));
+        const QString englishFile = name + QStringLiteral(".tsv");
+        const std::vector<fvlang::SourceString> strings = fvlang::readStringSource(dataDir + QLatin1Char('/') + englishFile);
         std::vector<fvlang::StringRow> rows;
         rows.reserve(strings.size() * languages.size());
         for (const fvlang::SourceLanguage &language : languages) {
-            for (const fvlang::SourceString &s : strings)
-                rows.push_back({language.name, s.idNo, s.text, QVariant(false), QVariant(false), language.extension});
+            if (!translated.contains(language.extension)) {
+                for (const fvlang::SourceString &s : strings)
+                    rows.push_back({language.name, s.idNo, s.text, QVariant(false), QVariant(false), language.extension});
+                continue;
+            }
+            const QString file = QStringLiteral("%1/%2/%3").arg(translationsFolder, language.extension, englishFile);
+            const std::vector<fvlang::SourceString> texts = fvlang::matchTranslation(
+                strings, englishFile, fvlang::readStringSource(dataDir + QLatin1Char('/') + file, file), file);
+            for (const fvlang::SourceString &s : texts)
+                rows.push_back({language.name, s.idNo, s.text, QVariant(false), QVariant(true), language.extension});
         }
         fvlang::insertStringRows(connection, name, rows);
     }
