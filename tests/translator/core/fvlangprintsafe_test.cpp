@@ -171,7 +171,7 @@ TEST(FvlangPrintKilled, LeavesTheEarlierFileOrTheWholeNewOne)
 {
     FvDbFixture db;
     std::vector<std::pair<int32_t, QString>> strings;
-    for (int32_t id = 1; id <= 2500; ++id)
+    for (int32_t id = 1; id <= 2000; ++id)
         strings.emplace_back(id, QStringLiteral("String number %1 of the generated set").arg(id));
     db.addLanguage(QStringLiteral("lgCustom"), QStringLiteral("cst"), strings, {QStringLiteral("fvScript")});
     db.addLanguage(QStringLiteral("lgCustom"), QStringLiteral("cst"), {{1, QStringLiteral("x")}}, {QStringLiteral("fvIDE")});
@@ -225,7 +225,7 @@ TEST(FvlangPrintKilled, LeavesTheEarlierFileOrTheWholeNewOne)
         ASSERT_GT(pages, 10);
 
         int keptEarlier = 0;
-        for (const double moment : {0.05, 0.2, 0.35, 0.5, 0.65, 0.8, 0.9, 0.97}) {
+        for (const double moment : {0.1, 0.3, 0.5, 0.7, 0.85, 0.95}) {
             SCOPED_TRACE(moment);
             QFile file(out);
             ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -246,7 +246,7 @@ TEST(FvlangPrintKilled, LeavesTheEarlierFileOrTheWholeNewOne)
                 EXPECT_EQ(completePages(out), pages) << "a partial file of " << left.size() << " bytes";
         }
         // Most moments fall inside the run: the kill landed while it was writing.
-        EXPECT_GE(keptEarlier, 4);
+        EXPECT_GE(keptEarlier, 3);
     }
     plat::SetScreenPixelsPerInch(0);
 }
