@@ -24,6 +24,9 @@
 #include <exception>
 #include <functional>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace fvlang {
 
 namespace {
@@ -356,6 +359,10 @@ int printReport(const QString &database, const PrintOptions &options, QTextStrea
         const QString file = options.file.isEmpty() ? ppStringSetTable(options.stringSet) + QLatin1Char('.') + device->DefaultExt()
                                                     : options.file;
         device->SetFileName(QFileInfo(file).absoluteFilePath());
+        struct stat target {}, standardOutput {};
+        const bool writesStandardOutput = ::stat(QFile::encodeName(device->GetFileName()).constData(), &target) == 0
+            && ::fstat(STDOUT_FILENO, &standardOutput) == 0 && target.st_dev == standardOutput.st_dev
+            && target.st_ino == standardOutput.st_ino;
         // As the report's own print flow does: a text export writes fields as the definition says.
         device->SetTextExport(report.Report().GetTextFileType(), report.Report().OnSaveText);
         int32_t pages = 0;
@@ -382,7 +389,9 @@ int printReport(const QString &database, const PrintOptions &options, QTextStrea
                 << device->GetFileName() << " was not written" << Qt::endl;
             return Failed;
         }
-        out << device->GetFileName() << Qt::endl;
+        // A report written to standard output is the output: its name there would end up in it.
+        if (!writesStandardOutput)
+            out << device->GetFileName() << Qt::endl;
         return Done;
     });
 }

@@ -164,6 +164,27 @@ TEST_F(FvlangPrintSafeTest, TheTwoTextDevicesDefaultToDifferentFiles)
     EXPECT_TRUE(contents(path(QStringLiteral("fvScript.prn"))).contains("Ordered by String"));
 }
 
+// An archive written to standard output through a pipe is a whole archive, and nothing else is
+// written there.
+TEST_F(FvlangPrintSafeTest, AnArchiveGoesThroughAPipe)
+{
+    QProcess process;
+    process.start(tool, {QStringLiteral("--database"), db.databasePath(), QStringLiteral("print"), QStringLiteral("--set"), QStringLiteral("Script"),
+                         QStringLiteral("--device"), QStringLiteral("ArchiveFile"), QStringLiteral("--out"), QStringLiteral("/dev/stdout")});
+    ASSERT_TRUE(process.waitForFinished(300000));
+    ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    const QByteArray bytes = process.readAllStandardOutput();
+    EXPECT_FALSE(bytes.endsWith("/dev/stdout\n")) << "the file's name followed the archive";
+    QFile piped(path(QStringLiteral("piped.raf")));
+    ASSERT_TRUE(piped.open(QIODevice::WriteOnly));
+    piped.write(bytes);
+    piped.close();
+    ppRegisterDrawCommandClasses();
+    TppArchiveReader reader(piped.fileName());
+    ASSERT_EQ(reader.GetPageCount(), 1);
+    EXPECT_EQ(reader.ReadPage(0)->GetAbsolutePageNo(), 1);
+}
+
 // A print killed at any moment leaves the earlier file byte for byte or the whole new one, and
 // nothing else in the folder: PDF and archive over a set of some thousand strings, killed at
 // moments spread over the time a whole run takes.
