@@ -38,7 +38,8 @@ fi
 # with its settings bound into a private mount namespace; where that cannot run, a small
 # Ghostscript backend does the same); FV_Test is described by scripts/cups/fv-test.ppd (two
 # input slots, duplex, an odd paper) and prints to /dev/null; FV_Rejecting has the same
-# description but refuses jobs. FV_PDF is the default printer.
+# description but refuses jobs; FV_Disabled has it too but is stopped (cupsdisable), so it would
+# hold jobs without printing them. FV_PDF is the default printer.
 # Outside this script the printing tests skip and say why.
 # A spooler that was wanted but could not be set up is reported to the tests, which then fail
 # with this reason instead of skipping.
@@ -145,11 +146,13 @@ CONF
   lpadmin -p FV_Test -E -v file:///dev/null -P "$root/scripts/cups/fv-test.ppd" 2>>"$d/log/lpadmin" &&
   lpadmin -p FV_Rejecting -E -v file:///dev/null -P "$root/scripts/cups/fv-test.ppd" 2>>"$d/log/lpadmin" &&
   cupsreject -r "not accepting test jobs" FV_Rejecting 2>>"$d/log/lpadmin" &&
+  lpadmin -p FV_Disabled -E -v file:///dev/null -P "$root/scripts/cups/fv-test.ppd" 2>>"$d/log/lpadmin" &&
+  cupsdisable -r "stopped for the tests" FV_Disabled 2>>"$d/log/lpadmin" &&
   lpadmin -d FV_PDF 2>>"$d/log/lpadmin" || {
     cat "$d/log/lpadmin" >&2; unset CUPS_SERVER
     cups_failed "the test printers could not be added (lpadmin's messages are above)"; return 0; }
   export FV_CUPS_PDF_DIR="$d/pdf" FV_CUPS_PDF_PRINTER=FV_PDF FV_CUPS_TEST_PRINTER=FV_Test \
-    FV_CUPS_REJECTING_PRINTER=FV_Rejecting
+    FV_CUPS_REJECTING_PRINTER=FV_Rejecting FV_CUPS_DISABLED_PRINTER=FV_Disabled
 }
 start_cups
 

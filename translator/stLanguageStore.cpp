@@ -5,6 +5,7 @@
 #include "report/base/ppLanguageTypes.h"
 
 #include <algorithm>
+#include <vector>
 
 using plat::db::Connection;
 using plat::db::quoteIdentifier;
@@ -92,11 +93,32 @@ void TstLanguageStore::UpdateLanguageList(QStringList &languageList, QStringList
 {
     const plat::db::StatementResult result =
         FConnection.select(QStringLiteral("SELECT DISTINCT \"Language\", \"Extension\" FROM \"fvIDE\""));
+    // Sorted here rather than in the statement: a server's case-insensitive collation orders
+    // accents and punctuation its own way, and a DISTINCT without order comes in any order.
+    struct Entry {
+        std::vector<char32_t> key; // the name with ASCII capitals lowered, by code point
+        QString language;
+        QString extension;
+    };
+    std::vector<Entry> entries;
+    entries.reserve(result.rows.size());
+    for (const plat::db::ResultRow &row : result.rows) {
+        Entry entry{{}, row.at(0).toString(), row.at(1).toString()};
+        for (const char32_t c : entry.language.toUcs4())
+            entry.key.push_back(c >= U'A' && c <= U'Z' ? c + (U'a' - U'A') : c);
+        entries.push_back(std::move(entry));
+    }
+    std::sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) {
+        if (a.key != b.key)
+            return a.key < b.key;
+        const QList<uint> ea = a.extension.toUcs4(), eb = b.extension.toUcs4();
+        return std::lexicographical_compare(ea.begin(), ea.end(), eb.begin(), eb.end());
+    });
     languageList.clear();
     extensionList.clear();
-    for (const plat::db::ResultRow &row : result.rows) {
-        languageList.append(row.at(0).toString());
-        extensionList.append(row.at(1).toString());
+    for (const Entry &entry : entries) {
+        languageList.append(entry.language);
+        extensionList.append(entry.extension);
     }
 }
 
@@ -134,8 +156,10 @@ void TstLanguageStore::CreateCustomLanguageList(const QStringList &languageList,
 int64_t TstLanguageStore::AddNewLanguage(const QString &name, const QString &extension)
 {
     return inTransaction([&] {
-        // The catalogue is read inside the transaction (which holds the write lock), so another
-        // program cannot add the same language between the check and the copy.
+        // The catalogue's table is locked for writing before it is read, so another program
+        // adding a language at the same moment waits for this one and then finds its name and
+        // extension taken, as it would have one after the other.
+        FConnection.lockForWriting(QStringLiteral("fvIDE"));
         QStringList languages;
         QStringList extensions;
         UpdateLanguageList(languages, extensions);

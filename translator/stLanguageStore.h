@@ -32,8 +32,9 @@ public:
     // The connection must be open and outlive the store.
     explicit TstLanguageStore(plat::db::Connection &connection);
 
-    // The catalogue: the distinct pairs of language and extension of the IDE string set, in the
-    // order the database returns them (a name stored with two extensions appears twice). Both
+    // The catalogue: the distinct pairs of language and extension of the IDE string set, by
+    // name with ASCII letter case ignored (as the file's index orders them), then by extension
+    // (a name stored with two extensions appears twice); the same order on every engine. Both
     // lists are cleared first; a null value gives the empty string.
     void UpdateLanguageList(QStringList &languageList, QStringList &extensionList) const;
 
@@ -68,8 +69,9 @@ public:
     // (String as in English, Translated false, ScreenShot empty), in one transaction.
     // Refused with ELanguageError, nothing changed, when NameProblem or ExtensionProblem
     // object, or the name or extension is already in the catalogue (letter case ignored); the
-    // name is checked first. A database
-    // failure part-way rolls the whole copy back and is raised as plat::db::DbError.
+    // name is checked first. Two programs adding at the same moment run one after the other,
+    // so the second is refused the same way. A database failure part-way rolls the whole copy
+    // back and is raised as plat::db::DbError.
     // Answers the number of rows added over the four sets.
     int64_t AddNewLanguage(const QString &name, const QString &extension);
 

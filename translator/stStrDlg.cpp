@@ -1,6 +1,7 @@
 #include "translator/stStrDlg.h"
 
 #include "translator/stLanguageStore.h"
+#include "translator/stStringFilter.h"
 
 #include "platform/graphics/Font.h"
 #include "platform/ui/Dialogs.h"
@@ -449,8 +450,14 @@ void TstStringTranslatorDialog::SetStringSet(TppStringSetType value)
     tblEnglish->setTableName(ppStringSetTable(value));
     tblTranslation->setTableName(ppStringSetTable(value));
     tblTranslation->setFilter(translationFilter(FCurrentLanguage)); // a filter may name the set's table
-    tblEnglish->open();
-    tblTranslation->open();
+    try {
+        tblEnglish->open();
+        tblTranslation->open();
+    } catch (...) {
+        // The set's figures are unknown: those of the set before must not stand for them.
+        RefreshProgress();
+        throw;
+    }
     workbenchViewChanged();
     // An empty grid for a language that another program deleted would look like a language
     // without strings: say what happened.
@@ -478,8 +485,9 @@ void TstStringTranslatorDialog::dsTranslationDataChange()
         }
         // A translation row without an English row shows no English text (not the text of the
         // first English row, which would be taken for this string's source). Without any
-        // translation row the first English string stays visible.
-        dsEnglish->setEnabled(!hasRow || found);
+        // translation row the first English string stays visible, unless a filter emptied the
+        // grid: then there is no string to translate, and no text or number to show for one.
+        dsEnglish->setEnabled(hasRow ? found : FCurrentFilter == sfAllStrings);
     } catch (...) {
         FSettingSelection = false;
         throw;

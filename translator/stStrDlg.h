@@ -308,6 +308,8 @@ private:
     // The hits of `text` in the current view, asked of the database.
     QList<int32_t> findHits(const QString &text);
     void findStep(int direction);
+    // Scrolls the grid so that the hit gone to stands whole in its middle.
+    void showFindHit();
     // The hits asked again for the view as it is now, without moving.
     void refreshFindHits();
     void showFindCount();

@@ -7,6 +7,7 @@
 
 #include "platform/ui/Guard.h"
 
+#include <QAbstractItemView>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -70,8 +71,10 @@ void TstStringTranslatorDialog::FindText(const QString &text)
     postPendingEdit();
     FFindHits = findHits(text);
     FFindIndex = FFindHits.isEmpty() ? -1 : 0;
-    if (!FFindHits.isEmpty())
+    if (!FFindHits.isEmpty()) {
         tblTranslation->locate(QStringLiteral("IDNo"), FFindHits.first());
+        showFindHit();
+    }
     showFindCount();
 }
 
@@ -116,8 +119,20 @@ void TstStringTranslatorDialog::findStep(int direction)
     } else {
         FFindIndex = stepHit(FFindHits, FFindIndex, currentIDNo(), direction);
         tblTranslation->locate(QStringLiteral("IDNo"), FFindHits.at(FFindIndex));
+        showFindHit();
     }
     showFindCount();
+}
+
+void TstStringTranslatorDialog::showFindHit()
+{
+    // The grid brings a row just inside its edge, where the hit can be taken for the last row
+    // of the page or be cut off by the edge: shown in the middle, with rows around it.
+    // The find bar may have just appeared and taken height from the grid: that comes first.
+    Panel3->layout()->activate();
+    const QModelIndex hit = dbgTranslation->currentIndex();
+    if (hit.isValid())
+        dbgTranslation->scrollTo(hit, QAbstractItemView::PositionAtCenter);
 }
 
 void TstStringTranslatorDialog::FindNext()

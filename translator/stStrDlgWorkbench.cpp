@@ -20,6 +20,7 @@
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QPainter>
+#include <QStyle>
 
 namespace {
 
@@ -42,6 +43,30 @@ QIcon warningIcon()
     painter.drawLine(QPointF(8, 5.5), QPointF(8, 10));
     painter.drawPoint(QPointF(8, 12.5));
     return QIcon(sign);
+}
+
+// A status text cut to the room the status bar gives it, "..." at the end, whole in its tip: a
+// long text (a warning naming many characters) never asks the window for more width, which
+// would push it past the screen.
+class TstStatusLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        const QRect room = contentsRect();
+        style()->drawItemText(&painter, room, static_cast<int>(alignment()), palette(), isEnabled(),
+                              fontMetrics().elidedText(text(), Qt::ElideRight, room.width()), foregroundRole());
+    }
+};
+
+void setStatusText(QLabel *label, const QString &text)
+{
+    label->setText(text);
+    label->setToolTip(text);
 }
 
 } // namespace
@@ -88,10 +113,10 @@ void TstStringTranslatorDialog::createWorkbench()
     sbStatus->setSizeGripEnabled(false);
     // One line at the bottom: the window's own area keeps every pixel of height it can have.
     sbStatus->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    lblProblems = new QLabel(sbStatus);
+    lblProblems = new TstStatusLabel(sbStatus);
     lblProblems->setTextFormat(Qt::PlainText);
     sbStatus->addWidget(lblProblems, 1);
-    lblProgress = new QLabel(sbStatus);
+    lblProgress = new TstStatusLabel(sbStatus);
     sbStatus->addPermanentWidget(lblProgress);
     sbStatus->addPermanentWidget(new QLabel(QStringLiteral("Show:"), sbStatus));
     cbxFilter = new QComboBox(sbStatus);
@@ -141,16 +166,16 @@ void TstStringTranslatorDialog::workbenchViewChanged()
 
 void TstStringTranslatorDialog::RefreshProgress()
 {
-    if (!ADOConnection1->isOpen() || tblTranslation->tableName().isEmpty()) {
-        lblProgress->clear();
+    if (!ADOConnection1->isOpen() || !tblTranslation->active()) {
+        setStatusText(lblProgress, QString());
         return;
     }
     const TstProgressCounts counts = stLanguageProgress(*ADOConnection1, FCurrentStringSet, FCurrentLanguage);
-    lblProgress->setText(QStringLiteral("%1: %2/%3 marked translated, %4 empty")
-                             .arg(ppStringSetName(FCurrentStringSet))
-                             .arg(counts.Marked)
-                             .arg(counts.Total)
-                             .arg(counts.Empty));
+    setStatusText(lblProgress, QStringLiteral("%1: %2/%3 marked translated, %4 empty")
+                                   .arg(ppStringSetName(FCurrentStringSet))
+                                   .arg(counts.Marked)
+                                   .arg(counts.Total)
+                                   .arg(counts.Empty));
 }
 
 void TstStringTranslatorDialog::ProgressClickEvent()
@@ -185,7 +210,7 @@ void TstStringTranslatorDialog::RefreshChecks()
     actProblems->setToolTip(reasons.isEmpty() ? QString()
                                               : QStringLiteral("<qt>") + reasons.join(u'\n').toHtmlEscaped().replace(u'\n', QStringLiteral("<br>"))
                                                     + QStringLiteral("</qt>"));
-    lblProblems->setText(reasons.isEmpty() ? QString() : QStringLiteral("Check: ") + reasons.join(QStringLiteral("; ")));
+    setStatusText(lblProblems, reasons.isEmpty() ? QString() : QStringLiteral("Check: ") + reasons.join(QStringLiteral("; ")));
 }
 
 void TstStringTranslatorDialog::SetShowEnglish(bool value)
@@ -204,6 +229,12 @@ void TstStringTranslatorDialog::SetShowEnglish(bool value)
     }
     columns.push_back({QStringLiteral("String"), stringColumnWidth, {}});
     dbgTranslation->setColumns(std::move(columns));
+    // Beside the English the translation would start past the grid's narrow default width: the
+    // two texts share the grid's width, and follow it when the panel is widened.
+    QHeaderView *header = dbgTranslation->horizontalHeader();
+    header->setStretchLastSection(!value); // it would keep the translation's own width
+    for (int column = 1; column < header->count(); ++column)
+        header->setSectionResizeMode(column, value ? QHeaderView::Stretch : QHeaderView::Interactive);
 }
 
 void TstStringTranslatorDialog::loadEnglishTexts()

@@ -209,6 +209,15 @@ QString Connection::rowLockClause() const
     return d->session ? d->session->rowLockClause() : QString();
 }
 
+void Connection::lockForWriting(const QString &table)
+{
+    if (!inTransaction())
+        throw DbError(QStringLiteral("A table is locked for writing only inside a transaction"));
+    const QString sql = openSession(d->session).tableWriteLockSql(table);
+    if (!sql.isEmpty())
+        exec(sql);
+}
+
 uint64_t Connection::statementCount() const
 {
     return d->statementCount;

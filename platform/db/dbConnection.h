@@ -121,6 +121,11 @@ public:
     // Appended to a SELECT inside a transaction, it keeps other writers off the rows read until
     // the transaction ends (the file's write lock does that already; a server locks the rows).
     QString rowLockClause() const;
+    // Inside a transaction, keeps every other writer of `table` waiting until the transaction
+    // ends, as the file's write lock keeps every other writer of the file waiting; so a check
+    // read inside the transaction stays true until its change is committed. Waits at most the
+    // busy timeout for a writer already there ("database is locked"). Reading is not held up.
+    void lockForWriting(const QString &table);
 
     // Every statement the connection sends to the engine (including transaction control)
     // increases the count and is reported to OnStatement with its SQL text.

@@ -37,6 +37,9 @@ public:
     // What a SELECT inside a transaction appends so that no other writer changes the rows it
     // read before the transaction ends.
     virtual QString rowLockClause() const = 0;
+    // The statement that keeps other writers of a table out until the transaction ends; empty
+    // where the transaction's start holds the write lock already.
+    virtual QString tableWriteLockSql(const QString &table) const = 0;
     virtual void setBusyTimeout(int milliseconds) = 0;
 
     virtual std::vector<Connection::ColumnInfo> tableColumns(const QString &table) = 0;

@@ -8,6 +8,7 @@
 #include <libpq-fe.h>
 
 #include <algorithm>
+#include <optional>
 #include <unordered_map>
 
 namespace plat::db {
@@ -56,8 +57,24 @@ QString quotedName(const QString &message)
     return close < 0 ? QString() : message.mid(open + 1, close - open - 1);
 }
 
-// Keyword settings for libpq from a URI or keyword setting; a password is refused.
-QString serverConnectOptions(const QString &setting)
+// A server that takes the connection but never answers would hold the program for ever: the
+// connection gives up after this many seconds unless the setting says otherwise
+// (connect_timeout=N; 0 waits for ever).
+constexpr int defaultConnectTimeoutSeconds = 10;
+// A statement the server has not answered after this long is cancelled by the server, unless
+// the setting's server options set their own (options='-c statement_timeout=N', in
+// milliseconds; 0 never cancels). Every statement of a string database runs well within it.
+constexpr int defaultStatementTimeoutMs = 30000;
+
+struct ServerOptions
+{
+    QString keywords;   // for the client library
+    int connectTimeout; // seconds the connection waits for the server's answer, 0 for ever
+};
+
+// Keyword settings for libpq from a URI or keyword setting; a password is refused. The
+// connection and statement time limits are added where the setting has none.
+ServerOptions serverConnectOptions(const QString &setting)
 {
     char *failure = nullptr;
     PQconninfoOption *options = PQconninfoParse(setting.toUtf8().constData(), &failure);
@@ -67,6 +84,16 @@ QString serverConnectOptions(const QString &setting)
         throw DbError(QStringLiteral("The server setting is not valid: %1").arg(reason));
     }
     QStringList parts;
+    const auto add = [&parts](const QString &keyword, QString value) {
+        value.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('\''), QLatin1String("\\'"));
+        parts << keyword + QStringLiteral("='") + value + QLatin1Char('\'');
+    };
+    // Where the setting is silent, the client library's environment still speaks
+    // (PGCONNECT_TIMEOUT, PGOPTIONS): the limits are added to it, never put in its place.
+    std::optional<QString> connectTimeout;
+    if (qEnvironmentVariableIsSet("PGCONNECT_TIMEOUT"))
+        connectTimeout = qEnvironmentVariable("PGCONNECT_TIMEOUT");
+    QString serverOptions = qEnvironmentVariable("PGOPTIONS");
     QString refused;
     for (const PQconninfoOption *option = options; option->keyword; ++option) {
         if (!option->val)
@@ -83,14 +110,25 @@ QString serverConnectOptions(const QString &setting)
             refused = QStringLiteral("The server setting %1 must not contain ';'").arg(keyword);
             break;
         }
-        QString escaped = value;
-        escaped.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('\''), QLatin1String("\\'"));
-        parts << keyword + QStringLiteral("='") + escaped + QLatin1Char('\'');
+        if (keyword == QLatin1String("connect_timeout"))
+            connectTimeout = value;
+        else if (keyword == QLatin1String("options"))
+            serverOptions = value;
+        else
+            add(keyword, value);
     }
     PQconninfoFree(options);
     if (!refused.isEmpty())
         throw DbError(refused);
-    return parts.join(QLatin1Char(' '));
+    if (!connectTimeout)
+        connectTimeout = QString::number(defaultConnectTimeoutSeconds);
+    add(QStringLiteral("connect_timeout"), *connectTimeout);
+    if (!serverOptions.contains(QLatin1String("statement_timeout")))
+        serverOptions = (serverOptions + QStringLiteral(" -c statement_timeout=%1").arg(defaultStatementTimeoutMs)).trimmed();
+    add(QStringLiteral("options"), serverOptions);
+    // The client library waits at least two seconds.
+    const int seconds = connectTimeout->trimmed().toInt();
+    return {parts.join(QLatin1Char(' ')), seconds > 0 ? std::max(2, seconds) : 0};
 }
 
 using NameMap = std::unordered_map<QString, QString>; // lower case -> as declared
@@ -494,6 +532,12 @@ public:
     QString beginTransactionSql() const override { return QStringLiteral("BEGIN"); }
 
     QString rowLockClause() const override { return QStringLiteral(" FOR UPDATE"); }
+
+    // Conflicts with itself and with every row change, not with reading.
+    QString tableWriteLockSql(const QString &table) const override
+    {
+        return QStringLiteral("LOCK TABLE %1 IN SHARE ROW EXCLUSIVE MODE").arg(quoteIdentifier(table));
+    }
 
     bool inTransaction() const override
     {
@@ -942,9 +986,20 @@ private:
 
 std::unique_ptr<EngineSession> openPostgresServer(const QString &setting, Connection::OpenMode mode, int busyTimeout)
 {
-    const QString options = serverConnectOptions(setting);
-    const QtSqlConnection qt = openQtSqlConnection(QStringLiteral("QPSQL"), QStringLiteral("libqt6sql6-psql"), {},
-                                                   options, {"PGconn*", "pg_conn*"}, setting);
+    const ServerOptions options = serverConnectOptions(setting);
+    QtSqlConnection qt;
+    try {
+        qt = openQtSqlConnection(QStringLiteral("QPSQL"), QStringLiteral("libqt6sql6-psql"), {}, options.keywords,
+                                 {"PGconn*", "pg_conn*"}, setting);
+    } catch (const DbError &error) {
+        // "timeout expired" alone does not tell the user how long the program waited, nor that the
+        // server was reached but never answered.
+        if (options.connectTimeout > 0 && error.message().contains(QLatin1String("timeout expired")))
+            throw DbError(namedAfter(QStringLiteral("The server did not answer within %1 seconds").arg(options.connectTimeout),
+                                     setting),
+                          error.code());
+        throw;
+    }
     auto session = std::make_unique<PostgresSession>(qt.name, static_cast<PGconn *>(qt.handle));
     namingDatabase(setting, [&] { session->configure(mode, busyTimeout); });
     return session;

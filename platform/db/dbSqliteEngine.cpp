@@ -341,6 +341,8 @@ public:
     // BEGIN IMMEDIATE holds the file's write lock: the rows read stay as they are.
     QString rowLockClause() const override { return {}; }
 
+    QString tableWriteLockSql(const QString &) const override { return {}; }
+
     void setBusyTimeout(int milliseconds) override { sqlite3_busy_timeout(m_handle, milliseconds); }
 
     std::vector<Connection::ColumnInfo> tableColumns(const QString &table) override

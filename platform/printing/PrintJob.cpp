@@ -2,6 +2,7 @@
 
 #include "platform/graphics/Canvas.h"
 #include "platform/printing/PrintError.h"
+#include "platform/printing/PrinterStatus.h"
 
 #include <QFile>
 #include <QPageLayout>
@@ -29,6 +30,44 @@ struct Options
     cups_option_t *list = nullptr;
     ~Options() { cupsFreeOptions(count, list); }
 };
+
+// One spooler destination and its description, freed with it.
+struct Destination
+{
+    cups_dest_t *dest = nullptr;
+    cups_dinfo_t *info = nullptr;
+    ~Destination()
+    {
+        if (info)
+            cupsFreeDestInfo(info);
+        if (dest)
+            cupsFreeDests(1, dest);
+    }
+};
+
+// How long a question to the spooler may wait for its connection.
+constexpr int SpoolerTimeoutMs = 10000;
+
+// The printer as the spooler describes it now; raises PrintError naming the printer when the
+// spooler cannot be reached or does not know it, or when the printer cannot take a job: a
+// stopped queue would hold the job without printing it, a rejecting one refuses it.
+void readyDestination(const QString &printer, Destination &d)
+{
+    const PrinterStatus status = printerStatus(printer, SpoolerTimeoutMs);
+    const QString reason = status.message.isEmpty() ? QString() : QStringLiteral(": ") + status.message;
+    if (!status.reachable)
+        throw PrintError(QStringLiteral("The print spooler cannot be reached for printer \"%1\": %2")
+                             .arg(printer, status.reason));
+    if (!status.known)
+        throw PrintError(QStringLiteral("Printer \"%1\" is not known to the print spooler").arg(printer));
+    if (status.state == PrinterStatus::Stopped)
+        throw PrintError(QStringLiteral("Printer \"%1\" is stopped%2").arg(printer, reason));
+    if (!status.accepting)
+        throw PrintError(QStringLiteral("Printer \"%1\" is not accepting jobs%2").arg(printer, reason));
+    d.dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, printer.toUtf8().constData(), nullptr);
+    if (!d.dest)
+        throw PrintError(QStringLiteral("Printer \"%1\" is not known to the print spooler: %2").arg(printer, spoolerReason()));
+}
 
 } // namespace
 
@@ -93,27 +132,23 @@ PrintJob::PrintJob(Capabilities caps, DeviceSettings settings, const QString &do
                                  .arg(m_fileName, file->errorString()));
         m_output = std::move(file);
     } else {
+        checkPrinterReady();
         auto spool = std::make_unique<QTemporaryFile>();
         if (!spool->open())
             throw PrintError(QStringLiteral("Cannot create a spool file for printer \"%1\": %2")
                                  .arg(m_caps.printer, spool->errorString()));
-        Options options;
-        for (const auto &[name, value] : jobOptions())
-            options.count = cupsAddOption(name.constData(), value.constData(), options.count,
-                                          &options.list);
-        const QByteArray printer = m_caps.printer.toUtf8();
-        const QByteArray title = m_documentName.toUtf8();
-        m_jobId = cupsCreateJob(CUPS_HTTP_DEFAULT, printer.constData(), title.constData(),
-                                options.count, options.list);
-        if (m_jobId == 0)
-            throw PrintError(QStringLiteral("The spooler refused a job for printer \"%1\": %2")
-                                 .arg(m_caps.printer, spoolerReason()));
         m_output = std::move(spool);
     }
     m_writer = std::make_unique<QPdfWriter>(m_output.get());
     m_writer->setTitle(m_documentName);
     m_writer->setResolution(m_metrics.dpiX);
     applyLayout();
+}
+
+void PrintJob::checkPrinterReady() const
+{
+    Destination d;
+    readyDestination(m_caps.printer, d);
 }
 
 PrintJob::~PrintJob()
@@ -219,44 +254,56 @@ void PrintJob::endDocument()
     m_canvas.reset(); // ends the painter, which completes the PDF
     m_writer.reset();
     m_finished = true;
-    if (m_jobId == 0) {
-        static_cast<QFile *>(m_output.get())->close();
+    if (m_fileName.isEmpty()) {
+        submit();
         return;
     }
-    try {
-        submit();
-    } catch (...) {
-        cupsCancelJob2(CUPS_HTTP_DEFAULT, m_caps.printer.toUtf8().constData(), m_jobId, 0);
-        throw;
-    }
+    static_cast<QFile *>(m_output.get())->close();
 }
 
 void PrintJob::submit()
 {
-    const QByteArray printer = m_caps.printer.toUtf8();
-    if (m_pages == 0) {
-        // Nothing was printed: there is no document to hand over.
-        cupsCancelJob2(CUPS_HTTP_DEFAULT, printer.constData(), m_jobId, 0);
+    // Nothing was printed: there is no document to hand over, and no job is made.
+    if (m_pages == 0)
         return;
-    }
+    Destination d;
+    // The printer may have been stopped or set to refuse jobs while the pages were drawn.
+    readyDestination(m_caps.printer, d);
+    d.info = cupsCopyDestInfo(CUPS_HTTP_DEFAULT, d.dest);
+    if (!d.info)
+        throw PrintError(QStringLiteral("The print spooler cannot describe printer \"%1\": %2")
+                             .arg(m_caps.printer, spoolerReason()));
+    Options options;
+    for (const auto &[name, value] : jobOptions())
+        options.count = cupsAddOption(name.constData(), value.constData(), options.count, &options.list);
+    const QByteArray title = m_documentName.toUtf8();
+    int jobId = 0;
+    if (cupsCreateDestJob(CUPS_HTTP_DEFAULT, d.dest, d.info, &jobId, title.constData(), options.count,
+                          options.list) > IPP_STATUS_OK_CONFLICTING
+        || jobId <= 0)
+        throw PrintError(QStringLiteral("The print spooler refused a job for printer \"%1\": %2")
+                             .arg(m_caps.printer, spoolerReason()));
     auto fail = [&](const char *step) {
-        throw PrintError(QStringLiteral("The spooler did not take the document for printer \"%1\" (%2): %3")
-                             .arg(m_caps.printer, QLatin1String(step), spoolerReason()));
+        const QString reason = spoolerReason();
+        cupsCancelDestJob(CUPS_HTTP_DEFAULT, d.dest, jobId);
+        throw PrintError(QStringLiteral("The print spooler did not take the document for printer \"%1\" (%2): %3")
+                             .arg(m_caps.printer, QLatin1String(step), reason));
     };
     QIODevice &spool = *m_output;
     spool.seek(0);
-    const QByteArray title = m_documentName.toUtf8();
-    if (cupsStartDocument(CUPS_HTTP_DEFAULT, printer.constData(), m_jobId, title.constData(),
-                          CUPS_FORMAT_PDF, 1) != HTTP_STATUS_CONTINUE)
+    if (cupsStartDestDocument(CUPS_HTTP_DEFAULT, d.dest, d.info, jobId, title.constData(), CUPS_FORMAT_PDF, 0,
+                              nullptr, 1)
+        != HTTP_STATUS_CONTINUE)
         fail("start");
     while (!spool.atEnd()) {
         const QByteArray chunk = spool.read(64 * 1024);
-        if (chunk.isEmpty() || cupsWriteRequestData(CUPS_HTTP_DEFAULT, chunk.constData(), size_t(chunk.size()))
-                                   != HTTP_STATUS_CONTINUE)
+        if (chunk.isEmpty()
+            || cupsWriteRequestData(CUPS_HTTP_DEFAULT, chunk.constData(), size_t(chunk.size())) != HTTP_STATUS_CONTINUE)
             fail("send");
     }
-    if (cupsFinishDocument(CUPS_HTTP_DEFAULT, printer.constData()) != IPP_STATUS_OK)
+    if (cupsFinishDestDocument(CUPS_HTTP_DEFAULT, d.dest, d.info) > IPP_STATUS_OK_CONFLICTING)
         fail("finish");
+    m_jobId = jobId;
 }
 
 void PrintJob::abort()
@@ -267,11 +314,12 @@ void PrintJob::abort()
     m_pageOpen = false;
     m_canvas.reset();
     m_writer.reset();
-    if (m_jobId != 0) {
-        cupsCancelJob2(CUPS_HTTP_DEFAULT, m_caps.printer.toUtf8().constData(), m_jobId, 0);
-    } else if (auto *file = static_cast<QFile *>(m_output.get())) {
-        file->close();
-        file->remove();
+    // A spooled document was never handed over: no job exists; the spool file goes with it.
+    if (!m_fileName.isEmpty()) {
+        if (auto *file = static_cast<QFile *>(m_output.get())) {
+            file->close();
+            file->remove();
+        }
     }
 }
 

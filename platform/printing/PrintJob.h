@@ -5,8 +5,10 @@
 // The drawing surface is a PDF page at the printer's resolution whose origin is the corner
 // of the printable area (the unprintable edges of the printer's paper lie outside it), as a
 // printer's device context has it. Pixels are square, at the printer's horizontal resolution.
-// The spooler job is created when the document starts, so a refusal surfaces there; the
-// pages are handed over when the document ends.
+// The printer's state is checked when the document starts (a missing, stopped or rejecting
+// queue, or an unreachable spooler, is refused there, before any page is drawn); the spooler
+// job is created only when the document ends and the pages are handed over, so a document
+// abandoned before that leaves no job behind.
 #include "platform/printing/DeviceSettings.h"
 #include "platform/printing/Printers.h"
 
@@ -42,7 +44,9 @@ class PrintJob
 public:
     /// Starts a document named `documentName` for the printer of `caps`. With `fileName`
     /// set, the pages go to that file as PDF and the spooler is not involved. Raises
-    /// PrintError when the spooler refuses the job or the file cannot be written.
+    /// PrintError naming the printer when the spooler cannot be reached, does not know the
+    /// printer, or the printer is stopped or not accepting jobs; or when the file cannot be
+    /// written.
     PrintJob(Capabilities caps, DeviceSettings settings, const QString &documentName,
              const QString &fileName = {});
     /// Abandons a document that was not ended.
@@ -54,10 +58,12 @@ public:
     void setSettings(const DeviceSettings &settings);
     void startPage();
     void endPage();
-    /// Ends the open page and hands the document over. Raises PrintError when the spooler
-    /// does not take it; the job is then cancelled.
+    /// Ends the open page and hands the document over: creates the spooler job and sends the
+    /// pages. Raises PrintError naming the printer when the spooler does not take it (the job,
+    /// if one was created, is then cancelled); jobId() is the accepted job's number.
     void endDocument();
-    /// Drops the document: the spooler job is cancelled, a partial output file removed.
+    /// Drops the document before it was handed over: no spooler job is made, a partial output
+    /// file is removed.
     void abort();
 
     /// The surface of the open page; valid between startPage and endPage. The canvas draws
@@ -65,6 +71,7 @@ public:
     Canvas &canvas();
     QPainter &painter();
     const PageMetrics &metrics() const { return m_metrics; }
+    /// The spooler job accepted by endDocument; 0 before, and for a print file.
     int jobId() const { return m_jobId; }
     int pageCount() const { return m_pages; }
     bool pageOpen() const { return m_pageOpen; }
@@ -73,6 +80,9 @@ public:
 private:
     void applyLayout();
     void submit();
+    /// Raises PrintError unless the spooler can be reached, knows the printer and the printer
+    /// is neither stopped nor refusing jobs.
+    void checkPrinterReady() const;
     std::vector<std::pair<QByteArray, QByteArray>> jobOptions() const;
 
     Capabilities m_caps;

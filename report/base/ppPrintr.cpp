@@ -158,6 +158,7 @@ void TppCustomPrinter::BeginDoc()
         return;
     FPrinting = true;
     FPageNumber = 0;
+    FLastJobId = 0;
     FPageStarted = false;
     FResetPending = false;
     FreeDC();
@@ -212,6 +213,7 @@ void TppCustomPrinter::EndDoc()
     if (job) {
         try {
             job->endDocument();
+            FLastJobId = job->jobId();
         } catch (const plat::PrintError &e) {
             throw EPrintError(e.message());
         }
@@ -243,6 +245,7 @@ void TppCustomPrinter::ResetDC()
 bool TppCustomPrinter::Printing() const { std::lock_guard l(FLock); return FPrinting; }
 int32_t TppCustomPrinter::PageNumber() const { std::lock_guard l(FLock); return FPageNumber; }
 plat::PrintJob *TppCustomPrinter::Job() const { std::lock_guard l(FLock); return FJob.get(); }
+int32_t TppCustomPrinter::LastJobId() const { std::lock_guard l(FLock); return FLastJobId; }
 
 plat::Canvas *TppCustomPrinter::GetCanvas() const
 {

@@ -63,6 +63,9 @@ public:
     plat::Canvas *Canvas();
     // The job, while printing (for callers that draw on its painter directly).
     plat::PrintJob *Job() const;
+    // The spooler's number of the last document EndDoc handed over; 0 before, after a job
+    // that went to a file or was dropped, and when the last EndDoc failed.
+    int32_t LastJobId() const;
 
     // Left, top, right and bottom unprintable edges in printer pixels (as the rectangle's
     // left, top, right and bottom).
@@ -102,6 +105,7 @@ protected:
     bool FPageStarted = false;
     bool FResetPending = false;
     int32_t FPageNumber = 0;
+    int32_t FLastJobId = 0;
 
 private:
     void createDC();

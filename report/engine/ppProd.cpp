@@ -3,6 +3,7 @@
 #include "platform/streaming/ClassRegistry.h"
 #include "platform/ui/Application.h"
 #include "report/base/ppLanguage.h"
+#include "report/base/ppPrintr.h"
 #include "report/base/ppPrintrSetup.h"
 #include "report/model/ppClassStream.h"
 #include "report/publish/ppDevice.h"
@@ -293,6 +294,10 @@ void TppProducer::printToPrinter()
         FPrinterDevice->SetStackable(true);
         FPrinterDevice->SetStackName(QString());
         FPrinterDevice->SetLanguageIndex(GetLanguageIndex());
+        // The device prints with the report's printer setup; the print dialog edits it there.
+        if (TppPrinter *printer = FPrinterDevice->GetPrinter())
+            if (const TppPrinterSetup *setup = GetReportPrinterSetup())
+                printer->SetPrinterSetup(*setup);
     }
 
     bool dialogShown = false;
@@ -309,6 +314,7 @@ void TppProducer::printToPrinter()
         dialog.ArchiveFileName = FArchiveFileName;
         dialog.TextFileName = FTextFileName;
         dialog.CurrentPage = FCurrentPage;
+        dialog.Printer = FPrinterDevice ? FPrinterDevice->GetPrinter() : nullptr;
         if (OnPrintDialogCreate)
             OnPrintDialogCreate(this);
         SendEventNotify(this, ppev::PrintDialogCreate);
@@ -374,6 +380,7 @@ void TppProducer::printToPrinter()
     if (FCancelDialog) {
         FCancelDialog->SetReport(this);
         FCancelDialog->SetLanguageIndex(GetLanguageIndex());
+        FCancelDialog->AllowPrintCancel = true;
         FCancelDialog->OnCancel = [this](TppForm *) { Cancel(); };
         device->SetCancelDialog(FCancelDialog.get());
         if (OnCancelDialogCreate)

@@ -18,6 +18,7 @@ class TppDevice;
 class TppDrawTextComponent;
 class TppForm;
 class TppPage;
+class TppPrinter;
 class TppPublisher;
 
 // How a text export writes its fields: delimited by commas or tabs, of fixed length, or in a
@@ -68,6 +69,10 @@ public:
         (void)aFileType;
         (void)aOnSave;
     }
+
+    // The printer a printing device prints on (the report hands it its printer setup, the print
+    // dialog edits it); none for every other device.
+    virtual TppPrinter *GetPrinter() const { return nullptr; }
 
     // Job state. StartJob acts only when not busy, EndJob only when busy.
     virtual void StartJob();

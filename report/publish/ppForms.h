@@ -68,12 +68,23 @@ public:
     int32_t CurrentPage = 1;
     TppPrinter *Printer = nullptr; // the printer device's printer (not owned), none without one
     TppPageRequest PageRequest;    // filled by the dialog
+    // In: offer to mail the written file; out: whether the user asked for it.
+    bool AllowEmail = false;
+    // Out: the chosen file type's extension and save-dialog filter, whether output goes to a
+    // file (PrintToFile) or a report archive (PrintToArchive) instead of the printer.
+    QString DefaultFileExt;
+    QString FileFilter;
+    bool PrintToFile = false;
+    bool PrintToArchive = false;
 };
 
 // The cancel dialog shown while a report prints; its cancel button fires OnCancel. The devices
 // tell the user how far printing got through PrintProgress.
 class TppCustomCancelDialog : public TppForm {
 public:
+    // Whether the Cancel button may be pressed; the report allows it for its own runs.
+    bool AllowPrintCancel = false;
+
     const QString &GetPrintProgress() const { return FPrintProgress; }
     virtual void SetPrintProgress(const QString &value) { FPrintProgress = value; }
 

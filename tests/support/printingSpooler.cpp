@@ -5,6 +5,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QThread>
+#include <cups/cups.h>
 
 namespace fvtest {
 namespace {
@@ -27,9 +28,10 @@ std::optional<TestSpooler> testSpooler()
     s.pdfPrinter = qEnvironmentVariable("FV_CUPS_PDF_PRINTER");
     s.testPrinter = qEnvironmentVariable("FV_CUPS_TEST_PRINTER");
     s.rejectingPrinter = qEnvironmentVariable("FV_CUPS_REJECTING_PRINTER");
+    s.disabledPrinter = qEnvironmentVariable("FV_CUPS_DISABLED_PRINTER");
     s.pdfDir = qEnvironmentVariable("FV_CUPS_PDF_DIR");
     if (qEnvironmentVariableIsEmpty("CUPS_SERVER") || s.pdfPrinter.isEmpty()
-        || s.testPrinter.isEmpty() || s.rejectingPrinter.isEmpty() || s.pdfDir.isEmpty())
+        || s.testPrinter.isEmpty() || s.rejectingPrinter.isEmpty() || s.disabledPrinter.isEmpty() || s.pdfDir.isEmpty())
         return std::nullopt;
     return s;
 }
@@ -66,6 +68,17 @@ QString waitForPdf(const QString &dir, const QStringList &before, const QString 
         QThread::msleep(100);
     }
     return {};
+}
+
+QList<int> spoolerJobIds(const QString &printer)
+{
+    cups_job_t *jobs = nullptr;
+    const int count = cupsGetJobs(&jobs, printer.toUtf8().constData(), 0, CUPS_WHICHJOBS_ALL);
+    QList<int> ids;
+    for (int i = 0; i < count; ++i)
+        ids << jobs[i].id;
+    cupsFreeJobs(count, jobs);
+    return ids;
 }
 
 int pdfPageCount(const QString &path)

@@ -2,6 +2,7 @@
 // The private print spooler that scripts/test-env.sh starts for the printing tests, and
 // helpers to read what its PDF printer produced.
 #include <QString>
+#include <QList>
 #include <QStringList>
 #include <optional>
 
@@ -12,6 +13,7 @@ struct TestSpooler
     QString pdfPrinter;       ///< writes each job as a PDF into pdfDir; the default printer
     QString testPrinter;      ///< two input slots, duplex, an odd paper (scripts/cups/fv-test.ppd)
     QString rejectingPrinter; ///< same description, refuses jobs
+    QString disabledPrinter;  ///< same description, stopped: it would hold jobs unprinted
     QString pdfDir;
 };
 
@@ -25,6 +27,9 @@ QStringList pdfFiles(const QString &dir);
 /// text contains `marker`; its path, or empty on time-out.
 QString waitForPdf(const QString &dir, const QStringList &before, const QString &marker,
                    int timeoutMs = 60000);
+
+/// The numbers of the jobs the spooler keeps for `printer` (held, printing, done or cancelled).
+QList<int> spoolerJobIds(const QString &printer);
 
 /// Page count (pdfinfo) and text (pdftotext, pages separated by form feeds) of a PDF.
 int pdfPageCount(const QString &path);

@@ -73,7 +73,7 @@ const QCommandLineOption printSetOption({QStringLiteral("set")},
                                         QStringLiteral("SET"));
 const QCommandLineOption printOrderOption({QStringLiteral("order")}, QStringLiteral("string (default: by text, letter case ignored) or id."),
                                           QStringLiteral("string|id"), QStringLiteral("string"));
-const QCommandLineOption deviceOption({QStringLiteral("device")}, QStringLiteral("ArchiveFile, TextFile, ReportTextFile or PDF."),
+const QCommandLineOption deviceOption({QStringLiteral("device")}, QStringLiteral("ArchiveFile, TextFile, ReportTextFile, PDF or Printer."),
                                       QStringLiteral("DEVICE"));
 const QCommandLineOption printLanguageOption({QStringLiteral("language")},
                                              QStringLiteral("The language listed, as stored (default: lgCustom, as the print dialog)."),
@@ -86,6 +86,14 @@ const QCommandLineOption printLibraryLanguageOption(
 const QCommandLineOption printOutOption({QStringLiteral("out")},
                                         QStringLiteral("The file to write (default: the set's name with the device's extension)."),
                                         QStringLiteral("FILE"));
+const QCommandLineOption printerOption({QStringLiteral("printer")},
+                                       QStringLiteral("With --device Printer: the queue (default: the spooler's default printer)."),
+                                       QStringLiteral("QUEUE"));
+const QCommandLineOption copiesOption({QStringLiteral("copies")}, QStringLiteral("With --device Printer: copies, 1 to 999."),
+                                      QStringLiteral("N"), QStringLiteral("1"));
+const QCommandLineOption pagesOption({QStringLiteral("pages")},
+                                     QStringLiteral("With --device Printer: the pages, e.g. 1,3,5-12 (default: all)."),
+                                     QStringLiteral("LIST"));
 const QCommandLineOption moduleOption({QStringLiteral("o")}, QStringLiteral("The module to write (e.g. fvPrint.fra)."),
                                       QStringLiteral("MODULE"));
 
@@ -176,8 +184,9 @@ const std::map<QString, Command> &commands()
               return fvlang::compileRc(args.at(0), requiredValue(p, moduleOption), out, err);
           }}},
         {QStringLiteral("print"),
-         {"Print the String Sets report of a set to a file device: a report archive, a data export or a page picture.",
-          {}, true, [](QCommandLineParser &p) { p.addOptions({printSetOption, printOrderOption, deviceOption, printLanguageOption, printOutOption, printLibraryLanguageOption}); },
+         {"Print the String Sets report of a set to a file device (a report archive, a data export or a page picture) or a printer.",
+          {}, true, [](QCommandLineParser &p) { p.addOptions({printSetOption, printOrderOption, deviceOption, printLanguageOption, printOutOption, printLibraryLanguageOption});
+                             p.addOptions({printerOption, copiesOption, pagesOption}); },
           [](const QCommandLineParser &p, const QStringList &, const QString &database, QTextStream &out, QTextStream &err) {
               fvlang::PrintOptions options;
               options.stringSet = stringSetNamed(requiredValue(p, printSetOption));
@@ -186,14 +195,23 @@ const std::map<QString, Command> &commands()
                   throw UsageError(QStringLiteral("--order must be string or id, not %1").arg(order));
               options.order = order == QStringLiteral("id") ? soIDNo : soString;
               options.device = requiredValue(p, deviceOption);
-              const QStringList devices{QStringLiteral("ArchiveFile"), QStringLiteral("TextFile"), QStringLiteral("ReportTextFile"), QStringLiteral("PDF")};
+              const QStringList devices{QStringLiteral("ArchiveFile"), QStringLiteral("TextFile"), QStringLiteral("ReportTextFile"), QStringLiteral("PDF"), QStringLiteral("Printer")};
               if (!devices.contains(options.device))
-                  throw UsageError(QStringLiteral("--device must be ArchiveFile, TextFile, ReportTextFile or PDF, not %1").arg(options.device));
+                  throw UsageError(QStringLiteral("--device must be ArchiveFile, TextFile, ReportTextFile, PDF or Printer, not %1").arg(options.device));
               options.language = p.value(printLanguageOption);
               options.file = p.value(printOutOption);
               options.libraryLanguage = p.value(printLibraryLanguageOption);
               // Progress belongs on a terminal; a pipe or a log gets only the result.
               options.progress = isatty(fileno(stderr)) != 0;
+              if (options.device == QStringLiteral("Printer")) {
+                  options.printer = p.value(printerOption);
+                  bool number = false;
+                  options.copies = p.value(copiesOption).toInt(&number);
+                  if (!number)
+                      throw UsageError(QStringLiteral("--copies must be a number, not %1").arg(p.value(copiesOption)));
+                  options.pages = p.value(pagesOption);
+                  return fvlang::printReportToPrinter(database, options, out, err);
+              }
               return fvlang::printReport(database, options, out, err);
           }}},
     };

@@ -57,6 +57,10 @@ struct PrintOptions {
     // ("German (Germany)"), its first word when that names one language ("German"), a language
     // type ("lgGerman") or an extension ("deu"); empty: the system's (see setLibraryLanguage).
     QString libraryLanguage;
+    // The Printer device only:
+    QString printer; // the spooler's queue; empty: the report's printer (the spooler's default)
+    int copies = 1;
+    QString pages;   // a page selection such as "1,3,5-12"; empty: every page
 };
 
 // Switches the library's texts for `report` to `language` (as PrintOptions::libraryLanguage
@@ -69,5 +73,9 @@ void setLibraryLanguage(TppReport &report, const QString &language);
 // `out` when it is written. A set without rows of the language writes nothing and fails, and
 // a failed print leaves an earlier file of that name as it was.
 int printReport(const QString &database, const PrintOptions &options, QTextStream &out, QTextStream &err);
+
+// The same report sent to a printer of the print spooler; done (and the job's number written on
+// `out` as <printer>-<job>) only when the spooler accepted the job.
+int printReportToPrinter(const QString &database, const PrintOptions &options, QTextStream &out, QTextStream &err);
 
 } // namespace fvlang

@@ -92,6 +92,10 @@ void DbEdit::keyPressEvent(QKeyEvent *event)
         return;
     }
     QLineEdit::keyPressEvent(event);
+    // The owner's handler has had the key: passed on to the parents (as a key the box does not
+    // use, Enter for one, would be) it could be handled a second time there.
+    if (OnKeyDown)
+        event->accept();
 }
 
 } // namespace plat

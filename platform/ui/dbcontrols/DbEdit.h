@@ -20,7 +20,8 @@ public:
     void setDataSource(db::DataSource *source);
     void setDataField(const QString &fieldName);
 
-    // Runs before the box handles a key (the box still handles it afterwards).
+    // Runs before the box handles a key (the box still handles it afterwards); a key it was
+    // given goes no further than the box.
     std::function<void(QKeyEvent *event)> OnKeyDown;
 
     // Re-reads the field (the data link calls this when the record or its values change).

@@ -225,9 +225,10 @@ TEST(PrintJob, TwoPagesReachThePdfPrinter)
     s.fields = DeviceSettings::FieldPaperSize;
     s.paperSize = PaperA4;
     PrintJob job(printerCapabilities(spooler.pdfPrinter), s, QStringLiteral("Two pages"));
-    EXPECT_GT(job.jobId(), 0);
     drawPages(job, marker, 2);
+    EXPECT_EQ(job.jobId(), 0) << "a job exists before the document was handed over";
     job.endDocument();
+    EXPECT_GT(job.jobId(), 0);
 
     const QString pdf = fvtest::waitForPdf(spooler.pdfDir, before, marker);
     ASSERT_FALSE(pdf.isEmpty()) << "no PDF with " << marker.toStdString() << " in " << spooler.pdfDir.toStdString();

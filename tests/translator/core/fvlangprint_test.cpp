@@ -203,7 +203,7 @@ TEST_F(FvlangPrintTest, OnlyFileDevicesAndKnownSetsAreAccepted)
                    QStringLiteral("Screen")},
                   &err),
               2);
-    EXPECT_TRUE(err.contains(QStringLiteral("--device must be ArchiveFile, TextFile, ReportTextFile or PDF, not Screen"))) << err.toStdString();
+    EXPECT_TRUE(err.contains(QStringLiteral("--device must be ArchiveFile, TextFile, ReportTextFile, PDF or Printer, not Screen"))) << err.toStdString();
     EXPECT_EQ(run({QStringLiteral("print"), QStringLiteral("--set"), QStringLiteral("Preview"), QStringLiteral("--device"),
                    QStringLiteral("TextFile")},
                   &err),

@@ -61,20 +61,28 @@ protected:
 
 } // namespace
 
-TEST_P(LanguageStoreTest, CatalogueComesFromTheIdeSetInDatabaseOrder)
+TEST_P(LanguageStoreTest, CatalogueComesFromTheIdeSetInTheSameOrderOnEveryEngine)
 {
-    db.addStrings(u"fvIDE"_qs, {{u"French (France)"_qs, 1, u"x"_qs, {}, false, u"ffr"_qs}});
+    // Added in an order of their own; names that a server's collation would place elsewhere
+    // (accents, punctuation, capitals) and one name stored with two extensions.
+    db.addStrings(u"fvIDE"_qs, {{u"Zulu"_qs, 1, u"x"_qs, {}, false, u"zul"_qs},
+                                {u"Ängelska"_qs, 1, u"x"_qs, {}, false, u"ang"_qs},
+                                {u"French (France)"_qs, 1, u"x"_qs, {}, false, u"ffr"_qs},
+                                {u"French_Canada"_qs, 1, u"x"_qs, {}, false, u"fca"_qs},
+                                {u"abc"_qs, 2, u"x"_qs, {}, false, u"abz"_qs},
+                                {u"ABC"_qs, 1, u"x"_qs, {}, false, u"aba"_qs},
+                                {u"LGGERMAN"_qs, 1, u"x"_qs, {}, false, u"deu"_qs}});
     TstLanguageStore store(connection);
     QStringList languages{u"stale"_qs};
     QStringList extensions;
     store.UpdateLanguageList(languages, extensions);
-    // Pairs in whatever order the database returns them, each name beside its extension.
     ASSERT_EQ(extensions.size(), languages.size());
     QStringList pairs;
     for (qsizetype i = 0; i < languages.size(); ++i)
         pairs << languages.at(i) + u"="_qs + extensions.at(i);
-    pairs.sort();
-    EXPECT_EQ(pairs, (QStringList{u"French (France)=ffr"_qs, u"lgEnglish=eng"_qs, u"lgFrench=fra"_qs}));
+    EXPECT_EQ(pairs, (QStringList{u"ABC=aba"_qs, u"abc=abz"_qs, u"French (France)=ffr"_qs, u"French_Canada=fca"_qs,
+                                  u"lgEnglish=eng"_qs, u"lgFrench=fra"_qs, u"LGGERMAN=deu"_qs, u"Zulu=zul"_qs,
+                                  u"Ängelska=ang"_qs}));
 
     EXPECT_EQ(store.GetLanguageExtForName(u"lgFrench"_qs), u"fra"_qs);
     EXPECT_EQ(store.GetLanguageExtForName(u"lgKlingon"_qs), QString());

@@ -1,0 +1,123 @@
+// TppPrintDialog: before a report goes to the printer or to a file the user picks the printer
+// (with what the spooler says of it), the pages (all, the current one, a typed selection, and
+// all, odd or even of those), copies and collation, and, when the report allows it, a file of a
+// registered file type instead of the printer. It edits the printer's setup directly and fills
+// the page request the chosen device will use.
+//
+// The dialog opens without waiting for the spooler: each printer's state and location are
+// asked for on a worker thread with a time limit and shown as they arrive. A file name is
+// checked before the dialog closes (its folder exists, the file can be created there, an
+// existing file may be replaced), so a run never fails for its file after the report was made.
+// It belongs to report/preview: it uses the layers below it only.
+#pragma once
+
+#include "platform/printing/PrinterStatus.h"
+#include "report/publish/ppForms.h"
+
+#include <QDialog>
+#include <QHash>
+#include <atomic>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QGroupBox;
+class QPushButton;
+class QRadioButton;
+class QSpinBox;
+class QWidget;
+struct TppDeviceClass;
+
+// The file name the user typed, made whole: path variables resolved, "~" the home folder, "\"
+// read as "/", and the type's extension added when the name has none (or ends in a bare ".").
+QString ppCompletePrintFileName(const QString &aFileName, const QString &aDefaultExt);
+
+class TppPrintDialog : public QDialog, public TppCustomPrintDialog {
+public:
+    explicit TppPrintDialog(QWidget *parent = nullptr);
+    ~TppPrintDialog() override;
+
+    void Show() override;
+    TppModalResult ShowModal() override;
+    void Close() override;
+    void SetModalResult(TppModalResult result) override;
+    void SetLanguageIndex(int32_t value) override;
+
+    // Fills the controls from the fields, as on the first activation (once; later calls do
+    // nothing). Needs the printer; without one the dialog offers no printer.
+    void Prepare();
+    // The OK button's checks and their effect on the fields; false (the dialog stays open, the
+    // message shown) when one fails.
+    bool Accept();
+
+    // How long a printer's status may take before the dialog shows it as not answering.
+    static constexpr int StatusTimeoutMs = 3000;
+
+protected:
+    // Clicking into the page-range edit selects "Pages".
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    struct FileType {
+        const TppDeviceClass *deviceClass;
+        QString description;
+        QString ext;
+        QString filter;
+        bool archive;
+    };
+
+    void buildForm();
+    void languageChanged();
+    void fillPrinters();
+    void printerChosen();
+    void showStatus();
+    void startStatusQueries(const QStringList &printers);
+    void statusArrived(const QString &printer, const plat::PrinterStatus &status);
+    void fillFileTypes();
+    void printToFileChanged();
+    void fileTypeChanged();
+    void fileNameEdited();
+    void browse();
+    void collateChanged();
+    const FileType *selectedFileType() const;
+    bool checkFile();
+    bool checkPrinter();
+
+    QGroupBox *FPrinterFrame = nullptr;
+    QComboBox *FPrinters = nullptr;
+    QLabel *FNameLabel = nullptr, *FTypeLabel = nullptr, *FWhereLabel = nullptr, *FStatusLabel = nullptr;
+    QLabel *FType = nullptr, *FWhere = nullptr, *FStatus = nullptr, *FNoPrinters = nullptr;
+    QGroupBox *FRangeFrame = nullptr;
+    QRadioButton *FAll = nullptr, *FCurrentPage = nullptr, *FPages = nullptr;
+    QLineEdit *FPageRange = nullptr;
+    QLabel *FRangeDescription = nullptr;
+    QGroupBox *FCopiesFrame = nullptr;
+    QLabel *FCopiesLabel = nullptr, *FCollatePicture = nullptr;
+    QSpinBox *FCopies = nullptr;
+    QCheckBox *FCollate = nullptr;
+    QLabel *FPrintWhatLabel = nullptr;
+    QComboBox *FPrintWhat = nullptr;
+    QGroupBox *FFileFrame = nullptr;
+    QCheckBox *FPrintToFile = nullptr, *FEmailFile = nullptr;
+    QLabel *FFileTypeLabel = nullptr, *FFileWhereLabel = nullptr;
+    QComboBox *FFileTypes = nullptr;
+    QLineEdit *FFileName = nullptr;
+    QPushButton *FBrowse = nullptr, *FOK = nullptr, *FCancelButton = nullptr;
+
+    std::vector<FileType> FFileTypeList;
+    bool FPrepared = false;
+    bool FFilling = false;
+    TppModalResult FResult = mrNone;
+
+    // Statuses as they arrive from the worker, by printer name.
+    QHash<QString, plat::PrinterStatus> FStatuses;
+    std::thread FWorker;
+    std::atomic<bool> FStopWorker{false};
+};
+
+// Registers TppPrintDialog for "TppCustomPrintDialog" (once).
+void ppRegisterPrintDialog();

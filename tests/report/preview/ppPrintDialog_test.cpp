@@ -1,0 +1,302 @@
+// The print dialog and the cancel dialog as a user works them: pages, file names checked before
+// the dialog closes, the spooler's printers with their status (scripts/test-env.sh), and every
+// refusal shown with its text.
+#include "report/preview/ppCancelDialog.h"
+#include "report/preview/ppPrintDialog.h"
+
+#include "support/printingSpooler.h"
+#include "support/ui_recording_dialogs.h"
+
+#include "report/base/ppPrintr.h"
+#include "report/devices/ppFilDevUtils.h"
+#include "report/devices/ppPDFDevice.h"
+#include "report/publish/ppDeviceRegistry.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cups/cups.h>
+#include <optional>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Kind = fvtest::RecordingDialogs::Kind;
+
+template <class W>
+W *child(QWidget &dialog, const char *name)
+{
+    W *widget = dialog.findChild<W *>(QString::fromLatin1(name));
+    EXPECT_NE(widget, nullptr) << name;
+    return widget;
+}
+
+// A dialog offering every file type, set to write a PDF (its file name given by the test).
+struct FileDialog {
+    explicit FileDialog(TppPrinter &printer)
+    {
+        ppRegisterFileDevices();
+        ppRegisterPDFDevice();
+        dialog.Printer = &printer;
+        dialog.AllowPrintToFile = true;
+        dialog.AllowPrintToArchive = true;
+        dialog.DeviceType = QStringLiteral("PDF");
+        dialog.TextFileName = QStringLiteral("($MyDocuments)/Report.pdf");
+        dialog.Prepare();
+    }
+    bool accept(const QString &name)
+    {
+        child<QLineEdit>(dialog, "edtPrintToFileName")->setText(name);
+        return dialog.Accept();
+    }
+    TppPrintDialog dialog;
+};
+
+// File names: completed with the type's extension, "~" and "\" read as on this system, and
+// refused before the dialog closes when the file could not be written there.
+TEST(TppPrintDialog, FileNames)
+{
+    QTemporaryDir dir;
+    const QString d = dir.path();
+    QFile existing(d + QStringLiteral("/old.pdf"));
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    existing.write("kept");
+    existing.close();
+    QDir(d).mkdir(QStringLiteral("folder.pdf"));
+
+    struct Case {
+        const char *what;
+        QString typed;
+        std::optional<bool> answer; // the overwrite question's answer, when it is asked
+        bool accepted;
+        QString name;    // the name the dialog ends with, when accepted
+        QString warning; // the start of the warning shown, when refused
+    };
+    const Case cases[] = {
+        {"no extension", d + QStringLiteral("/report"), {}, true, d + QStringLiteral("/report.pdf"), {}},
+        {"a bare full stop", d + QStringLiteral("/report."), {}, true, d + QStringLiteral("/report.pdf"), {}},
+        {"backslashes", d + QStringLiteral("\\sub\\..\\report"), {}, true, d + QStringLiteral("/report.pdf"), {}},
+        {"home folder", QStringLiteral("~/fv-print-dialog-test"), {}, true,
+         QDir::homePath() + QStringLiteral("/fv-print-dialog-test.pdf"), {}},
+        {"missing folder", d + QStringLiteral("/no/such/report.pdf"), {}, false, {},
+         QStringLiteral("The folder for the output file does not exist.")},
+        {"folder that takes no file", QStringLiteral("/proc/fv-report.pdf"), {}, false, {},
+         QStringLiteral("The file /proc/fv-report.pdf cannot be created")},
+        {"existing file, kept", d + QStringLiteral("/old.pdf"), false, false, {}, {}},
+        {"existing file, replaced", d + QStringLiteral("/old.pdf"), true, true, d + QStringLiteral("/old.pdf"), {}},
+        {"a folder", d + QStringLiteral("/folder.pdf"), {}, false, {}, d + QStringLiteral("/folder.pdf is a folder")},
+        {"nothing", QStringLiteral("  "), {}, false, {}, QStringLiteral("Please specify file name before continuing.")},
+    };
+    TppPrinter printer;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        fvtest::RecordingDialogs boxes;
+        if (c.answer)
+            boxes.answerYesNo(*c.answer);
+        FileDialog f(printer);
+        EXPECT_EQ(f.accept(c.typed), c.accepted);
+        if (c.answer) {
+            ASSERT_EQ(boxes.texts(Kind::YesNo).size(), 1);
+            EXPECT_EQ(boxes.texts(Kind::YesNo)[0],
+                      QStringLiteral("The file %1 already exists.\nDo you want to replace it?").arg(d + QStringLiteral("/old.pdf")));
+        } else {
+            EXPECT_TRUE(boxes.texts(Kind::YesNo).isEmpty());
+        }
+        if (c.accepted) {
+            EXPECT_EQ(f.dialog.TextFileName, c.name);
+            EXPECT_EQ(f.dialog.DeviceType, QStringLiteral("PDF"));
+            EXPECT_TRUE(f.dialog.PrintToFile);
+            EXPECT_TRUE(boxes.texts(Kind::Warning).isEmpty()) << boxes.texts(Kind::Warning).join(QLatin1Char('|')).toStdString();
+        } else if (!c.warning.isEmpty()) {
+            ASSERT_EQ(boxes.texts(Kind::Warning).size(), 1);
+            EXPECT_TRUE(boxes.texts(Kind::Warning)[0].startsWith(c.warning)) << boxes.texts(Kind::Warning)[0].toStdString();
+        }
+    }
+    // A test-created file does not stay behind; an existing one is not touched.
+    EXPECT_FALSE(QFile::exists(d + QStringLiteral("/report.pdf")));
+    EXPECT_FALSE(QFile::exists(QDir::homePath() + QStringLiteral("/fv-print-dialog-test.pdf")));
+    ASSERT_TRUE(existing.open(QIODevice::ReadOnly));
+    EXPECT_EQ(existing.readAll(), QByteArray("kept"));
+}
+
+// Changing the file type gives the file name that type's extension; the archive type has a
+// name of its own. Every registered file type is offered.
+TEST(TppPrintDialog, FileTypesAndTheirNames)
+{
+    TppPrinter printer;
+    FileDialog f(printer);
+    f.dialog.ArchiveFileName = QStringLiteral("/tmp/keep.raf");
+    auto *types = child<QComboBox>(f.dialog, "cbxPrintToFileTypes");
+    QStringList offered;
+    for (int i = 0; i < types->count(); ++i)
+        offered << types->itemText(i);
+    EXPECT_EQ(types->count(), int(TppFileDeviceUtils::GetFileDeviceClasses().size())) << offered.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(offered.contains(QStringLiteral("Text File")));
+    EXPECT_TRUE(offered.contains(QStringLiteral("Archive File")));
+    auto *name = child<QLineEdit>(f.dialog, "edtPrintToFileName");
+    EXPECT_TRUE(name->text().endsWith(QStringLiteral("/Report.pdf"))) << name->text().toStdString();
+    types->setCurrentIndex(offered.indexOf(QStringLiteral("Text File")));
+    EXPECT_TRUE(name->text().endsWith(QStringLiteral("/Report.txt"))) << name->text().toStdString();
+    types->setCurrentIndex(offered.indexOf(QStringLiteral("Archive File")));
+    EXPECT_EQ(name->text(), QStringLiteral("/tmp/keep.raf"));
+}
+
+// Pages: a typed selection, the current page, odd pages of a range; a selection without a page
+// keeps the dialog open with "No pages entered.". Copies go to the printer's setup.
+TEST(TppPrintDialog, PagesAndCopies)
+{
+    FV_REQUIRE_SPOOLER(spooler);
+    (void)spooler; // the default printer must take jobs for OK to pass
+    TppPrinter printer;
+    struct Case {
+        const char *what;
+        const char *radio;
+        QString typed;
+        int printWhat;
+        bool accepted;
+        TppPageSettingType setting;
+        QStringList list;
+    };
+    const Case cases[] = {
+        {"a list", "rdbPages", QStringLiteral("2-4,9"), 0, true, psPageList, {"2", "3", "4", "9"}},
+        {"odd pages of a range", "rdbPages", QStringLiteral("1-6"), 1, true, psPageList, {"1", "2", "3", "4", "5", "6"}},
+        {"letters", "rdbPages", QStringLiteral("abc"), 0, false, psAll, {}},
+        {"beyond the bound", "rdbPages", QStringLiteral("1-2000000000"), 0, false, psAll, {}},
+        {"the current page", "rdbCurrentPage", QString(), 0, true, psSinglePage, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        fvtest::RecordingDialogs boxes;
+        TppPrintDialog dialog;
+        dialog.Printer = &printer;
+        dialog.CurrentPage = 7;
+        dialog.Prepare();
+        child<QRadioButton>(dialog, c.radio)->setChecked(true);
+        child<QLineEdit>(dialog, "edtPageRange")->setText(c.typed);
+        child<QComboBox>(dialog, "cbxPrintWhat")->setCurrentIndex(c.printWhat);
+        child<QSpinBox>(dialog, "edtCopies")->setValue(3);
+        EXPECT_EQ(dialog.Accept(), c.accepted);
+        if (!c.accepted) {
+            EXPECT_EQ(boxes.texts(Kind::Warning), QStringList{QStringLiteral("No pages entered.")});
+            continue;
+        }
+        EXPECT_TRUE(boxes.texts(Kind::Warning).isEmpty()) << boxes.texts(Kind::Warning).join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(dialog.PageRequest.GetPageSetting(), c.setting);
+        EXPECT_EQ(dialog.PageRequest.GetPageList(), c.list);
+        EXPECT_EQ(dialog.PageRequest.GetPageRange(), c.printWhat);
+        if (c.setting == psSinglePage) {
+            EXPECT_EQ(dialog.PageRequest.GetPageRequested(), 7);
+        }
+        EXPECT_EQ(dialog.DeviceType, QStringLiteral("Printer"));
+        EXPECT_EQ(printer.GetPrinterSetup()->GetCopies(), 3);
+    }
+}
+
+// The spooler's printers, sorted, without the screen; the spooler's default chosen; each
+// printer's status arrives without holding the dialog; a printer that cannot take jobs is
+// refused at OK with the reason.
+TEST(TppPrintDialog, PrintersAndTheirStatus)
+{
+    FV_REQUIRE_SPOOLER(spooler);
+    ppPrinters()->Refresh();
+    TppPrinter printer;
+    fvtest::RecordingDialogs boxes;
+    TppPrintDialog dialog;
+    dialog.Printer = &printer;
+    dialog.Prepare();
+    auto *printers = child<QComboBox>(dialog, "cbxPrinters");
+    QStringList listed;
+    for (int i = 0; i < printers->count(); ++i)
+        listed << printers->itemData(i).toString();
+    QStringList sorted = listed;
+    sorted.sort(Qt::CaseInsensitive);
+    EXPECT_EQ(listed, sorted);
+    EXPECT_FALSE(listed.contains(QStringLiteral("Screen")));
+    EXPECT_FALSE(listed.contains(QStringLiteral("Default")));
+    for (const QString &queue : {spooler.pdfPrinter, spooler.testPrinter, spooler.disabledPrinter, spooler.rejectingPrinter})
+        EXPECT_TRUE(listed.contains(queue)) << queue.toStdString();
+    EXPECT_EQ(printers->currentData().toString(), spooler.pdfPrinter);
+
+    auto *status = child<QLabel>(dialog, "lblPrinterStatus");
+    QTRY_COMPARE_WITH_TIMEOUT(status->text(), QStringLiteral("Ready"), 10000);
+
+    struct Case { QString printer; QString status; bool accepted; };
+    const Case cases[] = {
+        {spooler.disabledPrinter, QStringLiteral("Stopped: stopped for the tests"), false},
+        {spooler.rejectingPrinter, QStringLiteral("Not accepting jobs: not accepting test jobs"), false},
+        {spooler.testPrinter, QStringLiteral("Ready"), true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.printer.toStdString());
+        boxes.clear();
+        printers->setCurrentIndex(printers->findData(c.printer));
+        EXPECT_EQ(printer.GetPrinterName(), c.printer);
+        EXPECT_EQ(printer.GetPrinterSetup()->GetPrinterName(), c.printer);
+        QTRY_COMPARE_WITH_TIMEOUT(status->text(), c.status, 10000);
+        EXPECT_EQ(dialog.Accept(), c.accepted);
+        if (c.accepted) {
+            EXPECT_TRUE(boxes.texts(Kind::Warning).isEmpty());
+        } else {
+            ASSERT_EQ(boxes.texts(Kind::Warning).size(), 1);
+            EXPECT_EQ(boxes.texts(Kind::Warning)[0],
+                      QStringLiteral("The selected printer cannot be used. Check that it is installed and switched on.\n\n")
+                          + c.printer + QStringLiteral(": ") + c.status);
+        }
+    }
+}
+
+// Without a spooler there is no printer to choose: the list gives way to the no-printers text,
+// and OK says the same.
+TEST(TppPrintDialog, WithoutPrinters)
+{
+    cupsSetServer("/nonexistent/fv-test.sock");
+    ppPrinters()->Refresh();
+    {
+        TppPrinter printer;
+        fvtest::RecordingDialogs boxes;
+        TppPrintDialog dialog;
+        dialog.Printer = &printer;
+        dialog.Prepare();
+        EXPECT_TRUE(child<QComboBox>(dialog, "cbxPrinters")->isHidden());
+        EXPECT_FALSE(child<QLabel>(dialog, "lblNoPrinters")->isHidden());
+        EXPECT_EQ(child<QLabel>(dialog, "lblNoPrinters")->text(), QStringLiteral("There are no printers connected to your computer."));
+        EXPECT_FALSE(dialog.Accept());
+        EXPECT_EQ(boxes.texts(Kind::Warning), QStringList{QStringLiteral("There are no printers connected to your computer.")});
+    }
+    cupsSetServer(nullptr);
+    ppPrinters()->Refresh();
+}
+
+// The cancel dialog shows each progress text, offers Cancel only when allowed, and pressing it
+// tells the report once.
+TEST(TppCancelDialog, ProgressAndCancel)
+{
+    for (const bool allowed : {false, true}) {
+        SCOPED_TRACE(allowed);
+        TppCancelDialog dialog;
+        dialog.AllowPrintCancel = allowed;
+        int cancels = 0;
+        dialog.OnCancel = [&](TppForm *) { ++cancels; };
+        dialog.Show();
+        EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Printing"));
+        dialog.SetPrintProgress(QStringLiteral("Printing page 3 for report Doc on the FV_PDF"));
+        EXPECT_EQ(child<QLabel>(dialog, "memProgress")->text(), QStringLiteral("Printing page 3 for report Doc on the FV_PDF"));
+        auto *button = child<QPushButton>(dialog, "btnCancel");
+        EXPECT_EQ(button->text(), QStringLiteral("Cancel"));
+        EXPECT_EQ(button->isEnabled(), allowed);
+        QTest::mouseClick(button, Qt::LeftButton);
+        EXPECT_EQ(cancels, allowed ? 1 : 0);
+        EXPECT_EQ(dialog.isVisible(), !allowed);
+    }
+}
+
+} // namespace
