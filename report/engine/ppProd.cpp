@@ -5,6 +5,7 @@
 #include "report/base/ppLanguage.h"
 #include "report/base/ppPrintr.h"
 #include "report/base/ppPrintrSetup.h"
+#include "report/engine/ppStopFlag.h"
 #include "report/model/ppClassStream.h"
 #include "report/publish/ppDevice.h"
 #include "report/publish/ppDeviceRegistry.h"
@@ -89,6 +90,9 @@ void TppProducer::Reset()
 
 void TppProducer::ProcessMessages()
 {
+    // A run on a worker thread is stopped from outside through its thread's flag.
+    if (ppTakeStopRequest())
+        Cancel();
     if (FEnableProcessMessages)
         plat::processMessages();
 }

@@ -1,0 +1,728 @@
+#include "report/devices/ppDevScreen.h"
+
+#include "platform/graphics/Screen.h"
+#include "report/base/ppLanguage.h"
+#include "report/engine/ppProd.h"
+#include "report/publish/ppDevicePublisher.h"
+#include "report/publish/ppDrwCmdPage.h"
+#include "report/publish/ppDrwCmdText.h"
+
+#include <QThread>
+#include <QTimer>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+namespace {
+
+// Library strings: "Accessing data..." and "Calculating page <page> for report <documentname>".
+constexpr int32_t AccessingDataText = 2;
+constexpr int32_t CalculatingPageText = 4;
+// The most pages one batch asks for.
+constexpr int32_t MaxPageIncrement = 10000;
+
+int32_t micronsToPixels(int32_t microns)
+{
+    return static_cast<int32_t>(std::lround(double(microns) * plat::ScreenPixelsPerInch() / 25400.0));
+}
+
+int32_t pixelsToMicrons(double pixels)
+{
+    return static_cast<int32_t>(std::lround(pixels * 25400.0 / std::max(plat::ScreenPixelsPerInch(), 1)));
+}
+
+QSize paperPixels(const TppPage &page)
+{
+    const TppPageDef def = page.GetPageDef();
+    return QSize(micronsToPixels(def.mmWidth), micronsToPixels(def.mmHeight));
+}
+
+int32_t roundScaled(int32_t value, double scale)
+{
+    return static_cast<int32_t>(std::clamp(std::nearbyint(value * scale), double(INT32_MIN), double(INT32_MAX)));
+}
+
+} // namespace
+
+TppDrawCommand *ppClickableAt(const TppPage &aPage, QPoint aMicrons)
+{
+    for (int i = aPage.GetDrawCommandCount() - 1; i >= 0; --i) {
+        TppDrawCommand *command = aPage.GetDrawCommandForIndex(i);
+        auto *text = dynamic_cast<TppDrawText *>(command);
+        if (!command->GetClickable() && !(text && !text->GetHyperlink().isEmpty()))
+            continue;
+        const QRect box(command->GetLeft(), command->GetTop(), command->GetWidth(), command->GetHeight());
+        if (box.contains(aMicrons))
+            return command;
+    }
+    return nullptr;
+}
+
+// --- the common part ----------------------------------------------------------------------------
+
+TppCustomScreenDevice::TppCustomScreenDevice(plat::Component *owner) : TppGraphicsDevice(owner) {}
+
+TppCustomScreenDevice::~TppCustomScreenDevice()
+{
+    BeforeDestruction();
+}
+
+void TppCustomScreenDevice::SetReport(TppProducer *aReport)
+{
+    FReport = aReport;
+    SetPublisher(aReport ? &aReport->Publisher() : nullptr);
+}
+
+void TppCustomScreenDevice::SetViewerSize(QSize aSize)
+{
+    aSize = QSize(std::max(aSize.width(), 0), std::max(aSize.height(), 0));
+    if (aSize == FViewerSize)
+        return;
+    FViewerSize = aSize;
+    CalculateZoom();
+    changed();
+}
+
+void TppCustomScreenDevice::SetDevicePixelRatio(double ratio)
+{
+    if (!std::isfinite(ratio) || ratio <= 0)
+        ratio = 1.0;
+    if (ratio == FPixelRatio)
+        return;
+    FPixelRatio = ratio;
+    CalculateZoom();
+    changed();
+}
+
+void TppCustomScreenDevice::SetZoomSetting(TppZoomSettingType setting)
+{
+    FZoomSetting = setting;
+    CalculateZoom();
+    changed();
+}
+
+void TppCustomScreenDevice::SetZoomPercentage(int32_t percentage)
+{
+    FZoomPercentage = std::clamp(percentage, ppMinZoomPercentage, ppMaxZoomPercentage);
+    FZoomSetting = zsPercentage;
+    CalculateZoom();
+    changed();
+}
+
+void TppCustomScreenDevice::SetScrollPos(QPoint aPos)
+{
+    const QPoint old = FScrollPos;
+    FScrollPos = aPos;
+    clampScrollPos();
+    if (FScrollPos != old)
+        changed();
+}
+
+void TppCustomScreenDevice::clampScrollPos()
+{
+    const QSize content = ContentSize();
+    const int maxX = std::max(0, content.width() - FViewerSize.width());
+    const int maxY = std::max(0, content.height() - FViewerSize.height());
+    FScrollPos = QPoint(std::clamp(FScrollPos.x(), 0, maxX), std::clamp(FScrollPos.y(), 0, maxY));
+}
+
+void TppCustomScreenDevice::SetStatus(const QString &value)
+{
+    if (value == GetStatus())
+        return;
+    TppGraphicsDevice::SetStatus(value);
+    if (FShowStatus && OnStatusChange)
+        OnStatusChange(this);
+}
+
+void TppCustomScreenDevice::changed()
+{
+    if (OnUpdate)
+        OnUpdate(this);
+}
+
+void TppCustomScreenDevice::pageChanged()
+{
+    if (OnPageChange)
+        OnPageChange(this);
+}
+
+// --- the scrollable device ----------------------------------------------------------------------
+
+TppScrollableScreenDevice::TppScrollableScreenDevice(plat::Component *owner, TppPageBatchRunner runner)
+    : TppCustomScreenDevice(owner), FCache(std::move(runner)), FTimerContext(std::make_unique<QObject>()),
+      FOwnerThread(QThread::currentThread())
+{
+    SetPageSetting(psNone);
+    FCache.OnPageReceive = [this](TppThreadedPageCache *, const TppCachedPageInfo &info) { pageReceived(info); };
+    FCache.OnProvisionalPage = [this](TppThreadedPageCache *, const TppPage &page) { provisionalPage(page); };
+    FCache.OnComplete = [this](TppThreadedPageCache *, std::exception_ptr error) { batchComplete(error); };
+}
+
+TppScrollableScreenDevice::~TppScrollableScreenDevice()
+{
+    FCache.CancelAndWait();
+    BeforeDestruction();
+}
+
+void TppScrollableScreenDevice::SetReport(TppProducer *aReport)
+{
+    if (aReport == FReport)
+        return;
+    StopGenerating();
+    clearPages();
+    TppCustomScreenDevice::SetReport(aReport);
+    changed();
+}
+
+void TppScrollableScreenDevice::StartJob()
+{
+    if (QThread::currentThread() != FOwnerThread)
+        return;
+    TppCustomScreenDevice::StartJob();
+    if (!FCache.Busy())
+        clearPages();
+    SetStatus(ppLoadStr(AccessingDataText));
+    changed();
+}
+
+void TppScrollableScreenDevice::EndJob()
+{
+    if (QThread::currentThread() != FOwnerThread)
+        return;
+    const bool wasBusy = GetBusy();
+    TppCustomScreenDevice::EndJob();
+    if (!wasBusy)
+        return;
+    // The report's own job is over: the pages are asked for once control is back in the loop.
+    QTimer::singleShot(1, FTimerContext.get(), [this] { RequestPages(); });
+}
+
+void TppScrollableScreenDevice::CancelJob()
+{
+    if (QThread::currentThread() == FOwnerThread)
+        TppCustomScreenDevice::CancelJob();
+}
+
+void TppScrollableScreenDevice::ReceivePage(TppPage &aPage)
+{
+    // Its own request is for no page: the pages arrive through the cache.
+    (void)aPage;
+}
+
+void TppScrollableScreenDevice::Reset()
+{
+    if (QThread::currentThread() != FOwnerThread)
+        return;
+    StopGenerating();
+    TppCustomScreenDevice::Reset();
+    SetPageSetting(psNone);
+    clearPages();
+    changed();
+}
+
+void TppScrollableScreenDevice::StopGenerating()
+{
+    FCache.CancelAndWait();
+}
+
+void TppScrollableScreenDevice::clearPages()
+{
+    FCache.Clear();
+    FGrid.Clear();
+    FPaperSizes.clear();
+    FPages.clear();
+    FProvisionalPage.reset();
+    FRenderer.ImageCache().Clear();
+    FCurrentPageNo = FRelativePageNo = 1;
+    FGrid.SetCurrentPageNo(1);
+    FPendingPageNo = 0;
+    FScrollPos = QPoint();
+    FCalculatedZoom = -1;
+    FScreenInfo = TppScreenInfo();
+    FFailed = false;
+    FLastPageNo = 0;
+}
+
+void TppScrollableScreenDevice::RequestPages()
+{
+    FFailed = false;
+    if (FReport)
+        FCache.GeneratePages(FReport, FPageIncrement);
+}
+
+void TppScrollableScreenDevice::SetPageIncrement(int32_t increment)
+{
+    FPageIncrement = std::clamp(increment, 1, MaxPageIncrement);
+}
+
+void TppScrollableScreenDevice::SetDeadSpace(int32_t deadSpace)
+{
+    FDeadSpace = std::clamp(deadSpace, 0, 10000);
+    CalculateZoom();
+    changed();
+}
+
+void TppScrollableScreenDevice::SetPageDisplay(TppPageDisplayType display)
+{
+    if (display == FGrid.GetPageDisplay())
+        return;
+    FGrid.SetPageDisplay(display);
+    FGrid.SetCurrentPageNo(FCurrentPageNo);
+    rebuildGrid();
+    CalculateZoom();
+    if (FGrid.GetPageCount() > 0)
+        scrollToPage(FCurrentPageNo);
+    changed();
+}
+
+QSize TppScrollableScreenDevice::paperSize(int32_t aPageNo) const
+{
+    if (aPageNo >= 1 && aPageNo <= static_cast<int32_t>(FPaperSizes.size()))
+        return FPaperSizes[static_cast<size_t>(aPageNo - 1)];
+    return QSize();
+}
+
+void TppScrollableScreenDevice::rebuildGrid()
+{
+    FGrid.Clear();
+    const int32_t count = static_cast<int32_t>(FPaperSizes.size());
+    if (ppContinuousDisplay(FGrid.GetPageDisplay())) {
+        for (int32_t n = 1; n <= count; ++n)
+            FGrid.AddPage(n, paperSize(n));
+        return;
+    }
+    const int32_t view = FGrid.GetPageView();
+    const int32_t first = (FGrid.AbsoluteRowOf(FGrid.GetCurrentPageNo()) - 1) * view + 1;
+    for (int32_t n = first; n < first + view && n <= count; ++n)
+        FGrid.AddPage(n, paperSize(n));
+}
+
+void TppScrollableScreenDevice::pageReceived(const TppCachedPageInfo &aInfo)
+{
+    const int32_t n = aInfo.PageNo;
+    if (n < 1)
+        return;
+    if (static_cast<int32_t>(FPaperSizes.size()) < n)
+        FPaperSizes.resize(static_cast<size_t>(n));
+    FPaperSizes[static_cast<size_t>(n - 1)] = QSize(micronsToPixels(aInfo.PaperWidth), micronsToPixels(aInfo.PaperHeight));
+    if (aInfo.LastPage)
+        FLastPageNo = n;
+    if (FProvisionalPage && n == 1) {
+        // The final page 1 replaces the one of the first pass.
+        FProvisionalPage.reset();
+        FPages.erase(1);
+        FRenderer.ImageCache().Clear();
+    } else {
+        // A page generated again replaces its earlier copy.
+        FPages.erase(n);
+    }
+    const bool first = FGrid.GetPageCount() == 0;
+    FGrid.AddPage(n, FPaperSizes[static_cast<size_t>(n - 1)]);
+    CalculateZoom();
+    SetStatus(ppPageNoDescText(n));
+    if (first)
+        pageChanged();
+    resolvePending();
+    changed();
+}
+
+void TppScrollableScreenDevice::provisionalPage(const TppPage &aPage)
+{
+    if (FCache.PageCount() > 0)
+        return;
+    FProvisionalPage = std::make_unique<TppPage>();
+    FProvisionalPage->Assign(aPage);
+    FPaperSizes.resize(std::max<size_t>(FPaperSizes.size(), 1));
+    FPaperSizes[0] = paperPixels(aPage);
+    FGrid.AddPage(1, FPaperSizes[0]);
+    CalculateZoom();
+    SetStatus(ppLoadStrWithParms(CalculatingPageText, {QStringLiteral("1"), aPage.GetDocumentName()}));
+    pageChanged();
+    changed();
+}
+
+void TppScrollableScreenDevice::batchComplete(std::exception_ptr aError)
+{
+    if (aError) {
+        // Nothing is retried until the pages are asked for afresh: the pages made so far stay, a
+        // waiting navigation is given up.
+        FPendingPageNo = 0;
+        FFailed = true;
+        if (OnError)
+            OnError(this, aError);
+        changed();
+        return;
+    }
+    resolvePending();
+    if (FPendingPageNo && !FCache.Busy())
+        askForPagesUpTo(FPendingPageNo);
+    changed();
+}
+
+void TppScrollableScreenDevice::CalculateZoom()
+{
+    if (FGrid.GetPageCount() == 0 || FGrid.Rows().empty())
+        return;
+    int32_t row = FGrid.GridRowOf(FCurrentPageNo);
+    if (row < 1 || row > static_cast<int32_t>(FGrid.Rows().size()))
+        row = 1;
+    const int32_t rowHeight = FGrid.Rows()[static_cast<size_t>(row - 1)].Height;
+    FCalculatedZoom = ppScrollableZoom(FZoomSetting, FZoomPercentage, FGrid.GetWidth(), rowHeight, FDeadSpace, FViewerSize);
+    layout();
+}
+
+void TppScrollableScreenDevice::layout()
+{
+    const double scale = FCalculatedZoom > 0 ? FCalculatedZoom / 100.0 : 1.0;
+    FGrid.SetScale(scale);
+    FRenderer.SetScale(scale, FPixelRatio);
+    FGrid.SetScreenMargin(ppScreenMargins(QSize(FGrid.ScaledGridWidth(), FGrid.ScaledGridHeight()),
+                                          roundScaled(FDeadSpace, scale), FViewerSize));
+    clampScrollPos();
+}
+
+QSize TppScrollableScreenDevice::ContentSize() const
+{
+    if (FGrid.GetPageCount() == 0)
+        return FViewerSize;
+    const QMargins m = FGrid.GetScreenMargin();
+    return QSize(FGrid.ScaledGridWidth() + m.left() + m.right(), FGrid.ScaledGridHeight() + m.top() + m.bottom());
+}
+
+QRect TppScrollableScreenDevice::paperRect(int32_t aPageNo) const
+{
+    const int32_t row = FGrid.GridRowOf(aPageNo);
+    const int32_t column = FGrid.ColumnOf(aPageNo);
+    const double scale = FGrid.GetScale();
+    const QSize paper = paperSize(aPageNo);
+    return QRect(FGrid.ScaledLeft(column) + roundScaled(1, scale), FGrid.ScaledTop(row) + roundScaled(1, scale),
+                 std::max(1, roundScaled(paper.width(), scale)), std::max(1, roundScaled(paper.height(), scale)));
+}
+
+std::vector<TppVisiblePage> TppScrollableScreenDevice::visiblePages()
+{
+    std::vector<TppVisiblePage> result;
+    const int32_t rows = static_cast<int32_t>(FGrid.Rows().size());
+    const int32_t columns = static_cast<int32_t>(FGrid.Columns().size());
+    const int x = FScrollPos.x(), y = FScrollPos.y();
+    const int W = std::max(FViewerSize.width(), 1), H = std::max(FViewerSize.height(), 1);
+    // The first row whose bottom lies below the top of the screen (rows are sorted).
+    int32_t lo = 1, hi = rows + 1;
+    while (lo < hi) {
+        const int32_t mid = lo + (hi - lo) / 2;
+        if (FGrid.ScaledTop(mid) + FGrid.ScaledHeight(mid) > y)
+            hi = mid;
+        else
+            lo = mid + 1;
+    }
+    FScreenInfo = TppScreenInfo();
+    FScreenInfo.PosX = x;
+    FScreenInfo.PosY = y;
+    FScreenInfo.Width = FViewerSize.width();
+    FScreenInfo.Height = FViewerSize.height();
+    std::map<int32_t, std::unique_ptr<TppPage>> kept;
+    QStringList viewed;
+    for (int32_t r = lo; r <= rows && FGrid.ScaledTop(r) < y + H; ++r) {
+        ++FScreenInfo.RowsViewed;
+        FScreenInfo.BottomRow = r;
+        int32_t columnsHere = 0;
+        for (int32_t c = 1; c <= columns; ++c) {
+            const int32_t left = FGrid.ScaledLeft(c);
+            if (left + FGrid.ScaledWidth(c) <= x || left >= x + W)
+                continue;
+            ++columnsHere;
+            FScreenInfo.RightColumn = std::max(FScreenInfo.RightColumn, c);
+            const int32_t n = FGrid.PageAt(r, c);
+            if (n < 1 || n > FGrid.GetPageCount() || paperSize(n).isEmpty())
+                continue;
+            std::unique_ptr<TppPage> page;
+            if (auto found = FPages.find(n); found != FPages.end())
+                page = std::move(found->second);
+            else if (n == 1 && FProvisionalPage) {
+                page = std::make_unique<TppPage>();
+                page->Assign(*FProvisionalPage);
+            } else
+                page = FCache.GetPage(n);
+            if (!page)
+                continue; // not in the cache yet: not drawn
+            result.push_back(TppVisiblePage{n, page.get(), paperRect(n)});
+            kept[n] = std::move(page);
+            viewed << QString::number(n);
+            FScreenInfo.Pages.push_back(n);
+        }
+        FScreenInfo.ColumnsViewed = std::max(FScreenInfo.ColumnsViewed, columnsHere);
+    }
+    FPages = std::move(kept); // copies of pages no longer visible are freed
+    FScreenInfo.PagesViewed = viewed.join(QLatin1Char(','));
+    if (!result.empty() && !FNavigating && result.front().PageNo != FCurrentPageNo) {
+        FCurrentPageNo = result.front().PageNo;
+        FRelativePageNo = FCurrentPageNo;
+        pageChanged();
+    }
+    return result;
+}
+
+QImage TppScrollableScreenDevice::PageImage()
+{
+    layout();
+    std::vector<TppVisiblePage> pages = visiblePages();
+    // Near the end of what is generated: the next batch, once (not while one runs).
+    const int32_t count = knownCount();
+    if (FReport && !FFailed && count > 0 && !FCache.Busy() && FLastPageNo == 0 && !FScreenInfo.Pages.empty()) {
+        const int32_t view = FGrid.GetPageView();
+        const int32_t bottom = FScreenInfo.Pages.back();
+        const bool nearEnd = ppContinuousDisplay(FGrid.GetPageDisplay()) ? bottom > count - 2 * view
+                                                                          : bottom + view - 1 >= count - 1;
+        if (nearEnd)
+            FCache.GeneratePages(FReport, FPageIncrement);
+    }
+    FRenderer.SetBackground(FBackground);
+    FRenderer.SetPageColor(GetPageColor());
+    return FRenderer.Compose(FViewerSize, FScrollPos, pages);
+}
+
+void TppScrollableScreenDevice::scrollToPage(int32_t aPageNo)
+{
+    const int32_t count = static_cast<int32_t>(FPaperSizes.size());
+    if (count == 0)
+        return;
+    aPageNo = std::clamp(aPageNo, 1, count);
+    FNavigating = true;
+    if (!ppContinuousDisplay(FGrid.GetPageDisplay())) {
+        FGrid.SetCurrentPageNo(aPageNo);
+        rebuildGrid();
+    }
+    FCurrentPageNo = aPageNo;
+    FRelativePageNo = aPageNo;
+    CalculateZoom();
+    const QMargins m = FGrid.GetScreenMargin();
+    const int32_t row = std::max(FGrid.GridRowOf(aPageNo), 1);
+    const int32_t column = FGrid.ColumnOf(aPageNo);
+    int y = FGrid.ScaledTop(row) - m.top();
+    if (y > 0)
+        y += 2;
+    FScrollPos = QPoint(FGrid.ScaledLeft(column) - m.left(), y);
+    clampScrollPos();
+    FNavigating = false;
+    pageChanged();
+    changed();
+}
+
+void TppScrollableScreenDevice::askForPagesUpTo(int32_t aPageNo)
+{
+    if (!FReport || FFailed || FCache.Busy() || FCache.LastPageReceived())
+        return;
+    const int64_t onScreen = std::max<int64_t>(1, static_cast<int64_t>(FScreenInfo.Pages.size()));
+    const int64_t needed = int64_t(aPageNo) - FCache.PageCount() + onScreen;
+    if (needed > MaxPageIncrement)
+        FCache.GeneratePages(FReport);
+    else
+        FCache.GeneratePages(FReport, static_cast<int32_t>(std::max<int64_t>(needed, 1)));
+}
+
+void TppScrollableScreenDevice::resolvePending()
+{
+    if (!FPendingPageNo)
+        return;
+    if (FPendingPageNo <= knownCount()) {
+        const int32_t n = FPendingPageNo;
+        FPendingPageNo = 0;
+        scrollToPage(n);
+    } else if (FLastPageNo > 0 && knownCount() >= FLastPageNo) {
+        FPendingPageNo = 0;
+        scrollToPage(FLastPageNo);
+    }
+}
+
+void TppScrollableScreenDevice::GotoPage(int32_t aPageNo)
+{
+    if (FPendingPageNo)
+        return;
+    aPageNo = std::max(aPageNo, 1);
+    const int32_t count = knownCount();
+    if (FLastPageNo > 0 && aPageNo > FLastPageNo)
+        aPageNo = FLastPageNo;
+    if (aPageNo > count) {
+        FPendingPageNo = aPageNo;
+        askForPagesUpTo(aPageNo);
+        return;
+    }
+    scrollToPage(aPageNo);
+}
+
+void TppScrollableScreenDevice::FirstPage()
+{
+    GotoPage(1);
+}
+
+void TppScrollableScreenDevice::PriorPage()
+{
+    GotoPage(std::max(1, FRelativePageNo - FGrid.GetPageView()));
+}
+
+void TppScrollableScreenDevice::NextPage()
+{
+    GotoPage(static_cast<int32_t>(std::min<int64_t>(int64_t(FRelativePageNo) + FGrid.GetPageView(), INT32_MAX)));
+}
+
+void TppScrollableScreenDevice::LastPage()
+{
+    if (FLastPageNo > 0) {
+        GotoPage(FLastPageNo);
+        return;
+    }
+    if (FPendingPageNo || !FReport || FFailed)
+        return;
+    FPendingPageNo = INT32_MAX;
+    FCache.GeneratePages(FReport);
+}
+
+TppDrawCommand *TppScrollableScreenDevice::FindClickableDrawCommand(QPoint aViewerPos)
+{
+    const QPoint sheet = aViewerPos + FScrollPos;
+    const double scale = FGrid.GetScale();
+    for (const auto &[n, page] : FPages) {
+        const QRect paper = paperRect(n);
+        if (!paper.contains(sheet))
+            continue;
+        const QPoint offset = sheet - paper.topLeft();
+        return ppClickableAt(*page, QPoint(pixelsToMicrons(offset.x() / scale), pixelsToMicrons(offset.y() / scale)));
+    }
+    return nullptr;
+}
+
+// --- the single-page device ---------------------------------------------------------------------
+
+TppScreenDevice::TppScreenDevice(plat::Component *owner) : TppCustomScreenDevice(owner) {}
+
+TppScreenDevice::~TppScreenDevice()
+{
+    BeforeDestruction();
+}
+
+void TppScreenDevice::StartJob()
+{
+    TppCustomScreenDevice::StartJob();
+    SetStatus(ppLoadStr(AccessingDataText));
+}
+
+void TppScreenDevice::EndJob()
+{
+    TppCustomScreenDevice::EndJob();
+    if (!FShown)
+        return;
+    const bool complete = GetPublisher() && GetPublisher()->GetReportCompleted();
+    SetStatus(complete ? ppPageSetDescText(FShown->GetAbsolutePageNo(), FPageCount)
+                       : ppPageNoDescText(FShown->GetAbsolutePageNo()));
+}
+
+void TppScreenDevice::ReceivePage(TppPage &aPage)
+{
+    // The page is drawn when the viewer asks for its image, not into a bitmap of its own size.
+    TppDevice::ReceivePage(aPage);
+    if (!GetIsRequestedPage() || GetIsMessagePage()) {
+        if (GetIsMessagePage() || aPage.GetCalculation())
+            SetStatus(ppLoadStrWithParms(CalculatingPageText, {QString::number(aPage.GetAbsolutePageNo()), aPage.GetDocumentName()}));
+        return;
+    }
+    FShown = std::make_unique<TppPage>();
+    FShown->Assign(aPage);
+    FPageCount = aPage.GetAbsolutePageCount();
+    FRenderer.ImageCache().Clear();
+    CalculateZoom();
+    FScrollPos = QPoint();
+    pageChanged();
+    changed();
+}
+
+void TppScreenDevice::CalculateZoom()
+{
+    if (!FShown)
+        return;
+    FZoom = ppSinglePageZoom(FZoomSetting, FZoomPercentage, paperPixels(*FShown), FViewerSize, plat::ScreenPixelsPerInch());
+    FCalculatedZoom = FZoom.Zoom;
+    FRenderer.SetScale(FZoom.Zoom / 100.0, FPixelRatio);
+    clampScrollPos();
+}
+
+QSize TppScreenDevice::ContentSize() const
+{
+    return FShown ? FZoom.ImageSize : FViewerSize;
+}
+
+QRect TppScreenDevice::paperRect() const
+{
+    const QSize image = FZoom.ImageSize;
+    const QSize paper = FZoom.ScaledPaper;
+    return QRect(QPoint((image.width() - paper.width()) / 2, (image.height() - paper.height()) / 2), paper);
+}
+
+QImage TppScreenDevice::PageImage()
+{
+    std::vector<TppVisiblePage> pages;
+    if (FShown)
+        pages.push_back(TppVisiblePage{FShown->GetAbsolutePageNo(), FShown.get(), paperRect()});
+    FRenderer.SetBackground(FBackground);
+    FRenderer.SetPageColor(GetPageColor());
+    return FRenderer.Compose(FViewerSize, FScrollPos, pages);
+}
+
+TppDrawCommand *TppScreenDevice::FindClickableDrawCommand(QPoint aViewerPos)
+{
+    if (!FShown)
+        return nullptr;
+    const QPoint sheet = aViewerPos + FScrollPos;
+    const QRect paper = paperRect();
+    if (!paper.contains(sheet))
+        return nullptr;
+    const double scale = FZoom.Zoom / 100.0;
+    const QPoint offset = sheet - paper.topLeft();
+    return ppClickableAt(*FShown, QPoint(pixelsToMicrons(offset.x() / scale), pixelsToMicrons(offset.y() / scale)));
+}
+
+int32_t TppScreenDevice::AbsolutePageNo() const
+{
+    return FShown ? FShown->GetAbsolutePageNo() : 0;
+}
+
+void TppScreenDevice::request(TppPageSettingType aSetting, int32_t aPageNo)
+{
+    if (GetBusy() || GetCancelled() || !GetPublisher())
+        return;
+    SetPageSetting(aSetting);
+    SetPageRequested(aPageNo);
+    MakePageRequest();
+}
+
+void TppScreenDevice::FirstPage()
+{
+    if (AbsolutePageNo() != 1)
+        request(psFirstPage, 1);
+}
+
+void TppScreenDevice::PriorPage()
+{
+    if (AbsolutePageNo() > 1)
+        request(psSinglePage, AbsolutePageNo() - 1);
+}
+
+void TppScreenDevice::NextPage()
+{
+    if (FShown && !FShown->GetLastPage())
+        request(psSinglePage, AbsolutePageNo() + 1);
+}
+
+void TppScreenDevice::LastPage()
+{
+    if (!FShown || !FShown->GetLastPage())
+        request(psLastPage, 0);
+}
+
+void TppScreenDevice::GotoPage(int32_t aPageNo)
+{
+    aPageNo = std::max(aPageNo, 1);
+    if (aPageNo != AbsolutePageNo())
+        request(psSinglePage, aPageNo);
+}

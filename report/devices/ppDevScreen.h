@@ -1,0 +1,228 @@
+// The screen devices behind the preview's viewer, without any widget: they receive pages, work
+// out the zoom and what is visible, and paint the viewer's image, which the viewer only copies
+// to the screen.
+//
+// TppScrollableScreenDevice lays the pages out on an endless sheet (TppPageGrid) and has the
+// report generate them in batches on a worker thread into a disk page cache
+// (TppThreadedPageCache); it asks for the next batch when the screen nears the end of what is
+// there. TppScreenDevice shows one page at a time and has the report make each page as it is
+// asked for, on the user-interface thread.
+// It belongs to report/devices: it uses the layers below it only.
+#pragma once
+
+#include "report/devices/ppGraphicsDevice.h"
+#include "report/devices/ppPageCacheThread.h"
+#include "report/devices/ppPageGrid.h"
+#include "report/devices/ppPageRenderer.h"
+
+#include <QImage>
+#include <QObject>
+#include <QPoint>
+#include <QSize>
+
+#include <exception>
+#include <functional>
+#include <map>
+#include <memory>
+
+class TppDrawCommand;
+class TppPage;
+class QThread;
+class TppProducer;
+
+class TppCustomScreenDevice : public TppGraphicsDevice {
+public:
+    using TNotifyEvent = std::function<void(TppCustomScreenDevice *sender)>;
+
+    explicit TppCustomScreenDevice(plat::Component *owner = nullptr);
+    ~TppCustomScreenDevice() override;
+
+    QString DeviceName() const override { return QStringLiteral("Screen"); }
+
+    // The report whose pages are shown (not owned); the device attaches to its publisher.
+    TppProducer *GetReport() const { return FReport; }
+    virtual void SetReport(TppProducer *aReport);
+
+    // The viewer's client size in logical pixels and its device pixel ratio.
+    QSize GetViewerSize() const { return FViewerSize; }
+    void SetViewerSize(QSize aSize);
+    double GetDevicePixelRatio() const { return FPixelRatio; }
+    void SetDevicePixelRatio(double ratio);
+
+    TppZoomSettingType GetZoomSetting() const { return FZoomSetting; }
+    void SetZoomSetting(TppZoomSettingType setting);
+    int32_t GetZoomPercentage() const { return FZoomPercentage; }
+    void SetZoomPercentage(int32_t percentage);
+    // The zoom in whole percent, -1 until computed.
+    int32_t GetCalculatedZoom() const { return FCalculatedZoom; }
+    virtual void CalculateZoom() = 0;
+
+    // Navigation; GotoPage takes an absolute page number, clamped to the report.
+    virtual void FirstPage() = 0;
+    virtual void PriorPage() = 0;
+    virtual void NextPage() = 0;
+    virtual void LastPage() = 0;
+    virtual void GotoPage(int32_t aPageNo) = 0;
+    virtual int32_t AbsolutePageNo() const = 0;
+
+    // The whole scrollable extent and the scroll position (kept within it), logical pixels.
+    virtual QSize ContentSize() const = 0;
+    QPoint GetScrollPos() const { return FScrollPos; }
+    void SetScrollPos(QPoint aPos);
+    // The viewer's image at the scroll position, at the device pixel ratio.
+    virtual QImage PageImage() = 0;
+    // The clickable command under a point of the viewer, or none; aPage tells whose it is.
+    virtual TppDrawCommand *FindClickableDrawCommand(QPoint aViewerPos) = 0;
+
+    bool GetShowStatus() const { return FShowStatus; }
+    void SetShowStatus(bool value) { FShowStatus = value; }
+    void SetStatus(const QString &value) override;
+    // Pages of a batch or of the report are being made.
+    virtual bool GetGenerating() const { return GetBusy(); }
+
+    plat::Color GetBackground() const { return FBackground; }
+    void SetBackground(plat::Color color) { FBackground = color; }
+
+    // The shown page changed; the status text changed; the image or the extent changed.
+    TNotifyEvent OnPageChange, OnStatusChange, OnUpdate;
+    // Generation failed: the error, once, on the user-interface thread.
+    std::function<void(TppCustomScreenDevice *sender, std::exception_ptr aError)> OnError;
+
+protected:
+    void changed();
+    void pageChanged();
+    // Keeps the scroll position inside the extent.
+    void clampScrollPos();
+
+    TppProducer *FReport = nullptr;
+    QSize FViewerSize{320, 120};
+    double FPixelRatio = 1.0;
+    TppZoomSettingType FZoomSetting = zsWholePage;
+    int32_t FZoomPercentage = 100;
+    int32_t FCalculatedZoom = -1;
+    QPoint FScrollPos;
+    bool FShowStatus = true;
+    plat::Color FBackground = 0x808080;
+};
+
+class TppScrollableScreenDevice : public TppCustomScreenDevice {
+public:
+    explicit TppScrollableScreenDevice(plat::Component *owner = nullptr,
+                                       TppPageBatchRunner runner = ppReportBatchRunner());
+    ~TppScrollableScreenDevice() override;
+
+    // The report's own job only frames the run: the pages come through the threaded cache. The
+    // device stays on the report's publisher while batches run there on the worker, so the
+    // publisher's calls from the worker's thread are not for it and are ignored.
+    void StartJob() override;
+    void EndJob() override;
+    void CancelJob() override;
+    void Reset() override;
+    void ReceivePage(TppPage &aPage) override;
+    void SetReport(TppProducer *aReport) override;
+
+    TppPageDisplayType GetPageDisplay() const { return FGrid.GetPageDisplay(); }
+    void SetPageDisplay(TppPageDisplayType display);
+    // Pages per batch, 1..10,000.
+    int32_t GetPageIncrement() const { return FPageIncrement; }
+    void SetPageIncrement(int32_t increment);
+    int32_t GetDeadSpace() const { return FDeadSpace; }
+    void SetDeadSpace(int32_t deadSpace);
+
+    // Asks for the next batch (the request timer's tick after the report's job ended, or the user
+    // regenerating after an error).
+    void RequestPages();
+    // Stops the batch and waits for the worker, so the report may be driven here.
+    void StopGenerating();
+
+    void CalculateZoom() override;
+    void FirstPage() override;
+    void PriorPage() override;
+    void NextPage() override;
+    void LastPage() override;
+    void GotoPage(int32_t aPageNo) override;
+    int32_t AbsolutePageNo() const override { return FCurrentPageNo; }
+    QSize ContentSize() const override;
+    QImage PageImage() override;
+    TppDrawCommand *FindClickableDrawCommand(QPoint aViewerPos) override;
+    bool GetGenerating() const override { return FCache.Busy(); }
+
+    // A navigation waits for its page: the number it waits for, 0 when none.
+    int32_t GetPendingPageNo() const { return FPendingPageNo; }
+    TppThreadedPageCache &Cache() { return FCache; }
+    const TppPageGrid &Grid() const { return FGrid; }
+    TppPageRenderer &Renderer() { return FRenderer; }
+    // What the last image showed.
+    const TppScreenInfo &ScreenInfo() const { return FScreenInfo; }
+
+private:
+    void pageReceived(const TppCachedPageInfo &aInfo);
+    void provisionalPage(const TppPage &aPage);
+    void batchComplete(std::exception_ptr aError);
+    // Lays out again every page the grid takes (after a display or row change).
+    void rebuildGrid();
+    void layout();
+    // The pages on screen at the scroll position; refreshes the page copies and the current page.
+    std::vector<TppVisiblePage> visiblePages();
+    void scrollToPage(int32_t aPageNo);
+    void askForPagesUpTo(int32_t aPageNo);
+    void resolvePending();
+    QRect paperRect(int32_t aPageNo) const;
+    QSize paperSize(int32_t aPageNo) const;
+    void clearPages();
+    // The pages this thread has been told of (the cache may hold more already).
+    int32_t knownCount() const { return static_cast<int32_t>(FPaperSizes.size()); }
+
+    TppThreadedPageCache FCache;
+    TppPageGrid FGrid;
+    TppPageRenderer FRenderer;
+    std::unique_ptr<QObject> FTimerContext; // request timer ticks die with the device
+    std::vector<QSize> FPaperSizes;         // page n's paper in screen pixels at [n - 1]
+    std::map<int32_t, std::unique_ptr<TppPage>> FPages; // copies of the visible pages
+    std::unique_ptr<TppPage> FProvisionalPage;
+    TppScreenInfo FScreenInfo;
+    int32_t FPageIncrement = 100;
+    int32_t FDeadSpace = 30;
+    int32_t FCurrentPageNo = 1;
+    int32_t FRelativePageNo = 1;
+    int32_t FPendingPageNo = 0;
+    bool FNavigating = false;
+    int32_t FLastPageNo = 0; // the report's last page, once its notice came
+    bool FFailed = false; // the last batch failed: no batch until the pages are asked for again
+    QThread *FOwnerThread;
+};
+
+class TppScreenDevice : public TppCustomScreenDevice {
+public:
+    explicit TppScreenDevice(plat::Component *owner = nullptr);
+    ~TppScreenDevice() override;
+
+    bool FinalPagesOnly() const override { return false; }
+    void StartJob() override;
+    void EndJob() override;
+    void ReceivePage(TppPage &aPage) override;
+
+    void CalculateZoom() override;
+    void FirstPage() override;
+    void PriorPage() override;
+    void NextPage() override;
+    void LastPage() override;
+    void GotoPage(int32_t aPageNo) override;
+    int32_t AbsolutePageNo() const override;
+    QSize ContentSize() const override;
+    QImage PageImage() override;
+    TppDrawCommand *FindClickableDrawCommand(QPoint aViewerPos) override;
+
+private:
+    void request(TppPageSettingType aSetting, int32_t aPageNo);
+    QRect paperRect() const;
+
+    TppPageRenderer FRenderer;
+    std::unique_ptr<TppPage> FShown;
+    TppSinglePageZoom FZoom;
+    int32_t FPageCount = 0;
+};
+
+// The clickable command of a page under a point given in microns from the paper's corner, or none
+// (the last one drawn wins, as it lies on top).
+TppDrawCommand *ppClickableAt(const TppPage &aPage, QPoint aMicrons);

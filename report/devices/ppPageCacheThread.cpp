@@ -1,0 +1,293 @@
+#include "report/devices/ppPageCacheThread.h"
+
+#include <QSocketNotifier>
+
+#include <cerrno>
+#include <sys/eventfd.h>
+#include <system_error>
+#include <unistd.h>
+
+// --- the worker ---------------------------------------------------------------------------------
+
+TppPageRequestThread::TppPageRequestThread(TppPageBatchRunner runner, TppPageBatchSink &sink, TCompleteEvent onComplete)
+    : FRunner(std::move(runner)), FSink(sink), FOnComplete(std::move(onComplete)), FThread([this] { run(); })
+{
+}
+
+TppPageRequestThread::~TppPageRequestThread()
+{
+    {
+        std::lock_guard<std::mutex> lock(FMutex);
+        FTerminated = true;
+        FPending.reset();
+        FStop.store(true);
+    }
+    FWake.notify_all();
+    FThread.join();
+}
+
+void TppPageRequestThread::Request(const TppPageBatchRequest &aRequest)
+{
+    {
+        std::lock_guard<std::mutex> lock(FMutex);
+        FPending = aRequest;
+        FStop.store(true); // the running batch, if any, gives way
+    }
+    FWake.notify_all();
+}
+
+std::optional<TppPageBatchRequest> TppPageRequestThread::Cancel()
+{
+    std::lock_guard<std::mutex> lock(FMutex);
+    std::optional<TppPageBatchRequest> dropped;
+    dropped.swap(FPending);
+    FStop.store(true);
+    return dropped;
+}
+
+void TppPageRequestThread::CancelAndWait()
+{
+    std::unique_lock<std::mutex> lock(FMutex);
+    FPending.reset();
+    FStop.store(true);
+    FIdle.wait(lock, [this] { return !FRunning; });
+}
+
+void TppPageRequestThread::run()
+{
+    for (;;) {
+        TppPageBatchRequest request;
+        {
+            std::unique_lock<std::mutex> lock(FMutex);
+            FWake.wait(lock, [this] { return FTerminated || FPending.has_value(); });
+            if (FTerminated)
+                return;
+            request = *FPending;
+            FPending.reset();
+            // Cleared under the lock a Cancel sets it under: a Cancel after this point stops this
+            // batch; one before it emptied the slot.
+            FStop.store(false);
+            FRunning = true;
+        }
+        std::exception_ptr error;
+        try {
+            FRunner(request, FStop, FSink);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        FOnComplete(request, error);
+        {
+            std::lock_guard<std::mutex> lock(FMutex);
+            FRunning = false;
+        }
+        FIdle.notify_all();
+    }
+}
+
+// --- the cache ----------------------------------------------------------------------------------
+
+// Wakes the user-interface thread: the worker writes to an event descriptor that a socket notifier
+// of that thread's event loop watches. The hand-over needs no allocation on one thread freed on
+// the other and orders the queue through the cache's own lock only.
+class TppThreadedPageCache::Receiver {
+public:
+    explicit Receiver(TppThreadedPageCache &cache)
+        : FDescriptor(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC))
+    {
+        if (FDescriptor < 0)
+            throw std::system_error(errno, std::generic_category(), "page cache notifier");
+        FNotifier = std::make_unique<QSocketNotifier>(FDescriptor, QSocketNotifier::Read);
+        QObject::connect(FNotifier.get(), &QSocketNotifier::activated, [this, &cache] {
+            uint64_t count = 0;
+            (void)!::read(FDescriptor, &count, sizeof count);
+            cache.deliver(); // may destroy the cache and this receiver: nothing follows
+        });
+    }
+    ~Receiver()
+    {
+        FNotifier.reset();
+        ::close(FDescriptor);
+    }
+    // Any thread.
+    void Wake()
+    {
+        const uint64_t one = 1;
+        (void)!::write(FDescriptor, &one, sizeof one);
+    }
+
+private:
+    int FDescriptor;
+    std::unique_ptr<QSocketNotifier> FNotifier;
+};
+
+// The worker's side: stores pages under the lock and queues their notices.
+class TppThreadedPageCache::Sink : public TppPageBatchSink {
+public:
+    explicit Sink(TppThreadedPageCache &cache) : FCache(cache) {}
+    void PageMade(const TppPageBatchRequest &aRequest, const TppCachedPageInfo &aInfo, const QByteArray &aData) override
+    {
+        Notice notice{Notice::nkPage};
+        notice.Epoch = aRequest.Epoch;
+        notice.Info = aInfo;
+        std::lock_guard<std::mutex> lock(FCache.FLock);
+        if (aRequest.Epoch != FCache.FEpoch)
+            return; // the cache was cleared since the batch began
+        // Written and checked before anyone learns of it; an error leaves the count as it was.
+        FCache.FFile.AddPageData(aInfo, aData);
+        FCache.FPageCount = FCache.FFile.GetStoredCount();
+        FCache.FLastPageReceived = FCache.FLastPageReceived || aInfo.LastPage;
+        FCache.queue(std::move(notice));
+    }
+    void ProvisionalPageMade(const TppPageBatchRequest &aRequest, std::shared_ptr<const TppPage> aPage) override
+    {
+        Notice notice{Notice::nkProvisional};
+        notice.Epoch = aRequest.Epoch;
+        notice.Page = std::move(aPage);
+        std::lock_guard<std::mutex> lock(FCache.FLock);
+        FCache.queue(std::move(notice));
+    }
+
+private:
+    TppThreadedPageCache &FCache;
+};
+
+TppThreadedPageCache::TppThreadedPageCache(TppPageBatchRunner runner)
+    : FReceiver(std::make_unique<Receiver>(*this)), FSink(std::make_unique<Sink>(*this))
+{
+    FThread = std::make_unique<TppPageRequestThread>(std::move(runner), *FSink,
+                                                     [this](const TppPageBatchRequest &r, std::exception_ptr e) {
+                                                         Notice notice{Notice::nkComplete};
+                                                         notice.Sequence = r.Sequence;
+                                                         notice.Error = e;
+                                                         std::lock_guard<std::mutex> lock(FLock);
+                                                         queue(std::move(notice));
+                                                     });
+}
+
+TppThreadedPageCache::~TppThreadedPageCache()
+{
+    // The worker ends before the receiver goes: nothing is posted to a freed object, and what
+    // was posted is discarded with the receiver.
+    FThread.reset();
+    FReceiver.reset();
+}
+
+void TppThreadedPageCache::GeneratePages(TppProducer *aReport)
+{
+    generate(aReport, TppPageBatchRequest::bkAll, -1);
+}
+
+void TppThreadedPageCache::GeneratePages(TppProducer *aReport, int32_t aIncrement)
+{
+    generate(aReport, TppPageBatchRequest::bkIncrement, std::max<int32_t>(aIncrement, 1));
+}
+
+void TppThreadedPageCache::generate(TppProducer *aReport, TppPageBatchRequest::TKind aKind, int32_t aIncrement)
+{
+    TppPageBatchRequest request;
+    {
+        std::lock_guard<std::mutex> lock(FLock);
+        if (!aReport || FLastPageReceived)
+            return;
+        request.Epoch = FEpoch;
+        request.PageRequested = FPageCount + 1;
+    }
+    request.Sequence = ++FSequence;
+    request.Report = aReport;
+    request.Kind = aKind;
+    request.PageIncrement = aIncrement;
+    FBusy = true;
+    FThread->Request(request);
+}
+
+void TppThreadedPageCache::Cancel()
+{
+    // A request that never ran still completes, so Busy ends and OnComplete fires.
+    if (std::optional<TppPageBatchRequest> dropped = FThread->Cancel()) {
+        Notice notice{Notice::nkComplete};
+        notice.Sequence = dropped->Sequence;
+        std::lock_guard<std::mutex> lock(FLock);
+        queue(std::move(notice));
+    }
+}
+
+void TppThreadedPageCache::CancelAndWait()
+{
+    FThread->CancelAndWait();
+    ++FSequence; // whatever the stopped batch posted is stale now
+    FBusy = false;
+}
+
+void TppThreadedPageCache::Clear()
+{
+    Cancel();
+    std::lock_guard<std::mutex> lock(FLock);
+    ++FEpoch;
+    FFile.Clear();
+    FPageCount = 0;
+    FLastPageReceived = false;
+}
+
+std::optional<QByteArray> TppThreadedPageCache::GetPageData(int32_t aPageNo) const
+{
+    std::lock_guard<std::mutex> lock(FLock);
+    return FFile.GetPageData(aPageNo);
+}
+
+int32_t TppThreadedPageCache::PageCount() const
+{
+    std::lock_guard<std::mutex> lock(FLock);
+    return FPageCount;
+}
+
+bool TppThreadedPageCache::LastPageReceived() const
+{
+    std::lock_guard<std::mutex> lock(FLock);
+    return FLastPageReceived;
+}
+
+// Under FLock, on any thread.
+void TppThreadedPageCache::queue(Notice aNotice)
+{
+    FNotices.push_back(std::move(aNotice));
+    if (FNotices.size() == 1)
+        FReceiver->Wake();
+}
+
+void TppThreadedPageCache::deliver()
+{
+    std::vector<Notice> notices;
+    uint64_t epoch = 0;
+    {
+        std::lock_guard<std::mutex> lock(FLock);
+        notices.swap(FNotices);
+        epoch = FEpoch;
+    }
+    const std::weak_ptr<bool> alive = FAlive;
+    for (Notice &notice : notices) {
+        // A handler may clear the cache, start a batch or destroy the cache.
+        if (alive.expired())
+            return;
+        switch (notice.Kind) {
+        case Notice::nkPage:
+            if (notice.Epoch == epoch && OnPageReceive)
+                OnPageReceive(this, notice.Info);
+            break;
+        case Notice::nkProvisional:
+            if (notice.Epoch == epoch && PageCount() == 0 && OnProvisionalPage)
+                OnProvisionalPage(this, *notice.Page);
+            break;
+        case Notice::nkComplete:
+            if (notice.Sequence != FSequence)
+                break; // superseded by a later request
+            FBusy = false;
+            if (OnComplete)
+                OnComplete(this, notice.Error);
+            break;
+        }
+        if (!alive.expired()) {
+            std::lock_guard<std::mutex> lock(FLock);
+            epoch = FEpoch;
+        }
+    }
+}

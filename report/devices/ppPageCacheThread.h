@@ -1,0 +1,176 @@
+// Background page generation for the preview. TppThreadedPageCache has a report generate its pages
+// in batches on a worker thread (TppPageRequestThread) and keeps them in a TppPageCacheFile, so the
+// preview can page through a long report while generation goes on.
+//
+// Threads. The worker never waits for the user-interface thread: it stores each finished page in
+// the file under the cache's lock, queues a notice of it (and of the batch's end) under the same
+// lock and wakes the thread that made the cache through an event descriptor its event loop
+// watches; that thread reads the queue and runs the handlers outside the lock. A request is put in a one-place slot under a
+// mutex and condition variable, so a request made while a batch runs is never lost; it replaces
+// an older request still waiting. Every request carries a sequence number and every Clear starts
+// a new epoch: a completion of a batch that has since been superseded, and a page notice from
+// before a Clear, are dropped. The stop flag is atomic; the batch tests it between bands and at
+// every page, so Cancel takes effect within a band. Destroying the cache sets the stop flag,
+// wakes the worker and joins it; it may be destroyed from inside one of its own handlers.
+//
+// Errors. A batch that fails ends with a completion carrying the error (std::exception_ptr); the
+// pages stored before it stay. Nothing is retried until the next GeneratePages.
+//
+// The worker and the file need only QtCore and this header's types (ppPageCacheThread.cpp); the
+// batch that drives a report (ppReportBatch) and the page copies are in ppPageCacheReport.cpp.
+// It belongs to report/devices: it uses the layers below it only.
+#pragma once
+
+#include "report/devices/ppPageCache.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+class TppPage;
+class TppProducer;
+
+// What one batch is asked to generate, and which request and cache epoch it belongs to.
+struct TppPageBatchRequest {
+    enum TKind { bkIncrement, bkAll };
+    uint64_t Sequence = 0;
+    uint64_t Epoch = 0;
+    TppProducer *Report = nullptr;
+    TKind Kind = bkIncrement;
+    int32_t PageRequested = 1; // the first page wanted
+    int32_t PageIncrement = 0; // pages wanted from it; -1 for every remaining page
+};
+
+// Where a batch puts what it makes; called on the worker thread.
+class TppPageBatchSink {
+public:
+    virtual ~TppPageBatchSink() = default;
+    // A finished page: its directory information and its stream.
+    virtual void PageMade(const TppPageBatchRequest &aRequest, const TppCachedPageInfo &aInfo, const QByteArray &aData) = 0;
+    // Page 1 as the first pass of a two-pass report made it: shown until the final one comes.
+    virtual void ProvisionalPageMade(const TppPageBatchRequest &aRequest, std::shared_ptr<const TppPage> aPage) = 0;
+};
+
+// Runs one batch on the worker thread: generates what the request asks for, hands each page to
+// the sink, tests the stop flag between bands and returns early when it is set. An error is
+// raised out of it.
+using TppPageBatchRunner = std::function<void(const TppPageBatchRequest &aRequest, const std::atomic<bool> &aStop,
+                                               TppPageBatchSink &aSink)>;
+
+// The batch that drives a report: a plain device on the report's publisher asking for the
+// request's pages (ppPageCacheReport.cpp).
+TppPageBatchRunner ppReportBatchRunner();
+
+// The worker thread: sleeps until a request is put in its slot, then runs one batch.
+class TppPageRequestThread {
+public:
+    // The batch's end on the worker thread, with the error that ended it, if any.
+    using TCompleteEvent = std::function<void(const TppPageBatchRequest &, std::exception_ptr)>;
+
+    TppPageRequestThread(TppPageBatchRunner runner, TppPageBatchSink &sink, TCompleteEvent onComplete);
+    // Stops the running batch, wakes the thread and waits for it to end.
+    ~TppPageRequestThread();
+    TppPageRequestThread(const TppPageRequestThread &) = delete;
+    TppPageRequestThread &operator=(const TppPageRequestThread &) = delete;
+
+    // Puts the request in the slot (replacing one still waiting) and stops the running batch.
+    void Request(const TppPageBatchRequest &aRequest);
+    // Stops the running batch and empties the slot; answers the request taken out of the slot,
+    // which will then never run.
+    std::optional<TppPageBatchRequest> Cancel();
+    // Cancel, then wait until no batch runs.
+    void CancelAndWait();
+
+private:
+    void run();
+
+    TppPageBatchRunner FRunner;
+    TppPageBatchSink &FSink;
+    TCompleteEvent FOnComplete;
+    std::mutex FMutex;
+    std::condition_variable FWake;
+    std::condition_variable FIdle;
+    std::optional<TppPageBatchRequest> FPending;
+    bool FRunning = false;
+    bool FTerminated = false;
+    std::atomic<bool> FStop{false};
+    std::thread FThread; // last: started once everything above exists
+};
+
+class TppThreadedPageCache {
+public:
+    using TPageReceiveEvent = std::function<void(TppThreadedPageCache *sender, const TppCachedPageInfo &aPage)>;
+    using TProvisionalPageEvent = std::function<void(TppThreadedPageCache *sender, const TppPage &aPage)>;
+    using TCompleteEvent = std::function<void(TppThreadedPageCache *sender, std::exception_ptr aError)>;
+
+    // Notices are delivered on the thread that makes the cache (it needs a Qt event loop).
+    explicit TppThreadedPageCache(TppPageBatchRunner runner = ppReportBatchRunner());
+    ~TppThreadedPageCache();
+    TppThreadedPageCache(const TppThreadedPageCache &) = delete;
+    TppThreadedPageCache &operator=(const TppThreadedPageCache &) = delete;
+
+    // Every remaining page, or the next aIncrement pages (at least 1), from PageCount + 1. Both do
+    // nothing once the last page was received; both supersede a running batch.
+    void GeneratePages(TppProducer *aReport);
+    void GeneratePages(TppProducer *aReport, int32_t aIncrement);
+    // Stops the running batch; its completion still comes.
+    void Cancel();
+    // Stops the running batch and returns once the worker is idle, so the caller may drive the
+    // report itself. The stopped batch's completion is dropped; Busy is false afterwards.
+    void CancelAndWait();
+    // Stops the running batch and forgets every stored page.
+    void Clear();
+
+    // A fresh copy of a stored page (the caller owns it), or none.
+    std::unique_ptr<TppPage> GetPage(int32_t aPageNo) const;
+    std::optional<QByteArray> GetPageData(int32_t aPageNo) const;
+    bool GetPagesForRequest(TppPageRequest &aPageRequest, std::vector<std::unique_ptr<TppPage>> &aPages) const;
+    int32_t PageCount() const;
+    bool LastPageReceived() const;
+    // A batch was asked for and its completion has not arrived.
+    bool Busy() const { return FBusy; }
+
+    TPageReceiveEvent OnPageReceive;
+    TProvisionalPageEvent OnProvisionalPage;
+    TCompleteEvent OnComplete;
+
+private:
+    class Receiver;
+    class Sink;
+    struct Notice {
+        enum TKind { nkPage, nkProvisional, nkComplete };
+        TKind Kind;
+        uint64_t Epoch = 0;
+        uint64_t Sequence = 0;
+        TppCachedPageInfo Info;
+        std::shared_ptr<const TppPage> Page;
+        std::exception_ptr Error;
+    };
+
+    void generate(TppProducer *aReport, TppPageBatchRequest::TKind aKind, int32_t aIncrement);
+    // Queues a notice (FLock held); the first one queued wakes the receiver.
+    void queue(Notice aNotice);
+    // User-interface side: runs the queued notices.
+    void deliver();
+
+    mutable std::mutex FLock; // the file, the count, the last-page flag, the epoch and the queue
+    TppPageCacheFile FFile;
+    int32_t FPageCount = 0;
+    bool FLastPageReceived = false;
+    uint64_t FEpoch = 0;
+    std::vector<Notice> FNotices;
+    // User-interface thread only.
+    uint64_t FSequence = 0;
+    bool FBusy = false;
+    std::shared_ptr<bool> FAlive = std::make_shared<bool>(true); // expires when the cache is destroyed
+    std::unique_ptr<Receiver> FReceiver;
+    std::unique_ptr<Sink> FSink;
+    std::unique_ptr<TppPageRequestThread> FThread;
+};

@@ -1,0 +1,149 @@
+#include "report/devices/ppPageRenderer.h"
+
+#include "platform/graphics/Canvas.h"
+#include "platform/graphics/Screen.h"
+#include "report/devices/ppPageRender.h"
+#include "report/publish/ppDrwCmdPage.h"
+
+#include <QPainter>
+
+#include <cmath>
+
+namespace {
+
+QColor toQColor(plat::Color color)
+{
+    // Colours are stored as 0x00BBGGRR.
+    return QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
+}
+
+QRect physical(const QRect &rect, double ratio)
+{
+    const int left = static_cast<int>(std::lround(rect.left() * ratio));
+    const int top = static_cast<int>(std::lround(rect.top() * ratio));
+    const int right = static_cast<int>(std::lround((rect.left() + rect.width()) * ratio));
+    const int bottom = static_cast<int>(std::lround((rect.top() + rect.height()) * ratio));
+    return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
+}
+
+} // namespace
+
+const QImage *TppPageImageCache::Find(int32_t aPageNo)
+{
+    const auto found = FImages.find(aPageNo);
+    if (found == FImages.end())
+        return nullptr;
+    FUse.splice(FUse.begin(), FUse, found->second.use);
+    return &found->second.image;
+}
+
+void TppPageImageCache::Add(int32_t aPageNo, QImage aImage, const std::set<int32_t> &aPinned)
+{
+    if (const auto old = FImages.find(aPageNo); old != FImages.end()) {
+        FBytes -= old->second.image.sizeInBytes();
+        FUse.erase(old->second.use);
+        FImages.erase(old);
+    }
+    FBytes += aImage.sizeInBytes();
+    FUse.push_front(aPageNo);
+    FImages.emplace(aPageNo, Item{std::move(aImage), FUse.begin()});
+    auto it = FUse.end();
+    while (FBytes > FBudget && it != FUse.begin()) {
+        --it;
+        if (aPinned.count(*it))
+            continue;
+        const auto item = FImages.find(*it);
+        FBytes -= item->second.image.sizeInBytes();
+        FImages.erase(item);
+        it = FUse.erase(it);
+    }
+}
+
+void TppPageImageCache::Clear()
+{
+    FImages.clear();
+    FUse.clear();
+    FBytes = 0;
+}
+
+void TppPageRenderer::SetScale(double scale, double devicePixelRatio)
+{
+    if (!std::isfinite(scale) || scale <= 0)
+        scale = 1.0;
+    if (!std::isfinite(devicePixelRatio) || devicePixelRatio <= 0)
+        devicePixelRatio = 1.0;
+    if (scale == FScale && devicePixelRatio == FPixelRatio)
+        return;
+    FScale = scale;
+    FPixelRatio = devicePixelRatio;
+    FImageCache.Clear();
+}
+
+QImage TppPageRenderer::RenderPage(const TppPage &aPage) const
+{
+    const int ppi = plat::ScreenPixelsPerInch();
+    // The render measures at the canvas's resolution; a scratch canvas gives the paper's size.
+    QImage probe(1, 1, QImage::Format_ARGB32_Premultiplied);
+    QSize size;
+    {
+        plat::Canvas canvas(&probe, ppi, ppi);
+        TppPageRender render(canvas, TppPageRender::frScreenHeight);
+        render.SetScale(FScale * FPixelRatio);
+        size = render.ScaledPageSize(aPage);
+    }
+    if (size.isEmpty())
+        return QImage();
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(toQColor(FPageColor));
+    {
+        plat::Canvas canvas(&image, ppi, ppi);
+        TppPageRender render(canvas, TppPageRender::frScreenHeight);
+        render.SetScale(FScale * FPixelRatio);
+        render.SetPageColor(FPageColor);
+        render.RenderPage(const_cast<TppPage &>(aPage));
+    }
+    ++FRenderCount;
+    return image;
+}
+
+QImage TppPageRenderer::Compose(QSize aViewer, QPoint aScrollPos, const std::vector<TppVisiblePage> &aPages)
+{
+    const QSize viewer(std::max(aViewer.width(), 1), std::max(aViewer.height(), 1));
+    const QRect target(QPoint(0, 0), QSize(static_cast<int>(std::ceil(viewer.width() * FPixelRatio)),
+                                           static_cast<int>(std::ceil(viewer.height() * FPixelRatio))));
+    QImage image(target.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(toQColor(FBackground));
+    std::set<int32_t> pinned;
+    for (const TppVisiblePage &visible : aPages)
+        pinned.insert(visible.PageNo);
+    const int ppi = plat::ScreenPixelsPerInch();
+    for (const TppVisiblePage &visible : aPages) {
+        if (!visible.Page)
+            continue;
+        const QRect paper = physical(visible.Paper.translated(-aScrollPos), FPixelRatio);
+        if (!paper.intersects(target))
+            continue;
+        const int64_t bytes = int64_t(paper.width()) * paper.height() * 4;
+        if (bytes <= MaxPageBytes) {
+            const QImage *bitmap = FImageCache.Find(visible.PageNo);
+            if (!bitmap) {
+                FImageCache.Add(visible.PageNo, RenderPage(*visible.Page), pinned);
+                bitmap = FImageCache.Find(visible.PageNo);
+            }
+            QPainter painter(&image);
+            painter.drawImage(paper.topLeft(), *bitmap);
+            continue;
+        }
+        // Too large for a bitmap of its own: drawn straight into the visible part.
+        plat::Canvas canvas(&image, ppi, ppi);
+        canvas.Painter().setClipRect(paper.intersected(target));
+        TppPageRender render(canvas, TppPageRender::frScreenHeight);
+        render.SetScale(FScale * FPixelRatio);
+        render.SetOffset(paper.topLeft());
+        render.SetPageColor(FPageColor);
+        render.RenderPage(const_cast<TppPage &>(*visible.Page));
+        ++FRenderCount;
+    }
+    image.setDevicePixelRatio(FPixelRatio);
+    return image;
+}

@@ -1,0 +1,89 @@
+// TppPageRenderer: paints what the scrollable preview shows. The visible pages are drawn through
+// the shared page rendering at the zoom and the screen's device pixel ratio, each into a 32-bit
+// bitmap that TppPageImageCache keeps for the next paint, and copied to the viewer's image at
+// their place in the page grid. A page whose bitmap would be larger than a page may take (a huge
+// paper at a high zoom) is drawn straight into the viewer's image, clipped to what is visible,
+// so no bitmap is ever larger than the viewer's part of it.
+// It belongs to report/devices: it uses the layers below it only.
+#pragma once
+
+#include "platform/graphics/Font.h"
+#include "report/devices/ppPageGrid.h"
+
+#include <QImage>
+
+#include <cstdint>
+#include <list>
+#include <map>
+#include <memory>
+#include <set>
+#include <vector>
+
+class TppPage;
+
+// Rendered pages, least recently used dropped first once the bytes exceed the budget; the pages
+// on screen are never dropped, so one paint never renders a page twice.
+class TppPageImageCache {
+public:
+    explicit TppPageImageCache(int64_t aBudgetBytes = 96ll << 20) : FBudget(aBudgetBytes) {}
+
+    // The page's bitmap, marked as just used; none when not held.
+    const QImage *Find(int32_t aPageNo);
+    // Keeps the bitmap, then drops the least recently used pages outside `aPinned` while over the
+    // budget.
+    void Add(int32_t aPageNo, QImage aImage, const std::set<int32_t> &aPinned);
+    void Clear();
+    int64_t GetBytes() const { return FBytes; }
+    int GetCount() const { return static_cast<int>(FImages.size()); }
+    int64_t GetBudget() const { return FBudget; }
+
+private:
+    struct Item {
+        QImage image;
+        std::list<int32_t>::iterator use;
+    };
+    int64_t FBudget;
+    int64_t FBytes = 0;
+    std::map<int32_t, Item> FImages;
+    std::list<int32_t> FUse; // most recently used first
+};
+
+// A visible page: its number, the page itself and where its paper lies (logical pixels on the
+// sheet, scroll position not applied).
+struct TppVisiblePage {
+    int32_t PageNo = 0;
+    const TppPage *Page = nullptr;
+    QRect Paper;
+};
+
+class TppPageRenderer {
+public:
+    double GetScale() const { return FScale; }
+    // A new scale or pixel ratio empties the image cache.
+    void SetScale(double scale, double devicePixelRatio);
+    plat::Color GetPageColor() const { return FPageColor; }
+    void SetPageColor(plat::Color color) { FPageColor = color; }
+    plat::Color GetBackground() const { return FBackground; }
+    void SetBackground(plat::Color color) { FBackground = color; }
+
+    // Paints the viewer's image (`aViewer` logical pixels, at the pixel ratio): the background,
+    // then each visible page at its place minus the scroll position.
+    QImage Compose(QSize aViewer, QPoint aScrollPos, const std::vector<TppVisiblePage> &aPages);
+
+    // A page's bitmap at the current scale and pixel ratio (physical pixels), rendered anew.
+    QImage RenderPage(const TppPage &aPage) const;
+    // The largest bitmap one page may take; larger pages are drawn clipped instead.
+    static constexpr int64_t MaxPageBytes = 32ll << 20;
+
+    TppPageImageCache &ImageCache() { return FImageCache; }
+    // How many pages were rendered since the renderer was made (bitmaps and clipped draws).
+    int64_t GetRenderCount() const { return FRenderCount; }
+
+private:
+    double FScale = 1.0;
+    double FPixelRatio = 1.0;
+    plat::Color FPageColor = plat::clWhite;
+    plat::Color FBackground = 0x808080;
+    TppPageImageCache FImageCache;
+    mutable int64_t FRenderCount = 0;
+};

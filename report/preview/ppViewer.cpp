@@ -1,0 +1,458 @@
+#include "report/preview/ppViewer.h"
+
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Guard.h"
+#include "report/engine/ppProd.h"
+#include "report/publish/ppDrwCmdText.h"
+
+#include <QDesktopServices>
+#include <QKeyEvent>
+#include <QMetaObject>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QThread>
+#include <QWheelEvent>
+
+#include <cxxabi.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <typeinfo>
+
+namespace {
+
+plat::Color toColor(const QColor &color)
+{
+    return static_cast<plat::Color>(color.red() | (color.green() << 8) | (color.blue() << 16));
+}
+
+// "Type: message" of an error, the type demangled.
+QString describeError(const std::exception_ptr &error)
+{
+    QString type;
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception &e) {
+        int status = 0;
+        char *name = abi::__cxa_demangle(typeid(e).name(), nullptr, nullptr, &status);
+        type = QString::fromUtf8(status == 0 && name ? name : typeid(e).name());
+        std::free(name);
+    } catch (...) {
+        type = QStringLiteral("unknown error");
+    }
+    return type + QStringLiteral(": ") + plat::errorMessage(error);
+}
+
+// Pixels one wheel step or arrow key moves, and how much one Ctrl+wheel step zooms.
+constexpr int ArrowStep = 10;
+constexpr int PageClickStep = 100;
+constexpr int ZoomStep = 10;
+// Mouse travel below which a press and release count as a click, not a drag.
+constexpr int DragThreshold = 3;
+
+} // namespace
+
+QUrl ppHyperlinkUrl(const QString &aAddress)
+{
+    QString address = aAddress.trimmed();
+    if (address.startsWith(QLatin1String("www."), Qt::CaseInsensitive))
+        address.prepend(QLatin1String("http://"));
+    const QUrl url(address, QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https") && scheme != QLatin1String("mailto")))
+        return QUrl();
+    if (scheme != QLatin1String("mailto") && url.host().isEmpty())
+        return QUrl();
+    return url;
+}
+
+TppViewer::TppViewer(QWidget *parent, TppPageBatchRunner runner) : QAbstractScrollArea(parent), FRunner(std::move(runner))
+{
+    QFont small = font();
+    small.setPointSize(8);
+    setFont(small);
+    resize(320, 120);
+    // The width never depends on a vertical bar coming and going, so page-width zoom is stable.
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setFocusPolicy(Qt::StrongFocus);
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    horizontalScrollBar()->setSingleStep(ArrowStep);
+    verticalScrollBar()->setSingleStep(ArrowStep);
+    FOpener = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
+    createDevice();
+}
+
+TppViewer::~TppViewer()
+{
+    // The device stops its worker before it goes.
+    FDevice.reset();
+}
+
+void TppViewer::createDevice()
+{
+    if (FDevice)
+        FDevice->SetReport(nullptr);
+    if (FSinglePageOnly)
+        FDevice = std::make_unique<TppScreenDevice>();
+    else {
+        auto scrollable = std::make_unique<TppScrollableScreenDevice>(nullptr, FRunner);
+        scrollable->SetPageDisplay(FPageDisplay);
+        scrollable->SetPageIncrement(FPageIncrement);
+        scrollable->SetDeadSpace(FDeadSpace);
+        FDevice = std::move(scrollable);
+    }
+    FDevice->SetPageColor(toColor(FPageColor));
+    FDevice->SetBackground(toColor(palette().color(QPalette::Dark)));
+    FDevice->SetViewerSize(viewport()->size());
+    FDevice->SetDevicePixelRatio(devicePixelRatioF());
+    FDevice->OnUpdate = [this](TppCustomScreenDevice *) { deviceChanged(); };
+    FDevice->OnPageChange = [this](TppCustomScreenDevice *) {
+        if (OnPageChange)
+            OnPageChange(this);
+    };
+    FDevice->OnStatusChange = [this](TppCustomScreenDevice *) {
+        if (OnStatusChange)
+            OnStatusChange(this);
+    };
+    FDevice->OnError = [this](TppCustomScreenDevice *, std::exception_ptr error) { showError(error); };
+    auto printState = [this](TppDevice *) {
+        auto fire = [this] {
+            viewport()->update();
+            if (OnPrintStateChange)
+                OnPrintStateChange(this);
+        };
+        if (QThread::currentThread() == thread())
+            fire();
+        else
+            QMetaObject::invokeMethod(this, fire, Qt::QueuedConnection);
+    };
+    FDevice->OnStartJob = printState;
+    FDevice->OnEndJob = printState;
+    FDevice->OnCancelJob = printState;
+    if (FReport)
+        FDevice->SetReport(FReport);
+    deviceChanged();
+}
+
+void TppViewer::SetReport(TppProducer *aReport)
+{
+    FReport = aReport;
+    FDevice->SetReport(aReport);
+    deviceChanged();
+}
+
+void TppViewer::SetZoomSetting(TppZoomSettingType setting)
+{
+    FDevice->SetZoomSetting(setting);
+}
+
+void TppViewer::SetZoomPercentage(int32_t percentage)
+{
+    FDevice->SetZoomPercentage(percentage);
+}
+
+void TppViewer::SetPageDisplay(TppPageDisplayType display)
+{
+    FPageDisplay = display;
+    if (auto *scrollable = dynamic_cast<TppScrollableScreenDevice *>(FDevice.get()))
+        scrollable->SetPageDisplay(display);
+}
+
+void TppViewer::SetPageIncrement(int32_t increment)
+{
+    FPageIncrement = std::clamp(increment, 1, 10000);
+    if (auto *scrollable = dynamic_cast<TppScrollableScreenDevice *>(FDevice.get()))
+        scrollable->SetPageIncrement(FPageIncrement);
+}
+
+void TppViewer::SetSinglePageOnly(bool value)
+{
+    if (value == FSinglePageOnly)
+        return;
+    FSinglePageOnly = value;
+    const TppZoomSettingType setting = FDevice->GetZoomSetting();
+    const int32_t percentage = FDevice->GetZoomPercentage();
+    createDevice();
+    if (setting == zsPercentage)
+        FDevice->SetZoomPercentage(percentage);
+    else
+        FDevice->SetZoomSetting(setting);
+}
+
+void TppViewer::SetDeadSpace(int32_t deadSpace)
+{
+    FDeadSpace = std::max(deadSpace, 0);
+    if (auto *scrollable = dynamic_cast<TppScrollableScreenDevice *>(FDevice.get()))
+        scrollable->SetDeadSpace(FDeadSpace);
+}
+
+void TppViewer::SetPageColor(const QColor &color)
+{
+    FPageColor = color;
+    FDevice->SetPageColor(toColor(color));
+    RefreshPage();
+}
+
+void TppViewer::FirstPage()
+{
+    FDevice->FirstPage();
+}
+
+void TppViewer::PriorPage()
+{
+    FDevice->PriorPage();
+}
+
+void TppViewer::NextPage()
+{
+    FDevice->NextPage();
+}
+
+void TppViewer::LastPage()
+{
+    FDevice->LastPage();
+}
+
+void TppViewer::GotoPage(int32_t aPageNo)
+{
+    FDevice->GotoPage(aPageNo);
+}
+
+void TppViewer::Scroll(TppDirectionType aDirection)
+{
+    QScrollBar *bar = aDirection == dtUp || aDirection == dtDown ? verticalScrollBar() : horizontalScrollBar();
+    const int step = aDirection == dtUp || aDirection == dtDown ? viewport()->height() : viewport()->width();
+    bar->setValue(bar->value() + (aDirection == dtDown || aDirection == dtRight ? step : -step));
+}
+
+void TppViewer::Cancel()
+{
+    if (auto *scrollable = dynamic_cast<TppScrollableScreenDevice *>(FDevice.get()))
+        scrollable->Cache().Cancel();
+    else if (FReport)
+        FReport->Cancel();
+}
+
+void TppViewer::Reset()
+{
+    FDevice->Reset();
+    if (OnReset)
+        OnReset(this);
+    deviceChanged();
+}
+
+void TppViewer::RegenerateReport()
+{
+    // A single page being made runs on this thread: not regenerated from inside it. A batch on
+    // the worker is stopped and waited for by the device's reset.
+    if (!FReport || (FSinglePageOnly && GetBusy()))
+        return;
+    if (OnReset)
+        OnReset(this);
+    // The worker is idle before the report is touched here: never two threads on one engine.
+    FDevice->Reset();
+    FReport->Reset();
+    if (auto *scrollable = dynamic_cast<TppScrollableScreenDevice *>(FDevice.get()))
+        scrollable->RequestPages();
+    else
+        FDevice->GotoPage(1);
+    deviceChanged();
+}
+
+void TppViewer::RefreshPage()
+{
+    viewport()->update();
+}
+
+bool TppViewer::FollowHyperlink(const QString &aAddress)
+{
+    QString address = aAddress;
+    bool handled = false;
+    if (OnHyperlinkClick)
+        OnHyperlinkClick(this, address, handled);
+    if (handled)
+        return false;
+    const QUrl url = ppHyperlinkUrl(address);
+    if (url.isEmpty())
+        return false;
+    return FOpener && FOpener(url);
+}
+
+void TppViewer::deviceChanged()
+{
+    syncScrollBars();
+    viewport()->update();
+}
+
+void TppViewer::syncScrollBars()
+{
+    if (FSyncing)
+        return;
+    FSyncing = true;
+    // A bar appearing or going resizes the viewport, which changes the zoom and the extent: the
+    // bars follow until the size settles (a few rounds at most).
+    for (int round = 0; round < 3; ++round) {
+        const QSize view = viewport()->size();
+        FDevice->SetViewerSize(view);
+        const QSize content = FDevice->ContentSize();
+        QScrollBar *h = horizontalScrollBar();
+        QScrollBar *v = verticalScrollBar();
+        h->setRange(0, std::max(0, content.width() - view.width()));
+        h->setPageStep(std::max(view.width(), PageClickStep));
+        v->setRange(0, std::max(0, content.height() - view.height()));
+        v->setPageStep(std::max(view.height(), PageClickStep));
+        const QPoint pos = FDevice->GetScrollPos();
+        h->setValue(pos.x());
+        v->setValue(pos.y());
+        if (viewport()->size() == view)
+            break;
+    }
+    FSyncing = false;
+}
+
+void TppViewer::showError(std::exception_ptr aError)
+{
+    plat::dialogs().showError(describeError(aError));
+}
+
+void TppViewer::paintEvent(QPaintEvent *)
+{
+    plat::guardUi([&] {
+        // A window moved to a screen of another density repaints at the new ratio.
+        FDevice->SetDevicePixelRatio(devicePixelRatioF());
+        QPainter painter(viewport());
+        painter.drawImage(QPoint(0, 0), FDevice->PageImage());
+    });
+}
+
+void TppViewer::resizeEvent(QResizeEvent *event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    FDevice->SetDevicePixelRatio(devicePixelRatioF());
+    FDevice->SetViewerSize(viewport()->size());
+    syncScrollBars();
+}
+
+void TppViewer::scrollContentsBy(int, int)
+{
+    if (FSyncing)
+        return;
+    FDevice->SetScrollPos(QPoint(horizontalScrollBar()->value(), verticalScrollBar()->value()));
+    viewport()->update();
+}
+
+void TppViewer::wheelEvent(QWheelEvent *event)
+{
+    if (event->modifiers() & Qt::ControlModifier) {
+        const int steps = event->angleDelta().y() / 120;
+        if (steps != 0) {
+            const int zoom = FDevice->GetCalculatedZoom() > 0 ? FDevice->GetCalculatedZoom() : 100;
+            SetZoomPercentage(zoom + steps * ZoomStep);
+        }
+        event->accept();
+        return;
+    }
+    const QPoint pixels = event->pixelDelta();
+    if (!pixels.isNull()) {
+        // Touchpads report exact pixels: scroll by them for smooth movement.
+        horizontalScrollBar()->setValue(horizontalScrollBar()->value() - pixels.x());
+        verticalScrollBar()->setValue(verticalScrollBar()->value() - pixels.y());
+        event->accept();
+        return;
+    }
+    QAbstractScrollArea::wheelEvent(event);
+}
+
+void TppViewer::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton)
+        return QAbstractScrollArea::mousePressEvent(event);
+    FDragging = true;
+    FDragged = false;
+    FLastMouse = event->position().toPoint();
+    event->accept();
+}
+
+void TppViewer::mouseMoveEvent(QMouseEvent *event)
+{
+    const QPoint pos = event->position().toPoint();
+    if (!FDragging) {
+        const bool overLink = FDevice->FindClickableDrawCommand(pos) != nullptr;
+        viewport()->setCursor(overLink ? Qt::PointingHandCursor : Qt::ArrowCursor);
+        return;
+    }
+    const QPoint delta = pos - FLastMouse;
+    if (!FDragged && delta.manhattanLength() < DragThreshold)
+        return;
+    FDragged = true;
+    viewport()->setCursor(Qt::ClosedHandCursor);
+    // The sheet follows the mouse: the bars move the other way.
+    horizontalScrollBar()->setValue(horizontalScrollBar()->value() - delta.x());
+    verticalScrollBar()->setValue(verticalScrollBar()->value() - delta.y());
+    FLastMouse = pos;
+}
+
+void TppViewer::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton || !FDragging)
+        return QAbstractScrollArea::mouseReleaseEvent(event);
+    FDragging = false;
+    viewport()->setCursor(Qt::ArrowCursor);
+    if (!FDragged)
+        plat::guardUi([&] { click(event->position().toPoint()); });
+}
+
+void TppViewer::click(QPoint aPos)
+{
+    TppDrawCommand *command = FDevice->FindClickableDrawCommand(aPos);
+    if (!command)
+        return;
+    command->DoOnClick();
+    if (auto *text = dynamic_cast<TppDrawText *>(command); text && !text->GetHyperlink().isEmpty())
+        FollowHyperlink(text->GetHyperlink());
+}
+
+void TppViewer::keyPressEvent(QKeyEvent *event)
+{
+    QScrollBar *v = verticalScrollBar();
+    const bool continuous = ppContinuousDisplay(FPageDisplay) && !FSinglePageOnly;
+    switch (event->key()) {
+    case Qt::Key_PageDown:
+        // At the bottom of a page shown on its own, the next page.
+        if (!continuous && v->value() >= v->maximum())
+            NextPage();
+        else
+            v->setValue(v->value() + viewport()->height());
+        break;
+    case Qt::Key_PageUp:
+        if (!continuous && v->value() <= v->minimum())
+            PriorPage();
+        else
+            v->setValue(v->value() - viewport()->height());
+        break;
+    case Qt::Key_Home:
+        FirstPage();
+        break;
+    case Qt::Key_End:
+        LastPage();
+        break;
+    case Qt::Key_Down:
+        v->setValue(v->value() + ArrowStep);
+        break;
+    case Qt::Key_Up:
+        v->setValue(v->value() - ArrowStep);
+        break;
+    case Qt::Key_Right:
+        horizontalScrollBar()->setValue(horizontalScrollBar()->value() + ArrowStep);
+        break;
+    case Qt::Key_Left:
+        horizontalScrollBar()->setValue(horizontalScrollBar()->value() - ArrowStep);
+        break;
+    default:
+        QAbstractScrollArea::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+}

@@ -1,0 +1,123 @@
+// TppViewer: the control that shows a report's pages on screen, the heart of the preview window.
+// It owns a screen device (the scrollable one, or the single-page one with SinglePageOnly) that
+// does the work without widgets; the viewer hands it its size, pixel ratio and scroll position,
+// paints the image the device composes, and turns scroll bars, the wheel (Ctrl zooms; touchpads
+// scroll by pixels), dragging, keys and clicks into the device's navigation.
+//
+// Links: a click on a text with a hyperlink fires OnHyperlinkClick; unless it handles the link,
+// only http, https and mailto addresses (and "www." ones, as http) are handed to the opener; any
+// other scheme (file:, javascript:, ...) is refused.
+// It belongs to report/preview: it uses the layers below it only.
+#pragma once
+
+#include "report/devices/ppDevScreen.h"
+
+#include <QAbstractScrollArea>
+#include <QColor>
+#include <QPoint>
+#include <QUrl>
+
+#include <exception>
+#include <functional>
+#include <memory>
+
+class TppProducer;
+
+enum TppDirectionType : int32_t { dtUp = 0, dtDown = 1, dtLeft = 2, dtRight = 3 };
+
+// The address a link opens, or an empty URL when it may not be opened.
+QUrl ppHyperlinkUrl(const QString &aAddress);
+
+class TppViewer : public QAbstractScrollArea {
+public:
+    using TNotifyEvent = std::function<void(TppViewer *sender)>;
+    using THyperlinkEvent = std::function<void(TppViewer *sender, QString &aUrl, bool &aHandled)>;
+    // Opens an allowed link; answers whether it did.
+    using TOpener = std::function<bool(const QUrl &aUrl)>;
+
+    // The runner makes the scrollable device's pages (the report's own generation by default).
+    explicit TppViewer(QWidget *parent = nullptr, TppPageBatchRunner runner = ppReportBatchRunner());
+    ~TppViewer() override;
+
+    TppProducer *GetReport() const { return FReport; }
+    void SetReport(TppProducer *aReport);
+
+    TppZoomSettingType GetZoomSetting() const { return FDevice->GetZoomSetting(); }
+    void SetZoomSetting(TppZoomSettingType setting);
+    int32_t GetZoomPercentage() const { return FDevice->GetZoomPercentage(); }
+    // Clamped to 25..250; switches the setting to zsPercentage.
+    void SetZoomPercentage(int32_t percentage);
+    TppPageDisplayType GetPageDisplay() const { return FPageDisplay; }
+    void SetPageDisplay(TppPageDisplayType display);
+    int32_t GetPageIncrement() const { return FPageIncrement; }
+    void SetPageIncrement(int32_t increment);
+    bool GetSinglePageOnly() const { return FSinglePageOnly; }
+    // Makes the device anew.
+    void SetSinglePageOnly(bool value);
+    int32_t GetDeadSpace() const { return FDeadSpace; }
+    void SetDeadSpace(int32_t deadSpace);
+    QColor GetPageColor() const { return FPageColor; }
+    void SetPageColor(const QColor &color);
+
+    int32_t AbsolutePageNo() const { return FDevice->AbsolutePageNo(); }
+    int32_t GetCalculatedZoom() const { return FDevice->GetCalculatedZoom(); }
+    QString GetStatus() const { return FDevice->GetStatus(); }
+    bool GetBusy() const { return FDevice->GetGenerating(); }
+    TppCustomScreenDevice *ScreenDevice() const { return FDevice.get(); }
+
+    void FirstPage();
+    void PriorPage();
+    void NextPage();
+    void LastPage();
+    void GotoPage(int32_t aPageNo);
+    // One client height or width in the direction.
+    void Scroll(TppDirectionType aDirection);
+    // Stops the report's generation.
+    void Cancel();
+    // Resets the device and asks for the pages again; OnReset fires first. A running batch is
+    // stopped and waited for first; while the single-page device makes a page it is ignored.
+    void RegenerateReport();
+    // The report's paper into the device, the device emptied; OnReset fires.
+    void Reset();
+    void RefreshPage();
+
+    TNotifyEvent OnPageChange, OnStatusChange, OnPrintStateChange, OnReset;
+    THyperlinkEvent OnHyperlinkClick;
+    // Where allowed links go; the desktop's handler by default.
+    void SetOpener(TOpener opener) { FOpener = std::move(opener); }
+
+    // Follows a link as a click on it does: OnHyperlinkClick, then the opener when allowed.
+    // Answers whether it was opened.
+    bool FollowHyperlink(const QString &aAddress);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void wheelEvent(QWheelEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void createDevice();
+    void deviceChanged();
+    void syncScrollBars();
+    void showError(std::exception_ptr aError);
+    void click(QPoint aPos);
+
+    TppPageBatchRunner FRunner;
+    std::unique_ptr<TppCustomScreenDevice> FDevice;
+    TppProducer *FReport = nullptr;
+    TppPageDisplayType FPageDisplay = pdSingle;
+    int32_t FPageIncrement = 100;
+    int32_t FDeadSpace = 30;
+    bool FSinglePageOnly = false;
+    QColor FPageColor = Qt::white;
+    TOpener FOpener;
+    bool FSyncing = false;
+    bool FDragging = false;
+    bool FDragged = false;
+    QPoint FLastMouse;
+};

@@ -1,0 +1,393 @@
+#include "report/devices/ppDevScreen.h"
+
+#include "platform/graphics/Screen.h"
+#include "report/engine/ppProd.h"
+#include "report/publish/ppDrwCmdPage.h"
+#include "report/publish/ppDrwCmdText.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <climits>
+#include <cmath>
+
+namespace {
+
+// Page n on A4 (or the given paper), one text "page n", with a link on page 1.
+std::unique_ptr<TppPage> screenPage(int32_t n, int32_t last, int32_t width = 210000, int32_t height = 297000)
+{
+    auto page = std::make_unique<TppPage>();
+    page->PrinterSetup().SetmmPaperWidth(width);
+    page->PrinterSetup().SetmmPaperHeight(height);
+    page->SetAbsolutePageNo(n);
+    page->SetAbsolutePageCount(last);
+    page->SetFinal(true);
+    page->SetLastPage(n == last);
+    auto text = std::make_unique<TppDrawText>();
+    text->SetText(QStringLiteral("page %1").arg(n));
+    text->SetLeft(20000);
+    text->SetTop(20000);
+    text->SetWidth(60000);
+    text->SetHeight(6000);
+    if (n == 1)
+        text->SetHyperlink(QStringLiteral("https://example.org/"));
+    page->AddDrawCommand(std::move(text));
+    return page;
+}
+
+// A report of `pages` pages made on the worker without an engine; counts its batches.
+struct ScreenProducer {
+    int32_t pages = 1000;
+    int32_t width = 210000;
+    int32_t height = 297000;
+    std::atomic<int> batches{0};
+    TppPageBatchRunner runner()
+    {
+        return [this](const TppPageBatchRequest &request, const std::atomic<bool> &stop, TppPageBatchSink &sink) {
+            ++batches;
+            int32_t made = 0;
+            for (int32_t n = request.PageRequested; n <= pages && !stop.load(); ++n) {
+                auto page = screenPage(n, pages, width, height);
+                sink.PageMade(request, ppCachedPageInfo(*page), page->SaveToBinary());
+                if (++made == request.PageIncrement)
+                    return;
+            }
+        };
+    }
+};
+
+bool pumpUntil(const std::function<bool()> &condition)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > 30000)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+class ScreenDeviceTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        plat::SetScreenPixelsPerInch(96);
+        ppRegisterDrawCommandClasses();
+        ASSERT_TRUE(FTemp.isValid());
+        FOldTemp = qgetenv("TMPDIR");
+        qputenv("TMPDIR", FTemp.path().toLocal8Bit());
+    }
+    void TearDown() override
+    {
+        qputenv("TMPDIR", FOldTemp);
+        plat::SetScreenPixelsPerInch(0);
+    }
+    // A scrollable device showing the producer's pages, the first batch generated.
+    std::unique_ptr<TppScrollableScreenDevice> device(ScreenProducer &producer, TppPageDisplayType display,
+                                                      QSize viewer = QSize(800, 600))
+    {
+        auto result = std::make_unique<TppScrollableScreenDevice>(nullptr, producer.runner());
+        result->SetReport(&FReport);
+        result->SetViewerSize(viewer);
+        result->SetPageDisplay(display);
+        result->RequestPages();
+        EXPECT_TRUE(pumpUntil([&] { return !result->GetGenerating(); }));
+        return result;
+    }
+
+    TppProducer FReport; // only carries the publisher; the producer makes the pages
+    QTemporaryDir FTemp;
+    QByteArray FOldTemp;
+};
+
+} // namespace
+
+// Every zoom setting on every viewer size, for ordinary and absurd paper: a finite zoom above 0,
+// and an image of the viewer's size only, whatever the zoom and paper.
+TEST_F(ScreenDeviceTest, ZoomIsFiniteAndPositiveAndImagesStayViewerSizedForEveryViewerAndSetting)
+{
+    const QSize viewers[] = {QSize(0, 0), QSize(1, 1), QSize(800, 600), QSize(7680, 4320)};
+    const TppZoomSettingType settings[] = {zsWholePage, zsPageWidth, zs100Percent, zsPercentage};
+    const QSize papers[] = {QSize(794, 1123), QSize(0, 0), QSize(1, 200000), QSize(200000, 1)};
+    for (QSize viewer : viewers)
+        for (TppZoomSettingType setting : settings)
+            for (QSize paper : papers)
+                for (int32_t percentage : {-5, 0, 10, 100, 400}) {
+                    SCOPED_TRACE(QStringLiteral("viewer %1x%2 setting %3 paper %4x%5 percentage %6")
+                                     .arg(viewer.width()).arg(viewer.height()).arg(setting)
+                                     .arg(paper.width()).arg(paper.height()).arg(percentage).toStdString());
+                    const int32_t scrollable = ppScrollableZoom(setting, percentage, paper.width(), paper.height(), 30, viewer);
+                    EXPECT_GE(scrollable, ppMinCalculatedZoom);
+                    EXPECT_LE(scrollable, ppMaxCalculatedZoom);
+                    const TppSinglePageZoom single = ppSinglePageZoom(setting, percentage, paper, viewer, 96);
+                    EXPECT_GE(single.Zoom, ppMinCalculatedZoom);
+                    EXPECT_LE(single.Zoom, ppMaxCalculatedZoom);
+                    EXPECT_GE(single.ImageSize.width(), std::max(viewer.width(), 1));
+                    if (setting == zsPercentage) {
+                        EXPECT_EQ(scrollable, std::clamp(percentage, 25, 250));
+                        EXPECT_EQ(single.Zoom, std::clamp(percentage, 25, 250));
+                    }
+                }
+
+    // Whole page: the factor is the smaller of width and height fit (A4 at 96 ppi, dead space 30).
+    EXPECT_EQ(ppScrollableZoom(zsWholePage, 100, 796, 1125, 30, QSize(800, 600)), 51); // 600 / 1185
+    EXPECT_EQ(ppScrollableZoom(zsPageWidth, 100, 796, 1125, 30, QSize(800, 600)), 93); // 800 / 856
+
+    // Both devices render a huge paper at the largest zoom into the viewer's image only.
+    for (QSize viewer : {QSize(0, 0), QSize(1, 1), QSize(800, 600)}) {
+        ScreenProducer producer;
+        producer.pages = 2;
+        producer.width = 5000000; // five metres
+        producer.height = 5000000;
+        auto scrollable = device(producer, pdSingle, viewer);
+        scrollable->SetZoomPercentage(250);
+        scrollable->SetDevicePixelRatio(2.0);
+        const QImage image = scrollable->PageImage();
+        EXPECT_EQ(image.size(), QSize(std::max(viewer.width(), 1) * 2, std::max(viewer.height(), 1) * 2));
+        EXPECT_LE(scrollable->Renderer().ImageCache().GetBytes(), TppPageRenderer::MaxPageBytes);
+
+        TppScreenDevice single;
+        single.SetViewerSize(viewer);
+        single.SetZoomPercentage(250);
+        auto page = screenPage(1, 1, 5000000, 5000000);
+        single.SetPageSetting(psAll);
+        single.ReceivePage(*page);
+        EXPECT_EQ(single.GetCalculatedZoom(), 250);
+        EXPECT_EQ(single.PageImage().size(), QSize(std::max(viewer.width(), 1), std::max(viewer.height(), 1)));
+    }
+}
+
+TEST_F(ScreenDeviceTest, ZoomPercentageIsClampedAndSwitchesTheSetting)
+{
+    TppScreenDevice single;
+    for (auto [given, kept] : {std::pair{10, 25}, {400, 250}, {120, 120}}) {
+        single.SetZoomSetting(zsWholePage);
+        single.SetZoomPercentage(given);
+        EXPECT_EQ(single.GetZoomPercentage(), kept);
+        EXPECT_EQ(single.GetZoomSetting(), zsPercentage);
+    }
+}
+
+// Where pages go in each display: their row and column, and the page of each cell.
+TEST_F(ScreenDeviceTest, TheGridPlacesPagesByDisplay)
+{
+    struct Case {
+        TppPageDisplayType display;
+        int32_t page;
+        int32_t gridRow; // 0: not laid out while page 1 is current
+        int32_t column;
+    };
+    const Case cases[] = {
+        {pdSingle, 1, 1, 1},          {pdSingle, 2, 0, 1},
+        {pdTwoUp, 1, 1, 1},           {pdTwoUp, 2, 1, 2},          {pdTwoUp, 3, 0, 1},
+        {pdContinuous, 5, 5, 1},      {pdContinuousTwoUp, 5, 3, 1}, {pdContinuousTwoUp, 6, 3, 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "display " << c.display << " page " << c.page);
+        TppPageGrid grid;
+        grid.SetPageDisplay(c.display);
+        for (int32_t n = 1; n <= 6; ++n)
+            grid.AddPage(n, QSize(100 + n, 200));
+        EXPECT_EQ(grid.GridRowOf(c.page), c.gridRow);
+        EXPECT_EQ(grid.ColumnOf(c.page), c.column);
+        if (c.gridRow) {
+            EXPECT_EQ(grid.PageAt(c.gridRow, c.column), c.page);
+        }
+    }
+    // Columns take the widest page plus 2 and never shrink; rows likewise.
+    TppPageGrid grid;
+    grid.SetPageDisplay(pdContinuousTwoUp);
+    grid.AddPage(1, QSize(300, 400));
+    grid.AddPage(3, QSize(100, 100));
+    grid.AddPage(2, QSize(200, 500));
+    EXPECT_EQ(grid.Columns()[0].Width, 302);
+    EXPECT_EQ(grid.Columns()[1].Left, 302);
+    EXPECT_EQ(grid.Rows()[0].Height, 502);
+    EXPECT_EQ(grid.Rows()[1].Top, 502);
+    EXPECT_EQ(grid.GetHeight(), 502 + 102);
+}
+
+// A 1,000-page report in continuous two-up: scrolling to the end of what is there asks for the
+// next batch once; GotoPage 0, -5 and 2^31-1 each land on a valid page with nothing pending.
+TEST_F(ScreenDeviceTest, ContinuousTwoUpScrollsBatchByBatchAndGotoPageLandsOnValidPages)
+{
+    ScreenProducer producer;
+    auto screen = device(producer, pdContinuousTwoUp);
+    screen->SetZoomSetting(zsPageWidth);
+    ASSERT_EQ(screen->Cache().PageCount(), 100);
+    EXPECT_EQ(producer.batches.load(), 1);
+
+    // To the bottom of what is there: one request, however often the screen is painted meanwhile.
+    screen->SetScrollPos(QPoint(0, INT_MAX));
+    screen->PageImage();
+    screen->PageImage();
+    EXPECT_TRUE(screen->GetGenerating());
+    ASSERT_TRUE(pumpUntil([&] { return !screen->GetGenerating(); }));
+    EXPECT_EQ(producer.batches.load(), 2);
+    EXPECT_EQ(screen->Cache().PageCount(), 200);
+
+    // Keep scrolling to the end until the report is complete.
+    while (!screen->Cache().LastPageReceived()) {
+        screen->SetScrollPos(QPoint(0, INT_MAX));
+        screen->PageImage();
+        ASSERT_TRUE(pumpUntil([&] { return !screen->GetGenerating(); }));
+    }
+    EXPECT_EQ(screen->Cache().PageCount(), 1000);
+
+    for (auto [asked, landed] : {std::pair{0, 1}, {-5, 1}, {INT32_MAX, 1000}, {501, 501}}) {
+        SCOPED_TRACE(asked);
+        screen->GotoPage(asked);
+        ASSERT_TRUE(pumpUntil([&] { return screen->GetPendingPageNo() == 0 && !screen->GetGenerating(); }));
+        EXPECT_EQ(screen->AbsolutePageNo(), landed);
+        screen->PageImage();
+        ASSERT_FALSE(screen->ScreenInfo().Pages.empty());
+        EXPECT_NE(std::find(screen->ScreenInfo().Pages.begin(), screen->ScreenInfo().Pages.end(), landed),
+                  screen->ScreenInfo().Pages.end());
+    }
+}
+
+// Navigating beyond what is generated waits for the page; LastPage generates the rest first.
+TEST_F(ScreenDeviceTest, NavigationBeyondTheCacheWaitsForThePage)
+{
+    ScreenProducer producer;
+    auto screen = device(producer, pdTwoUp);
+    screen->PageImage();
+    screen->NextPage();
+    EXPECT_EQ(screen->AbsolutePageNo(), 3); // two-up steps by two
+
+    screen->GotoPage(2147483647);
+    EXPECT_EQ(screen->GetPendingPageNo(), 2147483647);
+    screen->GotoPage(5); // ignored while a navigation waits
+    ASSERT_TRUE(pumpUntil([&] { return screen->GetPendingPageNo() == 0; }));
+    EXPECT_EQ(screen->AbsolutePageNo(), 1000);
+    EXPECT_TRUE(screen->Cache().LastPageReceived());
+
+    ScreenProducer second;
+    auto other = device(second, pdSingle);
+    other->LastPage();
+    EXPECT_NE(other->GetPendingPageNo(), 0);
+    ASSERT_TRUE(pumpUntil([&] { return other->GetPendingPageNo() == 0; }));
+    EXPECT_EQ(other->AbsolutePageNo(), 1000);
+    other->PriorPage();
+    EXPECT_EQ(other->AbsolutePageNo(), 999);
+    other->FirstPage();
+    other->PriorPage();
+    EXPECT_EQ(other->AbsolutePageNo(), 1);
+
+    other->SetPageIncrement(0);
+    EXPECT_EQ(other->GetPageIncrement(), 1);
+    other->SetPageIncrement(1 << 30);
+    EXPECT_EQ(other->GetPageIncrement(), 10000);
+}
+
+// Painting again at the same zoom renders nothing anew: the pages on screen stay in the image
+// cache (25 % two-up shows many pages at once).
+TEST_F(ScreenDeviceTest, RepaintsReuseTheRenderedPagesOnScreen)
+{
+    ScreenProducer producer;
+    producer.pages = 40;
+    auto screen = device(producer, pdContinuousTwoUp, QSize(1200, 900));
+    screen->SetZoomPercentage(25);
+    screen->PageImage();
+    const int64_t rendered = screen->Renderer().GetRenderCount();
+    const size_t visible = screen->ScreenInfo().Pages.size();
+    EXPECT_GE(visible, 6u);
+    EXPECT_EQ(rendered, static_cast<int64_t>(visible));
+    screen->PageImage();
+    EXPECT_EQ(screen->Renderer().GetRenderCount(), rendered);
+
+    // A small budget still keeps every page on screen.
+    TppPageImageCache cache(1000);
+    cache.Add(1, QImage(20, 20, QImage::Format_ARGB32), {1, 2});
+    cache.Add(2, QImage(20, 20, QImage::Format_ARGB32), {1, 2});
+    cache.Add(3, QImage(20, 20, QImage::Format_ARGB32), {2, 3});
+    EXPECT_FALSE(cache.Find(1));
+    EXPECT_TRUE(cache.Find(2));
+    EXPECT_TRUE(cache.Find(3));
+}
+
+// A click on the link's text finds its command; elsewhere finds none.
+TEST_F(ScreenDeviceTest, ClicksFindTheClickableCommandUnderTheMouse)
+{
+    ScreenProducer producer;
+    producer.pages = 3;
+    auto screen = device(producer, pdSingle);
+    screen->SetZoomSetting(zs100Percent);
+    screen->PageImage();
+    const QRect paper(screen->Grid().ScaledLeft(1) + 1, screen->Grid().ScaledTop(1) + 1, 0, 0);
+    // The text lies 20 mm in: 76 pixels at 96 ppi.
+    auto *hit = dynamic_cast<TppDrawText *>(screen->FindClickableDrawCommand(paper.topLeft() + QPoint(90, 85)));
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->GetHyperlink(), QStringLiteral("https://example.org/"));
+    EXPECT_FALSE(screen->FindClickableDrawCommand(paper.topLeft() + QPoint(10, 10)));
+}
+
+namespace {
+
+// A report of `Pages` pages generated on this thread, as the single-page device has it make them.
+class SinglePageProducer : public TppProducer {
+public:
+    int32_t Pages = 10;
+    int Requests = 0;
+
+protected:
+    void RequestPage(TppPublisher *, TppPageRequest &request) override
+    {
+        ++Requests;
+        for (int32_t n = 1; n <= Pages; ++n) {
+            auto page = screenPage(n, Pages);
+            page->SetFirstPage(n == 1);
+            Publisher().ReceivePage(*page);
+            if (ppAllPagesReceived(request, *page) || page->GetLastPage())
+                return;
+        }
+    }
+};
+
+} // namespace
+
+// The single-page device asks the report for each page it goes to; the status names the page and,
+// once the report is complete, the page count.
+TEST_F(ScreenDeviceTest, TheSinglePageDeviceAsksForEachPageItGoesTo)
+{
+    SinglePageProducer report;
+    TppScreenDevice single;
+    single.SetViewerSize(QSize(800, 600));
+    single.SetReport(&report);
+    QStringList statuses;
+    single.OnStatusChange = [&](TppCustomScreenDevice *device) { statuses << device->GetStatus(); };
+    report.PrintToDevices();
+    EXPECT_EQ(single.AbsolutePageNo(), 1);
+    EXPECT_EQ(statuses.first(), QStringLiteral("Accessing data..."));
+    EXPECT_EQ(single.GetStatus(), QStringLiteral("Page 1"));
+
+    struct Step {
+        const char *name;
+        std::function<void()> go;
+        int32_t page;
+    };
+    const Step steps[] = {
+        {"next", [&] { single.NextPage(); }, 2},
+        {"goto 0", [&] { single.GotoPage(0); }, 1},
+        {"prior on page 1", [&] { single.PriorPage(); }, 1},
+        {"goto 7", [&] { single.GotoPage(7); }, 7},
+        {"prior", [&] { single.PriorPage(); }, 6},
+        {"last", [&] { single.LastPage(); }, 10},
+        {"next on the last page", [&] { single.NextPage(); }, 10},
+        {"goto beyond the end", [&] { single.GotoPage(INT32_MAX); }, 10},
+        {"first", [&] { single.FirstPage(); }, 1},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.name);
+        step.go();
+        EXPECT_EQ(single.AbsolutePageNo(), step.page);
+        EXPECT_FALSE(single.GetBusy());
+    }
+    EXPECT_EQ(single.GetStatus(), QStringLiteral("Page 1 of 10"));
+    const QImage image = single.PageImage();
+    EXPECT_EQ(image.size(), QSize(800, 600));
+}

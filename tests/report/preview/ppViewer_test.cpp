@@ -1,0 +1,306 @@
+#include "report/preview/ppViewer.h"
+
+#include "platform/graphics/Screen.h"
+#include "report/engine/ppProd.h"
+#include "report/publish/ppDrwCmdPage.h"
+#include "report/publish/ppDrwCmdText.h"
+#include "support/ui_recording_dialogs.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWheelEvent>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <stdexcept>
+
+namespace {
+
+struct PageFailure : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// A report of `pages` A4 pages made on the worker; page 1 carries a link 20 mm from its corner.
+struct ViewerProducer {
+    int32_t pages = 300;
+    int32_t failAt = 0;
+    std::atomic<int> pageMicroseconds{0}; // changed while the worker runs
+
+    std::atomic<int> batches{0};
+    TppPageBatchRunner runner()
+    {
+        return [this](const TppPageBatchRequest &request, const std::atomic<bool> &stop, TppPageBatchSink &sink) {
+            ++batches;
+            int32_t made = 0;
+            for (int32_t n = request.PageRequested; n <= pages && !stop.load(); ++n) {
+                if (const int wait = pageMicroseconds.load(); wait > 0)
+                    std::this_thread::sleep_for(std::chrono::microseconds(wait));
+                if (n == failAt)
+                    throw PageFailure("page " + std::to_string(n) + " has no data");
+                TppPage page;
+                page.PrinterSetup().SetmmPaperWidth(210000);
+                page.PrinterSetup().SetmmPaperHeight(297000);
+                page.SetAbsolutePageNo(n);
+                page.SetFinal(true);
+                page.SetLastPage(n == pages);
+                auto text = std::make_unique<TppDrawText>();
+                text->SetText(QStringLiteral("page %1").arg(n));
+                text->SetLeft(20000);
+                text->SetTop(20000);
+                text->SetWidth(60000);
+                text->SetHeight(6000);
+                if (n == 1)
+                    text->SetHyperlink(QStringLiteral("https://example.org/strings"));
+                page.AddDrawCommand(std::move(text));
+                sink.PageMade(request, ppCachedPageInfo(page), page.SaveToBinary());
+                if (++made == request.PageIncrement)
+                    return;
+            }
+        };
+    }
+};
+
+bool pumpUntil(const std::function<bool()> &condition)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > 20000)
+            return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+class ViewerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        plat::SetScreenPixelsPerInch(96);
+        ppRegisterDrawCommandClasses();
+        ASSERT_TRUE(FTemp.isValid());
+        FOldTemp = qgetenv("TMPDIR");
+        qputenv("TMPDIR", FTemp.path().toLocal8Bit());
+    }
+    void TearDown() override
+    {
+        qputenv("TMPDIR", FOldTemp);
+        plat::SetScreenPixelsPerInch(0);
+    }
+    // A shown viewer of 800 x 600 with the first batch of the producer's pages.
+    std::unique_ptr<TppViewer> viewer(ViewerProducer &producer)
+    {
+        auto result = std::make_unique<TppViewer>(nullptr, producer.runner());
+        result->resize(800, 600);
+        result->SetReport(&FReport);
+        result->show();
+        static_cast<TppScrollableScreenDevice *>(result->ScreenDevice())->RequestPages();
+        EXPECT_TRUE(pumpUntil([&] { return !result->GetBusy(); }));
+        return result;
+    }
+
+    TppProducer FReport;
+    QTemporaryDir FTemp;
+    QByteArray FOldTemp;
+};
+
+} // namespace
+
+TEST(HyperlinkTest, OnlyWebAndMailAddressesOpen)
+{
+    const std::pair<const char *, const char *> cases[] = {
+        {"https://example.org/a?b=1", "https://example.org/a?b=1"},
+        {"http://example.org", "http://example.org"},
+        {"mailto:team@example.org", "mailto:team@example.org"},
+        {"www.example.org/page", "http://www.example.org/page"},
+        {"  WWW.Example.org ", "http://www.example.org"},
+        {"file:///etc/passwd", ""},
+        {"javascript:alert(1)", ""},
+        {"ftp://example.org/file", ""},
+        {"C:\\Windows\\notepad.exe", ""},
+        {"http://", ""},
+        {"", ""},
+    };
+    for (const auto &[address, opened] : cases) {
+        SCOPED_TRACE(address);
+        EXPECT_EQ(ppHyperlinkUrl(QString::fromUtf8(address)).toString(), QString::fromUtf8(opened));
+    }
+}
+
+// A click on the link opens it through the injected opener; OnHyperlinkClick may handle it or
+// change the address, and a refused scheme never reaches the opener.
+TEST_F(ViewerTest, ClickingALinkOpensItThroughTheOpenerUnlessHandled)
+{
+    ViewerProducer producer;
+    auto shown = viewer(producer);
+    shown->SetZoomSetting(zs100Percent);
+    QApplication::processEvents();
+    std::vector<QUrl> opened;
+    shown->SetOpener([&](const QUrl &url) {
+        opened.push_back(url);
+        return true;
+    });
+    auto *device = static_cast<TppScrollableScreenDevice *>(shown->ScreenDevice());
+    shown->viewport()->repaint();
+    // The link's text starts 20 mm (76 px) into the paper, which starts one pixel into its cell.
+    const QPoint link(device->Grid().ScaledLeft(1) + 1 + 90 - device->GetScrollPos().x(),
+                      device->Grid().ScaledTop(1) + 1 + 85 - device->GetScrollPos().y());
+    QTest::mouseClick(shown->viewport(), Qt::LeftButton, Qt::NoModifier, link);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].toString(), QStringLiteral("https://example.org/strings"));
+
+    // A press, a drag and a release scroll; they click nothing.
+    QTest::mousePress(shown->viewport(), Qt::LeftButton, Qt::NoModifier, link);
+    QTest::mouseMove(shown->viewport(), link + QPoint(0, -40));
+    QTest::mouseRelease(shown->viewport(), Qt::LeftButton, Qt::NoModifier, link + QPoint(0, -40));
+    EXPECT_EQ(opened.size(), 1u);
+
+    int asked = 0;
+    shown->OnHyperlinkClick = [&](TppViewer *, QString &url, bool &handled) {
+        ++asked;
+        handled = url.contains(QLatin1String("handled"));
+        if (url == QLatin1String("www.example.org/rewrite"))
+            url = QStringLiteral("file:///etc/passwd");
+    };
+    EXPECT_FALSE(shown->FollowHyperlink(QStringLiteral("https://example.org/handled")));
+    EXPECT_FALSE(shown->FollowHyperlink(QStringLiteral("www.example.org/rewrite")));
+    EXPECT_FALSE(shown->FollowHyperlink(QStringLiteral("file:///etc/passwd")));
+    EXPECT_TRUE(shown->FollowHyperlink(QStringLiteral("mailto:team@example.org")));
+    EXPECT_EQ(asked, 4);
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_EQ(opened[1].toString(), QStringLiteral("mailto:team@example.org"));
+}
+
+// Ctrl+wheel zooms by ten percent a step; a touchpad's pixel deltas scroll by exactly those pixels.
+TEST_F(ViewerTest, WheelZoomsWithCtrlAndTouchpadsScrollByPixels)
+{
+    ViewerProducer producer;
+    auto shown = viewer(producer);
+    shown->SetPageDisplay(pdContinuous);
+    shown->SetZoomPercentage(100);
+    QApplication::processEvents();
+    const QPointF at(100, 100);
+    QWheelEvent zoomIn(at, shown->viewport()->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton,
+                       Qt::ControlModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(shown->viewport(), &zoomIn);
+    EXPECT_EQ(shown->GetCalculatedZoom(), 110);
+    EXPECT_EQ(shown->GetZoomSetting(), zsPercentage);
+
+    QScrollBar *bar = shown->verticalScrollBar();
+    const int before = bar->value();
+    QWheelEvent touchpad(at, shown->viewport()->mapToGlobal(at), QPoint(0, -7), QPoint(0, -7), Qt::NoButton,
+                         Qt::NoModifier, Qt::ScrollUpdate, false);
+    QApplication::sendEvent(shown->viewport(), &touchpad);
+    EXPECT_EQ(bar->value(), before + 7);
+    EXPECT_EQ(shown->ScreenDevice()->GetScrollPos().y(), before + 7);
+}
+
+// An error while generating shows once, with its type and message; the pages before it stay
+// viewable and nothing is generated again on its own.
+TEST_F(ViewerTest, AGenerationErrorShowsOnceAndKeepsTheEarlierPages)
+{
+    fvtest::RecordingDialogs dialogs;
+    ViewerProducer producer;
+    producer.failAt = 150;
+    auto shown = viewer(producer);
+    shown->SetPageDisplay(pdContinuous);
+    shown->GotoPage(200);
+    ASSERT_TRUE(pumpUntil([&] { return !shown->GetBusy() && dialogs.shown().size() == 1; }));
+    QElapsedTimer settle;
+    settle.start();
+    while (settle.elapsed() < 50)
+        QApplication::processEvents();
+
+    const QStringList errors = dialogs.texts(fvtest::RecordingDialogs::Kind::Error);
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].contains(QLatin1String("PageFailure"))) << errors[0].toStdString();
+    EXPECT_TRUE(errors[0].contains(QLatin1String("page 150 has no data"))) << errors[0].toStdString();
+    EXPECT_EQ(producer.batches.load(), 2);
+
+    auto *device = static_cast<TppScrollableScreenDevice *>(shown->ScreenDevice());
+    EXPECT_EQ(device->GetPendingPageNo(), 0);
+    EXPECT_EQ(device->Cache().PageCount(), 149);
+    shown->GotoPage(149);
+    EXPECT_EQ(shown->AbsolutePageNo(), 149);
+    shown->viewport()->repaint();
+    EXPECT_EQ(producer.batches.load(), 2);
+}
+
+// PgDn scrolls a page shown on its own and, at its bottom, goes to the next page.
+TEST_F(ViewerTest, PageDownAtThePageBottomGoesToTheNextPage)
+{
+    ViewerProducer producer;
+    auto shown = viewer(producer);
+    shown->SetZoomSetting(zs100Percent);
+    QApplication::processEvents();
+    QScrollBar *bar = shown->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    int presses = 0;
+    while (bar->value() < bar->maximum() && presses++ < 20) {
+        QTest::keyClick(shown.get(), Qt::Key_PageDown);
+        EXPECT_EQ(shown->AbsolutePageNo(), 1);
+    }
+    EXPECT_EQ(bar->value(), bar->maximum());
+    QTest::keyClick(shown.get(), Qt::Key_PageDown);
+    EXPECT_EQ(shown->AbsolutePageNo(), 2);
+    EXPECT_EQ(bar->value(), 0);
+    QTest::keyClick(shown.get(), Qt::Key_PageUp);
+    EXPECT_EQ(shown->AbsolutePageNo(), 1);
+}
+
+// Regenerating while a batch runs stops the batch, waits for the worker and starts again from
+// page 1; switching to the single-page device keeps the report and the zoom.
+TEST_F(ViewerTest, RegenerateStopsTheRunningBatchAndSinglePageOnlySwitchesTheDevice)
+{
+    ViewerProducer producer;
+    auto shown = viewer(producer);
+    producer.pageMicroseconds = 2000;
+    shown->GotoPage(250);
+    ASSERT_TRUE(shown->GetBusy());
+    int resets = 0;
+    shown->OnReset = [&](TppViewer *) { ++resets; };
+    shown->RegenerateReport();
+    EXPECT_EQ(resets, 1);
+    auto *device = static_cast<TppScrollableScreenDevice *>(shown->ScreenDevice());
+    EXPECT_EQ(device->GetPendingPageNo(), 0);
+    producer.pageMicroseconds = 0;
+    ASSERT_TRUE(pumpUntil([&] { return !shown->GetBusy(); }));
+    // One batch of 100 from page 1 again; nothing of the stopped batch is left.
+    EXPECT_EQ(device->Cache().PageCount(), 100);
+    EXPECT_FALSE(device->Cache().GetPage(101));
+    EXPECT_EQ(shown->AbsolutePageNo(), 1);
+
+    shown->SetZoomPercentage(80);
+    shown->SetSinglePageOnly(true);
+    auto *single = dynamic_cast<TppScreenDevice *>(shown->ScreenDevice());
+    ASSERT_TRUE(single);
+    EXPECT_EQ(single->GetPublisher(), &FReport.Publisher());
+    EXPECT_EQ(single->GetZoomPercentage(), 80);
+    EXPECT_EQ(FReport.Publisher().GetDeviceCount(), 1);
+}
+
+// The report's own job frames the run: the print state changes at its start and end, the status
+// says the data is being read, then names each page as the worker's pages arrive.
+TEST_F(ViewerTest, TheReportsJobAndThePagesDriveTheStatusAndPrintState)
+{
+    ViewerProducer producer;
+    producer.pages = 3;
+    TppViewer shown(nullptr, producer.runner());
+    shown.resize(600, 400);
+    shown.SetReport(&FReport);
+    shown.show();
+    int printStates = 0;
+    QStringList statuses;
+    shown.OnPrintStateChange = [&](TppViewer *) { ++printStates; };
+    shown.OnStatusChange = [&](TppViewer *viewer) { statuses << viewer->GetStatus(); };
+    FReport.PrintToDevices();
+    EXPECT_EQ(printStates, 2);
+    ASSERT_TRUE(pumpUntil([&] { return shown.AbsolutePageNo() == 1 && !shown.GetBusy() && producer.batches.load() == 1; }));
+    EXPECT_EQ(statuses, (QStringList{"Accessing data...", "Page 1", "Page 2", "Page 3"}));
+    EXPECT_EQ(static_cast<TppScrollableScreenDevice *>(shown.ScreenDevice())->Cache().PageCount(), 3);
+}
