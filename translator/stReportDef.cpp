@@ -78,8 +78,11 @@ void TstStringSetsReport::SetStringSet(TppStringSetType aStringSet)
 void TstStringSetsReport::SetOrder(TstStringOrder aOrder)
 {
     if (aOrder == soString) {
-        // Strings are listed without regard to letter case, as the translator's grid lists them.
-        FQuery.setSqlLine(kOrderLine, QStringLiteral("order by 1 COLLATE %1").arg(QLatin1String(plat::db::Connection::caseInsensitiveCollation)));
+        // Strings are listed without regard to letter case, as the translator's grid lists them;
+        // equal texts by identifier. The column is named: a server reads "order by 1 COLLATE" as
+        // the constant 1.
+        FQuery.setSqlLine(kOrderLine, QStringLiteral("order by string COLLATE %1, idno")
+                                          .arg(QLatin1String(plat::db::Connection::caseInsensitiveCollation)));
         label("ppLabel2")->SetCaption(QStringLiteral("Ordered by String"));
         label("ppLabel5")->SetCaption(QStringLiteral("Ordered by String"));
     } else {

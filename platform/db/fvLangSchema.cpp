@@ -83,37 +83,44 @@ QVariant flag(const QVariant &stored)
     return stored.isNull() ? QVariant() : QVariant(stored.toLongLong() != 0);
 }
 
+// Copies every row of a table as it is stored: a NULL stays NULL (not '' or 0), in either
+// direction between the engines.
+int64_t copyTable(Connection &source, Connection &target, const QString &table, const QStringList &columns,
+                  const QStringList &booleans = {})
+{
+    QStringList quoted;
+    for (const QString &column : columns)
+        quoted << quoteIdentifier(column);
+    const StatementResult result = source.select(
+        QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid").arg(quoted.join(QStringLiteral(", ")), quoteIdentifier(table)));
+    std::vector<QVariantList> params;
+    params.reserve(result.rows.size());
+    for (const ResultRow &row : result.rows) {
+        QVariantList values;
+        for (qsizetype i = 0; i < columns.size(); ++i)
+            values << (booleans.contains(columns[i]) ? flag(row[static_cast<size_t>(i)]) : row[static_cast<size_t>(i)]);
+        params.push_back(values);
+    }
+    const QStringList marks(columns.size(), QStringLiteral("?"));
+    target.execBatch(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                         .arg(quoteIdentifier(table), quoted.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
+                     params);
+    return static_cast<int64_t>(params.size());
+}
+
 } // namespace
 
 int64_t copyRows(Connection &source, Connection &target)
 {
     int64_t copied = 0;
-    for (const char *name : stringSetTables) {
-        const QString table = QString::fromLatin1(name);
-        const StatementResult result = source.select(
-            QStringLiteral("SELECT \"Language\", \"IDNo\", \"String\", \"ScreenShot\", \"Translated\", \"Extension\" "
-                           "FROM %1 ORDER BY rowid")
-                .arg(quoteIdentifier(table)));
-        std::vector<StringRow> rows;
-        rows.reserve(result.rows.size());
-        for (const ResultRow &row : result.rows)
-            rows.push_back({row[0].toString(), static_cast<int32_t>(row[1].toLongLong()), row[2].toString(),
-                            flag(row[3]), flag(row[4]), row[5].toString()});
-        insertStringRows(target, table, rows);
-        copied += static_cast<int64_t>(rows.size());
-    }
-    const StatementResult shots = source.select(
-        QStringLiteral("SELECT \"BitmapFileName\", \"StringIDNo\", \"Left\", \"Top\", \"Height\", \"Width\" FROM %1 "
-                       "ORDER BY rowid")
-            .arg(quoteIdentifier(QString::fromLatin1(screenShotTable))));
-    std::vector<ScreenShotRow> rows;
-    rows.reserve(shots.rows.size());
-    for (const ResultRow &row : shots.rows)
-        rows.push_back({row[0].toString(), static_cast<int32_t>(row[1].toLongLong()), static_cast<int32_t>(row[2].toLongLong()),
-                        static_cast<int32_t>(row[3].toLongLong()), static_cast<int32_t>(row[4].toLongLong()),
-                        static_cast<int32_t>(row[5].toLongLong())});
-    insertScreenShotRows(target, rows);
-    return copied + static_cast<int64_t>(rows.size());
+    for (const char *name : stringSetTables)
+        copied += copyTable(source, target, QString::fromLatin1(name),
+                            {QStringLiteral("Language"), QStringLiteral("IDNo"), QStringLiteral("String"), QStringLiteral("ScreenShot"),
+                             QStringLiteral("Translated"), QStringLiteral("Extension")},
+                            {QStringLiteral("ScreenShot"), QStringLiteral("Translated")});
+    return copied + copyTable(source, target, QString::fromLatin1(screenShotTable),
+                              {QStringLiteral("BitmapFileName"), QStringLiteral("StringIDNo"), QStringLiteral("Left"),
+                               QStringLiteral("Top"), QStringLiteral("Height"), QStringLiteral("Width")});
 }
 
 int64_t copyDatabase(Connection &source, const QString &target)

@@ -62,8 +62,8 @@ void insertStringRows(Connection &connection, const QString &table, const std::v
 void insertScreenShotRows(Connection &connection, const std::vector<ScreenShotRow> &rows);
 
 // Copies every row of the five tables from `source` into the same tables of `target`, in
-// table order; the target's tables must exist (createSchema). The caller holds the target's
-// transaction. Answers the number of rows copied.
+// table order, every value as stored (a NULL stays NULL); the target's tables must exist
+// (createSchema). The caller holds the target's transaction. Answers the number of rows copied.
 int64_t copyRows(Connection &source, Connection &target);
 
 // Builds a new string database at `target` (a file path or a server setting) holding every

@@ -186,18 +186,21 @@ void TppFileDevice::SetFileName(const QString &value)
 
 void TppFileDevice::CreateFileStream()
 {
-    const QString name = ppResolvePathVariables(FFileName);
-    auto file = std::make_unique<QFile>(name);
-    if (name.isEmpty() || !file->open(QIODevice::ReadWrite | QIODevice::Truncate))
-        throw EPrintError(ppLoadStrWithParms(UnableToOpenFileText, {name}));
-    FFileStream = std::move(file);
-    AttachOwnStream(FFileStream.get());
+    auto output = std::make_unique<TppFileOutput>(ppResolvePathVariables(FFileName));
+    FFileOutput = std::move(output);
+    AttachOwnStream(&FFileOutput->Stream());
 }
 
 void TppFileDevice::FreeOutputStream()
 {
     TppStreamDevice::FreeOutputStream();
-    FFileStream.reset();
+    // Not committed by now: the job did not end well.
+    FFileOutput.reset();
+}
+
+void TppFileDevice::DiscardFileOutput()
+{
+    FreeOutputStream();
 }
 
 void TppFileDevice::StartJob()
@@ -279,6 +282,10 @@ void TppFileDevice::SpawnNewJob(TppPage &aPage)
         FCurrentFileName = FFileName;
         FFirstEmailSettings = aPage.GetEmailSettings();
         FRenameFileOnEndJob = true;
+        // Nothing is under a name yet: the open output simply takes the group's name, and a file
+        // under the name without the suffix is never touched.
+        if (FFileOutput)
+            FFileOutput->SetTarget(ppResolvePathVariables(FFileName));
     } else {
         EndJob();
         StartJob();
@@ -290,22 +297,24 @@ void TppFileDevice::EndJob()
 {
     if (!FEndPrintJob || !GetBusy())
         return;
-    if (FFileStream && !FFileStream->flush())
-        throw plat::StreamWriteError(QStringLiteral("Stream write error: %1").arg(FFileStream->errorString()));
-    TppStreamDevice::EndJob();
-    // The file was created under the resolved name; the bookkeeping finds it under that name too.
-    const QString original = ppResolvePathVariables(FOriginalFileName);
-    const QString first = ppResolvePathVariables(FFirstFileName);
-    if (FDeleteFileOnEndJob) {
-        QFile::remove(original);
-        FDeleteFileOnEndJob = false;
+    if (FFileOutput) {
+        try {
+            // The pages before the first group file are not kept: the earlier file stays as it was.
+            if (FDeleteFileOnEndJob)
+                FFileOutput->Discard();
+            else
+                FFileOutput->Commit();
+        } catch (...) {
+            CancelJob();
+            throw;
+        }
     }
+    FDeleteFileOnEndJob = false;
+    TppStreamDevice::EndJob();
     if (FRenameFileOnEndJob) {
-        if (QFile::exists(first))
-            QFile::remove(first);
-        QFile::rename(original, first);
+        // The first group's file was written under its own name from the start (SpawnNewJob).
         if (FEmailSettings)
-            mailFile(first, FFirstEmailSettings);
+            mailFile(ppResolvePathVariables(FFirstFileName), FFirstEmailSettings);
         FRenameFileOnEndJob = false;
     } else if (FEmailSettings) {
         mailFile(ppResolvePathVariables(FCurrentFileName), FCurrentEmailSettings);

@@ -6,13 +6,15 @@
 // the progress text shown in the report's cancel dialog. A concrete device writes each page in
 // SavePageToFile; the archive and the two text devices are in the ppFilDev* units beside this one.
 //
-// Job: StartJob opens the file (EPrintError "Unable to open file: <name>." when it cannot be
-// created, and the job does not start), ReceivePage writes every requested final page, EndJob
-// closes the file and finishes it, CancelJob closes it as far as it was written. A stream the
+// Job: StartJob opens the file's output (EPrintError "Unable to open file: <name>." and the
+// reason when it cannot be made, and the job does not start), ReceivePage writes every requested
+// final page, EndJob completes the file and puts it under its name (TppFileOutput: until then an
+// earlier file of that name stays as it was), CancelJob drops what was written. A stream the
 // caller set is written to but never closed by the device.
 #pragma once
 
 #include "platform/text/TextEncoding.h"
+#include "report/devices/ppFilDevOutput.h"
 #include "report/publish/ppDrwCmdTypes.h"
 #include "report/publish/ppDevice.h"
 #include "report/publish/ppDrwCmdPage.h"
@@ -98,8 +100,9 @@ public:
     // Requested pages update the progress text; final ones are written, a page with NewJob
     // first starts the next group file.
     void ReceivePage(TppPage &aPage) override;
-    // Only when EndPrintJob and busy: closes the file, then the group-file bookkeeping, mailing
-    // or opening the file.
+    // Only when EndPrintJob and busy: completes the file under its name, then the group-file
+    // bookkeeping, mailing or opening the file. When the file cannot be completed the job is
+    // cancelled and the error raised.
     void EndJob() override;
 
     // The class-level texts: the extension of its files, the save dialog's filter and the
@@ -122,7 +125,8 @@ public:
     const QString &GetCurrentFileName() const { return FCurrentFileName; }
     const QString &GetFirstFileName() const { return FFirstFileName; }
     const QString &GetOriginalFileName() const { return FOriginalFileName; }
-    QFile *GetFileStream() const { return FFileStream.get(); }
+    // The stream the job writes (the output's, not the file under the name), or none.
+    QFile *GetFileStream() const { return FFileOutput ? &FFileOutput->Stream() : nullptr; }
     bool GetAllowEmail() const { return FAllowEmail; }
     void SetAllowEmail(bool value) { FAllowEmail = value; }
     bool GetEmailFile() const { return FEmailFile; }
@@ -142,9 +146,13 @@ public:
 protected:
     void CreateOutputStream() override { CreateFileStream(); }
     void FreeOutputStream() override;
-    // Creates the file under FileName with its path variable resolved (replacing one that
-    // exists) and makes it the output; EPrintError with the resolved name when that fails.
+    // Opens the output for FileName with its path variable resolved (an existing file is only
+    // replaced when the job ends well) and makes it the stream; EPrintError with the resolved
+    // name and the reason when that fails.
     virtual void CreateFileStream();
+    // Drops the job's output without completing it (the earlier file stays); the rest of the job
+    // writes nothing.
+    void DiscardFileOutput();
     // The progress text for the page (none: "Accessing data..."), shown in the cancel dialog
     // when it changed.
     virtual void DisplayMessage(const TppPage *aPage);
@@ -165,7 +173,7 @@ private:
     QString FFileName;
     QString FFirstFileName;
     QString FOriginalFileName;
-    std::unique_ptr<QFile> FFileStream;
+    std::unique_ptr<TppFileOutput> FFileOutput;
     std::optional<TppEmailSettings> FEmailSettings; // taken from the page that started the file
     TppEmailSettings FFirstEmailSettings;
     TppEmailSettings FCurrentEmailSettings;

@@ -59,7 +59,14 @@ void TppArchiveDevice::StartJob()
     }
     FPageStream = std::move(pageStream);
     FPageCount = 0;
-    GetOutputStream()->seek(kHeaderSize);
+    // The header is written last, at the start: an output that cannot move back cannot hold an
+    // archive. (A file the device opened always can, whatever its name leads to.)
+    QIODevice *archive = GetOutputStream();
+    if (archive->isSequential() || !archive->seek(kHeaderSize)) {
+        const QString reason = archive->isSequential() ? QStringLiteral("the stream cannot seek") : archive->errorString();
+        abandon();
+        throw EPrintError(QStringLiteral("Cannot write the report archive %1: %2.").arg(GetFileName(), reason));
+    }
 }
 
 void TppArchiveDevice::SavePageToFile(TppPage &aPage)
@@ -114,14 +121,24 @@ void TppArchiveDevice::EndJob()
     if (archive && FPageStream) {
         try {
             const qint64 dataOffset = archive->pos();
-            FPageStream->seek(0);
-            QByteArray chunk;
-            while (!(chunk = FPageStream->read(1 << 20)).isEmpty())
+            if (!FPageStream->seek(0))
+                throw EPrintError(QStringLiteral("Cannot read back the pages of the report archive %1 from %2: %3.")
+                                      .arg(GetFileName(), FPageStream->fileName(), FPageStream->errorString()));
+            for (;;) {
+                const QByteArray chunk = FPageStream->read(1 << 20);
+                if (chunk.isEmpty() && !FPageStream->atEnd())
+                    throw EPrintError(QStringLiteral("Cannot read back the pages of the report archive %1 from %2: %3.")
+                                          .arg(GetFileName(), FPageStream->fileName(), FPageStream->errorString()));
+                if (chunk.isEmpty())
+                    break;
                 WriteToFileStream(chunk.constData(), chunk.size());
-            archive->seek(0);
+            }
+            if (!archive->seek(0))
+                throw EPrintError(QStringLiteral("Cannot write the header of the report archive %1: %2.")
+                                      .arg(GetFileName(), archive->errorString()));
             const QByteArray header = int32Bytes(static_cast<int32_t>(dataOffset));
             WriteToFileStream(header.constData(), header.size());
-        } catch (const plat::StreamWriteError &) {
+        } catch (...) {
             abandon();
             throw;
         }
@@ -146,14 +163,10 @@ void TppArchiveDevice::discardPageStream()
 
 void TppArchiveDevice::abandon()
 {
-    // An archive without its header and pages cannot be read by anyone: it is removed with the
-    // page file instead of being left looking like a finished archive.
-    QFile *file = GetFileStream();
-    const QString name = file ? file->fileName() : QString();
+    // An archive without its header and pages cannot be read by anyone: the output is dropped
+    // with the page file, and an earlier archive of that name stays as it was.
     TppFileDevice::CancelJob();
     discardPageStream();
-    if (!name.isEmpty() && QFileInfo(name).isFile())
-        QFile::remove(name);
 }
 
 // --- reading ---

@@ -7,7 +7,8 @@
 //   4 + 8 x pages     the pages one after another, each in the binary stream form of a TppPage
 // While a job runs the pages go to a temporary file ("arc" in the temporary folder) and the index
 // to the archive; EndJob appends the pages and writes the header. A job that ends early (an
-// error or a cancel) leaves neither the temporary file nor a half-made archive behind.
+// error or a cancel) leaves neither the temporary file nor a half-made archive behind. A stream
+// set by the caller must be able to seek (EPrintError when the job starts otherwise).
 #pragma once
 
 #include "report/devices/ppFilDev.h"

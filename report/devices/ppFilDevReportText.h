@@ -17,8 +17,9 @@ public:
     ~TppReportTextFileDevice() override;
 
     QString DeviceName() const override { return QStringLiteral("ReportTextFile"); }
-    QString DefaultExt() const override { return QStringLiteral("txt"); }
-    QString DefaultExtFilter() const override { return QStringLiteral("Text files|*.TXT|All files|*.*"); }
+    // Not the data export's "txt": the two devices' default files never take each other's name.
+    QString DefaultExt() const override { return QStringLiteral("prn"); }
+    QString DefaultExtFilter() const override { return QStringLiteral("Report text files|*.PRN|Text files|*.TXT|All files|*.*"); }
     QString DeviceDescription(int32_t aLanguageIndex) const override;
 
     // Every text of the page, in grid order (top to bottom, then left to right); a wrapped text

@@ -3,7 +3,6 @@
 #include "report/publish/ppDeviceRegistry.h"
 #include "report/publish/ppDrwCmdPage.h"
 
-#include <QFile>
 #include <mutex>
 
 TppPDFDevice::TppPDFDevice(plat::Component *owner) : TppFileDevice(owner)
@@ -32,7 +31,14 @@ void TppPDFDevice::SavePageToFile(TppPage &aPage)
 
 void TppPDFDevice::EndJob()
 {
-    if (FRender && GetEndPrintJob() && GetBusy()) {
+    if (!GetEndPrintJob() || !GetBusy()) {
+        TppFileDevice::EndJob();
+        return;
+    }
+    if (!FRender) {
+        // No page, no PDF: an empty file would not be one, and an earlier file stays.
+        DiscardFileOutput();
+    } else {
         std::unique_ptr<TppPDFRender> render = std::move(FRender);
         try {
             render->Close();
@@ -47,11 +53,8 @@ void TppPDFDevice::EndJob()
 
 void TppPDFDevice::CancelJob()
 {
-    const QString written = GetFileStream() ? GetFileStream()->fileName() : QString();
     FRender.reset();
     TppFileDevice::CancelJob();
-    if (!written.isEmpty())
-        QFile::remove(written);
 }
 
 void ppRegisterPDFDevice()

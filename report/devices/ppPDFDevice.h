@@ -2,7 +2,8 @@
 // shared page rendering (searchable text, embedded subset fonts, each page on the paper its
 // printer setup gives). The file itself, its name with path variables, one file per group and
 // the progress text come from TppFileDevice; this device only turns pages into PDF in the file
-// the job opened. A cancelled job removes its file, as it would be incomplete.
+// the job opened. A cancelled or failed job, or one without pages, leaves no file of its own
+// and an earlier file of that name as it was.
 // It belongs to report/devices: it uses the layers below it only.
 #pragma once
 

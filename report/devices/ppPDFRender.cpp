@@ -5,6 +5,8 @@
 #include "report/devices/ppPageRender.h"
 #include "report/publish/ppDrwCmdPage.h"
 
+#include <QFileDevice>
+
 #include <optional>
 
 namespace {
@@ -33,6 +35,14 @@ TppPDFRender::TppPDFRender(QIODevice &stream, const QString &fileName, const QSt
 
 TppPDFRender::~TppPDFRender() = default;
 
+QString TppPDFRender::failureReason() const
+{
+    // cairo only knows that a write failed; the file knows why.
+    if (const auto *file = qobject_cast<const QFileDevice *>(FStream); file && file->error() != QFileDevice::NoError)
+        return file->errorString();
+    return FSurface ? FSurface->Pdf.ErrorString() : QString();
+}
+
 void TppPDFRender::AddPage(const TppPage &page)
 {
     const TppPageDef def = page.GetPageDef();
@@ -45,7 +55,7 @@ void TppPDFRender::AddPage(const TppPage &page)
         FSurface->Pdf.SetTitle(FTitle);
         FSurface->Pdf.SetCreator(QStringLiteral("Folvane report library"));
         if (!FSurface->Pdf.NewPage(paper)) {
-            const QString reason = FSurface->Pdf.ErrorString();
+            const QString reason = failureReason();
             FSurface.reset();
             throw EPrintError(QStringLiteral("Cannot create file %1: %2.").arg(FFileName, reason));
         }
@@ -53,7 +63,7 @@ void TppPDFRender::AddPage(const TppPage &page)
     } else if (!FSurface->Pdf.NewPage(paper)) {
         throw EPrintError(QStringLiteral("Cannot write page %1 to file %2: %3.")
                               .arg(FPageCount + 1)
-                              .arg(FFileName, FSurface->Pdf.ErrorString()));
+                              .arg(FFileName, failureReason()));
     }
     TppPageRender render(*FSurface->Canvas, TppPageRender::frPointSize);
     render.SetPageColor(page.GetColor());
@@ -67,6 +77,9 @@ void TppPDFRender::Close()
         return;
     std::unique_ptr<Surface> surface = std::move(FSurface);
     surface->Canvas.reset();
-    if (!surface->Pdf.Finish())
-        throw EPrintError(QStringLiteral("Cannot write file %1: %2.").arg(FFileName, surface->Pdf.ErrorString()));
+    if (!surface->Pdf.Finish()) {
+        const auto *file = qobject_cast<const QFileDevice *>(FStream);
+        const QString reason = file && file->error() != QFileDevice::NoError ? file->errorString() : surface->Pdf.ErrorString();
+        throw EPrintError(QStringLiteral("Cannot write file %1: %2.").arg(FFileName, reason));
+    }
 }

@@ -35,6 +35,7 @@ public:
 
 private:
     struct Surface;
+    QString failureReason() const;
     QString FFileName;
     QString FTitle;
     QIODevice *FStream = nullptr;

@@ -8,7 +8,9 @@
 // program unless --database names another file or a PostgreSQL server
 // (postgresql://user@host:port/dbname or "host=... dbname=..."; the password comes from
 // ~/.pgpass or PGPASSWORD). Results go to standard output, errors to standard error; the exit code is 0
-// when the command did its work, 1 when it failed and 2 for a command line it does not accept.
+// when the command did its work, 1 when it failed and 2 for a command line it does not accept
+// (a language the database does not hold among them). check answers 1 for findings, so its
+// failures answer 2.
 #include "fvlangCommands.h"
 
 #include <QCommandLineParser>
@@ -53,7 +55,9 @@ const QCommandLineOption outOption({QStringLiteral("out")}, QStringLiteral("Fold
 const QCommandLineOption fromOption({QStringLiteral("from")},
                                     QStringLiteral("Folder holding fvPrint.rc ... fvScript.rc (default: the current folder)."),
                                     QStringLiteral("DIR"));
-const QCommandLineOption setOption({QStringLiteral("set")}, QStringLiteral("Only this string set: Print, IDE, Query or Script."),
+const QCommandLineOption setOption({QStringLiteral("set")},
+                                   QStringLiteral("Only this string set: Print, IDE, Query or Script, or its table's name fvPrint, "
+                                                  "fvIDE, fvQuery or fvScript (letter case ignored)."),
                                    QStringLiteral("SET"));
 const QCommandLineOption checkUnicodeOption({QStringLiteral("unicode")},
                                             QStringLiteral("The scripts will be written as UTF-16: skip the ANSI code-page check."));
@@ -63,7 +67,9 @@ const QCommandLineOption copyToOption({QStringLiteral("to")},
                                       QStringLiteral("The new database: a file that does not exist, or a server database "
                                                      "without tables."),
                                       QStringLiteral("DST"));
-const QCommandLineOption printSetOption({QStringLiteral("set")}, QStringLiteral("The string set: fvPrint, fvIDE, fvQuery or fvScript."),
+const QCommandLineOption printSetOption({QStringLiteral("set")},
+                                        QStringLiteral("The string set: Print, IDE, Query or Script, or its table's name fvPrint, "
+                                                       "fvIDE, fvQuery or fvScript (letter case ignored)."),
                                         QStringLiteral("SET"));
 const QCommandLineOption printOrderOption({QStringLiteral("order")}, QStringLiteral("string (default: by text, letter case ignored) or id."),
                                           QStringLiteral("string|id"), QStringLiteral("string"));
@@ -101,6 +107,17 @@ QString requiredValue(const QCommandLineParser &parser, const QCommandLineOption
     if (!parser.isSet(option))
         throw UsageError(QStringLiteral("--%1 is required").arg(option.names().constFirst()));
     return parser.value(option);
+}
+
+// A string set by its name or its table's name, letter case ignored: every command takes both.
+TppStringSetType stringSetNamed(const QString &name)
+{
+    for (int i = 0; i < ppStringSetCount; ++i) {
+        const auto set = static_cast<TppStringSetType>(i);
+        if (ppStringSetName(set).compare(name, Qt::CaseInsensitive) == 0 || ppStringSetTable(set).compare(name, Qt::CaseInsensitive) == 0)
+            return set;
+    }
+    throw UsageError(QStringLiteral("--set must be Print, IDE, Query or Script (or fvPrint, fvIDE, fvQuery, fvScript), not %1").arg(name));
 }
 
 const std::map<QString, Command> &commands()
@@ -150,16 +167,8 @@ const std::map<QString, Command> &commands()
               fvlang::CheckOptions options;
               options.language = requiredValue(p, languageOption);
               options.unicode = p.isSet(checkUnicodeOption);
-              if (p.isSet(setOption)) {
-                  const QString wanted = p.value(setOption);
-                  for (int i = 0; i < ppStringSetCount; ++i) {
-                      const auto set = static_cast<TppStringSetType>(i);
-                      if (ppStringSetName(set).compare(wanted, Qt::CaseInsensitive) == 0)
-                          options.stringSet = set;
-                  }
-                  if (!options.stringSet)
-                      throw UsageError(QStringLiteral("--set must be Print, IDE, Query or Script, not %1").arg(wanted));
-              }
+              if (p.isSet(setOption))
+                  options.stringSet = stringSetNamed(p.value(setOption));
               return fvlang::checkStrings(database, options, out, err);
           }}},
         {QStringLiteral("copy-database"),
@@ -180,15 +189,7 @@ const std::map<QString, Command> &commands()
                              p.addOptions({printerOption, copiesOption, pagesOption}); },
           [](const QCommandLineParser &p, const QStringList &, const QString &database, QTextStream &out, QTextStream &err) {
               fvlang::PrintOptions options;
-              const QString set = requiredValue(p, printSetOption);
-              bool known = false;
-              for (int i = 0; i < ppStringSetCount; ++i)
-                  if (ppStringSetTable(static_cast<TppStringSetType>(i)) == set) {
-                      options.stringSet = static_cast<TppStringSetType>(i);
-                      known = true;
-                  }
-              if (!known)
-                  throw UsageError(QStringLiteral("--set must be fvPrint, fvIDE, fvQuery or fvScript, not %1").arg(set));
+              options.stringSet = stringSetNamed(requiredValue(p, printSetOption));
               const QString order = p.value(printOrderOption);
               if (order != QStringLiteral("id") && order != QStringLiteral("string"))
                   throw UsageError(QStringLiteral("--order must be string or id, not %1").arg(order));

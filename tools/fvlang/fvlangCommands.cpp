@@ -24,6 +24,9 @@
 #include <exception>
 #include <functional>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace fvlang {
 
 namespace {
@@ -37,14 +40,25 @@ QString messageOf(const std::exception &error)
     return QString::fromStdString(error.what());
 }
 
-// Runs a command's work, turning a raised error into its message on `err` and exit code 1.
-int guarded(QTextStream &err, const std::function<int()> &work)
+// A value named on the command line that the database does not hold (a misspelt language): the
+// command is refused as a command line it does not accept.
+class RefusedValue : public std::runtime_error {
+public:
+    explicit RefusedValue(const QString &message) : std::runtime_error(message.toStdString()) {}
+};
+
+// Runs a command's work, turning a raised error into its message on `err` and `failed` (a command
+// whose exit code 1 reports findings gives Usage for its errors).
+int guarded(QTextStream &err, const std::function<int()> &work, int failed = Failed)
 {
     try {
         return work();
+    } catch (const RefusedValue &error) {
+        err << "fvlang: " << error.what() << Qt::endl;
+        return Usage;
     } catch (const std::exception &error) {
         err << "fvlang: " << messageOf(error) << Qt::endl;
-        return Failed;
+        return failed;
     }
 }
 
@@ -72,6 +86,15 @@ void openDatabaseForChanges(plat::db::Connection &connection, const QString &dat
 QString notInDatabase(const QString &language)
 {
     return QStringLiteral("Language ") + language + QStringLiteral(" is not in the string database.");
+}
+
+// The language as stored; a name the database does not hold is refused.
+QString knownLanguage(plat::db::Connection &connection, const QString &language)
+{
+    const std::optional<QString> stored = TstLanguageStore(connection).FindLanguage(language);
+    if (!stored)
+        throw RefusedValue(notInDatabase(language));
+    return *stored;
 }
 
 QString fileNameOf(const QString &path)
@@ -171,6 +194,7 @@ int exportRc(const QString &database, const ExportOptions &options, QTextStream 
     return guarded(err, [&] {
         plat::db::Connection connection;
         openDatabase(connection, database);
+        knownLanguage(connection, options.language);
         if (!options.folder.isEmpty() && !QDir().mkpath(options.folder))
             throw ERCFileError(QStringLiteral("Cannot create the folder %1").arg(options.folder));
         const auto flavour = options.unicode ? plat::RcFlavour::Unicode : plat::RcFlavour::Ansi;
@@ -203,10 +227,8 @@ int importRc(const QString &database, const QString &language, const QString &fo
     return guarded(err, [&] {
         plat::db::Connection connection;
         openDatabaseForChanges(connection, database);
-        TstLanguageStore store(connection);
         // A language without rows would take nothing: a misspelt name is an error, not a no-op.
-        if (!store.FindLanguage(language))
-            throw ERCFileError(notInDatabase(language));
+        knownLanguage(connection, language);
         int result = Done;
         for (const TstRCFileLoaded &file : LoadRCFiles(connection, language, folder)) {
             if (!file.Found) {
@@ -248,10 +270,8 @@ int deleteLanguage(const QString &database, const QString &name, QTextStream &ou
             throw ELanguageError(name + QStringLiteral(" is a built-in language and cannot be deleted."));
         plat::db::Connection connection;
         openDatabaseForChanges(connection, database);
-        TstLanguageStore store(connection);
-        if (!store.FindLanguage(name))
-            throw ELanguageError(notInDatabase(name));
-        const int64_t rows = store.DeleteLanguage(name);
+        knownLanguage(connection, name);
+        const int64_t rows = TstLanguageStore(connection).DeleteLanguage(name);
         out << "Deleted language " << name << ": " << rows << " strings\n";
         out.flush();
         return Done;
@@ -263,8 +283,7 @@ int checkStrings(const QString &database, const CheckOptions &options, QTextStre
     return guarded(err, [&] {
         plat::db::Connection connection;
         openDatabase(connection, database);
-        if (!TstLanguageStore(connection).FindLanguage(options.language))
-            throw ELanguageError(notInDatabase(options.language));
+        knownLanguage(connection, options.language);
         TstCheckOptions checks;
         if (options.unicode)
             checks.AnsiCodePage.reset();
@@ -280,7 +299,7 @@ int checkStrings(const QString &database, const CheckOptions &options, QTextStre
         err << "fvlang: " << options.language << ": " << problems.size()
             << (problems.size() == 1 ? " problem" : " problems") << Qt::endl;
         return Failed;
-    });
+    }, Usage);
 }
 
 int compileRc(const QString &script, const QString &module, QTextStream &out, QTextStream &err)
@@ -330,23 +349,30 @@ int printReport(const QString &database, const PrintOptions &options, QTextStrea
 
         plat::db::Connection connection;
         openDatabase(connection, database);
+        const QString language = knownLanguage(connection, options.language);
         TstStringSetsReport report(connection, TstStringSetsReport::DefinitionFile(QCoreApplication::applicationDirPath()));
         report.SetStringSet(options.stringSet);
         report.SetOrder(options.order);
-        report.SetLanguage(options.language);
+        report.SetLanguage(language);
         setLibraryLanguage(report.Report(), options.libraryLanguage);
 
         const QString file = options.file.isEmpty() ? ppStringSetTable(options.stringSet) + QLatin1Char('.') + device->DefaultExt()
                                                     : options.file;
         device->SetFileName(QFileInfo(file).absoluteFilePath());
+        struct stat target {}, standardOutput {};
+        const bool writesStandardOutput = ::stat(QFile::encodeName(device->GetFileName()).constData(), &target) == 0
+            && ::fstat(STDOUT_FILENO, &standardOutput) == 0 && target.st_dev == standardOutput.st_dev
+            && target.st_ino == standardOutput.st_ino;
         // As the report's own print flow does: a text export writes fields as the definition says.
         device->SetTextExport(report.Report().GetTextFileType(), report.Report().OnSaveText);
         int32_t pages = 0;
-        if (options.progress)
-            device->OnPageReceive = [&](TppDevice *sender, TppPage *) {
-                if (sender->GetIsRequestedPage() && !sender->GetIsMessagePage())
-                    err << "\rpages done: " << ++pages << Qt::flush;
-            };
+        device->OnPageReceive = [&](TppDevice *sender, TppPage *) {
+            if (!sender->GetIsRequestedPage() || sender->GetIsMessagePage())
+                return;
+            ++pages;
+            if (options.progress)
+                err << "\rpages done: " << pages << Qt::flush;
+        };
         device->SetPublisher(&report.Report().Publisher());
         try {
             report.Report().PrintToDevices();
@@ -355,9 +381,17 @@ int printReport(const QString &database, const PrintOptions &options, QTextStrea
             throw;
         }
         device->SetPublisher(nullptr);
-        if (options.progress)
+        if (options.progress && pages > 0)
             err << Qt::endl;
-        out << device->GetFileName() << Qt::endl;
+        // A report without rows makes no page: the device's job was cancelled and nothing written.
+        if (pages == 0) {
+            err << "fvlang: " << ppStringSetTable(options.stringSet) << " holds no strings of " << language << "; "
+                << device->GetFileName() << " was not written" << Qt::endl;
+            return Failed;
+        }
+        // A report written to standard output is the output: its name there would end up in it.
+        if (!writesStandardOutput)
+            out << device->GetFileName() << Qt::endl;
         return Done;
     });
 }

@@ -2,8 +2,9 @@
 // The commands of fvlang, each over the translator's own units (language store, resource
 // scripts) so the tool and the window share the file format, the catalogue, the copy and the
 // load. A command writes its results to `out` and its problems to `err` and answers the
-// process's exit code: 0 done, 1 failed (the database, a file or the input refused the work).
-// Errors raised by the units are caught here and written as "fvlang: <message>".
+// process's exit code: 0 done, 1 failed (the database, a file or the input refused the work),
+// 2 for a language the database does not hold. Errors raised by the units are caught here and
+// written as "fvlang: <message>".
 
 #include "translator/stRCFiles.h"
 #include "translator/stStringSet.h"
@@ -39,7 +40,7 @@ int importRc(const QString &database, const QString &language, const QString &fo
 int addLanguage(const QString &database, const QString &name, const QString &extension, QTextStream &out,
                 QTextStream &err);
 int deleteLanguage(const QString &database, const QString &name, QTextStream &out, QTextStream &err);
-// One line per problem on `out`; exit code 1 when there is any.
+// One line per problem on `out`; exit code 1 when there is any, 2 when the check could not run.
 int checkStrings(const QString &database, const CheckOptions &options, QTextStream &out, QTextStream &err);
 // Copies the whole database `from` into a new one at `to` (either may be a file or a server).
 int copyDatabase(const QString &from, const QString &to, QTextStream &out, QTextStream &err);
@@ -69,7 +70,8 @@ struct PrintOptions {
 void setLibraryLanguage(TppReport &report, const QString &language);
 
 // The String Sets report of the print dialog, generated into a file device; the file's name on
-// `out` when it is written.
+// `out` when it is written. A set without rows of the language writes nothing and fails, and
+// a failed print leaves an earlier file of that name as it was.
 int printReport(const QString &database, const PrintOptions &options, QTextStream &out, QTextStream &err);
 
 // The same report sent to a printer of the print spooler; done (and the job's number written on

@@ -11,10 +11,13 @@
 // never touched (a user's translations live in it): the tool then stops with exit code 2.
 // A file is built under a temporary name beside the target and renamed when complete, a
 // database on a PostgreSQL server (postgresql://user@host/dbname or host=... dbname=...) is
-// built in one transaction, so an interrupted build never leaves a half-filled database.
+// built in one transaction, so an interrupted build never leaves a half-filled database. A server
+// database that does not exist yet is created when the role may create databases; otherwise the
+// administrator must make an empty one first, and the message says so.
 #include "platform/db/dbConnection.h"
 #include "platform/db/fvLangSchema.h"
 #include "platform/db/fvLangSource.h"
+#include "platform/db/dbServerDatabase.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -128,6 +131,7 @@ int main(int argc, char **argv)
     try {
         bool exists = !server && QFileInfo::exists(target);
         if (server) {
+            plat::db::createServerDatabase(target);
             plat::db::Connection existing;
             existing.open(target);
             exists = existing.hasTable(QString::fromLatin1(fvlang::stringSetTables.front()));

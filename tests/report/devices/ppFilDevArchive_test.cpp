@@ -184,7 +184,7 @@ TEST_F(ArchiveDeviceTest, AnArchiveThatCannotBeCreatedIsAPrintError)
         device.StartJob();
         FAIL() << "started";
     } catch (const EPrintError &e) {
-        EXPECT_EQ(e.Message(), QStringLiteral("Unable to open file: %1.").arg(name));
+        EXPECT_EQ(e.Message(), QStringLiteral("Unable to open file: %1. No such file or directory.").arg(name));
     }
     EXPECT_FALSE(device.GetBusy());
 }

@@ -62,8 +62,8 @@ TEST(FileDeviceNames, OnePathVariableIsResolvedToItsFolder)
         EXPECT_EQ(ppResolvePathVariables(c.name), c.expected) << c.name.toStdString();
 }
 
-// One file per group: the first group's file is the one opened at the start, renamed at the end;
-// each later group closes it and opens its own.
+// One file per group: the first group's file is the one opened at the start, under the group's
+// name; each later group closes it and opens its own.
 TEST_F(FileDevicesTest, EveryGroupGetsItsOwnFile)
 {
     TppTextFileDevice device;

@@ -83,7 +83,7 @@ TEST_F(PDFDeviceTest, OneFilePerJobAndPerNewJobPage)
 }
 
 // A cancelled job leaves no half-written file behind.
-TEST_F(PDFDeviceTest, CancelledJobRemovesItsFile)
+TEST_F(PDFDeviceTest, CancelledJobLeavesNoFile)
 {
     TppPDFDevice device;
     device.SetFileName(Dir.filePath(QStringLiteral("cancelled.pdf")));

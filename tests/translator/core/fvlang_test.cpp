@@ -179,11 +179,11 @@ TEST_P(FvlangTest, ErrorsGoToStandardErrorWithTheirExitCode)
         {{u"add-language"_qs, u"LGFRENCH"_qs, u"xyz"_qs}, true, 1, u"Language Name: LGFRENCH already exists."_qs},
         {{u"add-language"_qs, u"Klingon"_qs, u"ENG"_qs}, true, 1, u"Language Extension: ENG already exists."_qs},
         {{u"delete-language"_qs, u"lgEnglish"_qs}, true, 1, u"lgEnglish is a built-in language and cannot be deleted."_qs},
-        {{u"delete-language"_qs, u"Klingon"_qs}, true, 1, u"Language Klingon is not in the string database."_qs},
-        {{u"export-rc"_qs, u"--language"_qs, u"Klingon"_qs, u"--out"_qs, dir.path()}, true, 1, u"Language Klingon is not"_qs},
+        {{u"delete-language"_qs, u"Klingon"_qs}, true, 2, u"Language Klingon is not in the string database."_qs},
+        {{u"export-rc"_qs, u"--language"_qs, u"Klingon"_qs, u"--out"_qs, dir.path()}, true, 2, u"Language Klingon is not"_qs},
         {{u"export-rc"_qs, u"--language"_qs, u"lgFrench"_qs, u"--out"_qs, path(u"bad.rc/sub"_qs)}, true, 1,
          u"Cannot create the folder"_qs},
-        {{u"import-rc"_qs, u"--language"_qs, u"Klingon"_qs, u"--from"_qs, dir.path()}, true, 1,
+        {{u"import-rc"_qs, u"--language"_qs, u"Klingon"_qs, u"--from"_qs, dir.path()}, true, 2,
          u"Language Klingon is not in the string database."_qs},
         {{u"import-rc"_qs, u"--language"_qs, u"lgFrench"_qs, u"--from"_qs, path(u"empty"_qs)}, true, 1,
          u"fvPrint.rc, fvIDE.rc, fvQuery.rc, fvScript.rc are all missing"_qs},
@@ -406,9 +406,9 @@ TEST_P(FvlangTest, CheckOnTheBundledDatabasePrintsThePlantedFault)
 
     run = fvlang({u"check"_qs, u"--language"_qs, u"lgFrench"_qs, u"--set"_qs, u"Preview"_qs});
     EXPECT_EQ(run.exitCode, 2);
-    EXPECT_TRUE(run.err.contains(u"--set must be Print, IDE, Query or Script, not Preview"_qs));
+    EXPECT_TRUE(run.err.contains(u"--set must be Print, IDE, Query or Script (or fvPrint, fvIDE, fvQuery, fvScript), not Preview"_qs));
     run = fvlang({u"check"_qs, u"--language"_qs, u"Klingon"_qs});
-    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.exitCode, 2);
     EXPECT_TRUE(run.err.contains(u"Language Klingon is not in the string database."_qs));
 }
 

@@ -204,11 +204,12 @@ TEST_F(FvlangPrintTest, OnlyFileDevicesAndKnownSetsAreAccepted)
                   &err),
               2);
     EXPECT_TRUE(err.contains(QStringLiteral("--device must be ArchiveFile, TextFile, ReportTextFile, PDF or Printer, not Screen"))) << err.toStdString();
-    EXPECT_EQ(run({QStringLiteral("print"), QStringLiteral("--set"), QStringLiteral("Script"), QStringLiteral("--device"),
+    EXPECT_EQ(run({QStringLiteral("print"), QStringLiteral("--set"), QStringLiteral("Preview"), QStringLiteral("--device"),
                    QStringLiteral("TextFile")},
                   &err),
               2);
-    EXPECT_TRUE(err.contains(QStringLiteral("--set must be fvPrint, fvIDE, fvQuery or fvScript, not Script"))) << err.toStdString();
+    EXPECT_TRUE(err.contains(QStringLiteral("--set must be Print, IDE, Query or Script (or fvPrint, fvIDE, fvQuery, fvScript), not Preview")))
+        << err.toStdString();
 }
 
 } // namespace

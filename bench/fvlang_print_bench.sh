@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# fvlang print as a user runs it, over a generated database of ROWS strings (default 100,000) in
+# the Print set of the custom language, built with fvmkdb: the whole process to PDF and to an
+# archive, beside the ReportLab peer in pieces of 960 rows (its fastest form) listing the same
+# number of rows of the same 40-character texts, in the same session. Each way runs RUNS times
+# (default 1); the best wall time and its peak memory are kept and printed over the peer's. A run
+# that takes longer than LIMIT seconds (default 600) is stopped and reported as such.
+#
+#   bench/fvlang_print_bench.sh <build dir> [rows]
+set -euo pipefail
+build=${1:?usage: $0 <build dir> [rows]}
+rows=${2:-100000}
+runs=${RUNS:-1}
+limit=${LIMIT:-600}
+fvlang="$build/bin/fvlang"
+fvmkdb="$build/bin/fvmkdb"
+source "$(dirname "$0")/peer.sh"
+for program in "$fvlang" "$fvmkdb"; do
+  [ -x "$program" ] || { echo "missing $program: build the fvlang and fvmkdb targets first" >&2; exit 1; }
+done
+[ -f "$build/bin/stReport.fvr" ] || { echo "missing $build/bin/stReport.fvr: build the fvlang target first" >&2; exit 1; }
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# The database: only the custom language (the one print lists by default), ROWS strings in the
+# Print set with the peer's texts, one string in each other set.
+mkdir "$work/data"
+printf 'lgCustom\tcst\n' > "$work/data/languages.tsv"
+awk -v n="$rows" 'BEGIN { for (i = 1; i <= n; i++) printf "%d\tCustomer name for row number %011d\n", i, i }' \
+  > "$work/data/fvPrint.tsv"
+for set in IDE Query Script; do printf '1\tOne string\n' > "$work/data/fv$set.tsv"; done
+"$fvmkdb" "$work/data" "$work/fvLang.mdb" >/dev/null
+
+# "seconds peak_MB file_MB" of the best of RUNS runs of a command writing $out; "-" when a run
+# failed or passed the limit.
+best() {
+  local out=$1 best_line=
+  shift
+  for _ in $(seq "$runs"); do
+    rm -f "$out"
+    local line seconds kb status=0
+    /usr/bin/time -o "$work/time" -f "%e %M" timeout "$limit" "$@" >/dev/null 2>"$work/stderr" || status=$?
+    if [ "$status" -ne 0 ] || [ ! -s "$out" ]; then
+      echo "- - -"
+      return
+    fi
+    read -r seconds kb < <(tail -n 1 "$work/time")
+    line="$seconds $(echo "$kb / 1024" | bc) $(du -m "$out" | cut -f1)"
+    if [ -z "$best_line" ] || [ "$(echo "${line%% *} < ${best_line%% *}" | bc -l)" = 1 ]; then best_line=$line; fi
+  done
+  echo "$best_line"
+}
+
+export QT_QPA_PLATFORM=offscreen
+declare -A result
+result[peer]=$(best "$work/peer.pdf" "$python" "$peer" "$rows" "$work/peer.pdf" --chunk 960)
+result[PDF]=$(best "$work/fvPrint.pdf" "$fvlang" --database "$work/fvLang.mdb" print --set fvPrint --order id \
+  --device PDF --out "$work/fvPrint.pdf")
+result[ArchiveFile]=$(best "$work/fvPrint.raf" "$fvlang" --database "$work/fvLang.mdb" print --set fvPrint --order id \
+  --device ArchiveFile --out "$work/fvPrint.raf")
+
+read -r peer_time _ <<<"${result[peer]}"
+echo "fvlang print over $rows strings, best of $runs run(s), whole processes"
+printf "%-12s %10s %10s %9s %8s\n" way seconds peak_MB file_MB "/peer"
+for way in peer PDF ArchiveFile; do
+  read -r t m s <<<"${result[$way]}"
+  if [ "$t" = - ]; then
+    printf "%-12s %10s %10s %9s %8s\n" "$way" "> $limit" - - "(failed or stopped)"
+  elif [ "$peer_time" = - ]; then
+    printf "%-12s %10s %10s %9s %8s\n" "$way" "$t" "$m" "$s" -
+  else
+    printf "%-12s %10s %10s %9s %8.2f\n" "$way" "$t" "$m" "$s" "$(echo "$t / $peer_time" | bc -l)"
+  fi
+done
+echo "goal: PDF within 0.50 of the peer's time"

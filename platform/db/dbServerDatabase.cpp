@@ -1,0 +1,105 @@
+#include "platform/db/dbServerDatabase.h"
+
+#include "platform/db/dbError.h"
+
+#include <QStringList>
+
+#include <libpq-fe.h>
+
+#include <map>
+
+namespace plat::db {
+
+namespace {
+
+// The setting's keywords and values as libpq reads them (a URI or keywords alike).
+std::map<QString, QString> settingKeywords(const QString &setting)
+{
+    char *failure = nullptr;
+    PQconninfoOption *options = PQconninfoParse(setting.toUtf8().constData(), &failure);
+    if (!options) {
+        const QString reason = failure ? QString::fromUtf8(failure).trimmed() : QStringLiteral("out of memory");
+        PQfreemem(failure);
+        throw DbError(QStringLiteral("The server setting is not valid: %1").arg(reason));
+    }
+    std::map<QString, QString> keywords;
+    for (const PQconninfoOption *option = options; option->keyword; ++option)
+        if (option->val)
+            keywords[QString::fromUtf8(option->keyword)] = QString::fromUtf8(option->val);
+    PQconninfoFree(options);
+    return keywords;
+}
+
+QString keywordSetting(const std::map<QString, QString> &keywords)
+{
+    QStringList parts;
+    for (const auto &[keyword, value] : keywords) {
+        QString escaped = value;
+        escaped.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('\''), QLatin1String("\\'"));
+        parts << keyword + QStringLiteral("='") + escaped + QLatin1Char('\'');
+    }
+    return parts.join(QLatin1Char(' '));
+}
+
+QString quotedName(const QString &name)
+{
+    return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+}
+
+} // namespace
+
+bool createServerDatabase(const QString &setting)
+{
+    std::map<QString, QString> keywords = settingKeywords(setting);
+    // A setting with a password is refused when it is opened; it is not used here either.
+    if (keywords.count(QStringLiteral("password")))
+        return false;
+    const QString user = keywords.count(QStringLiteral("user")) ? keywords[QStringLiteral("user")]
+                                                                : qEnvironmentVariable("PGUSER", qEnvironmentVariable("USER"));
+    const QString name = keywords.count(QStringLiteral("dbname")) ? keywords[QStringLiteral("dbname")]
+                                                                  : qEnvironmentVariable("PGDATABASE", user);
+    const auto refused = [&](const QString &reason) {
+        return DbError(QStringLiteral("The database %1 is not on the server and the role %2 may not create it (%3): "
+                                      "fvmkdb needs an existing empty database (CREATE DATABASE %4 OWNER %5, run by "
+                                      "the server's administrator) or a role that may create databases")
+                           .arg(name, user, reason, quotedName(name), quotedName(user)));
+    };
+    // Databases are created from the server's maintenance database, through libpq alone: opening
+    // it as a string database would add the string database's names to it.
+    keywords[QStringLiteral("dbname")] = QStringLiteral("postgres");
+    PGconn *maintenance = PQconnectdb(keywordSetting(keywords).toUtf8().constData());
+    const auto lastError = [&] { return QString::fromUtf8(PQerrorMessage(maintenance)).trimmed(); };
+    struct Closer {
+        PGconn *conn;
+        ~Closer() { PQfinish(conn); }
+    } closer{maintenance};
+    if (PQstatus(maintenance) != CONNECTION_OK) {
+        // The maintenance database may be closed to this role while its own database is there.
+        const QString reason = lastError();
+        PGconn *target = PQconnectdb(keywordSetting(settingKeywords(setting)).toUtf8().constData());
+        const bool there = PQstatus(target) == CONNECTION_OK;
+        PQfinish(target);
+        if (there)
+            return false;
+        throw refused(reason);
+    }
+    const QByteArray wanted = name.toUtf8();
+    const char *values[] = {wanted.constData()};
+    PGresult *found = PQexecParams(maintenance, "SELECT 1 FROM pg_database WHERE datname = $1", 1, nullptr, values, nullptr,
+                                   nullptr, 0);
+    const bool queried = PQresultStatus(found) == PGRES_TUPLES_OK;
+    const bool exists = queried && PQntuples(found) > 0;
+    PQclear(found);
+    if (!queried)
+        throw DbError(QStringLiteral("Cannot look for the database %1 on the server: %2").arg(name, lastError()));
+    if (exists)
+        return false;
+    PGresult *created = PQexec(maintenance, (QStringLiteral("CREATE DATABASE ") + quotedName(name)).toUtf8().constData());
+    const bool ok = PQresultStatus(created) == PGRES_COMMAND_OK;
+    PQclear(created);
+    if (!ok)
+        throw refused(lastError());
+    return true;
+}
+
+} // namespace plat::db

@@ -1,0 +1,15 @@
+// Making the database a server setting names, for the tool that builds a new string database:
+// a role that may create databases gets it made; any other role must be given an existing, empty
+// database by the server's administrator, and the error says so.
+#pragma once
+
+#include <QString>
+
+namespace plat::db {
+
+// Creates the database the server setting names (its dbname, else the user's name) when the
+// server does not hold it yet; true when it was created, false when it was there already.
+// DbError naming the database and the role when it is missing and cannot be made.
+bool createServerDatabase(const QString &setting);
+
+} // namespace plat::db
