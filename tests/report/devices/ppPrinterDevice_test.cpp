@@ -19,7 +19,6 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QThread>
 #include <cups/cups.h>
 #include <functional>
 
@@ -316,7 +315,8 @@ TEST_F(PrinterDeviceTest, CancelAtPageThreeLeavesNoJobAndNoFile)
     FV_REQUIRE_SPOOLER(spooler);
     const QStringList before = fvtest::pdfFiles(spooler.pdfDir);
     const QList<int> jobsBefore = fvtest::spoolerJobIds(spooler.pdfPrinter);
-    PagedReport report(5, uniqueMarker());
+    const QString marker = uniqueMarker();
+    PagedReport report(5, marker);
     TppPrinterDevice device;
     setUpPrinter(device, spooler.pdfPrinter);
     device.OnStartPage = [&](TppDevice *, TppPage *page) {
@@ -328,8 +328,9 @@ TEST_F(PrinterDeviceTest, CancelAtPageThreeLeavesNoJobAndNoFile)
     EXPECT_EQ(device.GetSidesPrinted(), 3);
     EXPECT_EQ(device.GetJobId(), 0);
     EXPECT_EQ(fvtest::spoolerJobIds(spooler.pdfPrinter), jobsBefore);
-    QThread::msleep(1500);
-    EXPECT_EQ(fvtest::pdfFiles(spooler.pdfDir), before);
+    // An earlier test's job may still land in the folder meanwhile: only a file of this report
+    // would be a fault.
+    EXPECT_EQ(fvtest::waitForPdf(spooler.pdfDir, before, marker, 1500), QString());
 }
 
 class RecordingCancelDialog : public TppCustomCancelDialog {
