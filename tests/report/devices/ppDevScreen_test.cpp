@@ -1,6 +1,7 @@
 #include "report/devices/ppDevScreen.h"
 
 #include "platform/graphics/Screen.h"
+#include "support/pageCacheTestEnv.h"
 #include "report/engine/ppProd.h"
 #include "report/publish/ppDrwCmdPage.h"
 #include "report/publish/ppDrwCmdText.h"
@@ -59,17 +60,7 @@ struct ScreenProducer {
     }
 };
 
-bool pumpUntil(const std::function<bool()> &condition)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > 30000)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
+using fvtest::pumpUntil;
 
 class ScreenDeviceTest : public ::testing::Test {
 protected:
@@ -78,12 +69,9 @@ protected:
         plat::SetScreenPixelsPerInch(96);
         ppRegisterDrawCommandClasses();
         ASSERT_TRUE(FTemp.isValid());
-        FOldTemp = qgetenv("TMPDIR");
-        qputenv("TMPDIR", FTemp.path().toLocal8Bit());
     }
     void TearDown() override
     {
-        qputenv("TMPDIR", FOldTemp);
         plat::SetScreenPixelsPerInch(0);
     }
     // A scrollable device showing the producer's pages, the first batch generated.
@@ -100,8 +88,7 @@ protected:
     }
 
     TppProducer FReport; // only carries the publisher; the producer makes the pages
-    QTemporaryDir FTemp;
-    QByteArray FOldTemp;
+    fvtest::PrivateTempFolder FTemp;
 };
 
 } // namespace

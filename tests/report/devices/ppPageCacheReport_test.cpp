@@ -1,6 +1,7 @@
 // The threaded page cache driving a report: a producer of the test's own generates pages through
 // the report's publisher on the worker thread, band by band, testing its stop flag between bands.
 #include "report/devices/ppPageCacheThread.h"
+#include "support/pageCacheTestEnv.h"
 
 #include "report/engine/ppProd.h"
 #include "report/publish/ppDevice.h"
@@ -93,17 +94,7 @@ private:
     bool FCounted = false;
 };
 
-bool pumpUntil(const std::function<bool()> &condition)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > 20000)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
+using fvtest::pumpUntil;
 
 QString textOf(const TppPage &page)
 {
@@ -116,12 +107,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(FTemp.isValid());
-        FOldTemp = qgetenv("TMPDIR");
-        qputenv("TMPDIR", FTemp.path().toLocal8Bit());
     }
-    void TearDown() override { qputenv("TMPDIR", FOldTemp); }
-    QTemporaryDir FTemp;
-    QByteArray FOldTemp;
+    fvtest::PrivateTempFolder FTemp;
 };
 
 } // namespace

@@ -2,6 +2,7 @@
 // own that makes raw page streams (no report behind it). The same file is built a second time
 // with ThreadSanitizer (test_report_devices_tsan), so it uses only what the worker itself needs.
 #include "report/devices/ppPageCacheThread.h"
+#include "support/pageCacheTestEnv.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -138,16 +139,12 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(FTemp.isValid());
-        FOldTemp = qgetenv("TMPDIR");
-        qputenv("TMPDIR", FTemp.path().toLocal8Bit());
     }
-    void TearDown() override { qputenv("TMPDIR", FOldTemp); }
     // The cache files are unlinked as soon as they are made: the folder stays empty, so neither
     // a normal end nor a kill leaves a file behind.
-    bool tempFolderEmpty() const { return QDir(FTemp.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden); }
+    bool tempFolderEmpty() const { return FTemp.isEmpty(); }
 
-    QTemporaryDir FTemp;
-    QByteArray FOldTemp;
+    fvtest::PrivateTempFolder FTemp;
 };
 
 } // namespace

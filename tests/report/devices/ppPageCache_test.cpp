@@ -1,6 +1,7 @@
 #include "report/devices/ppPageCache.h"
 
 #include "platform/streaming/StreamWrite.h"
+#include "support/pageCacheTestEnv.h"
 #include "report/publish/ppDevicePageRequest.h"
 #include "report/publish/ppDrwCmdPage.h"
 #include "report/publish/ppDrwCmdText.h"
@@ -56,10 +57,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(FTemp.isValid());
-        FOldTemp = qgetenv("TMPDIR");
-        qputenv("TMPDIR", FTemp.path().toLocal8Bit());
     }
-    void TearDown() override { qputenv("TMPDIR", FOldTemp); }
     // Pages 1..count stored, the last of them ending the report when `complete`.
     void fill(TppPageCacheFile &cache, int32_t count, bool complete)
     {
@@ -67,8 +65,7 @@ protected:
             ASSERT_TRUE(cache.AddPage(*cachePage(n, complete && n == count)));
     }
 
-    QTemporaryDir FTemp;
-    QByteArray FOldTemp;
+    fvtest::PrivateTempFolder FTemp;
 };
 
 } // namespace
@@ -91,7 +88,7 @@ TEST_F(PageCacheFileTest, FilesArePrivateUnlinkedAndKeepTheDirectoryFormat)
         EXPECT_EQ(info.st_mode & 0777, 0600u);
         EXPECT_EQ(info.st_nlink, 0u);
     }
-    EXPECT_TRUE(QDir(FTemp.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+    EXPECT_TRUE(FTemp.isEmpty());
 
     const QByteArray directory = readAll(cache.DirectoryHandle());
     ASSERT_EQ(directory.size(), 4 + 3 * 8);
@@ -244,5 +241,5 @@ TEST_F(PageCacheFileTest, AKilledProcessLeavesNoCacheFileBehind)
     ::close(ready[0]);
     ::close(ready[1]);
     EXPECT_TRUE(WIFSIGNALED(status));
-    EXPECT_TRUE(QDir(FTemp.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+    EXPECT_TRUE(FTemp.isEmpty());
 }

@@ -1,6 +1,7 @@
 #include "report/preview/ppViewer.h"
 
 #include "platform/graphics/Screen.h"
+#include "support/pageCacheTestEnv.h"
 #include "report/engine/ppProd.h"
 #include "report/publish/ppDrwCmdPage.h"
 #include "report/publish/ppDrwCmdText.h"
@@ -65,17 +66,7 @@ struct ViewerProducer {
     }
 };
 
-bool pumpUntil(const std::function<bool()> &condition)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > 20000)
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
+using fvtest::pumpUntil;
 
 class ViewerTest : public ::testing::Test {
 protected:
@@ -84,12 +75,9 @@ protected:
         plat::SetScreenPixelsPerInch(96);
         ppRegisterDrawCommandClasses();
         ASSERT_TRUE(FTemp.isValid());
-        FOldTemp = qgetenv("TMPDIR");
-        qputenv("TMPDIR", FTemp.path().toLocal8Bit());
     }
     void TearDown() override
     {
-        qputenv("TMPDIR", FOldTemp);
         plat::SetScreenPixelsPerInch(0);
     }
     // A shown viewer of 800 x 600 with the first batch of the producer's pages.
@@ -105,8 +93,7 @@ protected:
     }
 
     TppProducer FReport;
-    QTemporaryDir FTemp;
-    QByteArray FOldTemp;
+    fvtest::PrivateTempFolder FTemp;
 };
 
 } // namespace
