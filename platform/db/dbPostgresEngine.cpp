@@ -1,6 +1,7 @@
 #include "platform/db/dbPostgresEngine.h"
 
 #include "platform/db/dbQtSql.h"
+#include "platform/db/dbServerSetting.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
@@ -76,59 +77,27 @@ struct ServerOptions
 // connection and statement time limits are added where the setting has none.
 ServerOptions serverConnectOptions(const QString &setting)
 {
-    char *failure = nullptr;
-    PQconninfoOption *options = PQconninfoParse(setting.toUtf8().constData(), &failure);
-    if (!options) {
-        const QString reason = failure ? QString::fromUtf8(failure).trimmed() : QStringLiteral("out of memory");
-        PQfreemem(failure);
-        throw DbError(QStringLiteral("The server setting is not valid: %1").arg(reason));
-    }
-    QStringList parts;
-    const auto add = [&parts](const QString &keyword, QString value) {
-        value.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('\''), QLatin1String("\\'"));
-        parts << keyword + QStringLiteral("='") + value + QLatin1Char('\'');
-    };
+    std::map<QString, QString> keywords = serverSettingKeywords(setting);
+    if (keywords.count(QStringLiteral("password")))
+        throw DbError(QStringLiteral("The server setting must not hold a password: the server's password file "
+                                     "(~/.pgpass) or PGPASSWORD supplies it"));
+    // The driver reads ';' as a separator of its own options.
+    for (const auto &[keyword, value] : keywords)
+        if (value.contains(QLatin1Char(';')))
+            throw DbError(QStringLiteral("The server setting %1 must not contain ';'").arg(keyword));
     // Where the setting is silent, the client library's environment still speaks
     // (PGCONNECT_TIMEOUT, PGOPTIONS): the limits are added to it, never put in its place.
-    std::optional<QString> connectTimeout;
-    if (qEnvironmentVariableIsSet("PGCONNECT_TIMEOUT"))
-        connectTimeout = qEnvironmentVariable("PGCONNECT_TIMEOUT");
-    QString serverOptions = qEnvironmentVariable("PGOPTIONS");
-    QString refused;
-    for (const PQconninfoOption *option = options; option->keyword; ++option) {
-        if (!option->val)
-            continue;
-        const QString keyword = QString::fromUtf8(option->keyword);
-        const QString value = QString::fromUtf8(option->val);
-        if (keyword == QLatin1String("password")) {
-            refused = QStringLiteral("The server setting must not hold a password: the server's password file "
-                                     "(~/.pgpass) or PGPASSWORD supplies it");
-            break;
-        }
-        // The driver reads ';' as a separator of its own options.
-        if (value.contains(QLatin1Char(';'))) {
-            refused = QStringLiteral("The server setting %1 must not contain ';'").arg(keyword);
-            break;
-        }
-        if (keyword == QLatin1String("connect_timeout"))
-            connectTimeout = value;
-        else if (keyword == QLatin1String("options"))
-            serverOptions = value;
-        else
-            add(keyword, value);
-    }
-    PQconninfoFree(options);
-    if (!refused.isEmpty())
-        throw DbError(refused);
-    if (!connectTimeout)
-        connectTimeout = QString::number(defaultConnectTimeoutSeconds);
-    add(QStringLiteral("connect_timeout"), *connectTimeout);
+    QString &connectTimeout = keywords[QStringLiteral("connect_timeout")];
+    if (connectTimeout.isEmpty())
+        connectTimeout = qEnvironmentVariable("PGCONNECT_TIMEOUT", QString::number(defaultConnectTimeoutSeconds));
+    QString &serverOptions = keywords[QStringLiteral("options")];
+    if (serverOptions.isEmpty())
+        serverOptions = qEnvironmentVariable("PGOPTIONS");
     if (!serverOptions.contains(QLatin1String("statement_timeout")))
         serverOptions = (serverOptions + QStringLiteral(" -c statement_timeout=%1").arg(defaultStatementTimeoutMs)).trimmed();
-    add(QStringLiteral("options"), serverOptions);
     // The client library waits at least two seconds.
-    const int seconds = connectTimeout->trimmed().toInt();
-    return {parts.join(QLatin1Char(' ')), seconds > 0 ? std::max(2, seconds) : 0};
+    const int seconds = connectTimeout.trimmed().toInt();
+    return {serverKeywordSetting(keywords), seconds > 0 ? std::max(2, seconds) : 0};
 }
 
 using NameMap = std::unordered_map<QString, QString>; // lower case -> as declared

@@ -1,8 +1,7 @@
 #include "platform/db/dbServerDatabase.h"
 
 #include "platform/db/dbError.h"
-
-#include <QStringList>
+#include "platform/db/dbServerSetting.h"
 
 #include <libpq-fe.h>
 
@@ -11,35 +10,6 @@
 namespace plat::db {
 
 namespace {
-
-// The setting's keywords and values as libpq reads them (a URI or keywords alike).
-std::map<QString, QString> settingKeywords(const QString &setting)
-{
-    char *failure = nullptr;
-    PQconninfoOption *options = PQconninfoParse(setting.toUtf8().constData(), &failure);
-    if (!options) {
-        const QString reason = failure ? QString::fromUtf8(failure).trimmed() : QStringLiteral("out of memory");
-        PQfreemem(failure);
-        throw DbError(QStringLiteral("The server setting is not valid: %1").arg(reason));
-    }
-    std::map<QString, QString> keywords;
-    for (const PQconninfoOption *option = options; option->keyword; ++option)
-        if (option->val)
-            keywords[QString::fromUtf8(option->keyword)] = QString::fromUtf8(option->val);
-    PQconninfoFree(options);
-    return keywords;
-}
-
-QString keywordSetting(const std::map<QString, QString> &keywords)
-{
-    QStringList parts;
-    for (const auto &[keyword, value] : keywords) {
-        QString escaped = value;
-        escaped.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('\''), QLatin1String("\\'"));
-        parts << keyword + QStringLiteral("='") + escaped + QLatin1Char('\'');
-    }
-    return parts.join(QLatin1Char(' '));
-}
 
 QString quotedName(const QString &name)
 {
@@ -50,7 +20,7 @@ QString quotedName(const QString &name)
 
 bool createServerDatabase(const QString &setting)
 {
-    std::map<QString, QString> keywords = settingKeywords(setting);
+    std::map<QString, QString> keywords = serverSettingKeywords(setting);
     // A setting with a password is refused when it is opened; it is not used here either.
     if (keywords.count(QStringLiteral("password")))
         return false;
@@ -67,7 +37,7 @@ bool createServerDatabase(const QString &setting)
     // Databases are created from the server's maintenance database, through libpq alone: opening
     // it as a string database would add the string database's names to it.
     keywords[QStringLiteral("dbname")] = QStringLiteral("postgres");
-    PGconn *maintenance = PQconnectdb(keywordSetting(keywords).toUtf8().constData());
+    PGconn *maintenance = PQconnectdb(serverKeywordSetting(keywords).toUtf8().constData());
     const auto lastError = [&] { return QString::fromUtf8(PQerrorMessage(maintenance)).trimmed(); };
     struct Closer {
         PGconn *conn;
@@ -76,7 +46,7 @@ bool createServerDatabase(const QString &setting)
     if (PQstatus(maintenance) != CONNECTION_OK) {
         // The maintenance database may be closed to this role while its own database is there.
         const QString reason = lastError();
-        PGconn *target = PQconnectdb(keywordSetting(settingKeywords(setting)).toUtf8().constData());
+        PGconn *target = PQconnectdb(serverKeywordSetting(serverSettingKeywords(setting)).toUtf8().constData());
         const bool there = PQstatus(target) == CONNECTION_OK;
         PQfinish(target);
         if (there)
