@@ -9,7 +9,6 @@
 #include <libpq-fe.h>
 
 #include <algorithm>
-#include <optional>
 #include <unordered_map>
 
 namespace plat::db {
