@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QTimer>
 
@@ -106,6 +107,21 @@ int Window2Test::storedRowCount(const QString &language)
 int Window2Test::currentIDNo() const
 {
     return w->tblTranslation->fieldByName("IDNo").asInteger();
+}
+
+void Window2Test::chooseFilter(TstStringFilter filter)
+{
+    w->cbxFilter->setCurrentIndex(filter);
+    emit w->cbxFilter->activated(filter);
+}
+
+void Window2Test::type(QWidget *target, const QString &text)
+{
+    target->setFocus();
+    for (QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(target, &press);
+    }
 }
 
 QStringList Window2Test::gridRows() const

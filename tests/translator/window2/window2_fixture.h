@@ -50,6 +50,10 @@ protected:
     int currentIDNo() const;
     // The grid's rows as "IDNo String" texts, top to bottom.
     QStringList gridRows() const;
+    // Chooses `filter` in the filter box as a user does.
+    void chooseFilter(TstStringFilter filter);
+    // Types `text` into `target` as a user does, one key per character (accented letters included).
+    void type(QWidget *target, const QString &text);
     // Errors shown so far; every recorded box is forgotten (TearDown fails on errors nobody
     // looked at).
     QStringList takeErrors();

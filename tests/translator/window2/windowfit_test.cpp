@@ -40,21 +40,6 @@ public:
 
 class WindowFitTest : public Window2Test {
 protected:
-    void chooseFilter(TstStringFilter filter)
-    {
-        w->cbxFilter->setCurrentIndex(filter);
-        emit w->cbxFilter->activated(filter);
-    }
-
-    void type(QWidget *target, const QString &text)
-    {
-        target->setFocus();
-        for (QChar c : text) {
-            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
-            QApplication::sendEvent(target, &press);
-        }
-    }
-
     // Keeps a picture of the window where FV_SCREENSHOT_DIR names a folder.
     void picture(const QString &name)
     {

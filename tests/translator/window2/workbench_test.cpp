@@ -44,22 +44,6 @@ protected:
             ids << row.section(' ', 0, 0).toInt();
         return ids;
     }
-
-    void chooseFilter(TstStringFilter filter)
-    {
-        w->cbxFilter->setCurrentIndex(filter);
-        emit w->cbxFilter->activated(filter);
-    }
-
-    // Types `text` as a user does, one key per character (accented letters included).
-    void type(QWidget *target, const QString &text)
-    {
-        target->setFocus();
-        for (QChar c : text) {
-            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
-            QApplication::sendEvent(target, &press);
-        }
-    }
 };
 
 } // namespace
