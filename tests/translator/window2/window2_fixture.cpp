@@ -3,6 +3,7 @@
 #include "platform/db/dbConnection.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QFile>
 #include <QKeyEvent>
 #include <QMenu>
