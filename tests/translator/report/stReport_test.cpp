@@ -3,6 +3,7 @@
 #include "support/fvdb_fixture.h"
 #include "support/pageCacheTestEnv.h"
 #include "support/recordingDevice.h"
+#include "support/ui_recording_dialogs.h"
 
 #include "platform/db/dbConnection.h"
 #include "platform/graphics/Screen.h"
@@ -20,6 +21,7 @@
 #include <QButtonGroup>
 #include <QElapsedTimer>
 #include <QMap>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -316,6 +318,18 @@ TEST_F(ReportDialogTest, PreviewOfALongListStopsAtOnce)
         EXPECT_TRUE(temp.isEmpty());
     }
     EXPECT_EQ(WarningLog::lines(), QStringList());
+}
+
+// Print with no printer to print on says so instead of failing later or printing nothing.
+TEST_F(ReportDialogTest, PrintWithoutAPrinterSaysSo)
+{
+    fvtest::RecordingDialogs boxes;
+    TstReportDialog dialog(connection, bundledDefinition());
+    dialog.btnPrint->click();
+    const QStringList errors = boxes.texts(fvtest::RecordingDialogs::Kind::Error);
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors.front().startsWith(QStringLiteral("No printers are installed."))) << errors.front().toStdString();
+    EXPECT_FALSE(dialog.Report().Report().GetProducing());
 }
 
 } // namespace
