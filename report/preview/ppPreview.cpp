@@ -133,7 +133,8 @@ void TppCustomPreview::RequestClose()
         // on this thread stops at the engine's next check and unwinds first.
         if (TppScrollableScreenDevice *device = scrollable(FViewer))
             device->StopGenerating();
-        if (FReport && !FViewer->GetBusy() && FReport->GetPrinting())
+        // No batch runs on the worker now: the report's flag is this thread's to read.
+        if (FReport && (FReport->GetPrinting() || FViewer->ScreenDevice()->GetBusy()))
             FReport->Cancel();
     }
     closeWhenIdle();

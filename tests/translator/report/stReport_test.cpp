@@ -273,45 +273,51 @@ TEST_F(ReportDialogTest, PreviewOfALongListStopsAtOnce)
     WarningLog::lines().clear();
     WarningLog warnings;
 
-    for (const char *how : {"Esc", "title bar", "Cancel"}) {
+    // The single-page device makes page 1 on this thread, after the first pass: Esc arrives
+    // while the engine runs and the window closes once generation has unwound.
+    for (const char *how : {"Esc", "title bar", "Cancel", "Esc, single page"}) {
         SCOPED_TRACE(how);
+        const QString way = QString::fromLatin1(how);
         {
             TstReportDialog dialog(connection, bundledDefinition());
-            qint64 took = -1;
+            dialog.Report().Report().PreviewFormSettings().SetSinglePageOnly(way.endsWith(QLatin1String("single page")));
+            qint64 cancelTook = -1;
             QString caption;
             bool stopped = false;
+            QElapsedTimer sinceClose;
             QTimer probe;
             probe.setInterval(10);
             QObject::connect(&probe, &QTimer::timeout, [&] {
                 auto *form = dynamic_cast<TppPrintPreview *>(QApplication::activeModalWidget());
-                if (!form || took >= 0 || form->Viewer()->AbsolutePageNo() < 1 || !form->Preview()->GetBusy())
+                if (!form || sinceClose.isValid() || !form->Preview()->GetBusy())
+                    return;
+                if (!form->Viewer()->GetSinglePageOnly() && form->Viewer()->AbsolutePageNo() < 1)
                     return;
                 caption = form->windowTitle();
-                QElapsedTimer timer;
-                timer.start();
-                if (QString::fromLatin1(how) == QLatin1String("Esc")) {
-                    QTest::keyClick(form->Viewer(), Qt::Key_Escape);
-                } else if (QString::fromLatin1(how) == QLatin1String("title bar")) {
-                    form->close();
-                } else {
+                if (way == QLatin1String("Cancel")) {
                     auto &preview = dynamic_cast<TppPreview &>(*form->Preview());
+                    QElapsedTimer timer;
+                    timer.start();
                     preview.Action(paCancel)->trigger();
-                    took = timer.elapsed();
+                    cancelTook = timer.elapsed();
                     stopped = !preview.GetBusy() && preview.Action(paCancel)->text() == QLatin1String("Close");
-                    form->close();
-                    return;
                 }
-                // Closing is done once the window is gone.
-                fvtest::pumpUntil([&] { return !form->isVisible(); }, 2000);
-                took = timer.elapsed();
+                sinceClose.start();
+                if (way == QLatin1String("title bar") || way == QLatin1String("Cancel"))
+                    form->close();
+                else
+                    QTest::keyClick(form->Viewer(), Qt::Key_Escape);
             });
             probe.start();
             dialog.btnPreviewClick();
             probe.stop();
+            // The window is gone and the run is over when Preview returns.
+            ASSERT_TRUE(sinceClose.isValid());
+            EXPECT_LT(sinceClose.elapsed(), 200);
             EXPECT_EQ(caption, QStringLiteral("Print Preview"));
-            ASSERT_GE(took, 0);
-            EXPECT_LT(took, 200);
-            if (QString::fromLatin1(how) == QLatin1String("Cancel")) {
+            EXPECT_FALSE(dialog.Report().Report().GetPrinting());
+            if (way == QLatin1String("Cancel")) {
+                EXPECT_LT(cancelTook, 200);
                 EXPECT_TRUE(stopped);
             }
         }
