@@ -13,6 +13,8 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 const QString screenDevice = QStringLiteral("Screen");
@@ -32,6 +34,8 @@ QGroupBox *radioGroup(QWidget *parent, const QString &caption, const QStringList
     }
     layout->addStretch(1);
     group->button(0)->setChecked(true);
+    // The platform's fonts run wider than the ones the sizes were chosen for: no caption is cut.
+    box->resize(std::max(place.width(), box->sizeHint().width()), std::max(place.height(), box->sizeHint().height()));
     return box;
 }
 
@@ -44,7 +48,6 @@ TstReportDialog::TstReportDialog(plat::db::Connection &connection, const QString
     QFont dialogFont(QStringLiteral("MS Sans Serif"));
     dialogFont.setPixelSize(11);
     setFont(dialogFont);
-    // The radio groups need room for the platform's fonts, which run wider than the original's.
     setFixedSize(337, 196);
     rdgStringTable = radioGroup(this, QStringLiteral("String Set"),
                                 {QStringLiteral("fvPrint"), QStringLiteral("fvIDE"), QStringLiteral("fvQuery"), QStringLiteral("fvScript")},

@@ -19,6 +19,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QButtonGroup>
+#include <QGroupBox>
 #include <QElapsedTimer>
 #include <QMap>
 #include <QPushButton>
@@ -154,6 +155,9 @@ TEST_F(ReportDialogTest, SetAndOrderListTheRowsDirectSqlGives)
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.table) + " " + c.caption);
         TstReportDialog dialog(connection, bundledDefinition());
+        // Every choice can be read in full.
+        for (QWidget *group : {static_cast<QWidget *>(dialog.rdgStringTable), static_cast<QWidget *>(dialog.rdgOrder)})
+            EXPECT_GE(group->width(), group->sizeHint().width());
         dialog.FStringTables->button(c.set)->click();
         dialog.FOrders->button(c.order)->click();
         const PrintedList list = printHeadless(dialog.Report());
