@@ -85,7 +85,8 @@ int main(int argc, char **argv)
         }
     }
     std::printf("queues: %d; first read of the printer list: %.1f ms\n", queues, listMs);
-    std::printf("print dialog shown (median of %d): %.1f ms (goal: 300 ms)\n", opens, median(dialog));
+    std::printf("print dialog shown, first: %.1f ms, median of %d: %.1f ms (goal: 300 ms)\n", dialog.front(), opens,
+                median(dialog));
     std::printf("bare dialog with the same list:   %.1f ms; ratio %.2f\n", median(bare), median(dialog) / median(bare));
     std::printf("every printer's status arrived:   %.1f ms\n", median(statuses));
     return 0;

@@ -27,4 +27,9 @@ for n in $(seq 1 $((queues - have))); do
   lpadmin -p "$name" -E -v "$uri" -P "$root/scripts/cups/fv-test.ppd" -L "Bench room $n"
 done
 echo "queues: $(lpstat -e | wc -l), $unreachable of them at unreachable addresses"
-QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} "$bench" "$opens"
+# On the virtual display when there is one, as a user sees it; offscreen otherwise.
+if [ -n "${FV_XVFB_DISPLAY:-}" ]; then
+  DISPLAY=$FV_XVFB_DISPLAY QT_QPA_PLATFORM=xcb "$bench" "$opens"
+else
+  QT_QPA_PLATFORM=offscreen "$bench" "$opens" 2>/dev/null
+fi
