@@ -43,12 +43,14 @@ declare -A best
 keep() { # way seconds
   if [ -z "${best[$1]:-}" ] || [ "$(echo "$2 < ${best[$1]}" | bc -l)" = 1 ]; then best[$1]=$2; fi
 }
+# Cancelled, and the spooler's filters given a moment to go, before the next run.
+settle() { cancel -a -x "$FV_CUPS_PDF_PRINTER"; sleep 2; }
 for _ in $(seq "$runs"); do
   keep pdf "$(timed "${print[@]}" --device PDF --out "$work/report.pdf")"
   keep printer "$(timed "${print[@]}" --device Printer --printer "$FV_CUPS_PDF_PRINTER")"
-  cancel -a -x "$FV_CUPS_PDF_PRINTER"
+  settle
   keep copies3 "$(timed "${print[@]}" --device Printer --printer "$FV_CUPS_PDF_PRINTER" --copies 3)"
-  cancel -a -x "$FV_CUPS_PDF_PRINTER"
+  settle
 done
 
 pages=$(pdfinfo "$work/report.pdf" | awk '/^Pages:/ {print $2}')
