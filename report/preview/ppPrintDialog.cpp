@@ -55,6 +55,7 @@ enum : int32_t {
     PrinterCannotBeUsedText = 459,
     NameText = 1010,
     PropertiesText = 1013,
+    BackgroundText = 1073,
     TypeText = 1011,
     WhereText = 1012,
     NumberOfCopiesText = 1014,
@@ -250,6 +251,10 @@ void TppPrintDialog::buildForm()
     main->addLayout(middle);
 
     auto *what = new QHBoxLayout;
+    FBackground = new QCheckBox(this);
+    FBackground->setObjectName(QStringLiteral("cbxBackgroundPrinting"));
+    FBackground->hide();
+    what->addWidget(FBackground);
     FPrintWhatLabel = new QLabel(this);
     FPrintWhat = new QComboBox(this);
     FPrintWhat->setObjectName(QStringLiteral("cbxPrintWhat"));
@@ -298,6 +303,10 @@ void TppPrintDialog::buildForm()
 
     connect(FPrinters, &QComboBox::currentIndexChanged, this, [this] { printerChosen(); });
     connect(FProperties, &QPushButton::clicked, this, [this] { editProperties(); });
+    connect(FBackground, &QCheckBox::toggled, this, [this](bool on) {
+        if (!FFilling)
+            BackgroundPrintSettings.Active = on;
+    });
     connect(FAll, &QRadioButton::clicked, this, [this] { FPageRange->clear(); });
     connect(FCurrentPage, &QRadioButton::clicked, this, [this] { FPageRange->clear(); });
     connect(FPageRange, &QLineEdit::textEdited, this, [this] { FPages->setChecked(true); });
@@ -351,6 +360,7 @@ void TppPrintDialog::languageChanged()
     FWhereLabel->setText(colon(WhereText));
     FStatusLabel->setText(QStringLiteral("Status:"));
     FProperties->setText(ppLoadStr(PropertiesText));
+    FBackground->setText(ppLoadStr(BackgroundText));
     FNoPrinters->setText(ppLoadStr(NoPrintersText));
     FAll->setText(ppLoadStr(AllText));
     FCurrentPage->setText(ppLoadStr(CurrentPageText));
@@ -404,6 +414,9 @@ void TppPrintDialog::Prepare()
         FCollate->setChecked(Printer->GetPrinterSetup()->GetCollation());
     }
     FCollatePicture->setPixmap(collationPicture(FCollate->isChecked()));
+
+    FBackground->setVisible(!DesignState && BackgroundPrintSettings.Enabled);
+    FBackground->setChecked(BackgroundPrintSettings.Active);
 
     fillFileTypes();
     FEmailFile->setVisible(AllowEmail);

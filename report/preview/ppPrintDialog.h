@@ -58,9 +58,6 @@ public:
     // message shown) when one fails.
     bool Accept();
 
-    // Out: the printer's properties were edited and confirmed.
-    bool PrinterChanged = false;
-
     // How long a printer's status may take before the dialog shows it as not answering.
     static constexpr int StatusTimeoutMs = 3000;
 
@@ -109,6 +106,7 @@ private:
     QLabel *FCopiesLabel = nullptr, *FCollatePicture = nullptr;
     QSpinBox *FCopies = nullptr;
     QCheckBox *FCollate = nullptr;
+    QCheckBox *FBackground = nullptr;
     QLabel *FPrintWhatLabel = nullptr;
     QComboBox *FPrintWhat = nullptr;
     QGroupBox *FFileFrame = nullptr;

@@ -397,6 +397,28 @@ TEST(TppPrintDialog, ASpoolerThatDoesNotAnswerHoldsNothing)
     qputenv("CUPS_SERVER", oldServer);
 }
 
+// Background printing is offered where the report enables it, never in the designer, ticked as
+// the report presets it; the user's choice goes back in the settings.
+TEST(TppPrintDialog, BackgroundPrinting)
+{
+    struct Case { bool enabled, active, designer, shown; };
+    const Case cases[] = {{false, false, false, false}, {true, false, false, true}, {true, true, false, true}, {true, true, true, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.enabled << c.active << c.designer);
+        TppPrintDialog dialog;
+        dialog.BackgroundPrintSettings.Enabled = c.enabled;
+        dialog.BackgroundPrintSettings.Active = c.active;
+        dialog.DesignState = c.designer;
+        dialog.Prepare();
+        auto *box = child<QCheckBox>(dialog, "cbxBackgroundPrinting");
+        EXPECT_EQ(box->isHidden(), !c.shown);
+        EXPECT_EQ(box->text(), QStringLiteral("Print in Background"));
+        EXPECT_EQ(box->isChecked(), c.active);
+        box->click();
+        EXPECT_EQ(dialog.BackgroundPrintSettings.Active, !c.active);
+    }
+}
+
 // Without a spooler there is no printer to choose: the list gives way to the no-printers text,
 // and OK says the same.
 TEST(TppPrintDialog, WithoutPrinters)
