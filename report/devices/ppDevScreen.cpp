@@ -249,8 +249,10 @@ void TppScrollableScreenDevice::ResumeGenerating()
 
 void TppScrollableScreenDevice::CancelGenerating()
 {
-    // A navigation waiting for its page gives up with the batch, instead of asking again.
+    // A navigation waiting for its page gives up with the batch, and the screen reaching the end
+    // of what is made asks for nothing more until the user goes to a page.
     FPendingPageNo = 0;
+    FHalted = true;
     FCache.Cancel();
 }
 
@@ -269,6 +271,7 @@ void TppScrollableScreenDevice::clearPages()
     FCalculatedZoom = -1;
     FScreenInfo = TppScreenInfo();
     FFailed = false;
+    FHalted = false;
     FLastPageNo = 0;
     FFirstMissing = 0;
     FStoredAtRequest = 0;
@@ -278,6 +281,7 @@ void TppScrollableScreenDevice::clearPages()
 void TppScrollableScreenDevice::RequestPages()
 {
     FFailed = false;
+    FHalted = false;
     if (FReport)
         FCache.GeneratePages(FReport, FPageIncrement);
 }
@@ -575,7 +579,7 @@ void TppScrollableScreenDevice::scrollToPage(int32_t aPageNo)
 void TppScrollableScreenDevice::askForVisiblePages()
 {
     const int32_t count = knownCount();
-    if (!FReport || FFailed || count == 0 || FCache.Busy())
+    if (!FReport || FFailed || FHalted || count == 0 || FCache.Busy())
         return;
     if (FFirstMissing) {
         // Pages on screen not made yet: from the first of them up to the next page made.
@@ -657,6 +661,7 @@ void TppScrollableScreenDevice::GotoPage(int32_t aPageNo)
     if (FLastPageNo > 0 && aPageNo > FLastPageNo)
         aPageNo = FLastPageNo;
     if (paperSize(aPageNo).isEmpty()) {
+        FHalted = false;
         FPendingPageNo = aPageNo;
         askForPagesUpTo(aPageNo);
         return;
@@ -687,6 +692,7 @@ void TppScrollableScreenDevice::LastPage()
     }
     if (FPendingPageNo || !FReport || FFailed)
         return;
+    FHalted = false;
     // A batch that runs goes on: the report's length comes with it (a two-pass report's first
     // pass counts the pages), and the last page's screenful is asked for then.
     FPendingPageNo = INT32_MAX;

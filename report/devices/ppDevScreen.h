@@ -137,7 +137,8 @@ public:
     // Carries on after StopGenerating: a navigation still waiting asks for its page again, else
     // the next batch is asked for.
     void ResumeGenerating();
-    // Stops the batch; a navigation waiting for a page stops waiting.
+    // Stops the batch; a navigation waiting for a page stops waiting, and no batch is asked for
+    // on its own until the user goes to a page not made yet or the pages are asked for again.
     void CancelGenerating();
 
     void CalculateZoom() override;
@@ -211,6 +212,7 @@ private:
     int32_t FStoredAtRequest = 0; // pages stored when the last batch was asked for
     QSize FPlaceholder; // the paper of the first page made, for pages not made yet
     bool FFailed = false; // the last batch failed: no batch until the pages are asked for again
+    bool FHalted = false; // cancelled: no batch until the user goes to a page not made yet
     QThread *FOwnerThread;
 };
 

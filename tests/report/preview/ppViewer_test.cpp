@@ -279,6 +279,37 @@ TEST_F(ViewerTest, RegenerateStopsTheRunningBatchAndSinglePageOnlySwitchesTheDev
     EXPECT_EQ(FReport.Publisher().GetDeviceCount(), 1);
 }
 
+// Cancel stops the batch, and painting the screen at the end of what was made starts nothing
+// again (it would run the report anew); going to a page not made yet does.
+TEST_F(ViewerTest, CancelHoldsUntilTheUserGoesToAPage)
+{
+    ViewerProducer producer;
+    producer.pageMicroseconds = 3000;
+    TppViewer shown(nullptr, producer.runner());
+    shown.resize(800, 600);
+    shown.SetReport(&FReport);
+    shown.show();
+    auto *device = static_cast<TppScrollableScreenDevice *>(shown.ScreenDevice());
+    device->RequestPages();
+    ASSERT_TRUE(pumpUntil([&] { return device->Cache().PageCount() >= 2; }));
+    shown.Cancel();
+    ASSERT_TRUE(pumpUntil([&] { return !shown.GetBusy(); }));
+    const int32_t made = device->Cache().PageCount();
+    EXPECT_LT(made, 100);
+    shown.GotoPage(made);
+    for (int i = 0; i < 5; ++i) {
+        shown.viewport()->repaint();
+        QApplication::processEvents();
+    }
+    EXPECT_FALSE(shown.GetBusy());
+    EXPECT_EQ(producer.batches.load(), 1);
+
+    producer.pageMicroseconds = 0;
+    shown.GotoPage(made + 1);
+    ASSERT_TRUE(pumpUntil([&] { return shown.AbsolutePageNo() == made + 1; }));
+    EXPECT_EQ(producer.batches.load(), 2);
+}
+
 // The report's own job frames the run: the print state changes at its start and end, the status
 // says the data is being read, then names each page as the worker's pages arrive.
 TEST_F(ViewerTest, TheReportsJobAndThePagesDriveTheStatusAndPrintState)
