@@ -8,7 +8,8 @@
 //               from the call until the page is on screen, painted; the viewer makes one page per
 //               batch here, so every page is generated, none read back from the cache
 //   headless    the same pages asked for one by one by a device on a second copy of the report,
-//               after its first pass: the engine alone, the baseline
+//               after its first pass: the engine alone, the baseline; and each page also drawn
+//               as the viewer draws it, at the viewer's zoom
 //
 //   viewer_bench [--rows N] [--screenshots DIR]
 // With --screenshots the viewer is also photographed at whole page, page width and 100 %, single
@@ -93,8 +94,10 @@ public:
     void ReceivePage(TppPage &aPage) override
     {
         TppDevice::ReceivePage(aPage);
-        if (GetIsRequestedPage() && !GetIsMessagePage())
+        if (GetIsRequestedPage() && !GetIsMessagePage()) {
             received = aPage.GetAbsolutePageNo();
+            copy.Assign(aPage);
+        }
     }
     qint64 page(int32_t aPageNo)
     {
@@ -107,7 +110,16 @@ public:
             std::fprintf(stderr, "headless: asked for page %d, got %d\n", aPageNo, received);
         return timer.nsecsElapsed();
     }
+    // The page as the viewer paints it, at its zoom.
+    qint64 draw(TppPageRenderer &renderer) const
+    {
+        QElapsedTimer timer;
+        timer.start();
+        const QImage image = renderer.RenderPage(copy);
+        return image.isNull() ? 0 : timer.nsecsElapsed();
+    }
     int32_t received = 0;
+    TppPage copy;
 };
 
 double median(std::vector<double> values)
@@ -148,17 +160,22 @@ void firstPageAndCancel(const QString &database, const QByteArray &definition)
 void navigation(const QString &database, const QByteArray &definition)
 {
     // The viewer: one page per batch, so each page is generated when gone to.
-    std::vector<std::vector<double>> viewerMs(std::size(kPages)), headlessMs(std::size(kPages));
+    std::vector<int32_t> pages(std::begin(kPages), std::end(kPages));
+    std::vector<std::vector<double>> viewerMs(pages.size()), arrivedMs(pages.size()), headlessMs(pages.size()),
+        drawnMs(pages.size());
+    double scale = 1.0;
     {
         Session session(database, definition, 1);
         session.start();
         pumpUntil([&] { return !session.viewer.GetBusy() && session.device().Cache().PageCount() >= 1; });
-        std::printf("the report: %d pages (first pass and page 1 in %.0f ms)\n",
-                    session.device().Grid().GetPageCount() > 0 ? session.opened.report->GetEngine()->GetAbsolutePageCount() : 0,
-                    ms(session.clock.nsecsElapsed()));
+        const int32_t count = session.opened.report->GetEngine()->GetAbsolutePageCount();
+        std::printf("the report: %d pages (first pass and page 1 in %.0f ms)\n", count, ms(session.clock.nsecsElapsed()));
+        // The last pages of a shorter report stand in for pages beyond its end.
+        for (int32_t &page : pages)
+            page = std::min(page, count - kRounds + 1);
         for (int round = 0; round < kRounds; ++round)
-            for (size_t i = 0; i < std::size(kPages); ++i) {
-                const int32_t page = kPages[i] + round;
+            for (size_t i = 0; i < pages.size(); ++i) {
+                const int32_t page = pages[i] + round;
                 QElapsedTimer timer;
                 timer.start();
                 session.viewer.GotoPage(page);
@@ -168,10 +185,12 @@ void navigation(const QString &database, const QByteArray &definition)
                     std::printf("page %d never showed (at page %d, %d pages stored, waiting for %d)\n", page,
                                 session.viewer.AbsolutePageNo(), session.device().Cache().PageCount(),
                                 session.device().GetPendingPageNo());
+                arrivedMs[i].push_back(ms(timer.nsecsElapsed()));
                 session.viewer.viewport()->repaint();
                 viewerMs[i].push_back(ms(timer.nsecsElapsed()));
                 pumpUntil([&] { return !session.viewer.GetBusy(); });
             }
+        scale = session.viewer.GetCalculatedZoom() / 100.0;
     }
     {
         StringSetsReport opened(database, kSql, definition);
@@ -181,15 +200,22 @@ void navigation(const QString &database, const QByteArray &definition)
         HeadlessDevice device;
         device.SetPublisher(&opened.report->Publisher());
         std::printf("headless: first pass and page 1 in %.0f ms\n", ms(device.page(1)));
+        TppPageRenderer renderer;
+        renderer.SetScale(scale, 1.0);
         for (int round = 0; round < kRounds; ++round)
-            for (size_t i = 0; i < std::size(kPages); ++i)
-                headlessMs[i].push_back(ms(device.page(kPages[i] + round)));
+            for (size_t i = 0; i < pages.size(); ++i) {
+                const double made = ms(device.page(pages[i] + round));
+                headlessMs[i].push_back(made);
+                drawnMs[i].push_back(made + ms(device.draw(renderer)));
+            }
         device.SetPublisher(nullptr);
     }
-    for (size_t i = 0; i < std::size(kPages); ++i) {
-        const double shown = median(viewerMs[i]), headless = median(headlessMs[i]);
-        std::printf("page %4d: viewer %.1f ms, headless %.1f ms, ratio %.2f (limit 2.00)\n", kPages[i], shown, headless,
-                    headless > 0 ? shown / headless : 0.0);
+    for (size_t i = 0; i < pages.size(); ++i) {
+        const double shown = median(viewerMs[i]), headless = median(headlessMs[i]), drawn = median(drawnMs[i]);
+        std::printf("page %4d: viewer %.1f ms (shown %.1f ms, repainted after), headless %.2f ms made, %.1f ms made and "
+                    "drawn at the viewer's zoom; viewer / made %.1f (limit 2.00), viewer / made and drawn %.2f\n",
+                    pages[i], shown, median(arrivedMs[i]), headless, drawn, headless > 0 ? shown / headless : 0.0,
+                    drawn > 0 ? shown / drawn : 0.0);
     }
     const auto [low, high] = std::minmax_element(viewerMs.begin(), viewerMs.end(), [](const auto &a, const auto &b) {
         return median(a) < median(b);
