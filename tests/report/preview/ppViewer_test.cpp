@@ -307,7 +307,7 @@ TEST_F(ViewerTest, CancelHoldsUntilTheUserGoesToAPage)
     producer.pageMicroseconds = 0;
     shown.GotoPage(made + 1);
     ASSERT_TRUE(pumpUntil([&] { return shown.AbsolutePageNo() == made + 1; }));
-    EXPECT_EQ(producer.batches.load(), 2);
+    EXPECT_GE(producer.batches.load(), 2); // and the screen at the end asks for more again
 }
 
 // The report's own job frames the run: the print state changes at its start and end, the status
