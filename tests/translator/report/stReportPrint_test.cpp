@@ -124,6 +124,16 @@ TppPreview &controller(TppPrintPreview &form)
     return dynamic_cast<TppPreview &>(*form.Preview());
 }
 
+// The printer device's class, registered once for the program.
+const TppDeviceClass *printerDeviceClass()
+{
+    static const TppDeviceClass *printer = [] {
+        ppRegisterPrinterDevice();
+        return ppDeviceClassForName(QStringLiteral("Printer"));
+    }();
+    return printer;
+}
+
 bool pumpUntil(const std::function<bool()> &done, int timeoutMs = 30000)
 {
     QElapsedTimer timer;
@@ -145,9 +155,14 @@ protected:
         ppRegisterPrintPreview();
         ppRegisterPrintDialog();
         ppRegisterCancelDialog();
-        ppRegisterPrinterDevice();
+        ppRegisterDevice(printerDeviceClass());
     }
-    void TearDown() override { plat::SetScreenPixelsPerInch(0); }
+    // The other tests of this program find no printer device, as a program that registers none.
+    void TearDown() override
+    {
+        ppUnRegisterDevice(printerDeviceClass());
+        plat::SetScreenPixelsPerInch(0);
+    }
 
     // `count` rows of the fvPrint set, each naming this run so that its PDF is told apart.
     QStringList addRows(int count)
@@ -232,13 +247,7 @@ TEST_F(PrintFromPreviewTest, PrintButtonPrintsTheListOnTheSetupsPaper)
 TEST_F(PrintFromPreviewTest, PrintWithoutAPrinterSaysSoAndPrintsNothing)
 {
     addRows(20);
-    const TppDeviceClass *printer = ppDeviceClassForName(QStringLiteral("Printer"));
-    ASSERT_NE(printer, nullptr);
-    ppUnRegisterDevice(printer);
-    struct Restore {
-        const TppDeviceClass *printer;
-        ~Restore() { ppRegisterDevice(printer); }
-    } restore{printer};
+    ppUnRegisterDevice(printerDeviceClass());
 
     fvtest::RecordingDialogs boxes;
     TstReportDialog dialog(connection, bundledDefinition());
