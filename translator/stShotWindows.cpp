@@ -1,0 +1,167 @@
+#include "translator/stShotWindows.h"
+
+#include "report/base/ppLanguage.h"
+#include "report/base/ppPrintr.h"
+#include "report/devices/ppFilDev.h"
+#include "report/preview/ppCancelDialog.h"
+#include "report/preview/ppPrintDialog.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QHash>
+#include <QLabel>
+#include <QSaveFile>
+#include <QStyle>
+#include <QStyleFactory>
+
+#include <cstdio>
+#include <exception>
+#include <map>
+#include <set>
+
+namespace {
+
+// Library strings the windows are shown with.
+constexpr int32_t AccessingDataText = 2;
+constexpr int32_t PrintingPageText = 27;
+constexpr int32_t PrintingPageOfText = 28;
+
+// What the windows show of the report being printed.
+const QString sampleReport = QStringLiteral("String Sets");
+
+TstShotScene printDialog(const QString &printerName)
+{
+    ppRegisterFileDevices();
+    auto printer = std::make_shared<TppPrinter>();
+    printer->GetPrinterSetup()->SetPrinterName(printerName);
+    auto dialog = std::make_unique<TppPrintDialog>();
+    dialog->Printer = printer.get();
+    dialog->AllowPrintToFile = true;
+    dialog->TextFileName = QStringLiteral("/home/translator/") + sampleReport + QStringLiteral(".txt");
+    dialog->Prepare();
+    // The printer's state comes from the spooler on a worker thread; "..." until it arrives.
+    QLabel *status = dialog->findChild<QLabel *>(QStringLiteral("lblPrinterStatus"));
+    return {printer, std::move(dialog), [status] { return status && status->text() != QStringLiteral("..."); }};
+}
+
+TstShotScene cancelDialog(const QString &progress)
+{
+    auto dialog = std::make_unique<TppCancelDialog>();
+    dialog->AllowPrintCancel = true;
+    dialog->SetPrintProgress(progress);
+    return {nullptr, std::move(dialog), nullptr};
+}
+
+// The picture as a Windows bitmap: 8 bits per pixel with its exact colours when it has no more
+// than 256 (most window pictures), otherwise 24; both read back pixel for pixel.
+QByteArray bitmapFile(const QImage &picture)
+{
+    const QImage rgb = picture.convertToFormat(QImage::Format_RGB32);
+    QList<QRgb> colours;
+    QHash<QRgb, int> index;
+    for (int y = 0; y < rgb.height() && colours.size() <= 256; ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(rgb.constScanLine(y));
+        for (int x = 0; x < rgb.width() && colours.size() <= 256; ++x)
+            if (!index.contains(line[x])) {
+                index.insert(line[x], int(colours.size()));
+                colours.append(line[x]);
+            }
+    }
+    QImage out = rgb;
+    if (colours.size() <= 256) {
+        out = QImage(rgb.size(), QImage::Format_Indexed8);
+        out.setColorTable(colours);
+        for (int y = 0; y < rgb.height(); ++y) {
+            const auto *line = reinterpret_cast<const QRgb *>(rgb.constScanLine(y));
+            uchar *target = out.scanLine(y);
+            for (int x = 0; x < rgb.width(); ++x)
+                target[x] = uchar(index.value(line[x]));
+        }
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!out.save(&buffer, "BMP"))
+        throw std::runtime_error("the picture could not be written as a bitmap");
+    return bytes;
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw std::runtime_error(QStringLiteral("%1: %2").arg(path, file.errorString()).toStdString());
+}
+
+} // namespace
+
+std::vector<TstShotWindow> stShotWindows(const QString &printerName)
+{
+    const auto progress = [printerName](int32_t text, const QStringList &pages) {
+        return [=] {
+            QStringList arguments = pages;
+            arguments << sampleReport << printerName;
+            return cancelDialog(ppLoadStrWithParms(text, arguments));
+        };
+    };
+    return {
+        {QStringLiteral("ppPrintDialog"), {}, [printerName] { return printDialog(printerName); }},
+        {QStringLiteral("ppCancelDialog"), {}, progress(PrintingPageOfText, {QStringLiteral("1"), QStringLiteral("3")})},
+        {QStringLiteral("ppCancelDialogFirstPass"), {}, progress(PrintingPageText, {QStringLiteral("1")})},
+        {QStringLiteral("ppCancelDialogData"), {}, [] { return cancelDialog(ppLoadStr(AccessingDataText)); }},
+    };
+}
+
+int stShotProgram(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    // The same look on every run: one style, and an inactive window drawn like an active one.
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QPalette palette = QApplication::style()->standardPalette();
+    for (int role = 0; role < QPalette::NColorRoles; ++role) {
+        const auto r = static_cast<QPalette::ColorRole>(role);
+        palette.setColor(QPalette::Inactive, r, palette.color(QPalette::Active, r));
+    }
+    QApplication::setPalette(palette);
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Shoots the library's windows for the translator's callouts."));
+    parser.addHelpOption();
+    const QCommandLineOption printer(QStringLiteral("printer"), QStringLiteral("The printer the windows show."),
+                                     QStringLiteral("name"), QStringLiteral("Office_Printer"));
+    parser.addOption(printer);
+    parser.addPositionalArgument(QStringLiteral("bitmaps"), QStringLiteral("Folder of the screenshots."));
+    parser.addPositionalArgument(QStringLiteral("places"), QStringLiteral("Source file of the screenshot rows."));
+    parser.process(app);
+    if (parser.positionalArguments().size() != 2) {
+        std::fprintf(stderr, "usage: fvshots [--printer NAME] <bitmaps folder> <places file>\n");
+        return 64;
+    }
+    const QString bitmaps = parser.positionalArguments().at(0);
+    const QString placesFile = parser.positionalArguments().at(1);
+
+    try {
+        if (!QDir().mkpath(bitmaps))
+            throw std::runtime_error(QStringLiteral("cannot create the folder %1").arg(bitmaps).toStdString());
+        std::map<int32_t, TstScreenShotPlace> places;
+        for (const TstShotWindow &window : stShotWindows(parser.value(printer))) {
+            const TstShot shot = stTakeShot(window);
+            writeFile(QDir(bitmaps).filePath(window.Name + QStringLiteral(".bmp")), bitmapFile(shot.Picture));
+            int added = 0;
+            for (const TstScreenShotPlace &place : shot.Places)
+                added += places.try_emplace(place.StringIDNo, place).second ? 1 : 0;
+            std::printf("%s: %dx%d, %d strings (%d shown first here)\n", qPrintable(window.Name), shot.Picture.width(),
+                        shot.Picture.height(), int(shot.Places.size()), added);
+        }
+        std::vector<TstScreenShotPlace> rows;
+        for (auto &[id, place] : places)
+            rows.push_back(place);
+        writeFile(placesFile, stFormatScreenShotSource(rows));
+    } catch (const std::exception &error) {
+        std::fprintf(stderr, "fvshots: %s\n", error.what());
+        return 1;
+    }
+    return 0;
+}
