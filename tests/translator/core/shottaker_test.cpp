@@ -23,12 +23,12 @@ struct SampleWindow {
     QDialog *window = new QDialog;
     QGroupBox *range = new QGroupBox(ppLoadStr(19), window);       // "Page Range"
     QRadioButton *all = new QRadioButton(ppLoadStr(3), range);     // "&All"
-    QLabel *name = new QLabel(ppLoadStr(1010) + u':', window);     // "Name:"
+    QLabel *name = new QLabel(ppLoadStr(1010) + u':', window);     // "&Name:"
     QToolButton *close = new QToolButton(window);                  // image only, "Close" in its tooltip
     QLabel *hidden = new QLabel(ppLoadStr(17), window);            // "OK", not shown
     QLabel *own = new QLabel(u"Status:"_qs, window);               // not a library string
     QComboBox *what = new QComboBox(window);                       // "All pages in range" shown, "Odd pages" listed
-    QLabel *cut = new QLabel(ppLoadStr(1014), range);              // "Number of copies", half outside its box
+    QLabel *cut = new QLabel(ppLoadStr(1014), range);              // "Number of &copies", half outside its box
 
     SampleWindow()
     {
@@ -100,10 +100,10 @@ TEST(ShotTaker, PlacesTheLibraryStringsTheWindowShowsWhereTheirControlsAre)
     };
     const Case cases[] = {
         {3, {20, 35, 120, 20}, "QRadioButton", "&All"},
-        {1010, {10, 100, 80, 20}, "QLabel", "Name:"},
+        {1010, {10, 100, 80, 20}, "QLabel", "&Name:"},
         {6, {220, 10, 24, 24}, "QToolButton", "Close"},
         {1017, {10, 160, 180, 24}, "QComboBox", "All pages in range"},
-        {1014, {160, 60, 50, 20}, "QLabel", "Number of copies"}, // cut at the box's right edge
+        {1014, {160, 60, 50, 20}, "QLabel", "Number of &copies"}, // cut at the box's right edge
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.id);
