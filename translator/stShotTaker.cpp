@@ -176,6 +176,8 @@ void settle(const TstShotWindow &entry, const TstShotScene &scene, int waitMs)
     window->show();
     const QDeadlineTimer deadline(waitMs);
     QApplication::processEvents();
+    if (scene.Shown)
+        scene.Shown();
     while (scene.Settled && !scene.Settled()) {
         if (deadline.hasExpired())
             throw std::runtime_error(QStringLiteral("%1 did not settle within %2 ms").arg(entry.Name).arg(waitMs).toStdString());

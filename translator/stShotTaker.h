@@ -32,6 +32,8 @@ struct TstShotScene {
     // True once the window shows all it will show (answers that arrive later, pages drawn in the
     // background); none: at once.
     std::function<bool()> Settled;
+    // What the library does once the window is up (a report asks for its pages); none: nothing.
+    std::function<void()> Shown;
 };
 
 struct TstShotWindow {

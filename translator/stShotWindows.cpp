@@ -1,10 +1,17 @@
 #include "translator/stShotWindows.h"
 
+#include "platform/graphics/Screen.h"
 #include "report/base/ppLanguage.h"
 #include "report/base/ppPrintr.h"
+#include "report/devices/ppDevScreen.h"
 #include "report/devices/ppFilDev.h"
+#include "report/devices/ppPageCache.h"
+#include "report/engine/ppProd.h"
 #include "report/preview/ppCancelDialog.h"
 #include "report/preview/ppPrintDialog.h"
+#include "report/preview/ppPrvDlg.h"
+#include "report/preview/ppViewer.h"
+#include "report/publish/ppDrwCmdText.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -44,6 +51,58 @@ TstShotScene printDialog(const QString &printerName)
     // The printer's state comes from the spooler on a worker thread; "..." until it arrives.
     QLabel *status = dialog->findChild<QLabel *>(QStringLiteral("lblPrinterStatus"));
     return {printer, std::move(dialog), [status] { return status && status->text() != QStringLiteral("..."); }};
+}
+
+// A list of strings, as the String Sets report prints it: the pages of the preview.
+void makeSamplePages(const TppPageBatchRequest &request, const std::atomic<bool> &stop, TppPageBatchSink &sink)
+{
+    constexpr int32_t pages = 3;
+    int32_t made = 0;
+    for (int32_t n = request.PageRequested; n <= pages && !stop.load(); ++n) {
+        TppPage page;
+        page.PrinterSetup().SetmmPaperWidth(210000);
+        page.PrinterSetup().SetmmPaperHeight(297000);
+        page.SetAbsolutePageNo(n);
+        page.SetAbsolutePageCount(pages);
+        page.SetFinal(true);
+        page.SetLastPage(n == pages);
+        const auto text = [&page](const QString &value, int32_t left, int32_t top, int32_t width) {
+            auto command = std::make_unique<TppDrawText>();
+            command->SetText(value);
+            command->SetLeft(left);
+            command->SetTop(top);
+            command->SetWidth(width);
+            command->SetHeight(5000);
+            page.AddDrawCommand(std::move(command));
+        };
+        text(QStringLiteral("English Strings"), 10000, 10000, 60000);
+        text(QStringLiteral("Page %1 of %2").arg(n).arg(pages), 160000, 10000, 40000);
+        for (int32_t line = 0; line < 40; ++line) {
+            const int32_t id = (n - 1) * 40 + line + 1;
+            text(QString::number(id), 10000, 22000 + line * 6000, 15000);
+            text(ppLoadStr(id).isEmpty() ? QStringLiteral("-") : ppLoadStr(id), 30000, 22000 + line * 6000, 170000);
+        }
+        sink.PageMade(request, ppCachedPageInfo(page), page.SaveToBinary());
+        if (++made == request.PageIncrement)
+            return;
+    }
+}
+
+TstShotScene previewWindow()
+{
+    ppRegisterDrawCommandClasses();
+    auto report = std::make_shared<TppProducer>();
+    auto form = std::make_unique<TppPrintPreview>(makeSamplePages);
+    form->SetReport(report.get());
+    form->Init();
+    TppViewer *viewer = form->Viewer();
+    // The report asks for its pages once the window is up; the first page is then shown.
+    const auto shown = [viewer] {
+        if (auto *device = dynamic_cast<TppScrollableScreenDevice *>(viewer->ScreenDevice()))
+            device->RequestPages();
+    };
+    const auto settled = [viewer] { return !viewer->GetBusy() && viewer->AbsolutePageNo() == 1; };
+    return {report, std::move(form), settled, shown};
 }
 
 TstShotScene cancelDialog(const QString &progress)
@@ -107,6 +166,7 @@ std::vector<TstShotWindow> stShotWindows(const QString &printerName)
         };
     };
     return {
+        {QStringLiteral("ppPrintPreview"), QSize(800, 600), previewWindow},
         {QStringLiteral("ppPrintDialog"), {}, [printerName] { return printDialog(printerName); }},
         {QStringLiteral("ppCancelDialog"), {}, progress(PrintingPageOfText, {QStringLiteral("1"), QStringLiteral("3")})},
         {QStringLiteral("ppCancelDialogFirstPass"), {}, progress(PrintingPageText, {QStringLiteral("1")})},
@@ -117,6 +177,8 @@ std::vector<TstShotWindow> stShotWindows(const QString &printerName)
 int stShotProgram(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    // Pages are drawn at the same scale whatever the display says of itself.
+    plat::SetScreenPixelsPerInch(96);
     // The same look on every run: one style, and an inactive window drawn like an active one.
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     QPalette palette = QApplication::style()->standardPalette();
