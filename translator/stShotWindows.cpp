@@ -17,7 +17,6 @@
 #include <QBuffer>
 #include <QCommandLineParser>
 #include <QDir>
-#include <QHash>
 #include <QLabel>
 #include <QSaveFile>
 #include <QStyle>
@@ -113,36 +112,13 @@ TstShotScene cancelDialog(const QString &progress)
     return {nullptr, std::move(dialog), nullptr};
 }
 
-// The picture as a Windows bitmap: 8 bits per pixel with its exact colours when it has no more
-// than 256 (most window pictures), otherwise 24; both read back pixel for pixel.
+// The picture as a Windows bitmap, 24 bits per pixel.
 QByteArray bitmapFile(const QImage &picture)
 {
-    const QImage rgb = picture.convertToFormat(QImage::Format_RGB32);
-    QList<QRgb> colours;
-    QHash<QRgb, int> index;
-    for (int y = 0; y < rgb.height() && colours.size() <= 256; ++y) {
-        const auto *line = reinterpret_cast<const QRgb *>(rgb.constScanLine(y));
-        for (int x = 0; x < rgb.width() && colours.size() <= 256; ++x)
-            if (!index.contains(line[x])) {
-                index.insert(line[x], int(colours.size()));
-                colours.append(line[x]);
-            }
-    }
-    QImage out = rgb;
-    if (colours.size() <= 256) {
-        out = QImage(rgb.size(), QImage::Format_Indexed8);
-        out.setColorTable(colours);
-        for (int y = 0; y < rgb.height(); ++y) {
-            const auto *line = reinterpret_cast<const QRgb *>(rgb.constScanLine(y));
-            uchar *target = out.scanLine(y);
-            for (int x = 0; x < rgb.width(); ++x)
-                target[x] = uchar(index.value(line[x]));
-        }
-    }
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    if (!out.save(&buffer, "BMP"))
+    if (!picture.convertToFormat(QImage::Format_RGB32).save(&buffer, "BMP"))
         throw std::runtime_error("the picture could not be written as a bitmap");
     return bytes;
 }
