@@ -9,6 +9,7 @@
 #include "report/preview/ppPreviewIcons.h"
 #include "report/preview/ppViewer.h"
 #include "report/publish/ppDeviceRegistry.h"
+#include "report/publish/ppDrwCmdText.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -132,7 +133,8 @@ void TppCustomPreview::RequestClose()
         // on this thread stops at the engine's next check and unwinds first.
         if (TppScrollableScreenDevice *device = scrollable(FViewer))
             device->StopGenerating();
-        if (FReport && !FViewer->GetBusy() && FReport->GetPrinting())
+        // No batch runs on the worker now: the report's flag is this thread's to read.
+        if (FReport && (FReport->GetPrinting() || FViewer->ScreenDevice()->GetBusy()))
             FReport->Cancel();
     }
     closeWhenIdle();
@@ -665,6 +667,7 @@ void TppPreview::PageChange()
     updateZoomButtons();
     updateDisplayButtons();
     updateNavigation();
+    StatusChange();
     TppCustomPreview::PageChange();
 }
 
@@ -681,7 +684,16 @@ void TppPreview::PrintStateChange()
 
 void TppPreview::StatusChange()
 {
-    FStatusPanel->setText(FViewer->GetStatus());
+    // While pages are made the device tells how far it got; once it rests, the status names the
+    // page on screen ("Page 3 of 12"), not the last one made.
+    const int32_t page = FViewer->AbsolutePageNo();
+    if (GetBusy() || page < 1 || !FReport) {
+        FStatusPanel->setText(FViewer->GetStatus());
+    } else if (TppScrollableScreenDevice *device = scrollable(FViewer); device && device->Cache().LastPageReceived()) {
+        FStatusPanel->setText(ppPageSetDescText(page, device->Cache().PageCount()));
+    } else {
+        FStatusPanel->setText(device ? ppPageNoDescText(page) : FViewer->GetStatus());
+    }
     FSecondPanel->clear();
 }
 
