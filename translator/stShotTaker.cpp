@@ -186,6 +186,24 @@ void settle(const TstShotWindow &entry, const TstShotScene &scene, int waitMs)
     }
     if (entry.Size.isValid())
         window->resize(entry.Size);
+    // Then until its texts stay as they are for a while: a status that follows the window's work
+    // may change once more after the work is done.
+    const auto texts = [window] {
+        QStringList all;
+        for (const TstShownText &t : stShownTexts(window, QPoint(0, 0)))
+            all << t.Key << t.Text;
+        return all;
+    };
+    QStringList shown = texts();
+    for (int unchanged = 0; unchanged < 5;) {
+        if (deadline.hasExpired())
+            throw std::runtime_error(QStringLiteral("%1 kept changing for %2 ms").arg(entry.Name).arg(waitMs).toStdString());
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(20);
+        QStringList now = texts();
+        unchanged = now == shown ? unchanged + 1 : 0;
+        shown = std::move(now);
+    }
     // No focus: a blinking text cursor or a focus frame would make two shots differ.
     if (QWidget *focus = QApplication::focusWidget())
         focus->clearFocus();

@@ -8,11 +8,13 @@
 #include "report/devices/ppPageCache.h"
 #include "report/engine/ppProd.h"
 #include "report/preview/ppCancelDialog.h"
+#include "report/preview/ppPreview.h"
 #include "report/preview/ppPrintDialog.h"
 #include "report/preview/ppPrvDlg.h"
 #include "report/preview/ppViewer.h"
 #include "report/publish/ppDrwCmdText.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QBuffer>
 #include <QCommandLineParser>
@@ -31,6 +33,7 @@ namespace {
 
 // Library strings the windows are shown with.
 constexpr int32_t AccessingDataText = 2;
+constexpr int32_t CloseText = 6;
 constexpr int32_t PrintingPageText = 27;
 constexpr int32_t PrintingPageOfText = 28;
 
@@ -100,7 +103,12 @@ TstShotScene previewWindow()
         if (auto *device = dynamic_cast<TppScrollableScreenDevice *>(viewer->ScreenDevice()))
             device->RequestPages();
     };
-    const auto settled = [viewer] { return !viewer->GetBusy() && viewer->AbsolutePageNo() == 1; };
+    // Settled once the pages are made and the window has seen it: Cancel has become Close again.
+    auto *preview = dynamic_cast<TppPreview *>(form->Preview());
+    const auto settled = [viewer, preview] {
+        return !viewer->GetBusy() && viewer->AbsolutePageNo() == 1 && preview
+               && preview->Action(paCancel)->text() == ppLoadStr(CloseText);
+    };
     return {report, std::move(form), settled, shown};
 }
 
