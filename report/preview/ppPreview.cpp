@@ -303,47 +303,14 @@ void TppCustomPreview::Print()
 
 void TppCustomPreview::printFromViewer()
 {
-    TppCustomScreenDevice *device = FViewer->ScreenDevice();
-    TppScrollableScreenDevice *background = scrollable(FViewer);
-    // A page being made on this thread is not interrupted; a batch on the worker is stopped and
-    // waited for, so that only one thread ever drives the report.
-    if (!background && GetBusy())
-        return;
     if (!ppDeviceClassForName(printerDeviceName) || ppPrinters()->NoPrintersInstalled()) {
         plat::dialogs().showError(ppLoadStr(TextNoPrinters) + QStringLiteral(".\n\n") +
                                   QStringLiteral("Add a printer to the system's print spooler, then print again."));
         return;
     }
-    if (background)
-        background->StopGenerating();
-
-    auto *report = dynamic_cast<TppCustomReport *>(FReport);
-    TppPrinterSetup savedSetup;
-    if (report)
-        savedSetup.Assign(report->PrinterSetup());
-    const QString savedDeviceType = FReport->GetDeviceType();
-    TppPublisher *publisher = device->GetPublisher();
-
-    // The printer's run must not reach the preview's device: it would take the job for its own.
-    device->SetPublisher(nullptr);
-    FReport->SetCurrentPage(std::max(FViewer->AbsolutePageNo(), 1));
-    FReport->SetDeviceType(printerDeviceName);
-    auto restore = [&] {
-        FReport->SetDeviceType(savedDeviceType);
-        device->SetPublisher(publisher);
-    };
-    try {
-        FReport->Print();
-    } catch (...) {
-        restore();
-        throw;
-    }
-    restore();
-    // The print dialog may have changed paper or printer: the preview shows the new layout.
-    if (report && !report->PrinterSetup().IsEqual(savedSetup))
-        FViewer->RegenerateReport();
-    else if (background && !background->Cache().LastPageReceived())
-        background->RequestPages();
+    // The viewer stops its worker, keeps the printer's run away from its own device and shows the
+    // new layout when the print dialog changed paper or printer.
+    FViewer->Print();
 }
 
 void TppCustomPreview::Cancel()
