@@ -57,7 +57,12 @@ void strokes(QPainter &painter, int x1, int y1, int x2, int y2, int count, int d
         const int lastY1 = y1 + (count - 1) * dy, lastY2 = y2 + (count - 1) * dy;
         const QPoint topLeft(std::min({x1, x2, lastX1, lastX2}), std::min({y1, y2, lastY1, lastY2}));
         const QPoint bottomRight(std::max({x1, x2, lastX1, lastX2}), std::max({y1, y2, lastY1, lastY2}));
-        painter.fillRect(QRect(topLeft, bottomRight), painter.pen().color());
+        QRectF covered = QRect(topLeft, bottomRight);
+        // A one-pixel stroke on a vector surface (a PDF page, a printer) reaches half a pixel to
+        // either side of its line; on a raster it fills its pixels.
+        if (painter.paintEngine()->type() != QPaintEngine::Raster)
+            covered.translate(-0.5, -0.5);
+        painter.fillRect(covered, painter.pen().color());
         return;
     }
     for (int k = 0; k < count; ++k)
