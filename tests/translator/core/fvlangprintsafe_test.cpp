@@ -197,9 +197,11 @@ TEST(FvlangPrintKilled, LeavesTheEarlierFileOrTheWholeNewOne)
     db.addLanguage(QStringLiteral("lgCustom"), QStringLiteral("cst"), strings, {QStringLiteral("fvScript")});
     db.addLanguage(QStringLiteral("lgCustom"), QStringLiteral("cst"), {{1, QStringLiteral("x")}}, {QStringLiteral("fvIDE")});
     QTemporaryDir folder;
-    QTemporaryDir tempFolder;
+    QTemporaryDir tempFolder, runtimeFolder;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("TMPDIR"), tempFolder.path());
+    // Qt's runtime folder would otherwise be made in the temporary folder.
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeFolder.path());
     plat::SetScreenPixelsPerInch(96);
     ppRegisterDrawCommandClasses();
 
@@ -264,7 +266,8 @@ TEST(FvlangPrintKilled, LeavesTheEarlierFileOrTheWholeNewOne)
             killed.waitForFinished(60000);
             EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
                       QStringList{QStringLiteral("report.out")});
-            EXPECT_TRUE(QDir(tempFolder.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
+            EXPECT_EQ(QDir(tempFolder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                      QStringList());
             const QByteArray left = contents(out);
             if (left == earlier)
                 ++keptEarlier;
