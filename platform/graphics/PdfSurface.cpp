@@ -18,10 +18,10 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
-#include <mutex>
-#include <thread>
 #include <map>
+#include <mutex>
 #include <optional>
+#include <thread>
 #include <vector>
 
 namespace plat {
@@ -597,7 +597,11 @@ private:
                 cairo_set_source_surface(file, page.Recording, 0, 0);
                 cairo_paint(file);
                 cairo_show_page(file);
-                if (const cairo_status_t status = cairo_status(file); status != CAIRO_STATUS_SUCCESS) {
+                // A failed write shows in the file's status, not the context's.
+                cairo_status_t status = cairo_status(file);
+                if (status == CAIRO_STATUS_SUCCESS)
+                    status = cairo_surface_status(FSurface);
+                if (status != CAIRO_STATUS_SUCCESS) {
                     lock.lock();
                     FWriteError = QString::fromUtf8(cairo_status_to_string(status));
                 }
