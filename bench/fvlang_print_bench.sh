@@ -3,8 +3,10 @@
 # the Print set of the custom language, built with fvmkdb: the whole process to PDF and to an
 # archive, beside the ReportLab peer in pieces of 960 rows (its fastest form) listing the same
 # number of rows of the same 40-character texts, in the same session. Each way runs RUNS times
-# (default 1); the best wall time and its peak memory are kept and printed over the peer's. A run
-# that takes longer than LIMIT seconds (default 600) is stopped and reported as such.
+# (default 1); the best wall time, its processor time (user and system, all threads) and its peak
+# memory are kept, and the times printed over the peer's: on a machine others share, the processor
+# times compare the work even when the wall times mostly measure the wait. A run that takes longer
+# than LIMIT seconds (default 600) is stopped and reported as such.
 #
 #   bench/fvlang_print_bench.sh <build dir> [rows]
 set -euo pipefail
@@ -32,21 +34,21 @@ awk -v n="$rows" 'BEGIN { for (i = 1; i <= n; i++) printf "%d\tCustomer name for
 for set in IDE Query Script; do printf '1\tOne string\n' > "$work/data/fv$set.tsv"; done
 "$fvmkdb" "$work/data" "$work/fvLang.mdb" >/dev/null
 
-# "seconds peak_MB file_MB" of the best of RUNS runs of a command writing $out; "-" when a run
-# failed or passed the limit.
+# "seconds cpu_seconds peak_MB file_MB" of the best of RUNS runs of a command writing $out; "-"
+# when a run failed or passed the limit.
 best() {
   local out=$1 best_line=
   shift
   for _ in $(seq "$runs"); do
     rm -f "$out"
-    local line seconds kb status=0
-    /usr/bin/time -o "$work/time" -f "%e %M" timeout "$limit" "$@" >/dev/null 2>"$work/stderr" || status=$?
+    local line seconds kb user system status=0
+    /usr/bin/time -o "$work/time" -f "%e %M %U %S" timeout "$limit" "$@" >/dev/null 2>"$work/stderr" || status=$?
     if [ "$status" -ne 0 ] || [ ! -s "$out" ]; then
-      echo "- - -"
+      echo "- - - -"
       return
     fi
-    read -r seconds kb < <(tail -n 1 "$work/time")
-    line="$seconds $(echo "$kb / 1024" | bc) $(du -m "$out" | cut -f1)"
+    read -r seconds kb user system < <(tail -n 1 "$work/time")
+    line="$seconds $(printf "%.2f" "$(echo "$user + $system" | bc)") $(echo "$kb / 1024" | bc) $(du -m "$out" | cut -f1)"
     if [ -z "$best_line" ] || [ "$(echo "${line%% *} < ${best_line%% *}" | bc -l)" = 1 ]; then best_line=$line; fi
   done
   echo "$best_line"
@@ -60,17 +62,17 @@ result[PDF]=$(best "$work/fvPrint.pdf" "$fvlang" --database "$work/fvLang.mdb" p
 result[ArchiveFile]=$(best "$work/fvPrint.raf" "$fvlang" --database "$work/fvLang.mdb" print --set fvPrint --order id \
   --device ArchiveFile --out "$work/fvPrint.raf")
 
-read -r peer_time _ <<<"${result[peer]}"
+read -r peer_time peer_cpu _ <<<"${result[peer]}"
 echo "fvlang print over $rows strings, best of $runs run(s), whole processes"
-printf "%-12s %10s %10s %9s %8s\n" way seconds peak_MB file_MB "/peer"
+printf "%-12s %10s %8s %10s %10s %9s\n" way seconds "/peer" cpu_seconds peak_MB file_MB
 for way in peer PDF ArchiveFile; do
-  read -r t m s <<<"${result[$way]}"
+  read -r t c m s <<<"${result[$way]}"
   if [ "$t" = - ]; then
-    printf "%-12s %10s %10s %9s %8s\n" "$way" "> $limit" - - "(failed or stopped)"
+    printf "%-12s %10s %8s %10s %10s %9s\n" "$way" "> $limit" "(failed or stopped)" - - -
   elif [ "$peer_time" = - ]; then
-    printf "%-12s %10s %10s %9s %8s\n" "$way" "$t" "$m" "$s" -
+    printf "%-12s %10s %8s %10s %10s %9s\n" "$way" "$t" - "$c" "$m" "$s"
   else
-    printf "%-12s %10s %10s %9s %8.2f\n" "$way" "$t" "$m" "$s" "$(echo "$t / $peer_time" | bc -l)"
+    printf "%-12s %10s %8.2f %10s %10s %9s\n" "$way" "$t" "$(echo "$t / $peer_time" | bc -l)" "$c" "$m" "$s"
   fi
 done
 echo "goal: PDF within 0.50 of the peer's time"

@@ -5,8 +5,40 @@
 #include "platform/graphics/Screen.h"
 
 #include <cmath>
+#include <deque>
 
 namespace plat {
+
+namespace {
+
+// A font as Qt makes it at a resolution, with its metrics.
+struct MadeFont {
+    Font Given;
+    int PixelsPerInch;
+    QString Face; // the face it resolved to, so that a substitute registered later is seen
+    QFont Made;
+    QFontMetrics Metrics;
+};
+
+// The fonts made lately on this thread: a page switches between a few fonts text by text, and
+// making a font and its metrics is the dear part of a switch. Enough for the fonts of any page;
+// fonts that keep changing (a zoomed page fitted line by line) push the oldest out.
+const MadeFont &madeFont(const Font &font, int pixelsPerInch)
+{
+    constexpr size_t kKept = 16;
+    thread_local std::deque<MadeFont> made;
+    const QString face = ResolveFontFace(font.IsSymbol() ? QStringLiteral("Wingdings") : font.Name());
+    for (const MadeFont &known : made)
+        if (known.PixelsPerInch == pixelsPerInch && known.Given == font && known.Face == face)
+            return known;
+    if (made.size() == kKept)
+        made.pop_front();
+    const QFont qFont = font.ToQFont(pixelsPerInch);
+    made.push_back({font, pixelsPerInch, face, qFont, QFontMetrics(qFont)});
+    return made.back();
+}
+
+} // namespace
 
 Canvas::Canvas(QPaintDevice *device, int pixelsPerInchX, int pixelsPerInchY)
     : FDevice(device), FPdf(dynamic_cast<PdfSurface *>(device)), FPixelsPerInchX(pixelsPerInchX),
@@ -36,8 +68,9 @@ std::unique_ptr<Canvas> Canvas::CreateScreenCanvas()
 void Canvas::SetFont(const Font &font)
 {
     FFont = font;
-    FQFont = font.ToQFont(FPixelsPerInchY);
-    FMetrics.emplace(FQFont);
+    const MadeFont &made = madeFont(font, FPixelsPerInchY);
+    FQFont = made.Made;
+    FMetrics.emplace(made.Metrics);
     if (FPainter)
         FPainter->setFont(FQFont);
 }

@@ -15,10 +15,13 @@
 
 #include <algorithm>
 #include <climits>
+#include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <map>
+#include <mutex>
 #include <optional>
+#include <thread>
 #include <vector>
 
 namespace plat {
@@ -124,29 +127,31 @@ public:
             cairo_pdf_surface_set_metadata(FSurface, CAIRO_PDF_METADATA_TITLE, title.toUtf8().constData());
         if (!creator.isEmpty())
             cairo_pdf_surface_set_metadata(FSurface, CAIRO_PDF_METADATA_CREATOR, creator.toUtf8().constData());
-        FCairo = cairo_create(FSurface);
-        cairo_font_options_t *options = cairo_font_options_create();
-        // Positions come from Qt's layout; outlines are not hinted in a PDF.
-        cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-        cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
-        cairo_set_font_options(FCairo, options);
-        cairo_font_options_destroy(options);
+        FWriter = std::thread([this] { writePages(); });
+        startPage(points);
         return healthy();
     }
 
     bool nextPage(const QSizeF &points)
     {
-        cairo_show_page(FCairo);
-        cairo_pdf_surface_set_size(FSurface, points.width(), points.height());
-        return healthy();
+        const bool drawn = healthy();
+        endPage();
+        startPage(points);
+        return drawn && healthy();
     }
 
     bool close()
     {
         if (!FSurface)
             return true;
-        cairo_destroy(FCairo);
-        FCairo = nullptr;
+        const bool drawn = healthy();
+        endPage();
+        {
+            std::unique_lock lock(FMutex);
+            FPages.push_back({nullptr, {}});
+        }
+        FChanged.notify_all();
+        FWriter.join();
         cairo_surface_finish(FSurface);
         const cairo_status_t status = cairo_surface_status(FSurface);
         cairo_surface_destroy(FSurface);
@@ -162,6 +167,12 @@ public:
         for (auto &fallback : FFallbacks)
             cairo_font_face_destroy(fallback.second);
         FFallbacks.clear();
+        if (!drawn)
+            return false;
+        if (!FWriteError.isEmpty()) {
+            FError = FWriteError;
+            return false;
+        }
         if (status != CAIRO_STATUS_SUCCESS)
             FError = QString::fromUtf8(cairo_status_to_string(status));
         return status == CAIRO_STATUS_SUCCESS;
@@ -369,6 +380,7 @@ private:
         std::vector<cairo_text_cluster_t> Clusters;
         std::vector<Piece> Pieces;
         qreal Width = 0;
+        bool Blank = true; // nothing but blanks (or nothing) drawn
     };
 
     // The last text laid out is kept: a text is measured and then drawn.
@@ -385,11 +397,21 @@ private:
         run.Clusters.clear();
         run.Pieces.clear();
         run.Width = 0;
-        const QList<uint> codes = text.toUcs4();
         const QList<quint32> glyphs = face.Raw.glyphIndexesForString(text);
+        // Qt gives one glyph per character (a surrogate pair is one character).
+        qsizetype characters = text.size();
+        for (qsizetype i = 0; i + 1 < text.size(); ++i)
+            if (text[i].isHighSurrogate() && text[i + 1].isLowSurrogate()) {
+                --characters;
+                ++i;
+            }
+        const bool glyphPerCharacter = glyphs.size() == characters;
+        run.Blank = true;
         // The characters of one piece: in the text's face with their glyphs, or in another.
         QString chars;
+        chars.reserve(text.size());
         QList<quint32> own;
+        own.reserve(glyphs.size());
         cairo_font_face_t *current = nullptr;
         auto flush = [&] {
             if (!chars.isEmpty())
@@ -397,11 +419,16 @@ private:
             chars.clear();
             own.clear();
         };
-        for (qsizetype i = 0; i < codes.size(); ++i) {
-            const char32_t c = codes[i];
-            if (isControl(c))
+        qsizetype character = 0;
+        for (qsizetype i = 0; i < text.size(); ++i, ++character) {
+            const bool pair = text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate();
+            const char32_t c = pair ? QChar::surrogateToUcs4(text[i], text[i + 1]) : text[i].unicode();
+            const qsizetype units = pair ? 2 : 1;
+            if (isControl(c)) {
+                i += units - 1;
                 continue;
-            const quint32 glyph = i < glyphs.size() && codes.size() == glyphs.size() ? glyphs[i] : 0;
+            }
+            const quint32 glyph = glyphPerCharacter ? glyphs[character] : 0;
             // A character the face lacks is drawn in the face that has it; when none has it,
             // the text's face draws its missing-glyph sign.
             cairo_font_face_t *in = glyph != 0 ? face.Cairo : fallbackFace(face, c);
@@ -411,8 +438,10 @@ private:
                 flush();
                 current = in;
             }
-            chars += QString::fromUcs4(&c, 1);
+            run.Blank = run.Blank && QChar::isSpace(c);
+            chars.append(text.constData() + i, units);
             own.append(glyph);
+            i += units - 1;
         }
         flush();
         return run;
@@ -427,12 +456,13 @@ private:
         if (in == run.In->Cairo) {
             const QList<QPointF> advances =
                 run.In->Raw.advancesForGlyphIndexes(own, QRawFont::SeparateAdvances | QRawFont::KernedAdvances);
-            qsizetype i = 0;
-            for (const char32_t c : chars.toUcs4()) {
-                run.Glyphs.push_back({own[i], run.Width, 0});
-                run.Clusters.push_back({utf8Length(c), 1});
-                run.Width += advances[i].x();
-                ++i;
+            qsizetype glyph = 0;
+            for (qsizetype i = 0; i < chars.size(); ++i, ++glyph) {
+                const bool pair = chars[i].isHighSurrogate() && i + 1 < chars.size() && chars[i + 1].isLowSurrogate();
+                run.Glyphs.push_back({own[glyph], run.Width, 0});
+                run.Clusters.push_back({pair ? 4 : utf8Length(chars[i].unicode()), 1});
+                run.Width += advances[glyph].x();
+                i += pair ? 1 : 0;
             }
         } else {
             cairo_scaled_font_t *scaled = scaledFont(in, run.In->Raw.pixelSize());
@@ -482,7 +512,8 @@ private:
     const Run &showText(const QPointF &p, const QString &text, const QFont &font, const QColor &color)
     {
         const Run &run = layout(font, text);
-        if (run.Glyphs.empty())
+        // Blanks alone leave no mark on the page.
+        if (run.Glyphs.empty() || run.Blank)
             return run;
         setColor(FCairo, color, FOpacity);
         FGlyphs.resize(run.Glyphs.size());
@@ -500,12 +531,84 @@ private:
         return run;
     }
 
+    // False once drawing the page or writing an earlier one failed; the error says why.
     bool healthy()
     {
         const cairo_status_t status = cairo_status(FCairo);
-        if (status != CAIRO_STATUS_SUCCESS)
+        if (status != CAIRO_STATUS_SUCCESS) {
             FError = QString::fromUtf8(cairo_status_to_string(status));
-        return status == CAIRO_STATUS_SUCCESS;
+            return false;
+        }
+        std::unique_lock lock(FMutex);
+        if (!FWriteError.isEmpty())
+            FError = FWriteError;
+        return FWriteError.isEmpty();
+    }
+
+    // A page is drawn into a recording of its own; the writer thread puts finished pages into
+    // the file while the next one is drawn, so making pages and writing them share the work.
+    void startPage(const QSizeF &points)
+    {
+        const cairo_rectangle_t extents{0, 0, points.width(), points.height()};
+        FPage = cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, &extents);
+        FPagePoints = points;
+        FCairo = cairo_create(FPage);
+        cairo_font_options_t *options = cairo_font_options_create();
+        // Positions come from Qt's layout; outlines are not hinted in a PDF.
+        cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+        cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+        cairo_set_font_options(FCairo, options);
+        cairo_font_options_destroy(options);
+        // The painter's clip outlives the page.
+        applyClip();
+    }
+
+    // Hands the page to the writer, waiting while it is some pages behind: memory stays that of
+    // a few pages, however many the file has.
+    void endPage()
+    {
+        cairo_destroy(FCairo);
+        FCairo = nullptr;
+        std::unique_lock lock(FMutex);
+        FChanged.wait(lock, [&] { return FPages.size() < kPagesAhead; });
+        FPages.push_back({FPage, FPagePoints});
+        FPage = nullptr;
+        lock.unlock();
+        FChanged.notify_all();
+    }
+
+    // The writer thread: each page onto the file's page of its size, in order; after a failure
+    // the pages are only dropped. Ends at the empty page close() sends.
+    void writePages()
+    {
+        cairo_t *file = cairo_create(FSurface);
+        for (;;) {
+            std::unique_lock lock(FMutex);
+            FChanged.wait(lock, [&] { return !FPages.empty(); });
+            const PendingPage page = FPages.front();
+            FPages.pop_front();
+            const bool failed = !FWriteError.isEmpty();
+            lock.unlock();
+            FChanged.notify_all();
+            if (!page.Recording)
+                break;
+            if (!failed) {
+                cairo_pdf_surface_set_size(FSurface, page.Points.width(), page.Points.height());
+                cairo_set_source_surface(file, page.Recording, 0, 0);
+                cairo_paint(file);
+                cairo_show_page(file);
+                // A failed write shows in the file's status, not the context's.
+                cairo_status_t status = cairo_status(file);
+                if (status == CAIRO_STATUS_SUCCESS)
+                    status = cairo_surface_status(FSurface);
+                if (status != CAIRO_STATUS_SUCCESS) {
+                    lock.lock();
+                    FWriteError = QString::fromUtf8(cairo_status_to_string(status));
+                }
+            }
+            cairo_surface_destroy(page.Recording);
+        }
+        cairo_destroy(file);
     }
 
     // Device pixels to points. The matrix is set whole, so that cairo keeps its current scaled
@@ -660,7 +763,21 @@ private:
 
     int FPixelsPerInch;
     cairo_surface_t *FSurface = nullptr;
+    // The page being drawn: a recording, and the context the painter draws through.
+    cairo_surface_t *FPage = nullptr;
+    QSizeF FPagePoints;
     cairo_t *FCairo = nullptr;
+    // Pages drawn and not yet written, for the writer thread; an empty recording ends it.
+    struct PendingPage {
+        cairo_surface_t *Recording;
+        QSizeF Points;
+    };
+    static constexpr size_t kPagesAhead = 4;
+    std::thread FWriter;
+    std::mutex FMutex;
+    std::condition_variable FChanged;
+    std::deque<PendingPage> FPages;
+    QString FWriteError; // the writer's first failure
     QString FError;
     QPen FPen;
     QBrush FBrush;

@@ -4,8 +4,11 @@
 // subsets with their Unicode maps, so the file can be searched and its text selected.
 //
 // Coordinates are device pixels at the resolution given to the constructor, the paper's top-left
-// corner at (0, 0); each page has its own paper size. Pages are streamed: a page's content is
-// written out when the next one starts, so memory does not grow with the number of pages.
+// corner at (0, 0); each page has its own paper size. Pages are streamed: a page is drawn into a
+// recording, and a thread of the surface writes it into the file while the next pages are drawn,
+// at most a few pages behind, so memory does not grow with the number of pages. The file or
+// stream is written by that thread until Finish (or the surface's end): the caller leaves it
+// alone meanwhile. A failed write shows at the next page or at Finish.
 #pragma once
 
 #include <QPaintDevice>

@@ -2,23 +2,32 @@
 
 #include <QFontMetrics>
 #include <algorithm>
-#include <optional>
+#include <deque>
 
 namespace plat {
 
 int LineHeight(const Canvas &canvas)
 {
-    // The leading of the last font asked for is kept: a band measures the same font again and
-    // again, and building its metrics is the dear part.
-    thread_local std::optional<Font> lastFont;
-    thread_local int lastPixelsPerInch = 0;
-    thread_local int lastLeading = 0;
-    if (!lastFont || !(*lastFont == canvas.GetFont()) || lastPixelsPerInch != canvas.PixelsPerInchY()) {
-        lastFont = canvas.GetFont();
-        lastPixelsPerInch = canvas.PixelsPerInchY();
-        lastLeading = std::max(0, QFontMetrics(lastFont->ToQFont(lastPixelsPerInch)).leading());
+    // The leading of the fonts asked for lately is kept: a page measures the same few fonts again
+    // and again, text by text, and building their metrics is the dear part.
+    struct Known {
+        Font Given;
+        int PixelsPerInch;
+        int Leading;
+    };
+    constexpr size_t kKept = 16;
+    thread_local std::deque<Known> known;
+    const Font &font = canvas.GetFont();
+    const int pixelsPerInch = canvas.PixelsPerInchY();
+    auto found = std::find_if(known.begin(), known.end(),
+                              [&](const Known &k) { return k.PixelsPerInch == pixelsPerInch && k.Given == font; });
+    if (found == known.end()) {
+        if (known.size() == kKept)
+            known.pop_front();
+        known.push_back({font, pixelsPerInch, std::max(0, QFontMetrics(font.ToQFont(pixelsPerInch)).leading())});
+        found = known.end() - 1;
     }
-    return canvas.TextHeight(QString()) + lastLeading;
+    return canvas.TextHeight(QString()) + found->Leading;
 }
 
 namespace {

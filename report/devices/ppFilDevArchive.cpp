@@ -9,7 +9,12 @@
 #include <QFileInfo>
 #include <QtEndian>
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <limits>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -23,6 +28,31 @@ QByteArray int32Bytes(int32_t value)
     QByteArray bytes(4, '\0');
     qToLittleEndian<qint32>(value, bytes.data());
     return bytes;
+}
+
+// A file in the temporary folder that has no name, readable by this process alone: it goes with
+// its last handle, so not even a killed job leaves it behind. Where the file system makes no
+// nameless files, the name of a new private file is removed at once. Null with errno set when
+// neither can be made.
+std::unique_ptr<QFile> namelessPageFile()
+{
+    const QByteArray folder = QFile::encodeName(QDir::tempPath());
+    int handle = ::open(folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC | O_EXCL, 0600);
+    if (handle < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+        QByteArray pattern = folder + "/arcXXXXXX";
+        handle = ::mkostemp(pattern.data(), O_CLOEXEC); // mode 0600
+        if (handle >= 0)
+            ::unlink(pattern.constData());
+    }
+    if (handle < 0)
+        return nullptr;
+    auto file = std::make_unique<QFile>();
+    if (!file->open(handle, QIODevice::ReadWrite, QFileDevice::AutoCloseHandle)) {
+        ::close(handle);
+        errno = EIO;
+        return nullptr;
+    }
+    return file;
 }
 
 } // namespace
@@ -51,13 +81,12 @@ void TppArchiveDevice::StartJob()
     if (!GetStartPrintJob() || GetBusy())
         return;
     TppFileDevice::StartJob();
-    auto pageStream = std::make_unique<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/arcXXXXXX"));
-    if (!pageStream->open()) {
-        const QString name = pageStream->fileTemplate();
+    FPageStream = namelessPageFile();
+    if (!FPageStream) {
+        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
         abandon();
-        throw EPrintError(ppLoadStrWithParms(UnableToOpenFileText, {name}));
+        throw EPrintError(ppLoadStrWithParms(UnableToOpenFileText, {QDir::tempPath()}) + QLatin1Char(' ') + reason + QLatin1Char('.'));
     }
-    FPageStream = std::move(pageStream);
     FPageCount = 0;
     // The header is written last, at the start: an output that cannot move back cannot hold an
     // archive. (A file the device opened always can, whatever its name leads to.)
@@ -122,13 +151,13 @@ void TppArchiveDevice::EndJob()
         try {
             const qint64 dataOffset = archive->pos();
             if (!FPageStream->seek(0))
-                throw EPrintError(QStringLiteral("Cannot read back the pages of the report archive %1 from %2: %3.")
-                                      .arg(GetFileName(), FPageStream->fileName(), FPageStream->errorString()));
+                throw EPrintError(QStringLiteral("Cannot read back the pages of the report archive %1: %2.")
+                                      .arg(GetFileName(), FPageStream->errorString()));
             for (;;) {
                 const QByteArray chunk = FPageStream->read(1 << 20);
                 if (chunk.isEmpty() && !FPageStream->atEnd())
-                    throw EPrintError(QStringLiteral("Cannot read back the pages of the report archive %1 from %2: %3.")
-                                          .arg(GetFileName(), FPageStream->fileName(), FPageStream->errorString()));
+                    throw EPrintError(QStringLiteral("Cannot read back the pages of the report archive %1: %2.")
+                                          .arg(GetFileName(), FPageStream->errorString()));
                 if (chunk.isEmpty())
                     break;
                 WriteToFileStream(chunk.constData(), chunk.size());
@@ -156,8 +185,6 @@ void TppArchiveDevice::discardPageStream()
 {
     if (!FPageStream)
         return;
-    FPageStream->close();
-    FPageStream->remove();
     FPageStream.reset();
 }
 

@@ -5,16 +5,16 @@
 //   offset 4          the page index, one entry per page in the order written: the page's offset
 //                     within the page data (the first page at 0), then its AbsolutePageNo
 //   4 + 8 x pages     the pages one after another, each in the binary stream form of a TppPage
-// While a job runs the pages go to a temporary file ("arc" in the temporary folder) and the index
-// to the archive; EndJob appends the pages and writes the header. A job that ends early (an
-// error or a cancel) leaves neither the temporary file nor a half-made archive behind. A stream
+// While a job runs the pages go to a nameless file in the temporary folder, readable by this
+// process only, and the index to the archive; EndJob appends the pages and writes the header. A
+// job that ends early (an error, a cancel, even a kill) leaves neither the page file nor a
+// half-made archive behind. A stream
 // set by the caller must be able to seek (EPrintError when the job starts otherwise).
 #pragma once
 
 #include "report/devices/ppFilDev.h"
 
 #include <QFile>
-#include <QTemporaryFile>
 #include <memory>
 #include <vector>
 
@@ -29,8 +29,8 @@ public:
     QString DefaultExtFilter() const override { return QStringLiteral("Archive files|*.RAF|All files|*.*"); }
     QString DeviceDescription(int32_t aLanguageIndex) const override;
 
-    // Opens the archive and the temporary page file (EPrintError naming it when it cannot be
-    // made) and leaves room for the header.
+    // Opens the archive and the page file (EPrintError naming the temporary folder when it cannot
+    // be made) and leaves room for the header.
     void StartJob() override;
     // Appends the pages to the index and writes the header, then ends the job.
     void EndJob() override;
@@ -39,8 +39,8 @@ public:
     // True (default): only the last page keeps its outline, the others are written without it.
     bool GetSaveCompleteOutlineOnly() const { return FSaveCompleteOutlineOnly; }
     void SetSaveCompleteOutlineOnly(bool value) { FSaveCompleteOutlineOnly = value; }
-    // The temporary page file's name while a job runs.
-    QString GetTempFile() const { return FPageStream ? FPageStream->fileName() : QString(); }
+    // Whether the page file is open (while a job runs).
+    bool HasPageFile() const { return FPageStream != nullptr; }
 
 protected:
     void SavePageToFile(TppPage &aPage) override;
@@ -50,7 +50,7 @@ private:
     // The archive cannot be finished: its file and the page file go.
     void abandon();
 
-    std::unique_ptr<QTemporaryFile> FPageStream;
+    std::unique_ptr<QFile> FPageStream;
     bool FSaveCompleteOutlineOnly = true;
     int32_t FPageCount = 0;
 };

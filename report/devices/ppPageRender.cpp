@@ -44,10 +44,29 @@ QPen penOf(const plat::Pen &pen, int width)
     return q;
 }
 
-// Draws a one-pixel stroke from (x1, y1) to (x2, y2), both ends included.
-void stroke(QPainter &painter, int x1, int y1, int x2, int y2)
+// Draws `count` one-pixel strokes with the painter's pen side by side: the first from (x1, y1) to
+// (x2, y2), both ends included, each next one moved by (dx, dy), a pixel at most. Solid strokes
+// along an axis cover a rectangle and are drawn as one: a rule a few points thick on a fine
+// surface (a PDF page at 1200 pixels per inch) is then one shape instead of a dozen strokes.
+void strokes(QPainter &painter, int x1, int y1, int x2, int y2, int count, int dx, int dy)
 {
-    painter.drawLine(x1, y1, x2, y2);
+    if (count <= 0 || painter.pen().style() == Qt::NoPen)
+        return;
+    if (painter.pen().style() == Qt::SolidLine && (x1 == x2 || y1 == y2)) {
+        const int lastX1 = x1 + (count - 1) * dx, lastX2 = x2 + (count - 1) * dx;
+        const int lastY1 = y1 + (count - 1) * dy, lastY2 = y2 + (count - 1) * dy;
+        const QPoint topLeft(std::min({x1, x2, lastX1, lastX2}), std::min({y1, y2, lastY1, lastY2}));
+        const QPoint bottomRight(std::max({x1, x2, lastX1, lastX2}), std::max({y1, y2, lastY1, lastY2}));
+        QRectF covered = QRect(topLeft, bottomRight);
+        // A one-pixel stroke on a vector surface (a PDF page, a printer) reaches half a pixel to
+        // either side of its line; on a raster it fills its pixels.
+        if (painter.paintEngine()->type() != QPaintEngine::Raster)
+            covered.translate(-0.5, -0.5);
+        painter.fillRect(covered, painter.pen().color());
+        return;
+    }
+    for (int k = 0; k < count; ++k)
+        painter.drawLine(x1 + k * dx, y1 + k * dy, x2 + k * dx, y2 + k * dy);
 }
 
 bool isControl(char16_t c)
@@ -215,18 +234,14 @@ void TppPageRender::drawBorder(const QRect &rect, const TppBorder &border)
     painter.save();
     painter.setPen(penOf(pen, 1));
     const int left = rect.left(), top = rect.top(), right = rect.right(), bottom = rect.bottom();
-    for (int k = 0; k < across; ++k) {
-        if (border.Has(bpLeft))
-            stroke(painter, left + k, top, left + k, bottom);
-        if (border.Has(bpRight))
-            stroke(painter, right - k, top, right - k, bottom);
-    }
-    for (int k = 0; k < down; ++k) {
-        if (border.Has(bpTop))
-            stroke(painter, left, top + k, right, top + k);
-        if (border.Has(bpBottom))
-            stroke(painter, left, bottom - k, right, bottom - k);
-    }
+    if (border.Has(bpLeft))
+        strokes(painter, left, top, left, bottom, across, 1, 0);
+    if (border.Has(bpRight))
+        strokes(painter, right, top, right, bottom, across, -1, 0);
+    if (border.Has(bpTop))
+        strokes(painter, left, top, right, top, down, 0, 1);
+    if (border.Has(bpBottom))
+        strokes(painter, left, bottom, right, bottom, down, 0, -1);
     painter.restore();
 }
 
@@ -486,16 +501,14 @@ void TppPageRender::drawLine(TppDrawLine &line)
     painter.setPen(penOf(line.Pen(), 1));
     const int sets = line.GetLineStyle() == lsDouble ? 2 : 1;
     for (int set = 0; set < sets; ++set) {
-        for (int k = 0; k < n; ++k) {
-            const int in = set * 2 * n + k;
-            switch (line.GetLinePosition()) {
-            case lpTop: stroke(painter, left, top + in, right - 1, top + in); break;
-            case lpBottom: stroke(painter, left, bottom - in, right - 1, bottom - in); break;
-            case lpLeft: stroke(painter, left + in, top, left + in, bottom - 1); break;
-            case lpRight: stroke(painter, right - in, top, right - in, bottom - 1); break;
-            case lpDiagLeft: stroke(painter, left + in, top, right + in, bottom); break;
-            case lpDiagRight: stroke(painter, right - in, top, left - in, bottom); break;
-            }
+        const int in = set * 2 * n;
+        switch (line.GetLinePosition()) {
+        case lpTop: strokes(painter, left, top + in, right - 1, top + in, n, 0, 1); break;
+        case lpBottom: strokes(painter, left, bottom - in, right - 1, bottom - in, n, 0, -1); break;
+        case lpLeft: strokes(painter, left + in, top, left + in, bottom - 1, n, 1, 0); break;
+        case lpRight: strokes(painter, right - in, top, right - in, bottom - 1, n, -1, 0); break;
+        case lpDiagLeft: strokes(painter, left + in, top, right + in, bottom, n, 1, 0); break;
+        case lpDiagRight: strokes(painter, right - in, top, left - in, bottom, n, -1, 0); break;
         }
     }
     painter.restore();

@@ -3,6 +3,7 @@
 #include "platform/db/fvLangSchema.h"
 #include "platform/db/fvLangSource.h"
 #include "support/fvdb_fixture.h"
+#include "translator/stScreenShotSource.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 
 using namespace plat::db;
 
@@ -76,7 +78,21 @@ TEST(Fvmkdb, BuildsEveryLanguageWithItsTranslationOrTheEnglishTexts)
     }
     // English and Custom are copies of the English texts; every other bundled language ships translated.
     EXPECT_EQ(translatedLanguages, 11);
-    EXPECT_EQ(scalar(db, QStringLiteral("SELECT count(*) FROM fvScreenShot")).toInt(), 0);
+    // The screenshot places become the rows of fvScreenShot, and mark their Print strings.
+    const auto places = stReadScreenShotSource(dataDir + QStringLiteral("/fvScreenShot.tsv"));
+    std::set<int32_t> placed;
+    for (const TstScreenShotPlace &p : places)
+        placed.insert(p.StringIDNo);
+    EXPECT_EQ(scalar(db, QStringLiteral("SELECT count(*) FROM fvScreenShot")).toInt(), qsizetype(places.size()));
+    const StatementResult marked = db.select(QStringLiteral(
+        "SELECT DISTINCT IDNo FROM fvPrint WHERE ScreenShot ORDER BY IDNo"));
+    std::set<int32_t> markedIds;
+    for (const ResultRow &row : marked.rows)
+        markedIds.insert(row[0].toInt());
+    EXPECT_EQ(markedIds, placed);
+    for (const char *table : {"fvIDE", "fvQuery", "fvScript"})
+        EXPECT_EQ(scalar(db, QStringLiteral("SELECT count(*) FROM %1 WHERE ScreenShot").arg(QLatin1String(table))).toInt(), 0)
+            << table;
 
     // A few library texts, copied exactly (blanks, quotes and accelerators included).
     struct Case { int id; const char *text; };
@@ -208,6 +224,42 @@ TEST(Fvmkdb, ATranslationTakesTheEnglishNumbersAndIsMarkedTranslated)
         for (const QVariant &value : rows.rows[i])
             values << value.toString();
         EXPECT_EQ(values.join(u'|'), expected[static_cast<qsizetype>(i)]);
+    }
+}
+
+// Each place of fvScreenShot.tsv is a row of fvScreenShot, and its string is marked as having
+// a screenshot in every language of the Print set, and in no other set.
+TEST(Fvmkdb, ScreenShotPlacesBecomeRowsAndMarkTheirPrintStrings)
+{
+    SmallData data;
+    data.write(QStringLiteral("fvScreenShot.tsv"), "# places\nppPrintDialog\t2\t5\t6\t70\t20\tQPushButton btnOK\tPrint\n");
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("fvLang.mdb"));
+    const BuilderRun run = runBuilderOn(data.path(), path);
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    Connection db;
+    db.open(path);
+    const StatementResult rows = db.select(QStringLiteral("SELECT BitmapFileName, StringIDNo, Left, Top, Height, Width FROM fvScreenShot"));
+    ASSERT_EQ(rows.rows.size(), 1u);
+    EXPECT_EQ(rows.rows[0], (ResultRow{QStringLiteral("ppPrintDialog"), 2, 5, 6, 20, 70}));
+    const QString flags = QStringLiteral("SELECT group_concat(Language || ':' || IDNo || ':' || ScreenShot, ' ') FROM "
+                                         "(SELECT * FROM %1 ORDER BY Language, IDNo)");
+    EXPECT_EQ(scalar(db, flags.arg(QStringLiteral("fvPrint"))).toString(),
+              QStringLiteral("lgEnglish:1:0 lgEnglish:2:1 lgGerman:1:0 lgGerman:2:1"));
+    EXPECT_EQ(scalar(db, flags.arg(QStringLiteral("fvIDE"))).toString(),
+              QStringLiteral("lgEnglish:1:0 lgEnglish:2:0 lgGerman:1:0 lgGerman:2:0"));
+
+    // A place of a string the Print set does not have, or a malformed one, stops the build.
+    for (const auto &[content, message] :
+         {std::pair{"ppPrintDialog\t9\t5\t6\t70\t20\tQLabel\tx\n", "fvScreenShot.tsv: string number 9 (on ppPrintDialog) is not in fvPrint.tsv"},
+          std::pair{"ppPrintDialog\t2\t5\t6\n", "fvScreenShot.tsv:1: expected 8 fields"}}) {
+        SCOPED_TRACE(message);
+        data.write(QStringLiteral("fvScreenShot.tsv"), content);
+        const QString faulty = dir.filePath(QStringLiteral("faulty.mdb"));
+        const BuilderRun refused = runBuilderOn(data.path(), faulty);
+        EXPECT_EQ(refused.exitCode, 1);
+        EXPECT_TRUE(refused.err.contains(QString::fromLatin1(message))) << refused.err.toStdString();
+        EXPECT_FALSE(QFile::exists(faulty));
     }
 }
 

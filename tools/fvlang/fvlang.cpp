@@ -201,6 +201,10 @@ const std::map<QString, Command> &commands()
               options.language = p.value(printLanguageOption);
               options.file = p.value(printOutOption);
               options.libraryLanguage = p.value(printLibraryLanguageOption);
+              if (p.isSet(printLibraryLanguageOption) && !fvlang::isLibraryLanguage(options.libraryLanguage))
+                  throw UsageError(QStringLiteral("--library-language must name a language of the report library (a name "
+                                                  "such as German, a type such as lgGerman or an extension such as deu), not %1")
+                                       .arg(options.libraryLanguage));
               // Progress belongs on a terminal; a pipe or a log gets only the result.
               options.progress = isatty(fileno(stderr)) != 0;
               if (options.device == QStringLiteral("Printer")) {

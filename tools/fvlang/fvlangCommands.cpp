@@ -155,6 +155,11 @@ QString systemLibraryLanguage()
 
 } // namespace
 
+bool isLibraryLanguage(const QString &language)
+{
+    return !registeredLanguage(language).isEmpty();
+}
+
 void setLibraryLanguage(TppReport &report, const QString &language)
 {
     const QString name = language.isEmpty() ? systemLibraryLanguage() : registeredLanguage(language);

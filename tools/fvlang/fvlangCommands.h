@@ -63,6 +63,10 @@ struct PrintOptions {
     QString pages;   // a page selection such as "1,3,5-12"; empty: every page
 };
 
+// Whether `language` names one language of the report library, in any of the forms
+// PrintOptions::libraryLanguage takes.
+bool isLibraryLanguage(const QString &language);
+
 // Switches the library's texts for `report` to `language` (as PrintOptions::libraryLanguage
 // describes it). English is the built-in table. A language without a module beside the program
 // raises EFolvaneError naming it; an empty `language` takes the system locale's language when its

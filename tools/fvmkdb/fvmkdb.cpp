@@ -18,6 +18,7 @@
 #include "platform/db/fvLangSchema.h"
 #include "platform/db/fvLangSource.h"
 #include "platform/db/dbServerDatabase.h"
+#include "translator/stScreenShotSource.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -26,6 +27,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <set>
 
 namespace fvlang = plat::db::fvlang;
 
@@ -55,12 +57,36 @@ QStringList translatedExtensions(const QString &dataDir, const std::vector<fvlan
     return folders;
 }
 
+// The places of fvScreenShot.tsv (none without the file), each naming a Print string.
+std::vector<TstScreenShotPlace> screenShotPlaces(const QString &dataDir)
+{
+    const QString file = dataDir + QStringLiteral("/fvScreenShot.tsv");
+    if (!QFileInfo::exists(file))
+        return {};
+    const std::vector<TstScreenShotPlace> places = stReadScreenShotSource(file);
+    std::set<int32_t> printIds;
+    for (const fvlang::SourceString &s : fvlang::readStringSource(dataDir + QStringLiteral("/fvPrint.tsv")))
+        printIds.insert(s.idNo);
+    for (const TstScreenShotPlace &place : places)
+        if (!printIds.count(place.StringIDNo))
+            throw plat::db::DbError(QStringLiteral("fvScreenShot.tsv: string number %1 (on %2) is not in fvPrint.tsv")
+                                        .arg(place.StringIDNo)
+                                        .arg(place.BitmapFileName));
+    return places;
+}
+
 void fill(plat::db::Connection &connection, const QString &dataDir,
           const std::vector<fvlang::SourceLanguage> &languages)
 {
     const QStringList translated = translatedExtensions(dataDir, languages);
+    const std::vector<TstScreenShotPlace> places = screenShotPlaces(dataDir);
+    std::set<int32_t> shown;
+    for (const TstScreenShotPlace &place : places)
+        shown.insert(place.StringIDNo);
     for (const char *table : fvlang::stringSetTables) {
         const QString name = QString::fromLatin1(table);
+        const bool printSet = name == QLatin1String(fvlang::stringSetTables.front());
+        const auto screenShot = [&](int32_t idNo) { return QVariant(printSet && shown.count(idNo) > 0); };
         const QString englishFile = name + QStringLiteral(".tsv");
         const std::vector<fvlang::SourceString> strings = fvlang::readStringSource(dataDir + QLatin1Char('/') + englishFile);
         std::vector<fvlang::StringRow> rows;
@@ -68,17 +94,23 @@ void fill(plat::db::Connection &connection, const QString &dataDir,
         for (const fvlang::SourceLanguage &language : languages) {
             if (!translated.contains(language.extension)) {
                 for (const fvlang::SourceString &s : strings)
-                    rows.push_back({language.name, s.idNo, s.text, QVariant(false), QVariant(false), language.extension});
+                    rows.push_back({language.name, s.idNo, s.text, screenShot(s.idNo), QVariant(false), language.extension});
                 continue;
             }
             const QString file = QStringLiteral("%1/%2/%3").arg(translationsFolder, language.extension, englishFile);
             const std::vector<fvlang::SourceString> texts = fvlang::matchTranslation(
                 strings, englishFile, fvlang::readStringSource(dataDir + QLatin1Char('/') + file, file), file);
             for (const fvlang::SourceString &s : texts)
-                rows.push_back({language.name, s.idNo, s.text, QVariant(false), QVariant(true), language.extension});
+                rows.push_back({language.name, s.idNo, s.text, screenShot(s.idNo), QVariant(true), language.extension});
         }
         fvlang::insertStringRows(connection, name, rows);
     }
+    std::vector<fvlang::ScreenShotRow> screenShotRows;
+    screenShotRows.reserve(places.size());
+    for (const TstScreenShotPlace &p : places)
+        screenShotRows.push_back({p.BitmapFileName, p.StringIDNo, p.Left, p.Top, p.Height, p.Width});
+    if (!screenShotRows.empty())
+        fvlang::insertScreenShotRows(connection, screenShotRows);
 }
 
 void build(const QString &dataDir, const QString &target)

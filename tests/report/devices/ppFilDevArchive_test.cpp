@@ -1,4 +1,5 @@
 #include "FilDevFixture.h"
+#include "support/pageCacheTestEnv.h"
 
 #include "platform/streaming/ClassRegistry.h"
 #include "platform/streaming/StreamWrite.h"
@@ -43,11 +44,6 @@ std::vector<std::unique_ptr<TppPage>> threePagesWithOutlines()
 int32_t int32At(const QByteArray &data, qsizetype offset)
 {
     return qFromLittleEndian<qint32>(data.constData() + offset);
-}
-
-QStringList archiveTempFiles()
-{
-    return QDir(QDir::tempPath()).entryList({QStringLiteral("arc*")}, QDir::Files);
 }
 
 // A seekable stream that refuses to store more than `limit` bytes, like a full disk.
@@ -137,21 +133,23 @@ TEST_F(ArchiveDeviceTest, EveryPageKeepsItsOutlineWhenAsked)
     }
 }
 
-// A job that ends early leaves nothing that looks like an archive, and no temporary page file:
-// a cancel, and a write that fails half-way.
+// A job that ends early leaves nothing that looks like an archive, and no page file: a cancel,
+// and a write that fails half-way. The page file has no name in the temporary folder even while
+// the job runs, so a killed job cannot leave it behind either.
 TEST_F(ArchiveDeviceTest, AJobThatEndsEarlyLeavesNoFiles)
 {
     std::vector<std::unique_ptr<TppPage>> pages = threePagesWithOutlines();
-    const QStringList tempsBefore = archiveTempFiles();
+    const fvtest::PrivateTempFolder temp;
+    ASSERT_TRUE(temp.isValid());
     {
         TppArchiveDevice device;
         device.SetFileName(path(QStringLiteral("cancelled.raf")));
         device.StartJob();
-        const QString temp = device.GetTempFile();
-        ASSERT_TRUE(QFile::exists(temp));
+        ASSERT_TRUE(device.HasPageFile());
         device.ReceivePage(*pages[0]);
+        EXPECT_TRUE(temp.isEmpty());
         device.CancelJob();
-        EXPECT_FALSE(QFile::exists(temp));
+        EXPECT_FALSE(device.HasPageFile());
         EXPECT_FALSE(device.GetBusy());
         EXPECT_FALSE(QFile::exists(path(QStringLiteral("cancelled.raf"))));
     }
@@ -170,9 +168,9 @@ TEST_F(ArchiveDeviceTest, AJobThatEndsEarlyLeavesNoFiles)
             EXPECT_EQ(e.Message(), QStringLiteral("Stream write error: No space left on device"));
         }
         EXPECT_FALSE(device.GetBusy());
-        EXPECT_EQ(device.GetTempFile(), QString());
+        EXPECT_FALSE(device.HasPageFile());
     }
-    EXPECT_EQ(archiveTempFiles(), tempsBefore);
+    EXPECT_TRUE(temp.isEmpty());
 }
 
 TEST_F(ArchiveDeviceTest, AnArchiveThatCannotBeCreatedIsAPrintError)

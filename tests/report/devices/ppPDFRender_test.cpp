@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QFileInfo>
 #include <QImage>
 #include <QPageLayout>
@@ -224,6 +225,58 @@ TEST_F(PDFRenderTest, PagesBecomeSearchableTextOnTheirPaper)
             << "not embedded with its Unicode map: " << line.toStdString();
     // Only the glyphs used are embedded: the whole face alone is several hundred kilobytes.
     EXPECT_LT(QFileInfo(file).size(), 100 * 1024);
+}
+
+// Pages are written while later ones are drawn: many more than are ever held at once still come
+// out whole, in the order given, each on its own paper.
+TEST_F(PDFRenderTest, ManyPagesKeepTheirOrderAndPaper)
+{
+    constexpr int pages = 24;
+    const QString file = Dir.filePath(QStringLiteral("many.pdf"));
+    {
+        TppPDFRender pdf(file);
+        for (int n = 1; n <= pages; ++n) {
+            const bool upright = n % 3 != 0;
+            pdf.AddPage(*page(upright ? 210000 : 297000, upright ? 297000 : 210000,
+                              QStringList(n, QStringLiteral("Text %1 of page %2").arg(n).arg(n))));
+        }
+        pdf.Close();
+    }
+    const QStringList text = poppler(QStringLiteral("pdftotext"), {file, QStringLiteral("-")}).split(QChar(0x0C));
+    ASSERT_GE(text.size(), pages);
+    const QString info = poppler(QStringLiteral("pdfinfo"), {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                                                             QString::number(pages), file});
+    for (int n = 1; n <= pages; ++n) {
+        SCOPED_TRACE(n);
+        EXPECT_EQ(text[n - 1].count(QStringLiteral("Text %1 of page %2").arg(n).arg(n)), n) << text[n - 1].toStdString();
+        const QString size = n % 3 != 0 ? QStringLiteral("595(\\.\\d+)? x 84[12]") : QStringLiteral("84[12](\\.\\d+)? x 595");
+        EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Page\\s+%1 size:\\s+%2").arg(n).arg(size))))
+            << info.toStdString();
+    }
+}
+
+// A stream that stops taking bytes half-way through the pages fails the file, however far the
+// drawing has got ahead of the writing: never a short file reported as written.
+TEST_F(PDFRenderTest, AStreamThatFillsUpFailsTheFile)
+{
+    class FullBuffer : public QBuffer {
+    protected:
+        qint64 writeData(const char *data, qint64 length) override
+        {
+            if (size() + length > 4096)
+                return -1;
+            return QBuffer::writeData(data, length);
+        }
+    } full;
+    full.open(QIODevice::ReadWrite);
+    TppPDFRender pdf(full, QStringLiteral("full.pdf"));
+    EXPECT_THROW(
+        {
+            for (int n = 1; n <= 40; ++n)
+                pdf.AddPage(*page(210000, 297000, QStringList(30, QStringLiteral("Line of page %1").arg(n))));
+            pdf.Close();
+        },
+        EPrintError);
 }
 
 // The PDF looks as Qt's own PDF writer draws the same page: every kind of command lands on the same

@@ -186,8 +186,8 @@ TEST_F(FvlangPrintSafeTest, AnArchiveGoesThroughAPipe)
 }
 
 // A print killed at any moment leaves the earlier file byte for byte or the whole new one, and
-// nothing else in the folder: PDF and archive over a set of some thousand strings, killed at
-// moments spread over the time a whole run takes.
+// nothing else in the folder nor in the temporary folder: PDF and archive over a set of some
+// thousand strings, killed at moments spread over the time a whole run takes.
 TEST(FvlangPrintKilled, LeavesTheEarlierFileOrTheWholeNewOne)
 {
     FvDbFixture db;
@@ -197,6 +197,11 @@ TEST(FvlangPrintKilled, LeavesTheEarlierFileOrTheWholeNewOne)
     db.addLanguage(QStringLiteral("lgCustom"), QStringLiteral("cst"), strings, {QStringLiteral("fvScript")});
     db.addLanguage(QStringLiteral("lgCustom"), QStringLiteral("cst"), {{1, QStringLiteral("x")}}, {QStringLiteral("fvIDE")});
     QTemporaryDir folder;
+    QTemporaryDir tempFolder, runtimeFolder;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TMPDIR"), tempFolder.path());
+    // Qt's runtime folder would otherwise be made in the temporary folder.
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeFolder.path());
     plat::SetScreenPixelsPerInch(96);
     ppRegisterDrawCommandClasses();
 
@@ -204,6 +209,7 @@ TEST(FvlangPrintKilled, LeavesTheEarlierFileOrTheWholeNewOne)
         SCOPED_TRACE(device.toStdString());
         const QString out = folder.filePath(QStringLiteral("report.out"));
         const auto start = [&](QProcess &process, const QString &order) {
+            process.setProcessEnvironment(environment);
             process.start(tool, {QStringLiteral("--database"), db.databasePath(), QStringLiteral("print"), QStringLiteral("--set"),
                                  QStringLiteral("fvScript"), QStringLiteral("--order"), order, QStringLiteral("--device"), device,
                                  QStringLiteral("--out"), out});
@@ -260,6 +266,8 @@ TEST(FvlangPrintKilled, LeavesTheEarlierFileOrTheWholeNewOne)
             killed.waitForFinished(60000);
             EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
                       QStringList{QStringLiteral("report.out")});
+            EXPECT_EQ(QDir(tempFolder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                      QStringList());
             const QByteArray left = contents(out);
             if (left == earlier)
                 ++keptEarlier;

@@ -212,8 +212,12 @@ TEST_F(ShippedTranslations, PrintShowsTheLibraryInTheLanguageAsked)
     const ToolRun run = fvlang({QStringLiteral("print"), QStringLiteral("--set"), QStringLiteral("fvScript"), QStringLiteral("--device"),
                                 QStringLiteral("PDF"), QStringLiteral("--out"), dir.filePath(QStringLiteral("x.pdf")),
                                 QStringLiteral("--library-language"), QStringLiteral("Klingon")});
-    EXPECT_EQ(run.exitCode, 1);
-    EXPECT_TRUE(run.err.contains(QStringLiteral("the report library knows no language Klingon"))) << run.err.toStdString();
+    // A misspelt language is a command line the tool does not take, as an unknown --language is.
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_TRUE(run.err.contains(QStringLiteral("--library-language must name a language of the report library")))
+        << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(QStringLiteral("not Klingon"))) << run.err.toStdString();
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("x.pdf"))));
 }
 
 // A set without rows, printed as a blank report with the message on its page and the library in
