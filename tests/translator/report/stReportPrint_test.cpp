@@ -1,0 +1,334 @@
+// Printing the String Sets list from its preview window: the Print button, the print dialog
+// answered as a user would, the private print spooler (scripts/test-env.sh) writing the job as a
+// PDF, and the preview as the user finds it afterwards.
+#include "translator/stReport.h"
+
+#include "support/fvdb_fixture.h"
+#include "support/printingSpooler.h"
+#include "support/ui_recording_dialogs.h"
+
+#include "platform/db/dbConnection.h"
+#include "platform/graphics/Screen.h"
+#include "report/devices/ppDevScreen.h"
+#include "report/devices/ppPrinterDevice.h"
+#include "report/engine/ppReport.h"
+#include "report/model/ppClass.h"
+#include "report/preview/ppCancelDialog.h"
+#include "report/preview/ppPreview.h"
+#include "report/preview/ppPrintDialog.h"
+#include "report/preview/ppPrvDlg.h"
+#include "report/preview/ppViewer.h"
+#include "report/publish/ppDeviceRegistry.h"
+#include "report/publish/ppDrwCmdPage.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QThread>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <functional>
+
+namespace {
+
+using Kind = fvtest::RecordingDialogs::Kind;
+
+QString bundledDefinition()
+{
+    return TstStringSetsReport::DefinitionFile(QStringLiteral(FV_BINARY_DIR "/bin"));
+}
+
+// Paper size of the first page of a PDF in points, from pdfinfo.
+QSizeF pdfPaper(const QString &path)
+{
+    QProcess info;
+    info.start(QStringLiteral("pdfinfo"), {path});
+    if (!info.waitForFinished(30000))
+        return {};
+    const QRegularExpression size(QStringLiteral(R"(Page size:\s+([\d.]+) x ([\d.]+) pts)"));
+    const QRegularExpressionMatch m = size.match(QString::fromUtf8(info.readAllStandardOutput()));
+    return m.hasMatch() ? QSizeF(m.captured(1).toDouble(), m.captured(2).toDouble()) : QSizeF();
+}
+
+double micronsToPoints(int32_t microns)
+{
+    return microns / 25400.0 * 72.0;
+}
+
+// What the user does in the preview window while it is open: `act` runs once, from the window's
+// own event loop, when `ready` first holds; then the window is closed.
+struct PreviewSession {
+    std::function<bool(TppPrintPreview &)> ready;
+    std::function<void(TppPrintPreview &)> act;
+    bool acted = false;
+
+    void run(TstReportDialog &dialog)
+    {
+        QTimer probe;
+        probe.setInterval(10);
+        QObject::connect(&probe, &QTimer::timeout, [&] {
+            auto *form = dynamic_cast<TppPrintPreview *>(QApplication::activeModalWidget());
+            if (!form || acted || !ready(*form))
+                return;
+            acted = true;
+            act(*form);
+            form->close();
+        });
+        probe.start();
+        dialog.btnPreviewClick();
+    }
+};
+
+// Answers every print dialog that opens: the spooler's PDF printer and, when given, a page range.
+struct PrintDialogAnswer {
+    QString printer;
+    QString pages;
+    int shown = 0;
+    QTimer probe;
+
+    explicit PrintDialogAnswer(QString aPrinter, QString aPages = {}) : printer(std::move(aPrinter)), pages(std::move(aPages))
+    {
+        probe.setInterval(10);
+        QObject::connect(&probe, &QTimer::timeout, [this] {
+            auto *dialog = dynamic_cast<TppPrintDialog *>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isVisible())
+                return;
+            ++shown;
+            auto *printers = dialog->findChild<QComboBox *>(QStringLiteral("cbxPrinters"));
+            printers->setCurrentIndex(printers->findData(printer));
+            if (!pages.isEmpty()) {
+                dialog->findChild<QRadioButton *>(QStringLiteral("rdbPages"))->setChecked(true);
+                dialog->findChild<QLineEdit *>(QStringLiteral("edtPageRange"))->setText(pages);
+            }
+            dialog->findChild<QPushButton *>(QStringLiteral("btnOK"))->click();
+        });
+        probe.start();
+    }
+};
+
+TppScrollableScreenDevice *scrollable(TppPrintPreview &form)
+{
+    return dynamic_cast<TppScrollableScreenDevice *>(form.Viewer()->ScreenDevice());
+}
+
+TppPreview &controller(TppPrintPreview &form)
+{
+    return dynamic_cast<TppPreview &>(*form.Preview());
+}
+
+// The printer device's class, registered once for the program.
+const TppDeviceClass *printerDeviceClass()
+{
+    static const TppDeviceClass *printer = [] {
+        ppRegisterPrinterDevice();
+        return ppDeviceClassForName(QStringLiteral("Printer"));
+    }();
+    return printer;
+}
+
+bool pumpUntil(const std::function<bool()> &done, int timeoutMs = 30000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+class PrintFromPreviewTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        plat::SetScreenPixelsPerInch(96);
+        ppRegisterDrawCommandClasses();
+        ppRegisterPrintPreview();
+        ppRegisterPrintDialog();
+        ppRegisterCancelDialog();
+        ppRegisterDevice(printerDeviceClass());
+    }
+    // The other tests of this program find no printer device, as a program that registers none.
+    void TearDown() override
+    {
+        ppUnRegisterDevice(printerDeviceClass());
+        plat::SetScreenPixelsPerInch(0);
+    }
+
+    // `count` rows of the fvPrint set, each naming this run so that its PDF is told apart.
+    QStringList addRows(int count)
+    {
+        QStringList texts;
+        std::vector<plat::db::fvlang::StringRow> rows;
+        for (int i = 0; i < count; ++i) {
+            texts << QStringLiteral("%1 row %2").arg(marker).arg(i + 1, 5, 10, QLatin1Char('0'));
+            rows.push_back({QStringLiteral("lgCustom"), 1000 + i, texts.back(), QVariant(false), QVariant(false), QStringLiteral("cst")});
+        }
+        db.addStrings(QStringLiteral("fvPrint"), rows);
+        connection.open(db.databasePath());
+        return texts;
+    }
+
+    const QString marker = QStringLiteral("fvpv%1x").arg(QCoreApplication::applicationPid());
+    FvDbFixture db;
+    plat::db::Connection connection;
+};
+
+} // namespace
+
+// Print in the preview prints the whole list on the paper of the report's setup, through the
+// print dialog, to the spooler; the preview then shows its pages again as before.
+TEST_F(PrintFromPreviewTest, PrintButtonPrintsTheListOnTheSetupsPaper)
+{
+    FV_REQUIRE_SPOOLER(spooler);
+    const QStringList rows = addRows(130);
+    const struct {
+        const char *paper;
+        int32_t width, height;
+    } papers[] = {{"A4", 210000, 297000}, {"Letter", 215900, 279400}};
+    for (const auto &p : papers) {
+        SCOPED_TRACE(p.paper);
+        fvtest::RecordingDialogs boxes;
+        TstReportDialog dialog(connection, bundledDefinition());
+        dialog.Report().SetPaper(QString::fromLatin1(p.paper), p.width, p.height);
+        const QStringList before = fvtest::pdfFiles(spooler.pdfDir);
+        PrintDialogAnswer answer(spooler.pdfPrinter);
+
+        int32_t pageCount = 0;
+        QString deviceAfter;
+        bool lastPageShown = false;
+        PreviewSession session;
+        session.ready = [](TppPrintPreview &form) {
+            return !form.Preview()->GetBusy() && scrollable(form)->Cache().LastPageReceived();
+        };
+        session.act = [&](TppPrintPreview &form) {
+            pageCount = scrollable(form)->Cache().PageCount();
+            controller(form).Action(paPrint)->trigger();
+            deviceAfter = dialog.Report().Report().GetDeviceType();
+            // The pages are still there to look at.
+            form.Viewer()->LastPage();
+            lastPageShown = pumpUntil([&] { return form.Viewer()->AbsolutePageNo() == pageCount; }, 10000);
+            form.Viewer()->FirstPage();
+            lastPageShown = lastPageShown && pumpUntil([&] { return form.Viewer()->AbsolutePageNo() == 1; }, 10000);
+        };
+        session.run(dialog);
+
+        ASSERT_TRUE(session.acted);
+        EXPECT_EQ(answer.shown, 1);
+        EXPECT_EQ(deviceAfter, QStringLiteral("Screen"));
+        EXPECT_TRUE(lastPageShown);
+        EXPECT_TRUE(boxes.shown().empty()) << boxes.shown().front().text.toStdString();
+        ASSERT_GE(pageCount, 3);
+
+        const QString pdf = fvtest::waitForPdf(spooler.pdfDir, before, rows.back());
+        ASSERT_FALSE(pdf.isEmpty());
+        const QString text = fvtest::pdfText(pdf);
+        for (const QString &row : rows)
+            EXPECT_TRUE(text.contains(row)) << row.toStdString();
+        EXPECT_EQ(fvtest::pdfPageCount(pdf), pageCount);
+        for (int n = 1; n <= pageCount; ++n)
+            EXPECT_TRUE(text.contains(QStringLiteral("Page %1 of %2").arg(n).arg(pageCount))) << n;
+        const QSizeF paper = pdfPaper(pdf);
+        EXPECT_NEAR(paper.width(), micronsToPoints(p.width), 1.0);
+        EXPECT_NEAR(paper.height(), micronsToPoints(p.height), 1.0);
+    }
+}
+
+// Without a printer to print on, Print says so and neither opens the print dialog nor prints.
+TEST_F(PrintFromPreviewTest, PrintWithoutAPrinterSaysSoAndPrintsNothing)
+{
+    addRows(20);
+    ppUnRegisterDevice(printerDeviceClass());
+
+    fvtest::RecordingDialogs boxes;
+    TstReportDialog dialog(connection, bundledDefinition());
+    PrintDialogAnswer answer(QStringLiteral("FV_PDF"));
+    QString deviceAfter;
+    PreviewSession session;
+    session.ready = [](TppPrintPreview &form) { return !form.Preview()->GetBusy() && form.Viewer()->AbsolutePageNo() == 1; };
+    session.act = [&](TppPrintPreview &form) {
+        controller(form).Action(paPrint)->trigger();
+        deviceAfter = dialog.Report().Report().GetDeviceType();
+    };
+    session.run(dialog);
+
+    ASSERT_TRUE(session.acted);
+    EXPECT_EQ(answer.shown, 0);
+    EXPECT_EQ(deviceAfter, QStringLiteral("Screen"));
+    const QStringList errors = boxes.texts(Kind::Error);
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors.front().startsWith(QStringLiteral("No printers are installed."))) << errors.front().toStdString();
+    EXPECT_FALSE(dialog.Report().Report().GetProducing());
+}
+
+// Print while the preview's worker makes a batch of a long list: the batch stops first, the print
+// runs on this thread alone, and the preview goes on making pages afterwards.
+TEST_F(PrintFromPreviewTest, PrintDuringABatchStopsTheWorkerFirst)
+{
+    FV_REQUIRE_SPOOLER(spooler);
+    const QStringList rows = addRows(20000);
+    fvtest::RecordingDialogs boxes;
+    TstReportDialog dialog(connection, bundledDefinition());
+    // Every detail line made while the print runs says on which thread it was made.
+    std::atomic<bool> printing{false};
+    std::atomic<int> offThread{0}, printedLines{0};
+    auto *detail = dynamic_cast<TppComponent *>(dialog.Report().Report().Owner()->FindComponent(QStringLiteral("ppReport1DBText1")));
+    ASSERT_NE(detail, nullptr);
+    QThread *ui = QThread::currentThread();
+    detail->OnDrawCommandCreate = [&](TppPrintable *, TppCommunicator *) {
+        if (!printing.load())
+            return;
+        if (QThread::currentThread() != ui)
+            ++offThread;
+        else
+            ++printedLines;
+    };
+    const QStringList before = fvtest::pdfFiles(spooler.pdfDir);
+    PrintDialogAnswer answer(spooler.pdfPrinter, QStringLiteral("1-2"));
+    // From the opening of the print dialog (its event loop included) to the end of the printer's
+    // run; the preview's worker may go on once the run is over.
+    TppReport &report = dialog.Report().Report();
+    report.OnPrintDialogCreate = [&](TppProducer *) { printing = true; };
+    report.AfterPrint = [&](TppProducer *) { printing = false; };
+
+    bool busyAtPrint = false, resumed = false;
+    int32_t madeAtPrint = 0;
+    PreviewSession session;
+    session.ready = [](TppPrintPreview &form) {
+        return form.Preview()->GetBusy() && scrollable(form)->GetGenerating() && scrollable(form)->Cache().PageCount() >= 2;
+    };
+    session.act = [&](TppPrintPreview &form) {
+        busyAtPrint = form.Preview()->GetBusy();
+        madeAtPrint = scrollable(form)->Cache().PageCount();
+        controller(form).Action(paPrint)->trigger();
+        // The worker is not left stopped: a page beyond those made before the print arrives.
+        const int32_t beyond = madeAtPrint + 3;
+        form.Viewer()->GotoPage(beyond);
+        resumed = pumpUntil([&] { return form.Viewer()->AbsolutePageNo() == beyond; }, 60000);
+    };
+    session.run(dialog);
+
+    ASSERT_TRUE(session.acted);
+    EXPECT_TRUE(busyAtPrint);
+    EXPECT_EQ(answer.shown, 1);
+    EXPECT_EQ(offThread.load(), 0);
+    EXPECT_GT(printedLines.load(), 0);
+    EXPECT_TRUE(resumed);
+    EXPECT_TRUE(boxes.shown().empty()) << boxes.shown().front().text.toStdString();
+
+    const QString pdf = fvtest::waitForPdf(spooler.pdfDir, before, rows.front());
+    ASSERT_FALSE(pdf.isEmpty());
+    EXPECT_EQ(fvtest::pdfPageCount(pdf), 2);
+    const QString text = fvtest::pdfText(pdf);
+    EXPECT_TRUE(text.contains(rows.front()));
+    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("Page 2 of \\d+"))));
+}
