@@ -352,6 +352,10 @@ int Dataset::moveBy(int distance)
 
 int Dataset::indexOfKey(int64_t key) const
 {
+    // Keys are unique in a snapshot, and a query numbers its rows from 1: the row at key - 1
+    // answers without an index over every row.
+    if (key >= 1 && static_cast<uint64_t>(key) <= m_rows.size() && m_rows.key(static_cast<size_t>(key - 1)) == key)
+        return static_cast<int>(key - 1);
     if (!m_keyIndexValid) {
         m_keyIndex.clear();
         m_keyIndex.reserve(m_rows.size());

@@ -145,7 +145,7 @@ TEST(RowStoreTest, InsertReplaceAndEraseAnywhereKeepTheOtherRows)
     RowStore store;
     std::vector<std::pair<int64_t, QString>> expected;
     const auto rowOf = [](int64_t key) {
-        return std::vector<QVariant>{QVariant(key), QVariant(QStringLiteral("row %1 ").arg(key).repeated(int(key % 7)))};
+        return std::vector<QVariant>{QVariant(qlonglong(key)), QVariant(QStringLiteral("row %1 ").arg(key).repeated(int(key % 7)))};
     };
     for (int64_t key = 0; key < 700; ++key) {
         store.append(key, rowOf(key));
@@ -187,7 +187,7 @@ TEST(RowStoreTest, InsertReplaceAndEraseAnywhereKeepTheOtherRows)
     ASSERT_EQ(store.size(), expected.size());
     for (size_t r = 0; r < expected.size(); ++r) {
         EXPECT_EQ(store.key(r), expected[r].first) << r;
-        EXPECT_EQ(store.value(r, 0), QVariant(expected[r].first)) << r;
+        EXPECT_EQ(store.value(r, 0), QVariant(qlonglong(expected[r].first))) << r;
         EXPECT_EQ(store.value(r, 1).toString(), expected[r].second) << r;
     }
 }
