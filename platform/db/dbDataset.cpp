@@ -215,6 +215,8 @@ void Dataset::fetchRows(Snapshot &snapshot, const QString &sql, const QVariantLi
             snapshot.rows.appendStored(key, values, kinds);
         }
     };
+    if (!keyInFirstColumn)
+        snapshot.rows.numberRows();
     Receiver receiver(snapshot, keyInFirstColumn, describe);
     m_connection->selectInto(sql, params, receiver);
 }

@@ -36,8 +36,10 @@ enum Tag : unsigned char {
     tagBytes,     // QByteArray: varint count, bytes
     tagNullBytes, // a null QByteArray
     tagDateTime,  // QDateTime in local time, UTC or at an offset: spec byte, zig-zag ms, zig-zag offset
-    tagStreamed   // anything else: varint count, the QVariant as QDataStream writes it
+    tagStreamed,  // anything else: varint count, the QVariant as QDataStream writes it
+    tagShortUtf8 = 32 // QString of at most 223 UTF-8 bytes: the count is the tag minus this
 };
+constexpr size_t kShortTextBytes = 255 - tagShortUtf8;
 
 using Bytes = std::vector<char>;
 
@@ -78,6 +80,11 @@ void putTag(Bytes &out, Tag tag)
 
 void putCounted(Bytes &out, Tag tag, const char *data, size_t size)
 {
+    if (tag == tagUtf8 && size <= kShortTextBytes) {
+        out.push_back(static_cast<char>(tagShortUtf8 + size));
+        out.insert(out.end(), data, data + size);
+        return;
+    }
     putTag(out, tag);
     putVarint(out, size);
     out.insert(out.end(), data, data + size);
@@ -252,7 +259,12 @@ void putStored(Bytes &out, const StoredCell &cell, FieldKind kind)
 
 void skipValue(const char *&p)
 {
-    switch (static_cast<unsigned char>(*p++)) {
+    const auto tag = static_cast<unsigned char>(*p++);
+    if (tag >= tagShortUtf8) {
+        p += tag - tagShortUtf8;
+        return;
+    }
+    switch (tag) {
     case tagInt:
     case tagLongLong:
         getVarint(p);
@@ -282,9 +294,19 @@ void skipValue(const char *&p)
     }
 }
 
+QVariant text(const char *&p, qsizetype size)
+{
+    const char *utf8 = p;
+    p += size;
+    return size == 0 ? QVariant(QString(QLatin1String(""))) : QVariant(QString::fromUtf8(utf8, size));
+}
+
 QVariant getValue(const char *&p)
 {
-    switch (static_cast<unsigned char>(*p++)) {
+    const auto tag = static_cast<unsigned char>(*p++);
+    if (tag >= tagShortUtf8)
+        return text(p, tag - tagShortUtf8);
+    switch (tag) {
     case tagFalse:
         return QVariant(false);
     case tagTrue:
@@ -299,12 +321,8 @@ QVariant getValue(const char *&p)
         p += sizeof d;
         return QVariant(d);
     }
-    case tagUtf8: {
-        const auto size = static_cast<qsizetype>(getVarint(p));
-        const char *text = p;
-        p += size;
-        return size == 0 ? QVariant(QString(QLatin1String(""))) : QVariant(QString::fromUtf8(text, size));
-    }
+    case tagUtf8:
+        return text(p, static_cast<qsizetype>(getVarint(p)));
     case tagUtf16: {
         const auto units = static_cast<qsizetype>(getVarint(p));
         QString text(units, Qt::Uninitialized);
@@ -341,9 +359,10 @@ QVariant getValue(const char *&p)
     }
 }
 
-void putRow(Bytes &out, int64_t key, const std::vector<QVariant> &values)
+void putRow(Bytes &out, bool keyed, int64_t key, const std::vector<QVariant> &values)
 {
-    putVarint(out, zigzag(key));
+    if (keyed)
+        putVarint(out, zigzag(key));
     for (const QVariant &value : values)
         putValue(out, value);
 }
@@ -352,6 +371,7 @@ void putRow(Bytes &out, int64_t key, const std::vector<QVariant> &values)
 
 void RowStore::clear()
 {
+    m_numbered = false;
     m_chunks.clear();
     m_chunks.shrink_to_fit();
     m_firstRow.clear();
@@ -410,17 +430,22 @@ RowStore::Chunk &RowStore::chunkForAppend()
 
 void RowStore::append(int64_t key, const std::vector<QVariant> &values)
 {
+    if (!keepsNumbering(m_size, key))
+        keepKeys();
     Chunk &chunk = chunkForAppend();
     chunk.starts.push_back(static_cast<uint32_t>(chunk.bytes.size()));
-    putRow(chunk.bytes, key, values);
+    putRow(chunk.bytes, !m_numbered, key, values);
     ++m_size;
 }
 
 void RowStore::appendStored(int64_t key, const StoredCell *cells, const std::vector<FieldKind> &kinds)
 {
+    if (!keepsNumbering(m_size, key))
+        keepKeys();
     Chunk &chunk = chunkForAppend();
     chunk.starts.push_back(static_cast<uint32_t>(chunk.bytes.size()));
-    putVarint(chunk.bytes, zigzag(key));
+    if (!m_numbered)
+        putVarint(chunk.bytes, zigzag(key));
     for (size_t c = 0; c < kinds.size(); ++c)
         putStored(chunk.bytes, cells[c], kinds[c]);
     ++m_size;
@@ -474,22 +499,27 @@ void RowStore::insert(size_t row, int64_t key, const std::vector<QVariant> &valu
         append(key, values);
         return;
     }
+    keepKeys(); // the rows behind it move
     Bytes encoded;
-    putRow(encoded, key, values);
+    putRow(encoded, true, key, values);
     spliceRow(row, encoded, false);
     renumber();
 }
 
 void RowStore::replace(size_t row, int64_t key, const std::vector<QVariant> &values)
 {
+    if (!keepsNumbering(row, key))
+        keepKeys();
     Bytes encoded;
-    putRow(encoded, key, values);
+    putRow(encoded, !m_numbered, key, values);
     spliceRow(row, encoded, true);
     renumber();
 }
 
 void RowStore::erase(size_t row)
 {
+    if (row + 1 < m_size)
+        keepKeys(); // the rows behind it move
     const size_t index = chunkOf(row);
     Chunk &chunk = m_chunks[index];
     if (chunk.starts.size() == 1) {
@@ -509,16 +539,49 @@ void RowStore::erase(size_t row)
 
 int64_t RowStore::key(size_t row) const
 {
+    if (m_numbered)
+        return static_cast<int64_t>(row) + 1;
     const char *p = rowBegin(locate(row));
     return unzigzag(getVarint(p));
+}
+
+void RowStore::numberRows()
+{
+    if (m_size == 0)
+        m_numbered = true;
+}
+
+bool RowStore::keepsNumbering(size_t row, int64_t key) const
+{
+    return m_numbered && key == static_cast<int64_t>(row) + 1;
+}
+
+void RowStore::keepKeys()
+{
+    if (!m_numbered)
+        return;
+    RowStore keyed;
+    std::vector<QVariant> rowValues;
+    for (size_t r = 0; r < m_size; ++r) {
+        values(r, rowValues);
+        keyed.append(static_cast<int64_t>(r) + 1, rowValues);
+    }
+    *this = std::move(keyed);
+}
+
+const char *RowStore::valuesBegin(const Location &at) const
+{
+    const char *p = rowBegin(at);
+    if (!m_numbered)
+        getVarint(p);
+    return p;
 }
 
 QVariant RowStore::value(size_t row, size_t column) const
 {
     const Location at = locate(row);
-    const char *p = rowBegin(at);
+    const char *p = valuesBegin(at);
     const char *end = rowEnd(at);
-    getVarint(p);
     for (size_t c = 0; c < column && p < end; ++c)
         skipValue(p);
     return p < end ? getValue(p) : QVariant();
@@ -527,9 +590,8 @@ QVariant RowStore::value(size_t row, size_t column) const
 bool RowStore::isNull(size_t row, size_t column) const
 {
     const Location at = locate(row);
-    const char *p = rowBegin(at);
+    const char *p = valuesBegin(at);
     const char *end = rowEnd(at);
-    getVarint(p);
     for (size_t c = 0; c < column && p < end; ++c)
         skipValue(p);
     if (p >= end)
@@ -549,9 +611,8 @@ bool RowStore::isNull(size_t row, size_t column) const
 void RowStore::values(size_t row, std::vector<QVariant> &out) const
 {
     const Location at = locate(row);
-    const char *p = rowBegin(at);
+    const char *p = valuesBegin(at);
     const char *end = rowEnd(at);
-    getVarint(p);
     out.clear();
     while (p < end)
         out.push_back(getValue(p));

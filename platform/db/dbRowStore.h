@@ -1,5 +1,6 @@
 // The rows of a dataset's snapshot in compact form. A row is a key and one value per column,
-// packed into bytes: a tag per value (null, false and true need nothing more), integers as
+// packed into bytes: a tag per value (null, false and true need nothing more; a short text's
+// tag holds its length), integers as
 // zig-zag variable-length numbers, doubles as their 8 bytes, text as UTF-8, dates as
 // milliseconds and their time spec; anything else as the value's own stream form. Values are
 // decoded when they are read, and each decodes to exactly the QVariant that was stored (type,
@@ -26,6 +27,10 @@ public:
     size_t size() const { return m_size; }
     bool empty() const { return m_size == 0; }
     void clear();
+    // On an empty store: rows are keyed by their number from 1 (a query's rows), which then
+    // costs nothing per row. A row added, moved or replaced under another key makes the store
+    // keep every key from then on.
+    void numberRows();
 
     // Adds a row at the end holding `values` as they are.
     void append(int64_t key, const std::vector<QVariant> &values);
@@ -58,6 +63,9 @@ private:
         size_t index;
     };
     Location locate(size_t row) const;
+    const char *valuesBegin(const Location &at) const;
+    bool keepsNumbering(size_t row, int64_t key) const;
+    void keepKeys();
     size_t chunkOf(size_t row) const;
     const char *rowBegin(const Location &at) const;
     const char *rowEnd(const Location &at) const;
@@ -69,6 +77,7 @@ private:
     std::vector<Chunk> m_chunks;
     std::vector<size_t> m_firstRow; // the first row of each chunk
     size_t m_size = 0;
+    bool m_numbered = false; // keys are row numbers and are not stored
 };
 
 } // namespace plat::db

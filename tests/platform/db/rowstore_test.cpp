@@ -77,6 +77,9 @@ std::vector<ValueCase> valueCases()
         {"empty text", QVariant(QStringLiteral(""))},
         {"null text", QVariant(QString())},
         {"150-character text", QVariant(QString(150, QLatin1Char('x')).replace(7, 1, QChar(0x263A)))},
+        {"text of 223 UTF-8 bytes", QVariant(QString(223, QLatin1Char('s')))},
+        {"text of 224 UTF-8 bytes", QVariant(QString(222, QLatin1Char('s')) + QChar(0xE9))},
+        {"text of 10,000 characters", QVariant(QString(10000, QChar(0x4E2D)))},
         {"text with every Unicode plane", QVariant(everyPlane())},
         {"text with a lone surrogate", QVariant(QStringLiteral("a") + QChar(0xD800) + QStringLiteral("b") + QChar(0xDC00))},
         {"int minimum", QVariant(std::numeric_limits<int>::min())},
@@ -139,17 +142,29 @@ TEST(RowStoreTest, EveryKindOfValueComesBackExactly)
     }
 }
 
-// Rows are numbered by their key; the store must agree with a plain vector after every change.
-TEST(RowStoreTest, InsertReplaceAndEraseAnywhereKeepTheOtherRows)
+// The store must agree with a plain vector after every change, whether it keeps its keys or
+// numbers its rows (a query's) until a change moves them.
+class RowStoreChangeTest : public ::testing::TestWithParam<bool>
 {
+};
+
+TEST_P(RowStoreChangeTest, InsertReplaceAndEraseAnywhereKeepTheOtherRows)
+{
+    const bool numbered = GetParam();
     RowStore store;
+    if (numbered)
+        store.numberRows();
     std::vector<std::pair<int64_t, QString>> expected;
     const auto rowOf = [](int64_t key) {
         return std::vector<QVariant>{QVariant(qlonglong(key)), QVariant(QStringLiteral("row %1 ").arg(key).repeated(int(key % 7)))};
     };
-    for (int64_t key = 0; key < 700; ++key) {
+    for (int64_t key = numbered ? 1 : -3; key <= 700; ++key) {
         store.append(key, rowOf(key));
         expected.emplace_back(key, rowOf(key)[1].toString());
+    }
+    if (numbered) { // replacing a row under its own number keeps the numbering
+        store.replace(9, 10, rowOf(10));
+        EXPECT_EQ(store.key(699), 700);
     }
     int64_t next = 1000;
     for (int step = 0; step < 900; ++step) {
@@ -191,6 +206,9 @@ TEST(RowStoreTest, InsertReplaceAndEraseAnywhereKeepTheOtherRows)
         EXPECT_EQ(store.value(r, 1).toString(), expected[r].second) << r;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Keys, RowStoreChangeTest, ::testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool> &info) { return info.param ? "Numbered" : "Kept"; });
 
 class SnapshotValuesTest : public ::testing::TestWithParam<FvDbFixture::Engine>
 {
