@@ -280,13 +280,18 @@ int main(int argc, char **argv)
         printRun(rows, "archive", size.archive);
         printRun(rows, "read", size.read);
 
-        const PeerRun single = peerRun(rows, dir, {});
+        // The peer's single table grows with the square of its rows (two minutes at 100,000):
+        // past that only its fastest form runs.
+        const PeerRun single = rows <= 100000 ? peerRun(rows, dir, {}) : PeerRun{};
         const PeerRun chunked = peerRun(rows, dir, {QStringLiteral("--chunk"), QStringLiteral("960")});
-        if (single.seconds < 0 || chunked.seconds < 0) {
+        if (chunked.seconds < 0) {
             std::printf("%d rows: ReportLab peer not available\n", rows);
         } else {
-            std::printf("%d rows ReportLab peer: default %.2f s wall, %.2f s CPU; --chunk 960 %.2f s wall, %.2f s CPU\n",
-                        rows, single.seconds, single.cpuSeconds, chunked.seconds, chunked.cpuSeconds);
+            if (single.seconds >= 0)
+                std::printf("%d rows ReportLab peer: default %.2f s wall, %.2f s CPU\n", rows, single.seconds,
+                            single.cpuSeconds);
+            std::printf("%d rows ReportLab peer: --chunk 960 %.2f s wall, %.2f s CPU\n", rows, chunked.seconds,
+                        chunked.cpuSeconds);
             for (const auto &[way, run] : {std::pair{"discard", size.discard}, {"archive", size.archive}, {"read", size.read}}) {
                 printRatio(rows, way, run, "peer default", single, 0);
                 printRatio(rows, way, run, "peer chunked", chunked, chunkedGoal(way));
