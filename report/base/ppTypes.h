@@ -42,6 +42,11 @@ inline QStringList ppTextAlignmentNames()
             QStringLiteral("taFullJustified")};
 }
 
+// How the preview chooses its scale, and how it lays pages out; the report stores both with its
+// preview settings, the screen devices work with them.
+enum TppZoomSettingType : int32_t { zsWholePage = 0, zsPageWidth = 1, zs100Percent = 2, zsPercentage = 3 };
+enum TppPageDisplayType : int32_t { pdSingle = 0, pdTwoUp = 1, pdContinuous = 2, pdContinuousTwoUp = 3 };
+
 // What a notification carries between linked communicators.
 enum TppOperationType : int32_t {
     ppopRemove = 0, // the sender is being destroyed: forget every reference to it

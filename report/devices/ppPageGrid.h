@@ -6,6 +6,8 @@
 // It belongs to report/devices: it uses the layers below it only.
 #pragma once
 
+#include "report/base/ppTypes.h"
+
 #include <QMargins>
 #include <QPoint>
 #include <QRect>
@@ -14,9 +16,6 @@
 
 #include <cstdint>
 #include <vector>
-
-enum TppZoomSettingType : int32_t { zsWholePage = 0, zsPageWidth = 1, zs100Percent = 2, zsPercentage = 3 };
-enum TppPageDisplayType : int32_t { pdSingle = 0, pdTwoUp = 1, pdContinuous = 2, pdContinuousTwoUp = 3 };
 
 inline bool ppContinuousDisplay(TppPageDisplayType display) { return display == pdContinuous || display == pdContinuousTwoUp; }
 inline bool ppTwoUpDisplay(TppPageDisplayType display) { return display == pdTwoUp || display == pdContinuousTwoUp; }

@@ -598,6 +598,7 @@ void ppRegisterReportClasses()
         ppRegisterCalcClasses();
         ppRegisterProducerClass();
         ppRegisterPrinterSetupClass();
+        ppRegisterPreviewFormSettingsClass();
         plat::ClassBuilder<TppOutlineSettings>(QStringLiteral("TppOutlineSettings"))
             .Boolean(QStringLiteral("CreateNode"), [](const TppOutlineSettings &s) { return s.CreateNode; },
                      [](TppOutlineSettings &s, bool v) { s.CreateNode = v; }, std::nullopt)
@@ -630,6 +631,8 @@ void ppRegisterReportClasses()
             .Nested<TppOutlineSettings>(QStringLiteral("OutlineSettings"), [](TppCustomReport &r) { return &r.OutlineSettings(); })
             .Nested<TppPrinterSetup>(QStringLiteral("PrinterSetup"), [](TppCustomReport &r) { return &r.PrinterSetup(); })
             .Integer(QStringLiteral("PageLimit"), &TppCustomReport::GetPageLimit, &TppCustomReport::SetPageLimit)
+            .Nested<TppPreviewFormSettings>(QStringLiteral("PreviewFormSettings"),
+                                            [](TppCustomReport &r) { return &r.PreviewFormSettings(); })
             .Enum(QStringLiteral("PassSetting"), {QStringLiteral("psOnePass"), QStringLiteral("psTwoPass")},
                   &TppCustomReport::GetPassSetting, &TppCustomReport::SetPassSetting, std::optional(psOnePass))
             .Enum(QStringLiteral("TextFileType"), ppFileTypeNames(), &TppCustomReport::GetTextFileType,

@@ -10,6 +10,7 @@
 
 #include "report/engine/ppEngine.h"
 #include "report/engine/ppProd.h"
+#include "report/engine/ppReportPreviewSettings.h"
 #include "report/model/ppBandsTypes.h"
 #include "report/model/ppGroup.h"
 #include "report/model/ppReportHost.h"
@@ -132,6 +133,9 @@ public:
     void SetVersion(const QString &version) { FVersion = version; }
     TppOutlineSettings &OutlineSettings() { return FOutlineSettings; }
     TppTextSearchSettings &TextSearchSettings() { return FTextSearchSettings; }
+    // What the preview window starts with each time it opens.
+    TppPreviewFormSettings &PreviewFormSettings() { return FPreviewFormSettings; }
+    const TppPreviewFormSettings &PreviewFormSettings() const { return FPreviewFormSettings; }
     // The bands to create for a report that has none.
     const std::vector<TppBandType> &GetDefaultBands() const { return FDefaultBands; }
 
@@ -235,6 +239,7 @@ private:
     QString FVersion = QStringLiteral("7.01");
     TppOutlineSettings FOutlineSettings;
     TppTextSearchSettings FTextSearchSettings;
+    TppPreviewFormSettings FPreviewFormSettings;
     std::vector<TppBandType> FDefaultBands{btHeader, btDetail, btFooter};
     TppPrinterSetup FPrinterSetup{this};
     std::unique_ptr<TppCustomEngine> FEngine;

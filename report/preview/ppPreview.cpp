@@ -1,0 +1,754 @@
+#include "report/preview/ppPreview.h"
+
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Guard.h"
+#include "report/base/ppLanguage.h"
+#include "report/base/ppPrintrList.h"
+#include "report/base/ppPrintrSetup.h"
+#include "report/engine/ppReport.h"
+#include "report/preview/ppPreviewIcons.h"
+#include "report/preview/ppViewer.h"
+#include "report/publish/ppDeviceRegistry.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QHBoxLayout>
+#include <QIntValidator>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+// Library strings of the window.
+constexpr int32_t Text100Percent = 1;
+constexpr int32_t TextCancel = 5;
+constexpr int32_t TextClose = 6;
+constexpr int32_t TextFirstPage = 13;
+constexpr int32_t TextLastPage = 14;
+constexpr int32_t TextNextPage = 15;
+constexpr int32_t TextPrint = 22;
+constexpr int32_t TextPriorPage = 29;
+constexpr int32_t TextWholePage = 30;
+constexpr int32_t TextPageWidth = 31;
+constexpr int32_t TextSearchData = 1021;
+constexpr int32_t TextShowFindText = 1054;
+constexpr int32_t TextEmail = 1093;
+constexpr int32_t TextNoPrinters = 1095;
+constexpr int32_t TextSinglePage = 2002;
+constexpr int32_t TextTwoUp = 2003;
+constexpr int32_t TextContinuous = 2004;
+
+// How often the busy state of background batches is looked at, and the step of +/-.
+constexpr int BusyPollMs = 25;
+constexpr int32_t ZoomKeyStep = 10;
+// Status bar: the status panel's width; the viewer's inset in its panel.
+constexpr int StatusPanelWidth = 275;
+constexpr int ViewerInset = 2;
+
+const QString printerDeviceName = QStringLiteral("Printer");
+
+TppScrollableScreenDevice *scrollable(TppViewer *viewer)
+{
+    return dynamic_cast<TppScrollableScreenDevice *>(viewer->ScreenDevice());
+}
+
+// The text read as an integer, 0 when it is not one.
+int32_t integerOf(const QString &text)
+{
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok);
+    return ok ? value : 0;
+}
+
+} // namespace
+
+// --- TppCustomPreview ---------------------------------------------------------------------------
+
+TppCustomPreview::TppCustomPreview(QWidget *aParent, TppPageBatchRunner runner)
+    : FParent(aParent), FViewer(new TppViewer(aParent, std::move(runner))), FBusyTimer(new QTimer(aParent))
+{
+    FViewer->OnPageChange = [this](TppViewer *) { plat::guardUi([this] { PageChange(); }); };
+    FViewer->OnStatusChange = [this](TppViewer *) { StatusChange(); };
+    FViewer->OnPrintStateChange = [this](TppViewer *) { plat::guardUi([this] { followBusy(); }); };
+    FBusyTimer->setInterval(BusyPollMs);
+    QObject::connect(FBusyTimer, &QTimer::timeout, aParent, [this] { plat::guardUi([this] { followBusy(); }); });
+}
+
+TppCustomPreview::~TppCustomPreview()
+{
+    // The viewer belongs to the form and may outlive this for a moment: it calls nothing here.
+    FViewer->OnPageChange = nullptr;
+    FViewer->OnStatusChange = nullptr;
+    FViewer->OnPrintStateChange = nullptr;
+    FBusyTimer->stop();
+}
+
+void TppCustomPreview::BeforePreview()
+{
+    FCancelled = false;
+    FCloseWhenIdle = false;
+    FClosing = false;
+    FReport = FViewer->GetReport();
+    FLastBusy = GetBusy();
+    FBusyTimer->start();
+}
+
+void TppCustomPreview::AfterPreview()
+{
+    FBusyTimer->stop();
+    // The screen device leaves the publisher (a running batch is stopped and waited for first).
+    FViewer->SetReport(nullptr);
+    FReport = nullptr;
+}
+
+bool TppCustomPreview::GetBusy() const
+{
+    if (FViewer->GetBusy() || FViewer->ScreenDevice()->GetBusy())
+        return true;
+    // Asked only once no batch runs on the worker, so the report's flag is this thread's.
+    return FReport && FReport->GetPrinting();
+}
+
+bool TppCustomPreview::ReadyToClose() const
+{
+    return !GetBusy();
+}
+
+void TppCustomPreview::RequestClose()
+{
+    if (FClosing)
+        return;
+    if (GetBusy()) {
+        FCloseWhenIdle = true;
+        // A batch on the worker stops within a band and is waited for here; a page being made
+        // on this thread stops at the engine's next check and unwinds first.
+        if (TppScrollableScreenDevice *device = scrollable(FViewer))
+            device->StopGenerating();
+        if (FReport && !FViewer->GetBusy() && FReport->GetPrinting())
+            FReport->Cancel();
+    }
+    closeWhenIdle();
+}
+
+void TppCustomPreview::closeWhenIdle()
+{
+    if (FClosing || GetBusy())
+        return;
+    FClosing = true;
+    FCloseWhenIdle = false;
+    if (OnClose)
+        OnClose(this);
+}
+
+void TppCustomPreview::followBusy()
+{
+    const bool busy = GetBusy();
+    if (busy != FLastBusy) {
+        FLastBusy = busy;
+        // Pages asked for after a cancel end the cancelled state.
+        if (busy)
+            FCancelled = false;
+        PrintStateChange();
+    }
+    if (FCloseWhenIdle && !busy)
+        // Not from inside a handler of the engine's: once control is back in the loop.
+        QTimer::singleShot(0, FParent, [this] { closeWhenIdle(); });
+}
+
+void TppCustomPreview::PerformPreviewAction(TppPreviewActionType aAction)
+{
+    if (aAction >= paFirst && aAction <= paLast)
+        continueAfterCancel();
+    switch (aAction) {
+    case paPrint:
+        Print();
+        break;
+    case paEmail:
+    case paTextSearch:
+    case paGoToPage:
+        // Mail and text search are not part of the library's window; the page edit navigates itself.
+        break;
+    case paAutoSearch:
+        FCancelled = false;
+        break;
+    case paWholePage:
+        Zoom(zsWholePage);
+        break;
+    case paPageWidth:
+        Zoom(zsPageWidth);
+        break;
+    case pa100Percent:
+        Zoom(zs100Percent);
+        break;
+    case paFirst:
+        FViewer->FirstPage();
+        break;
+    case paPrior:
+        FViewer->PriorPage();
+        break;
+    case paNext:
+        FViewer->NextPage();
+        break;
+    case paLast:
+        FViewer->LastPage();
+        break;
+    case paCancel:
+        Cancel();
+        break;
+    case paClose:
+        RequestClose();
+        break;
+    case paSingle:
+        FViewer->SetPageDisplay(pdSingle);
+        break;
+    case paTwoUp:
+        FViewer->SetPageDisplay(pdTwoUp);
+        break;
+    case paContinuous:
+        FViewer->SetPageDisplay(pdContinuous);
+        break;
+    case paContinuousTwoUp:
+        FViewer->SetPageDisplay(pdContinuousTwoUp);
+        break;
+    }
+}
+
+bool TppCustomPreview::KeyDown(int aKey, Qt::KeyboardModifiers aShift)
+{
+    const bool ctrl = aShift & Qt::ControlModifier;
+    QScrollBar *vertical = FViewer->verticalScrollBar();
+    QScrollBar *horizontal = FViewer->horizontalScrollBar();
+    switch (aKey) {
+    case Qt::Key_PageUp:
+        if (ctrl)
+            PerformPreviewAction(paPrior);
+        else
+            FViewer->Scroll(dtUp);
+        return true;
+    case Qt::Key_PageDown:
+        if (ctrl)
+            PerformPreviewAction(paNext);
+        else
+            FViewer->Scroll(dtDown);
+        return true;
+    case Qt::Key_Home:
+        PerformPreviewAction(paFirst);
+        return true;
+    case Qt::Key_End:
+        PerformPreviewAction(paLast);
+        return true;
+    case Qt::Key_Escape:
+        PerformPreviewAction(paClose);
+        return true;
+    case Qt::Key_Up:
+        vertical->triggerAction(QAbstractSlider::SliderSingleStepSub);
+        return true;
+    case Qt::Key_Down:
+        vertical->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+        return true;
+    case Qt::Key_Left:
+        horizontal->triggerAction(QAbstractSlider::SliderSingleStepSub);
+        return true;
+    case Qt::Key_Right:
+        horizontal->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+        return true;
+    case Qt::Key_Plus:
+    case Qt::Key_Equal:
+        ZoomToPercentage(std::max(FViewer->GetCalculatedZoom(), 1) + ZoomKeyStep);
+        return true;
+    case Qt::Key_Minus:
+        ZoomToPercentage(std::max(FViewer->GetCalculatedZoom(), 1) - ZoomKeyStep);
+        return true;
+    case Qt::Key_0:
+        if (!ctrl)
+            return false;
+        Zoom(zs100Percent);
+        return true;
+    case Qt::Key_P:
+        if (!ctrl)
+            return false;
+        PerformPreviewAction(paPrint);
+        return true;
+    default:
+        return false;
+    }
+}
+
+void TppCustomPreview::Print()
+{
+    if (!FReport)
+        return;
+    if (BeforePrint)
+        BeforePrint(this);
+    try {
+        printFromViewer();
+    } catch (...) {
+        if (AfterPrint)
+            AfterPrint(this);
+        throw;
+    }
+    if (AfterPrint)
+        AfterPrint(this);
+}
+
+void TppCustomPreview::printFromViewer()
+{
+    TppCustomScreenDevice *device = FViewer->ScreenDevice();
+    TppScrollableScreenDevice *background = scrollable(FViewer);
+    // A page being made on this thread is not interrupted; a batch on the worker is stopped and
+    // waited for, so that only one thread ever drives the report.
+    if (!background && GetBusy())
+        return;
+    if (!ppDeviceClassForName(printerDeviceName) || ppPrinters()->NoPrintersInstalled()) {
+        plat::dialogs().showError(ppLoadStr(TextNoPrinters) + QStringLiteral(".\n\n") +
+                                  QStringLiteral("Add a printer to the system's print spooler, then print again."));
+        return;
+    }
+    if (background)
+        background->StopGenerating();
+
+    auto *report = dynamic_cast<TppCustomReport *>(FReport);
+    TppPrinterSetup savedSetup;
+    if (report)
+        savedSetup.Assign(report->PrinterSetup());
+    const QString savedDeviceType = FReport->GetDeviceType();
+    TppPublisher *publisher = device->GetPublisher();
+
+    // The printer's run must not reach the preview's device: it would take the job for its own.
+    device->SetPublisher(nullptr);
+    FReport->SetCurrentPage(std::max(FViewer->AbsolutePageNo(), 1));
+    FReport->SetDeviceType(printerDeviceName);
+    auto restore = [&] {
+        FReport->SetDeviceType(savedDeviceType);
+        device->SetPublisher(publisher);
+    };
+    try {
+        FReport->Print();
+    } catch (...) {
+        restore();
+        throw;
+    }
+    restore();
+    // The print dialog may have changed paper or printer: the preview shows the new layout.
+    if (report && !report->PrinterSetup().IsEqual(savedSetup))
+        FViewer->RegenerateReport();
+    else if (background && !background->Cache().LastPageReceived())
+        background->RequestPages();
+}
+
+void TppCustomPreview::Cancel()
+{
+    if (!GetBusy())
+        return;
+    if (TppScrollableScreenDevice *device = scrollable(FViewer))
+        device->StopGenerating();
+    else
+        FViewer->Cancel();
+    ApplyCancelled();
+}
+
+void TppCustomPreview::ApplyCancelled()
+{
+    FCancelled = true;
+}
+
+void TppCustomPreview::Zoom(TppZoomSettingType aSetting)
+{
+    FViewer->SetZoomSetting(aSetting);
+    PageChange();
+}
+
+void TppCustomPreview::ZoomToPercentage(int32_t aPercentage)
+{
+    FViewer->SetZoomPercentage(aPercentage);
+    PageChange();
+}
+
+void TppCustomPreview::GotoPage(int32_t aPageNo)
+{
+    continueAfterCancel();
+    FViewer->GotoPage(aPageNo);
+}
+
+void TppCustomPreview::continueAfterCancel()
+{
+    // The scrollable device keeps the pages made before the cancel and makes more when the user
+    // goes past them; the single-page device takes no request after a cancel.
+    if (FCancelled && scrollable(FViewer))
+        FCancelled = false;
+}
+
+void TppCustomPreview::PageChange()
+{
+    if (OnPageChange)
+        OnPageChange(this);
+}
+
+void TppCustomPreview::PrintStateChange() {}
+
+void TppCustomPreview::StatusChange() {}
+
+bool TppCustomPreview::onFirstPage() const
+{
+    return FViewer->AbsolutePageNo() <= 1;
+}
+
+bool TppCustomPreview::onLastPage() const
+{
+    const int32_t page = FViewer->AbsolutePageNo();
+    if (TppScrollableScreenDevice *device = scrollable(FViewer)) {
+        TppThreadedPageCache &cache = device->Cache();
+        return cache.LastPageReceived() && page >= cache.PageCount();
+    }
+    const TppPublisher *publisher = FViewer->ScreenDevice()->GetPublisher();
+    return page == 0 || (publisher && publisher->GetReportCompleted() && page >= publisher->GetAbsolutePageCount());
+}
+
+// --- TppPreview ---------------------------------------------------------------------------------
+
+TppPreview::TppPreview(QWidget *aParent, TppPageBatchRunner runner) : TppCustomPreview(aParent, std::move(runner))
+{
+    auto *layout = new QVBoxLayout(aParent);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    createToolBar();
+    layout->addWidget(FToolBar);
+    auto *viewerPanel = new QWidget(aParent);
+    auto *viewerLayout = new QHBoxLayout(viewerPanel);
+    viewerLayout->setContentsMargins(ViewerInset, ViewerInset, ViewerInset, ViewerInset);
+    viewerLayout->addWidget(FViewer);
+    layout->addWidget(viewerPanel, 1);
+    createStatusBar();
+    layout->addWidget(FStatusBar);
+    createKeyActions();
+    LanguageChanged();
+}
+
+TppPreview::~TppPreview() = default;
+
+QAction *TppPreview::addButton(TppPreviewActionType aAction, const char *aName, const QString &aThemeIcon)
+{
+    QAction *action = FToolBar->addAction(ppPreviewIcon(aThemeIcon, aAction), QString());
+    action->setObjectName(QString::fromLatin1(aName));
+    action->setData(static_cast<int>(aAction));
+    QObject::connect(action, &QAction::triggered, FParent,
+                     plat::guarded([this, aAction](bool) { PerformPreviewAction(aAction); }));
+    FActions[aAction] = action;
+    return action;
+}
+
+void TppPreview::createToolBar()
+{
+    FToolBar = new QToolBar(FParent);
+    FToolBar->setFloatable(false);
+    FToolBar->setMovable(false);
+    FToolBar->setIconSize(QSize(16, 16));
+
+    addButton(paPrint, "PPPRINT", QStringLiteral("document-print"));
+    addButton(paEmail, "PPEMAIL", QStringLiteral("mail-send"))->setVisible(false);
+    FToolBar->addSeparator()->setVisible(false);
+    addButton(paAutoSearch, "PPAUTOSEARCH", QStringLiteral("edit-find"))->setVisible(false);
+    QAction *textSearch = addButton(paTextSearch, "PPTEXTSEARCH", QStringLiteral("edit-find-replace"));
+    textSearch->setCheckable(true);
+    textSearch->setVisible(false);
+    FToolBar->addSeparator();
+
+    FZoomGroup = new QActionGroup(FParent);
+    FZoomGroup->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
+    for (auto [action, name, icon] : {std::tuple{paWholePage, "PPZOOMWHOLEPAGE", "zoom-fit-best"},
+                                      std::tuple{paPageWidth, "PPZOOMPAGEWIDTH", "zoom-fit-width"},
+                                      std::tuple{pa100Percent, "PPZOOM100PERCENT", "zoom-original"}}) {
+        QAction *button = addButton(action, name, QString::fromLatin1(icon));
+        button->setCheckable(true);
+        FZoomGroup->addAction(button);
+    }
+    FZoomEdit = new QLineEdit(FParent);
+    FZoomEdit->setObjectName(QStringLiteral("ZoomEdit"));
+    FZoomEdit->setFixedWidth(FZoomEdit->fontMetrics().horizontalAdvance(QStringLiteral("0000%")) + 12);
+    FZoomEdit->setAlignment(Qt::AlignRight);
+    FZoomEditItem = FToolBar->addWidget(FZoomEdit);
+    QObject::connect(FZoomEdit, &QLineEdit::returnPressed, FParent, plat::guarded([this] { ZoomEditAccept(); }));
+    FToolBar->addSeparator();
+
+    addButton(paFirst, "PPFIRSTPAGE", QStringLiteral("go-first"));
+    addButton(paPrior, "PPPRIORPAGE", QStringLiteral("go-previous"));
+    FPageEdit = new QLineEdit(FParent);
+    FPageEdit->setObjectName(QStringLiteral("PageEdit"));
+    FPageEdit->setFixedWidth(FPageEdit->fontMetrics().horizontalAdvance(QStringLiteral("000000")) + 12);
+    FPageEdit->setAlignment(Qt::AlignRight);
+    FPageEditItem = FToolBar->addWidget(FPageEdit);
+    QObject::connect(FPageEdit, &QLineEdit::returnPressed, FParent, plat::guarded([this] { PageEditAccept(); }));
+    addButton(paNext, "PPNEXTPAGE", QStringLiteral("go-next"));
+    addButton(paLast, "PPLASTPAGE", QStringLiteral("go-last"));
+    FToolBar->addSeparator();
+
+    FDisplayGroup = new QActionGroup(FParent);
+    FDisplayGroup->setExclusive(true);
+    for (auto [action, name, icon] : {std::tuple{paSingle, "PPPAGESINGLE", "view-pages-single"},
+                                      std::tuple{paContinuous, "PPPAGECONTINUOUS", "view-pages-continuous"},
+                                      std::tuple{paTwoUp, "PPPAGETWOUP", "view-pages-facing"},
+                                      std::tuple{paContinuousTwoUp, "PPPAGECONTINUOUSTWOUP", "view-pages-overview"}}) {
+        QAction *button = addButton(action, name, QString::fromLatin1(icon));
+        button->setCheckable(true);
+        FDisplayGroup->addAction(button);
+    }
+    FActions[paSingle]->setChecked(true);
+    FToolBar->addSeparator();
+
+    // Cancel while generating, Close otherwise: a text button.
+    QAction *cancel = FToolBar->addAction(QString());
+    cancel->setObjectName(QStringLiteral("CancelClose"));
+    cancel->setData(static_cast<int>(paCancel));
+    cancel->setEnabled(false);
+    QObject::connect(cancel, &QAction::triggered, FParent, plat::guarded([this](bool) {
+                         PerformPreviewAction(GetBusy() ? paCancel : paClose);
+                     }));
+    if (auto *button = qobject_cast<QToolButton *>(FToolBar->widgetForAction(cancel)))
+        button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    FActions[paCancel] = cancel;
+    FActions[paClose] = cancel;
+}
+
+void TppPreview::createKeyActions()
+{
+    const std::pair<QKeySequence, std::pair<int, Qt::KeyboardModifiers>> keys[] = {
+        {QKeySequence(Qt::CTRL | Qt::Key_PageUp), {Qt::Key_PageUp, Qt::ControlModifier}},
+        {QKeySequence(Qt::CTRL | Qt::Key_PageDown), {Qt::Key_PageDown, Qt::ControlModifier}},
+        {QKeySequence(Qt::CTRL | Qt::Key_Home), {Qt::Key_Home, Qt::ControlModifier}},
+        {QKeySequence(Qt::CTRL | Qt::Key_End), {Qt::Key_End, Qt::ControlModifier}},
+        {QKeySequence(Qt::Key_Home), {Qt::Key_Home, Qt::NoModifier}},
+        {QKeySequence(Qt::Key_End), {Qt::Key_End, Qt::NoModifier}},
+        {QKeySequence(Qt::Key_Escape), {Qt::Key_Escape, Qt::NoModifier}},
+        {QKeySequence(Qt::Key_Plus), {Qt::Key_Plus, Qt::NoModifier}},
+        {QKeySequence(Qt::Key_Minus), {Qt::Key_Minus, Qt::NoModifier}},
+        {QKeySequence(QKeySequence::ZoomIn), {Qt::Key_Plus, Qt::NoModifier}},
+        {QKeySequence(QKeySequence::ZoomOut), {Qt::Key_Minus, Qt::NoModifier}},
+        {QKeySequence(Qt::CTRL | Qt::Key_0), {Qt::Key_0, Qt::ControlModifier}},
+        {QKeySequence(QKeySequence::Print), {Qt::Key_P, Qt::ControlModifier}},
+    };
+    for (const auto &[sequence, key] : keys) {
+        auto *action = new QAction(FParent);
+        action->setShortcut(sequence);
+        action->setShortcutContext(Qt::WindowShortcut);
+        const auto [code, modifiers] = key;
+        QObject::connect(action, &QAction::triggered, FParent, plat::guarded([this, code, modifiers](bool) {
+                             KeyDown(code, modifiers);
+                             giveFocusToViewer();
+                         }));
+        FParent->addAction(action);
+        FKeyActions.push_back(action);
+    }
+}
+
+void TppPreview::createStatusBar()
+{
+    FStatusBar = new QStatusBar(FParent);
+    FStatusBar->setSizeGripEnabled(true);
+    FStatusPanel = new QLabel(FStatusBar);
+    FStatusPanel->setObjectName(QStringLiteral("StatusPanel"));
+    FStatusPanel->setMinimumWidth(StatusPanelWidth);
+    FStatusPanel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    FSecondPanel = new QLabel(FStatusBar);
+    FStatusBar->addWidget(FStatusPanel);
+    FStatusBar->addWidget(FSecondPanel, 1);
+}
+
+void TppPreview::setCaption(TppPreviewActionType aAction, const QString &aText)
+{
+    // Image buttons show the text as their tip and give it to screen readers.
+    FActions[aAction]->setText(aText);
+    FActions[aAction]->setToolTip(aText);
+    if (QWidget *button = FToolBar->widgetForAction(FActions[aAction]))
+        button->setAccessibleName(aText);
+}
+
+void TppPreview::LanguageChanged()
+{
+    auto hint = [this](TppPreviewActionType action, const QString &text) { setCaption(action, text); };
+    hint(paPrint, ppLoadStr(TextPrint));
+    hint(paEmail, ppLoadStr(TextEmail));
+    hint(paAutoSearch, ppLoadStr(TextSearchData));
+    hint(paTextSearch, ppLoadStr(TextShowFindText));
+    hint(paWholePage, ppLoadStr(TextWholePage));
+    hint(paPageWidth, ppLoadStr(TextPageWidth));
+    hint(pa100Percent, ppLoadStr(Text100Percent));
+    hint(paFirst, ppLoadStr(TextFirstPage));
+    hint(paPrior, ppLoadStr(TextPriorPage));
+    hint(paNext, ppLoadStr(TextNextPage));
+    hint(paLast, ppLoadStr(TextLastPage));
+    hint(paSingle, ppLoadStr(TextSinglePage));
+    hint(paContinuous, ppLoadStr(TextContinuous));
+    hint(paTwoUp, ppLoadStr(TextTwoUp));
+    hint(paContinuousTwoUp, ppLoadStr(TextContinuous) + QLatin1Char(' ') + ppLoadStr(TextTwoUp));
+    FPageEdit->setAccessibleName(QStringLiteral("Page"));
+    FZoomEdit->setAccessibleName(QStringLiteral("Zoom"));
+    hint(paCancel, ppLoadStr(GetBusy() ? TextCancel : TextClose));
+}
+
+void TppPreview::BeforePreview()
+{
+    FBeforePreview = true;
+    TppCustomPreview::BeforePreview();
+    for (TppPreviewActionType action : {paFirst, paPrior, paNext, paLast})
+        FActions[action]->setEnabled(false);
+    FPageEdit->setEnabled(true);
+    updateZoomButtons();
+    const bool displays = !FViewer->GetSinglePageOnly();
+    for (QAction *action : FDisplayGroup->actions()) {
+        action->setVisible(displays);
+        action->setEnabled(true);
+    }
+    updateDisplayButtons();
+    FActions[paPrint]->setEnabled(true);
+    // Mail belongs to another part of the library; without it the button stays hidden.
+    FActions[paEmail]->setVisible(false);
+    LanguageChanged();
+    StatusChange();
+    PrintStateChange();
+    FBeforePreview = false;
+}
+
+void TppPreview::updateZoomButtons()
+{
+    const TppZoomSettingType setting = FViewer->GetZoomSetting();
+    for (auto [action, zoom] : {std::pair{paWholePage, zsWholePage}, std::pair{paPageWidth, zsPageWidth},
+                                std::pair{pa100Percent, zs100Percent}}) {
+        FActions[action]->setEnabled(true);
+        FActions[action]->setChecked(setting == zoom);
+    }
+}
+
+void TppPreview::updateDisplayButtons()
+{
+    const TppPageDisplayType display = FViewer->GetPageDisplay();
+    for (auto [action, kind] : {std::pair{paSingle, pdSingle}, std::pair{paTwoUp, pdTwoUp},
+                                std::pair{paContinuous, pdContinuous}, std::pair{paContinuousTwoUp, pdContinuousTwoUp}})
+        FActions[action]->setChecked(display == kind);
+}
+
+void TppPreview::updateNavigation()
+{
+    // The single-page device takes no request after a cancel; the scrollable one keeps the pages
+    // it has and makes more when asked.
+    const bool stopped = FCancelled && FViewer->GetSinglePageOnly();
+    const bool first = stopped || onFirstPage();
+    const bool last = stopped || onLastPage();
+    FActions[paFirst]->setEnabled(!first);
+    FActions[paPrior]->setEnabled(!first);
+    FActions[paNext]->setEnabled(!last);
+    FActions[paLast]->setEnabled(!last);
+    FPageEdit->setEnabled(!stopped);
+}
+
+void TppPreview::showZoom()
+{
+    const int32_t zoom = FViewer->GetCalculatedZoom();
+    FZoomEdit->setText(zoom > 0 ? QString::number(zoom) + QLatin1Char('%') : QString());
+}
+
+void TppPreview::PageChange()
+{
+    const int32_t page = FViewer->AbsolutePageNo();
+    if (!FPageEdit->hasFocus())
+        FPageEdit->setText(page > 0 ? QString::number(page) : QString());
+    if (!FZoomEdit->hasFocus())
+        showZoom();
+    FActions[paPrint]->setEnabled(true);
+    updateZoomButtons();
+    updateDisplayButtons();
+    updateNavigation();
+    TppCustomPreview::PageChange();
+}
+
+void TppPreview::PrintStateChange()
+{
+    const bool busy = GetBusy();
+    FParent->setCursor(busy ? Qt::BusyCursor : Qt::ArrowCursor);
+    FViewer->viewport()->setCursor(busy ? Qt::BusyCursor : Qt::ArrowCursor);
+    FActions[paCancel]->setEnabled(true);
+    setCaption(paCancel, ppLoadStr(busy ? TextCancel : TextClose));
+    updateNavigation();
+    StatusChange();
+}
+
+void TppPreview::StatusChange()
+{
+    FStatusPanel->setText(FViewer->GetStatus());
+    FSecondPanel->clear();
+}
+
+void TppPreview::ApplyCancelled()
+{
+    TppCustomPreview::ApplyCancelled();
+    PrintStateChange();
+}
+
+void TppPreview::PageEditAccept()
+{
+    const int32_t page = integerOf(FPageEdit->text());
+    if (page < 0)
+        GotoPage(1);
+    else if (page > 0)
+        GotoPage(page);
+    const int32_t shown = FViewer->AbsolutePageNo();
+    FPageEdit->setText(shown > 0 ? QString::number(shown) : QString());
+    giveFocusToViewer();
+}
+
+void TppPreview::ZoomEditAccept()
+{
+    const int32_t percentage = integerOf(QString(FZoomEdit->text()).remove(QLatin1Char('%')));
+    if (percentage > 0)
+        ZoomToPercentage(percentage);
+    showZoom();
+    giveFocusToViewer();
+}
+
+void TppPreview::giveFocusToViewer()
+{
+    FViewer->setFocus(Qt::OtherFocusReason);
+}
+
+void TppPreview::PerformPreviewAction(TppPreviewActionType aAction)
+{
+    TppCustomPreview::PerformPreviewAction(aAction);
+    if (aAction != paClose && aAction != paPrint)
+        giveFocusToViewer();
+}
+
+// --- TppPreviewPlugIn ---------------------------------------------------------------------------
+
+namespace {
+
+TppPreviewPlugIn::TPreviewClass &registeredPreviewClass()
+{
+    static TppPreviewPlugIn::TPreviewClass previewClass;
+    return previewClass;
+}
+
+} // namespace
+
+void TppPreviewPlugIn::Register(TPreviewClass aPreviewClass)
+{
+    registeredPreviewClass() = std::move(aPreviewClass);
+}
+
+TppPreviewPlugIn::TPreviewClass TppPreviewPlugIn::GetPreviewClass()
+{
+    if (registeredPreviewClass())
+        return registeredPreviewClass();
+    return [](QWidget *parent, TppPageBatchRunner runner) { return std::make_unique<TppPreview>(parent, std::move(runner)); };
+}
+
+std::unique_ptr<TppCustomPreview> TppPreviewPlugIn::CreatePreviewPlugin(QWidget *aParent, TppPageBatchRunner runner)
+{
+    return GetPreviewClass()(aParent, std::move(runner));
+}

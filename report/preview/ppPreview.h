@@ -1,0 +1,198 @@
+// The preview window's controller. The form (ppPrvDlg) only hosts it: TppPreview builds the tool
+// bar, the viewer and the status bar inside the form, turns buttons, edits and keys into preview
+// actions, and keeps the controls in step with the viewer (page, zoom, busy, cancelled).
+//
+// States: preparing (BeforePreview), generating (the report's job or a background batch runs:
+// Busy), idle, cancelled (after Cancel, until pages are asked for again). Pages made before a
+// cancel stay reachable; going past them asks for more and leaves the cancelled state.
+//
+// Closing is asked for (RequestClose) and happens only once no generation is on the way: a
+// background batch is stopped and waited for at once; a page being made on this thread (the
+// single-page device) is cancelled and the close follows once its generation has unwound.
+// OnClose fires then, and the form closes itself.
+//
+// Another controller class can be registered through TppPreviewPlugIn; the library's is TppPreview.
+// It belongs to report/preview: it uses the layers below it only.
+#pragma once
+
+#include "report/devices/ppPageCacheThread.h"
+#include "report/devices/ppPageGrid.h"
+
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QAction;
+class QActionGroup;
+class QLabel;
+class QLineEdit;
+class QStatusBar;
+class QTimer;
+class QToolBar;
+class QWidget;
+class TppProducer;
+class TppViewer;
+
+// The actions of the window, numbered from 0 in this order; each tool bar action carries its number.
+enum TppPreviewActionType : int32_t {
+    paPrint = 0,
+    paEmail,
+    paAutoSearch,
+    paTextSearch,
+    paWholePage,
+    paPageWidth,
+    pa100Percent,
+    paFirst,
+    paPrior,
+    paNext,
+    paLast,
+    paCancel,
+    paClose,
+    paGoToPage,
+    paSingle,
+    paTwoUp,
+    paContinuous,
+    paContinuousTwoUp,
+};
+inline constexpr int32_t ppPreviewActionCount = paContinuousTwoUp + 1;
+
+class TppCustomPreview {
+public:
+    using TNotifyEvent = std::function<void(TppCustomPreview *sender)>;
+
+    // Builds nothing yet: the viewer is made here (its pages come through `runner`), the
+    // controls in the derived controller. aParent is the form; the controls are its children.
+    TppCustomPreview(QWidget *aParent, TppPageBatchRunner runner);
+    virtual ~TppCustomPreview();
+    TppCustomPreview(const TppCustomPreview &) = delete;
+    TppCustomPreview &operator=(const TppCustomPreview &) = delete;
+
+    QWidget *GetParent() const { return FParent; }
+    TppViewer *GetViewer() const { return FViewer; }
+    // The report while previewing, none before and after.
+    TppProducer *GetReport() const { return FReport; }
+    QStatusBar *GetStatusBar() const { return FStatusBar; }
+
+    // Binds to the viewer's report, applies its settings and makes the controls ready.
+    virtual void BeforePreview();
+    // Lets go of the report.
+    virtual void AfterPreview();
+    virtual void PerformPreviewAction(TppPreviewActionType aAction);
+    // The window's keys; answers whether the key was one of them.
+    virtual bool KeyDown(int aKey, Qt::KeyboardModifiers aShift);
+    virtual void Print();
+    virtual void Cancel();
+    virtual void Zoom(TppZoomSettingType aSetting);
+    virtual void ZoomToPercentage(int32_t aPercentage);
+    virtual void GotoPage(int32_t aPageNo);
+    // Reloads every text of the window.
+    virtual void LanguageChanged() = 0;
+
+    // Generating: the report's job or a background batch is running.
+    bool GetBusy() const;
+    bool GetCancelled() const { return FCancelled; }
+    // Nothing is generating: the form may close now.
+    bool ReadyToClose() const;
+    // Closes now when nothing is generating; otherwise stops generation and closes once it unwound.
+    void RequestClose();
+
+    TNotifyEvent OnClose, OnPageChange, BeforePrint, AfterPrint;
+
+protected:
+    // The viewer's events, and the print state (busy or idle) as it changes.
+    virtual void PageChange();
+    virtual void PrintStateChange();
+    virtual void StatusChange();
+    // Enters the cancelled state.
+    virtual void ApplyCancelled();
+    // The Print button's work: the report goes to the printer and back to the screen.
+    void printFromViewer();
+    // Whether the viewer shows the report's first or last page.
+    bool onFirstPage() const;
+    bool onLastPage() const;
+
+    QWidget *FParent;
+    TppViewer *FViewer;       // a child of FParent
+    QStatusBar *FStatusBar = nullptr;
+    TppProducer *FReport = nullptr;
+    bool FCancelled = false;
+    bool FBeforePreview = false;
+
+private:
+    void followBusy();
+    void closeWhenIdle();
+    void continueAfterCancel();
+
+    QTimer *FBusyTimer;      // background batches have no event of their own: this follows them
+    bool FLastBusy = false;
+    bool FCloseWhenIdle = false;
+    bool FClosing = false;
+};
+
+class TppPreview : public TppCustomPreview {
+public:
+    TppPreview(QWidget *aParent, TppPageBatchRunner runner);
+    ~TppPreview() override;
+
+    void BeforePreview() override;
+    void PerformPreviewAction(TppPreviewActionType aAction) override;
+    void LanguageChanged() override;
+
+    // The tool bar's action for a preview action (the edits are not actions).
+    QAction *Action(TppPreviewActionType aAction) const { return FActions[aAction]; }
+    QToolBar *ToolBar() const { return FToolBar; }
+    QLineEdit *PageEdit() const { return FPageEdit; }
+    QLineEdit *ZoomEdit() const { return FZoomEdit; }
+    // The window's keyboard actions (shortcuts), for the form to add to itself.
+    const std::vector<QAction *> &KeyActions() const { return FKeyActions; }
+
+    // The typed text of the page or zoom edit taken as if Enter was pressed.
+    void PageEditAccept();
+    void ZoomEditAccept();
+
+protected:
+    void PageChange() override;
+    void PrintStateChange() override;
+    void StatusChange() override;
+    void ApplyCancelled() override;
+
+private:
+    void createToolBar();
+    void createKeyActions();
+    void createStatusBar();
+    QAction *addButton(TppPreviewActionType aAction, const char *aName, const QString &aThemeIcon);
+    void updateZoomButtons();
+    void updateDisplayButtons();
+    void updateNavigation();
+    void showZoom();
+    void giveFocusToViewer();
+    void setCaption(TppPreviewActionType aAction, const QString &aText);
+
+    QToolBar *FToolBar = nullptr;
+    QAction *FActions[ppPreviewActionCount] = {};
+    QAction *FZoomEditItem = nullptr;
+    QAction *FPageEditItem = nullptr;
+    QLineEdit *FPageEdit = nullptr;
+    QLineEdit *FZoomEdit = nullptr;
+    QActionGroup *FZoomGroup = nullptr;
+    QActionGroup *FDisplayGroup = nullptr;
+    QLabel *FStatusPanel = nullptr;
+    QLabel *FSecondPanel = nullptr;
+    std::vector<QAction *> FKeyActions;
+};
+
+// The controller class a preview form makes.
+class TppPreviewPlugIn {
+public:
+    using TPreviewClass = std::function<std::unique_ptr<TppCustomPreview>(QWidget *aParent, TppPageBatchRunner runner)>;
+
+    // Replaces the registered class; an empty one goes back to TppPreview.
+    static void Register(TPreviewClass aPreviewClass);
+    // An instance of the registered class (TppPreview when none is registered).
+    static std::unique_ptr<TppCustomPreview> CreatePreviewPlugin(QWidget *aParent,
+                                                                 TppPageBatchRunner runner = ppReportBatchRunner());
+    static TPreviewClass GetPreviewClass();
+};

@@ -1,0 +1,149 @@
+#include "report/preview/ppPrvDlg.h"
+
+#include "platform/ui/Guard.h"
+#include "report/base/ppLanguage.h"
+#include "report/engine/ppReport.h"
+#include "report/preview/ppPreview.h"
+#include "report/preview/ppViewer.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTimer>
+
+namespace {
+
+constexpr int32_t TextPrintPreview = 23;
+// The smallest client size the window opens at, and the share of the screen it takes.
+const QSize MinimumClientSize(539, 317);
+constexpr double ScreenShare = 0.75;
+
+} // namespace
+
+TppPrintPreview::TppPrintPreview(TppPageBatchRunner runner, QWidget *parent) : QDialog(parent)
+{
+    setWindowFlags(windowFlags() | Qt::WindowMinMaxButtonsHint);
+    setSizeGripEnabled(false);
+    FPreview = TppPreviewPlugIn::CreatePreviewPlugin(this, std::move(runner));
+    FPreview->OnClose = [this](TppCustomPreview *) { finishClose(); };
+    setWindowTitle(ppLoadStr(TextPrintPreview));
+}
+
+TppPrintPreview::~TppPrintPreview()
+{
+    // The controller goes before the controls it drives.
+    FPreview.reset();
+}
+
+TppViewer *TppPrintPreview::Viewer() const
+{
+    return FPreview->GetViewer();
+}
+
+void TppPrintPreview::Init()
+{
+    TppViewer *viewer = Viewer();
+    auto *report = dynamic_cast<TppProducer *>(GetReport());
+    FMaximized = false;
+    if (auto *banded = dynamic_cast<TppCustomReport *>(report)) {
+        const TppPreviewFormSettings &settings = banded->PreviewFormSettings();
+        viewer->SetSinglePageOnly(settings.GetSinglePageOnly());
+        viewer->SetPageDisplay(settings.GetPageDisplay());
+        viewer->SetPageIncrement(settings.GetPageIncrement());
+        if (settings.GetZoomSetting() == zsPercentage)
+            viewer->SetZoomPercentage(settings.GetZoomPercentage());
+        else
+            viewer->SetZoomSetting(settings.GetZoomSetting());
+        FMaximized = settings.GetWindowState() == TppPreviewFormSettings::wsMaximized;
+        // A minimised modal window would hold the program with nothing on screen to close it.
+        if (settings.GetWindowState() == TppPreviewFormSettings::wsMinimized && !banded->GetModalPreview())
+            setWindowState(Qt::WindowMinimized);
+    }
+    viewer->SetReport(report);
+    FActivated = false;
+    FClosed = false;
+    FModalResult = mrOK;
+
+    QSize size = MinimumClientSize;
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        const QRect available = screen->availableGeometry();
+        size = size.expandedTo(available.size() * ScreenShare).boundedTo(available.size());
+        resize(size);
+        move(available.center() - rect().center());
+    } else {
+        resize(size);
+    }
+    FPreview->BeforePreview();
+}
+
+void TppPrintPreview::Show()
+{
+    if (FMaximized)
+        showMaximized();
+    else
+        show();
+}
+
+TppModalResult TppPrintPreview::ShowModal()
+{
+    if (FMaximized)
+        setWindowState(windowState() | Qt::WindowMaximized);
+    exec();
+    return FModalResult;
+}
+
+void TppPrintPreview::Close()
+{
+    close();
+}
+
+void TppPrintPreview::SetModalResult(TppModalResult result)
+{
+    FModalResult = result;
+    if (result != mrNone && isVisible())
+        done(result);
+}
+
+void TppPrintPreview::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (FActivated)
+        return;
+    FActivated = true;
+    // Once the window is up and the loop runs: the report starts generating from there.
+    QTimer::singleShot(0, this, [this] { plat::guardUi([this] { activate(); }); });
+}
+
+void TppPrintPreview::activate()
+{
+    setWindowTitle(ppLoadStr(TextPrintPreview));
+    Viewer()->setFocus(Qt::ActiveWindowFocusReason);
+    if (OnActivate)
+        OnActivate(this);
+}
+
+void TppPrintPreview::done(int result)
+{
+    if (FClosed)
+        return;
+    if (result == QDialog::Rejected && FModalResult == mrOK)
+        FModalResult = mrCancel;
+    else if (result != QDialog::Rejected)
+        FModalResult = static_cast<TppModalResult>(result);
+    FPreview->RequestClose();
+}
+
+void TppPrintPreview::finishClose()
+{
+    if (FClosed)
+        return;
+    FClosed = true;
+    FPreview->AfterPreview();
+    QDialog::done(FModalResult);
+    if (OnClose)
+        OnClose(this);
+}
+
+void ppRegisterPrintPreview()
+{
+    ppRegisterForm(QStringLiteral("TppCustomPreviewer"), [] { return std::make_unique<TppPrintPreview>(); });
+}

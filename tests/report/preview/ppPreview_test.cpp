@@ -1,0 +1,327 @@
+#include "report/preview/ppPrvDlg.h"
+
+#include "platform/graphics/Screen.h"
+#include "report/engine/ppProd.h"
+#include "report/engine/ppReport.h"
+#include "report/preview/ppPreview.h"
+#include "report/preview/ppViewer.h"
+#include "report/publish/ppDrwCmdPage.h"
+#include "report/publish/ppDrwCmdText.h"
+#include "support/pageCacheTestEnv.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
+#include <QToolBar>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace {
+
+using fvtest::pumpUntil;
+
+// A report of `pages` A4 pages made on the worker, each as slow as the test asks.
+struct PreviewProducer {
+    int32_t pages = 3;
+    std::atomic<int> pageMicroseconds{0};
+
+    TppPageBatchRunner runner()
+    {
+        return [this](const TppPageBatchRequest &request, const std::atomic<bool> &stop, TppPageBatchSink &sink) {
+            int32_t made = 0;
+            for (int32_t n = request.PageRequested; n <= pages && !stop.load(); ++n) {
+                if (const int wait = pageMicroseconds.load(); wait > 0)
+                    std::this_thread::sleep_for(std::chrono::microseconds(wait));
+                TppPage page;
+                page.PrinterSetup().SetmmPaperWidth(210000);
+                page.PrinterSetup().SetmmPaperHeight(297000);
+                page.SetAbsolutePageNo(n);
+                page.SetFinal(true);
+                page.SetLastPage(n == pages);
+                auto text = std::make_unique<TppDrawText>();
+                text->SetText(QStringLiteral("page %1").arg(n));
+                text->SetLeft(20000);
+                text->SetTop(20000);
+                text->SetWidth(60000);
+                text->SetHeight(6000);
+                page.AddDrawCommand(std::move(text));
+                sink.PageMade(request, ppCachedPageInfo(page), page.SaveToBinary());
+                if (++made == request.PageIncrement)
+                    return;
+            }
+        };
+    }
+};
+
+// The window's controls as one line: "F P N L page | caption | displays", a letter in upper case
+// for an enabled button and lower case for a disabled one; "-" for hidden display buttons.
+QString controlState(TppPreview &preview)
+{
+    QString state;
+    for (auto [action, letter] : {std::pair{paFirst, 'f'}, std::pair{paPrior, 'p'}, std::pair{paNext, 'n'}, std::pair{paLast, 'l'}})
+        state += preview.Action(action)->isEnabled() ? QChar::fromLatin1(letter).toUpper() : QChar::fromLatin1(letter);
+    state += QLatin1Char(' ') + preview.PageEdit()->text() + QStringLiteral(" | ") + preview.Action(paCancel)->text() + QStringLiteral(" | ");
+    state += preview.Action(paSingle)->isVisible() ? QStringLiteral("displays") : QStringLiteral("-");
+    return state;
+}
+
+class PreviewTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        plat::SetScreenPixelsPerInch(96);
+        ppRegisterDrawCommandClasses();
+        ASSERT_TRUE(FTemp.isValid());
+    }
+    void TearDown() override { plat::SetScreenPixelsPerInch(0); }
+
+    // A shown window over the producer's pages with the first batch made.
+    std::unique_ptr<TppPrintPreview> window(PreviewProducer &producer, bool waitForBatch = true)
+    {
+        auto form = std::make_unique<TppPrintPreview>(producer.runner());
+        form->SetReport(&FReport);
+        form->Init();
+        form->Show();
+        scrollable(*form)->RequestPages();
+        if (waitForBatch) {
+            EXPECT_TRUE(pumpUntil([&] { return !form->Viewer()->GetBusy(); }));
+        }
+        pumpFor(60);
+        return form;
+    }
+    static TppScrollableScreenDevice *scrollable(TppPrintPreview &form)
+    {
+        return dynamic_cast<TppScrollableScreenDevice *>(form.Viewer()->ScreenDevice());
+    }
+    static TppPreview &controller(TppPrintPreview &form) { return dynamic_cast<TppPreview &>(*form.Preview()); }
+    // Lets the busy follower and the page notices run.
+    static void pumpFor(int ms)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < ms)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+
+    TppProducer FReport;
+    fvtest::PrivateTempFolder FTemp;
+};
+
+} // namespace
+
+// Where the user stands decides which buttons work; generating turns Close into Cancel; after a
+// cancel the pages made stay reachable.
+TEST_F(PreviewTest, ButtonsFollowThePageAndTheRun)
+{
+    const struct {
+        const char *name;
+        int32_t pages;
+        int32_t page;
+        const char *expected;
+    } cases[] = {
+        {"first page", 3, 1, "fpNL 1 | Close | displays"},
+        {"middle page", 3, 2, "FPNL 2 | Close | displays"},
+        {"last page", 3, 3, "FPnl 3 | Close | displays"},
+        {"one-page report", 1, 1, "fpnl 1 | Close | displays"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        PreviewProducer producer;
+        producer.pages = c.pages;
+        auto form = window(producer);
+        form->Viewer()->GotoPage(c.page);
+        ASSERT_TRUE(pumpUntil([&] { return form->Viewer()->AbsolutePageNo() == c.page; }));
+        pumpFor(60);
+        EXPECT_EQ(controlState(controller(*form)), QString::fromLatin1(c.expected));
+        form->Close();
+    }
+
+    SCOPED_TRACE("generating, then cancelled");
+    PreviewProducer slow;
+    slow.pages = 400;
+    slow.pageMicroseconds = 20000;
+    auto form = window(slow, false);
+    ASSERT_TRUE(pumpUntil([&] { return scrollable(*form)->Cache().PageCount() >= 3; }));
+    pumpFor(60);
+    TppPreview &preview = controller(*form);
+    EXPECT_TRUE(preview.GetBusy());
+    EXPECT_EQ(controlState(preview), QStringLiteral("fpNL 1 | Cancel | displays"));
+    preview.Action(paCancel)->trigger();
+    EXPECT_FALSE(preview.GetBusy());
+    EXPECT_TRUE(preview.GetCancelled());
+    EXPECT_TRUE(form->isVisible());
+    const int32_t made = scrollable(*form)->Cache().PageCount();
+    EXPECT_EQ(controlState(preview), QStringLiteral("fpNL 1 | Close | displays"));
+    // The pages made stay reachable, and asking beyond them goes on generating.
+    preview.Action(paNext)->trigger();
+    ASSERT_TRUE(pumpUntil([&] { return form->Viewer()->AbsolutePageNo() == 2; }));
+    preview.GotoPage(made + 5);
+    ASSERT_TRUE(pumpUntil([&] { return form->Viewer()->AbsolutePageNo() == made + 5; }));
+    EXPECT_FALSE(preview.GetCancelled());
+}
+
+// With SinglePageOnly the page display buttons are hidden; the report's stored preview settings
+// choose the device, the layout and the zoom.
+TEST_F(PreviewTest, TheReportsPreviewSettingsPrepareTheWindow)
+{
+    TppReport report;
+    report.PreviewFormSettings().SetPageDisplay(pdContinuousTwoUp);
+    report.PreviewFormSettings().SetZoomPercentage(400);
+    report.PreviewFormSettings().SetWindowState(TppPreviewFormSettings::wsMinimized);
+    TppPrintPreview form;
+    form.SetReport(&report);
+    form.Init();
+    TppPreview &preview = controller(form);
+    EXPECT_EQ(form.Viewer()->GetPageDisplay(), pdContinuousTwoUp);
+    EXPECT_EQ(form.Viewer()->GetZoomSetting(), zsPercentage);
+    EXPECT_EQ(form.Viewer()->GetZoomPercentage(), 250);
+    EXPECT_TRUE(preview.Action(paContinuousTwoUp)->isChecked());
+    EXPECT_FALSE(preview.Action(paWholePage)->isChecked());
+    // The modal window never opens minimised, and never smaller than a readable size.
+    EXPECT_FALSE(form.windowState() & Qt::WindowMinimized);
+    EXPECT_GE(form.width(), 539);
+    EXPECT_GE(form.height(), 317);
+
+    TppReport single;
+    single.PreviewFormSettings().SetSinglePageOnly(true);
+    TppPrintPreview singleForm;
+    singleForm.SetReport(&single);
+    singleForm.Init();
+    EXPECT_TRUE(singleForm.Viewer()->GetSinglePageOnly());
+    EXPECT_EQ(controlState(controller(singleForm)), QStringLiteral("fpnl  | Close | -"));
+}
+
+// What is typed into the page and zoom edits, accepted with Enter.
+TEST_F(PreviewTest, PageAndZoomEditsReadWhatIsTyped)
+{
+    PreviewProducer producer;
+    producer.pages = 8;
+    auto form = window(producer);
+    TppPreview &preview = controller(*form);
+    // From page 3 each time.
+    const struct {
+        const char *typed;
+        int32_t page;
+    } pages[] = {{"-5", 1}, {"abc", 3}, {"0", 3}, {"5", 5}, {"2147483647", 8}, {"300%", 3}};
+    for (const auto &c : pages) {
+        SCOPED_TRACE(c.typed);
+        form->Viewer()->GotoPage(3);
+        ASSERT_TRUE(pumpUntil([&] { return form->Viewer()->AbsolutePageNo() == 3; }));
+        preview.PageEdit()->setFocus();
+        preview.PageEdit()->setText(QString::fromLatin1(c.typed));
+        QTest::keyClick(preview.PageEdit(), Qt::Key_Return);
+        ASSERT_TRUE(pumpUntil([&] { return form->Viewer()->AbsolutePageNo() == c.page; }, 5000));
+        pumpFor(30);
+        EXPECT_EQ(preview.PageEdit()->text(), QString::number(c.page));
+    }
+
+    const struct {
+        const char *typed;
+        TppZoomSettingType setting;
+        int32_t percentage;
+    } zooms[] = {{"-5", zsWholePage, 0}, {"abc", zsWholePage, 0}, {"0", zsWholePage, 0},
+                 {"300%", zsPercentage, 250}, {"2147483647", zsPercentage, 250}, {"10", zsPercentage, 25}, {"80 %", zsPercentage, 80}};
+    for (const auto &c : zooms) {
+        SCOPED_TRACE(c.typed);
+        const int32_t before = form->Viewer()->GetCalculatedZoom();
+        preview.ZoomEdit()->setFocus();
+        preview.ZoomEdit()->setText(QString::fromLatin1(c.typed));
+        QTest::keyClick(preview.ZoomEdit(), Qt::Key_Return);
+        EXPECT_EQ(form->Viewer()->GetZoomSetting(), c.setting);
+        const int32_t shown = c.percentage ? c.percentage : before;
+        EXPECT_EQ(form->Viewer()->GetCalculatedZoom(), shown);
+        EXPECT_EQ(preview.ZoomEdit()->text(), QStringLiteral("%1%").arg(shown));
+        EXPECT_FALSE(preview.Action(paWholePage)->isChecked() && c.setting == zsPercentage);
+    }
+}
+
+// The window's keys act through shortcuts, wherever the focus is in the window.
+TEST_F(PreviewTest, KeysNavigateZoomAndClose)
+{
+    PreviewProducer producer;
+    producer.pages = 6;
+    auto form = window(producer);
+    form->activateWindow();
+    QWidget *viewer = form->Viewer();
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int32_t page;
+    } keys[] = {{Qt::Key_End, Qt::NoModifier, 6},           {Qt::Key_Home, Qt::NoModifier, 1},
+                {Qt::Key_PageDown, Qt::ControlModifier, 2}, {Qt::Key_PageUp, Qt::ControlModifier, 1},
+                {Qt::Key_End, Qt::ControlModifier, 6},      {Qt::Key_Home, Qt::ControlModifier, 1}};
+    for (const auto &k : keys) {
+        SCOPED_TRACE(QKeySequence(k.key | k.modifiers).toString().toStdString());
+        QTest::keyClick(viewer, k.key, k.modifiers);
+        EXPECT_TRUE(pumpUntil([&] { return form->Viewer()->AbsolutePageNo() == k.page; }, 3000));
+    }
+    TppPreview &preview = controller(*form);
+    EXPECT_TRUE(preview.KeyDown(Qt::Key_0, Qt::ControlModifier));
+    EXPECT_EQ(form->Viewer()->GetZoomSetting(), zs100Percent);
+    EXPECT_TRUE(preview.KeyDown(Qt::Key_Plus, Qt::NoModifier));
+    EXPECT_EQ(form->Viewer()->GetZoomPercentage(), 110);
+    EXPECT_TRUE(preview.KeyDown(Qt::Key_Minus, Qt::NoModifier));
+    EXPECT_EQ(form->Viewer()->GetZoomPercentage(), 100);
+    EXPECT_FALSE(preview.KeyDown(Qt::Key_A, Qt::NoModifier));
+
+    bool closed = false;
+    form->OnClose = [&](TppForm *) { closed = true; };
+    QTest::keyClick(viewer, Qt::Key_Escape);
+    EXPECT_TRUE(closed);
+    EXPECT_FALSE(form->isVisible());
+}
+
+// Every image-only button says what it does, in words a screen reader can read.
+TEST_F(PreviewTest, EveryButtonHasAnEnglishTip)
+{
+    TppPrintPreview form;
+    TppPreview &preview = controller(form);
+    for (int action = 0; action < ppPreviewActionCount; ++action) {
+        if (action == paGoToPage)
+            continue;
+        SCOPED_TRACE(action);
+        QAction *button = preview.Action(static_cast<TppPreviewActionType>(action));
+        ASSERT_NE(button, nullptr);
+        EXPECT_FALSE(button->toolTip().isEmpty());
+        if (QWidget *widget = preview.ToolBar()->widgetForAction(button)) {
+            EXPECT_EQ(widget->accessibleName(), button->toolTip());
+        }
+    }
+    EXPECT_EQ(preview.Action(paSingle)->toolTip(), QStringLiteral("Single Page"));
+    EXPECT_EQ(preview.Action(paContinuousTwoUp)->toolTip(), QStringLiteral("Continuous Two Up"));
+}
+
+// Closing while a batch runs stops it and closes at once; the cache leaves no file behind.
+TEST_F(PreviewTest, ClosingDuringGenerationStopsItAndCloses)
+{
+    for (const char *how : {"Esc", "title bar", "Close button"}) {
+        SCOPED_TRACE(how);
+        PreviewProducer slow;
+        slow.pages = 100000;
+        slow.pageMicroseconds = 2000;
+        {
+            auto form = window(slow, false);
+            ASSERT_TRUE(pumpUntil([&] { return scrollable(*form)->Cache().PageCount() >= 2; }));
+            TppPreview &preview = controller(*form);
+            bool closed = false;
+            form->OnClose = [&](TppForm *) { closed = true; };
+            QElapsedTimer timer;
+            timer.start();
+            if (QString::fromLatin1(how) == QLatin1String("Esc"))
+                QTest::keyClick(form->Viewer(), Qt::Key_Escape);
+            else if (QString::fromLatin1(how) == QLatin1String("title bar"))
+                form->close();
+            else
+                preview.PerformPreviewAction(paClose);
+            ASSERT_TRUE(pumpUntil([&] { return closed; }, 2000));
+            EXPECT_LT(timer.elapsed(), 200);
+            EXPECT_FALSE(form->isVisible());
+            EXPECT_FALSE(form->Viewer()->GetBusy());
+        }
+        EXPECT_TRUE(FTemp.isEmpty());
+    }
+}
