@@ -61,6 +61,10 @@ start_cups() {
     [ "$(basename "$sub")" = backend ] || ln -s "$sub" "$d/bin/$(basename "$sub")"
   done
   ln -s /usr/lib/cups/backend/file "$d/bin/backend/file" 2>/dev/null
+  # Network printers, for queues that stand for printers elsewhere (bench/print_dialog_bench.sh).
+  for backend in ipp socket; do
+    ln -s "/usr/lib/cups/backend/$backend" "$d/bin/backend/$backend" 2>/dev/null
+  done
   cp "$root/scripts/cups/fvpdf-backend" "$d/bin/backend/fvpdf"
   chmod 755 "$d/bin/backend/fvpdf"
 

@@ -2,6 +2,8 @@
 
 #include "components/myChkBox.h"
 #include "platform/db/dbConnection.h"
+#include "platform/printing/PrintError.h"
+#include "platform/printing/Printers.h"
 #include "platform/streaming/ObjectStream.h"
 #include "report/data/ppDBPipe.h"
 #include "report/engine/ppReport.h"
@@ -9,6 +11,7 @@
 #include "report/model/ppCtrlsText.h"
 
 #include <QFile>
+#include <QLocale>
 
 namespace {
 
@@ -16,6 +19,15 @@ constexpr int kFromLine = 1;
 constexpr int kWhereLine = 2;
 constexpr int kOrderLine = 3;
 const QString kDialogLanguage = QStringLiteral("lgCustom");
+
+// The papers the list is laid out for, in microns (Letter as the definition stores it).
+struct PaperSize {
+    const char *name;
+    int32_t width;
+    int32_t height;
+};
+constexpr PaperSize kLetter{"Letter", 215900, 279401};
+constexpr PaperSize kA4{"A4", 210000, 297000};
 
 } // namespace
 
@@ -43,6 +55,25 @@ TstStringSetsReport::TstStringSetsReport(plat::db::Connection &connection, const
     if (!file.open(QIODevice::ReadOnly))
         throw EFolvaneError(QStringLiteral("Cannot read the report definition %1: %2").arg(definitionFile, file.errorString()));
     FReport = plat::ReadObjectTextAs<TppReport>(file.readAll(), &FForm);
+    // A string of up to 150 characters prints whole: its text wraps and the (dynamic) detail band
+    // grows with it. The strings are data, never links to follow.
+    for (const char *name : {"ppReport1DBText1", "ppReport1DBText2"}) {
+        auto *text = dynamic_cast<TppCustomText *>(component(name));
+        if (!text)
+            throw EFolvaneError(QStringLiteral("The report definition has no text %1.").arg(QString::fromLatin1(name)));
+        text->SetHyperlinkEnabled(false);
+    }
+    // Auto-sizing is what lets a wrapped text take the height of its lines; the column keeps the
+    // width and height it was designed with (auto-sizing an empty field would shrink it to one
+    // letter).
+    auto *string = static_cast<TppCustomText *>(component("ppReport1DBText2"));
+    const int32_t width = string->GetmmWidth();
+    const int32_t height = string->GetmmHeight();
+    string->SetWordWrap(true);
+    string->SetAutoSize(true);
+    string->SetmmWidth(width);
+    string->SetmmHeight(height);
+    SetLanguage(kDialogLanguage);
     // The definition's order by string is the one the String order gives.
     SetOrder(soString);
 }
@@ -59,6 +90,20 @@ QString TstStringSetsReport::DefinitionFile(const QString &programFolder)
     return programFolder + QStringLiteral("/stReport.fvr");
 }
 
+TppComponent *TstStringSetsReport::component(const char *name) const
+{
+    auto *found = dynamic_cast<TppComponent *>(FForm.FindComponent(QString::fromLatin1(name)));
+    if (!found)
+        throw EFolvaneError(QStringLiteral("The report definition has no component %1.").arg(QString::fromLatin1(name)));
+    return found;
+}
+
+void TstStringSetsReport::nameDocument()
+{
+    FReport->PrinterSetup().SetDocumentName(label("ppLabel1")->GetCaption() + QStringLiteral(" - ") +
+                                            label("ppLabel2")->GetCaption());
+}
+
 TppLabel *TstStringSetsReport::label(const char *name) const
 {
     auto *found = dynamic_cast<TppLabel *>(FForm.FindComponent(QString::fromLatin1(name)));
@@ -73,6 +118,7 @@ void TstStringSetsReport::SetStringSet(TppStringSetType aStringSet)
     FQuery.setSqlLine(kFromLine, QStringLiteral("from ") + table);
     label("ppLabel1")->SetCaption(table);
     label("ppLabel4")->SetCaption(table);
+    nameDocument();
 }
 
 void TstStringSetsReport::SetOrder(TstStringOrder aOrder)
@@ -90,15 +136,58 @@ void TstStringSetsReport::SetOrder(TstStringOrder aOrder)
         label("ppLabel2")->SetCaption(QStringLiteral("Ordered by ID No."));
         label("ppLabel5")->SetCaption(QStringLiteral("Ordered by ID No."));
     }
+    nameDocument();
 }
 
 void TstStringSetsReport::SetLanguage(const QString &aLanguage)
 {
-    if (aLanguage == kDialogLanguage) {
-        FQuery.setSqlLine(kWhereLine, QStringLiteral("where language = 'lgCustom'"));
-        FQuery.setParameters({});
-    } else {
-        FQuery.setSqlLine(kWhereLine, QStringLiteral("where language = ?"));
-        FQuery.setParameters({aLanguage});
+    FLanguage = aLanguage;
+    FQuery.setSqlLine(kWhereLine, QStringLiteral("where language = ?"));
+    FQuery.setParameters({aLanguage});
+    QString name = QStringLiteral("English");
+    if (aLanguage != kDialogLanguage && aLanguage.compare(QStringLiteral("lgEnglish"), Qt::CaseInsensitive) != 0)
+        name = aLanguage.startsWith(QStringLiteral("lg")) ? aLanguage.mid(2) : aLanguage;
+    label("ppReport1Label2")->SetCaption(name + QStringLiteral(" Strings"));
+    label("ppLabel3")->SetCaption(name + QStringLiteral(" Strings"));
+}
+
+void TstStringSetsReport::SetPaper(const QString &aPaperName, int32_t aWidth, int32_t aHeight)
+{
+    TppPrinterSetup &setup = FReport->PrinterSetup();
+    const int32_t before = setup.GetPageDef().mmPrintableWidth();
+    setup.SetmmPaperWidth(aWidth);
+    setup.SetmmPaperHeight(aHeight);
+    setup.SetPaperName(aPaperName);
+    const int32_t shift = setup.GetPageDef().mmPrintableWidth() - before;
+    if (shift == 0)
+        return;
+    for (const char *bar : {"ppShape1", "ppShape2", "ppReport1DBText2"})
+        component(bar)->SetmmWidth(component(bar)->GetmmWidth() + shift);
+    for (const char *pageNumbers : {"ppReport1Calc2", "ppCalc1"})
+        component(pageNumbers)->SetmmLeft(component(pageNumbers)->GetmmLeft() + shift);
+}
+
+void TstStringSetsReport::UseDefaultPaper()
+{
+    QString keyword;
+    try {
+        const QString printer = plat::defaultPrinterName();
+        if (!printer.isEmpty())
+            keyword = plat::printerCapabilities(printer).defaultPaper;
+    } catch (const plat::PrintError &) {
+        // A default printer the spooler cannot describe: the locale decides.
     }
+    bool letter = QLocale::system().measurementSystem() == QLocale::ImperialUSSystem;
+    if (keyword.startsWith(QStringLiteral("Letter"), Qt::CaseInsensitive))
+        letter = true;
+    else if (keyword.startsWith(QStringLiteral("A4"), Qt::CaseInsensitive))
+        letter = false;
+    const PaperSize &paper = letter ? kLetter : kA4;
+    SetPaper(QString::fromLatin1(paper.name), paper.width, paper.height);
+}
+
+void TstStringSetsReport::FetchRows()
+{
+    if (!FQuery.active())
+        FQuery.open();
 }

@@ -16,6 +16,7 @@
 
 class TppDBPipeline;
 class TppReport;
+class TppComponent;
 class TppLabel;
 
 namespace plat::db {
@@ -39,8 +40,21 @@ public:
     // "order by 1" (by string, without regard to letter case) or "order by idno", and
     // "Ordered by String" / "Ordered by ID No." in header and footer.
     void SetOrder(TstStringOrder aOrder);
-    // The language whose rows are listed; the dialog lists "lgCustom".
+    // The language whose rows are listed (bound as a parameter, never pasted into the text) and
+    // the caption that names it: "English Strings" for lgCustom (the bundled database keeps a copy
+    // of the English texts there, which the dialog lists) and lgEnglish, "<name> Strings" else.
     void SetLanguage(const QString &aLanguage);
+    const QString &Language() const { return FLanguage; }
+
+    // The paper the list is printed on, in microns; the bars, the page numbers and the string
+    // column follow the printable width, so nothing runs past the right margin.
+    void SetPaper(const QString &aPaperName, int32_t aWidth, int32_t aHeight);
+    // The default printer's paper when it is A4 or Letter, else the one of the user's locale.
+    void UseDefaultPaper();
+
+    // Runs the query on this thread, unless its rows are already there. A preview generates on a
+    // worker thread, which may walk the fetched rows but never use the connection.
+    void FetchRows();
 
     TppReport &Report() { return *FReport; }
     TppDBPipeline &Pipeline() { return *FPipeline; }
@@ -48,10 +62,14 @@ public:
 
 private:
     TppLabel *label(const char *name) const;
+    TppComponent *component(const char *name) const;
+    // The print job's name: the set and the order ("fvPrint - Ordered by String").
+    void nameDocument();
 
     plat::Component FForm; // the naming scope of the definition's components
     plat::db::Query FQuery;
     plat::db::DataSource FSource;
     std::unique_ptr<TppDBPipeline> FPipeline;
     std::unique_ptr<TppReport> FReport;
+    QString FLanguage = QStringLiteral("lgCustom");
 };

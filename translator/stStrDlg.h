@@ -57,6 +57,9 @@ public:
     void pnlTipsResize();
     void SetShowTips(bool value);
     void ShowTipsClickEvent();
+    // The context menu's "Print": a typed translation is posted first, then the "Print String
+    // Sets" dialog is shown modally over the window's connection and freed when it closes.
+    void PrintClickEvent();
 
     // ---- string database
     void SetStringSet(TppStringSetType value);

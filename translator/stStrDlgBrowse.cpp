@@ -23,8 +23,6 @@ void TstStringTranslatorDialog::CreatePopupMenu()
         connect(item, &QAction::triggered, this, plat::guarded([handler](bool) { handler(); }));
         return item;
     };
-    // Commands that arrive with later work are listed in their place, disabled.
-    auto addPending = [](QMenu *menu, const QString &caption) { menu->addAction(caption)->setEnabled(false); };
 
     QAction *mark = add(FPopupMenu, QStringLiteral("Mark String"), [this] { MarkStringClickEvent(); });
     // The keys are the Edit menu's; the menu shows them beside its entries.
@@ -45,7 +43,7 @@ void TstStringTranslatorDialog::CreatePopupMenu()
     FPopupMenu->addSeparator();
     QAction *addLanguage = add(FPopupMenu, QStringLiteral("Add New Language"), [this] { AddLanguageClickEvent(); });
     QAction *deleteLanguage = add(FPopupMenu, QStringLiteral("Delete Language"), [this] { DeleteLanguageClickEvent(); });
-    addPending(FPopupMenu, QStringLiteral("Print"));
+    add(FPopupMenu, QStringLiteral("Print"), [this] { PrintClickEvent(); });
     FPopupMenu->addSeparator();
     QAction *tips = add(FPopupMenu, QStringLiteral("Show Tips"), [this] { ShowTipsClickEvent(); });
     tips->setCheckable(true);

@@ -8,6 +8,7 @@
 #include <QPageLayout>
 #include <QPdfWriter>
 #include <QTemporaryFile>
+#include <algorithm>
 #include <cmath>
 #include <cups/cups.h>
 
@@ -174,11 +175,15 @@ std::vector<std::pair<QByteArray, QByteArray>> PrintJob::jobOptions() const
         o.emplace_back("sides", s.duplex == DeviceSettings::DuplexVertical ? "two-sided-long-edge"
                                 : s.duplex == DeviceSettings::DuplexHorizontal ? "two-sided-short-edge"
                                                                                 : "one-sided");
-    if (s.has(DeviceSettings::FieldCopies) && s.copies > 1)
-        o.emplace_back("copies", QByteArray::number(s.copies));
-    if (s.has(DeviceSettings::FieldCollate))
-        o.emplace_back("multiple-document-handling", s.collate ? "separate-documents-collated-copies"
-                                                               : "separate-documents-uncollated-copies");
+    const bool ownCopies = m_spoolerCopies > 0;
+    const int copies = ownCopies ? m_spoolerCopies : s.has(DeviceSettings::FieldCopies) ? s.copies : 1;
+    if (copies > 1)
+        o.emplace_back("copies", QByteArray::number(copies));
+    if (ownCopies || s.has(DeviceSettings::FieldCollate)) {
+        const bool collate = ownCopies ? m_spoolerCollate : s.collate != 0;
+        o.emplace_back("multiple-document-handling", collate ? "separate-documents-collated-copies"
+                                                             : "separate-documents-uncollated-copies");
+    }
     if (s.has(DeviceSettings::FieldColor) && s.color == DeviceSettings::ColorMonochrome)
         o.emplace_back("print-color-mode", "monochrome");
     for (const auto &[name, value] : s.options)
@@ -207,6 +212,12 @@ void PrintJob::setSettings(const DeviceSettings &settings)
     m_metrics = pageMetrics(m_caps, m_settings);
     if (!m_pageOpen)
         applyLayout();
+}
+
+void PrintJob::setSpoolerCopies(int copies, bool collate)
+{
+    m_spoolerCopies = std::max(1, copies);
+    m_spoolerCollate = collate;
 }
 
 void PrintJob::startPage()

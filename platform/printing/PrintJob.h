@@ -56,6 +56,13 @@ public:
 
     /// New settings (paper, orientation, source) for the pages started from now on.
     void setSettings(const DeviceSettings &settings);
+    /// Has the spooler make `copies` copies of the whole document, in place of the settings'
+    /// copy count: collated, each copy whole in turn; otherwise each page `copies` times in a
+    /// row. Applies when the document is handed over; a print file (not spooled()) holds one
+    /// copy and ignores it.
+    void setSpoolerCopies(int copies, bool collate);
+    /// The pages go to the spooler, not to a print file.
+    bool spooled() const { return m_fileName.isEmpty(); }
     void startPage();
     void endPage();
     /// Ends the open page and hands the document over: creates the spooler job and sends the
@@ -93,6 +100,8 @@ private:
     std::unique_ptr<QIODevice> m_output;
     std::unique_ptr<QPdfWriter> m_writer;
     std::unique_ptr<Canvas> m_canvas;
+    int m_spoolerCopies = 0; ///< 0: the settings say how many copies
+    bool m_spoolerCollate = false;
     int m_jobId = 0;
     int m_pages = 0;
     bool m_pageOpen = false;

@@ -1,20 +1,43 @@
 #include "platform/printing/PrinterStatus.h"
 
+#include <QElapsedTimer>
 #include <cups/cups.h>
 #include <iterator>
 
 namespace plat {
+namespace {
 
-PrinterStatus printerStatus(const QString &printer, int timeoutMs)
+// The spooler's answer is waited for in slices of a tenth of a second, so that a stop is heard.
+constexpr double WaitSliceSeconds = 0.1;
+
+struct Wait
+{
+    QElapsedTimer clock;
+    int limitMs;
+    const std::atomic<bool> *stop;
+};
+
+// Asked by libcups after each slice without an answer: 1 waits another slice, 0 gives up.
+int keepWaiting(http_t *, void *data)
+{
+    const auto *wait = static_cast<const Wait *>(data);
+    return !(wait->stop && wait->stop->load()) && wait->clock.elapsed() < wait->limitMs;
+}
+
+} // namespace
+
+PrinterStatus printerStatus(const QString &printer, int timeoutMs, const std::atomic<bool> *stop)
 {
     PrinterStatus status;
+    Wait wait{{}, timeoutMs, stop};
+    wait.clock.start();
     int cancel = 0;
     http_t *http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, timeoutMs, &cancel);
     if (!http) {
         status.reason = QString::fromUtf8(cupsLastErrorString());
         return status;
     }
-    httpSetTimeout(http, timeoutMs / 1000.0, nullptr, nullptr);
+    httpSetTimeout(http, WaitSliceSeconds, keepWaiting, &wait);
     char uri[HTTP_MAX_URI];
     httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof(uri), "ipp", nullptr, "localhost", ippPort(), "/printers/%s",
                      printer.section(QLatin1Char('/'), 0, 0).toUtf8().constData()); // an instance's queue

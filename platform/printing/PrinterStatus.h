@@ -1,8 +1,10 @@
 #pragma once
 // What the spooler says of one printer now: whether it is there, its state, where it is, and
 // whether it takes jobs. Asked over a connection of its own with a time limit, so a caller on
-// any thread (a dialog's worker) is never held longer than that by a spooler that does not answer.
+// any thread (a dialog's worker) is never held longer than that by a spooler that does not
+// answer, and can be let go at once.
 #include <QString>
+#include <atomic>
 
 namespace plat {
 
@@ -22,7 +24,9 @@ struct PrinterStatus
     bool ready() const { return reachable && known && state != Stopped && accepting; }
 };
 
-/// The printer's status, waiting at most `timeoutMs` for the spooler to connect.
-PrinterStatus printerStatus(const QString &printer, int timeoutMs);
+/// The printer's status, waiting at most `timeoutMs` for the spooler to connect and to answer.
+/// When `stop` is given and turns true, the wait ends within a tenth of a second, as for a
+/// spooler that does not answer.
+PrinterStatus printerStatus(const QString &printer, int timeoutMs, const std::atomic<bool> *stop = nullptr);
 
 } // namespace plat

@@ -95,6 +95,32 @@ struct PpdCloser
     void operator()(ppd_file_t *ppd) const { ppdClose(ppd); }
 };
 
+// The description's single choices that the dedicated fields do not already cover: paper and
+// its region, paper source, duplex (and the manual copies of some descriptions).
+std::vector<PrinterOption> descriptionOptions(ppd_file_t *ppd)
+{
+    static const std::set<QString> covered{QStringLiteral("PageSize"), QStringLiteral("PageRegion"),
+                                           QStringLiteral("InputSlot"), QStringLiteral("Duplex"),
+                                           QStringLiteral("EFDuplex"), QStringLiteral("KD03Duplex"),
+                                           QStringLiteral("JCLDuplex"), QStringLiteral("Collate")};
+    std::vector<PrinterOption> options;
+    for (ppd_option_t *o = ppdFirstOption(ppd); o; o = ppdNextOption(ppd)) {
+        const QString keyword = QString::fromUtf8(o->keyword);
+        if (o->ui == PPD_UI_PICKMANY || covered.count(keyword) || o->num_choices < 2)
+            continue;
+        PrinterOption option;
+        option.keyword = keyword;
+        option.text = *o->text ? QString::fromUtf8(o->text) : keyword;
+        for (int i = 0; i < o->num_choices; ++i) {
+            const ppd_choice_t &c = o->choices[i];
+            option.choices.push_back({QString::fromUtf8(c.choice), *c.text ? QString::fromUtf8(c.text) : QString::fromUtf8(c.choice)});
+        }
+        option.defaultValue = QString::fromUtf8(o->defchoice);
+        options.push_back(std::move(option));
+    }
+    return options;
+}
+
 // Reads the queue's printer description; false when the spooler has none for it.
 bool readFromDescription(const QString &printer, Capabilities &caps)
 {
@@ -148,6 +174,7 @@ bool readFromDescription(const QString &printer, Capabilities &caps)
         }
     }
     caps.color = ppd->color_device != 0;
+    caps.options = descriptionOptions(ppd.get());
     if (ppd_attr_t *res = ppdFindAttr(ppd.get(), "DefaultResolution", nullptr))
         parseResolution(res->value, caps.dpiX, caps.dpiY);
     return true;

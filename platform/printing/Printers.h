@@ -42,6 +42,21 @@ struct Bin
     int code = 0;    ///< see PaperCodes.h
 };
 
+/// One further choice the printer's description offers (resolution, colour model, quality ...):
+/// passed to a job as the option `keyword` with one of the choices' `value`.
+struct PrinterOption
+{
+    struct Choice
+    {
+        QString value; ///< the spooler's name ("600dpi")
+        QString text;  ///< what the user reads ("600 DPI")
+    };
+    QString keyword;
+    QString text;
+    std::vector<Choice> choices;
+    QString defaultValue;
+};
+
 /// What one printer can do. Paper and bin codes are unique within the printer.
 struct Capabilities
 {
@@ -52,6 +67,8 @@ struct Capabilities
     QString defaultBin;   ///< keyword; empty when the printer has no choice of source
     bool duplex = false;
     bool color = false;
+    /// The description's choices other than paper, paper source and duplex, in its order.
+    std::vector<PrinterOption> options;
     int dpiX = 300, dpiY = 300;
 
     const Paper *paperByCode(int code) const;

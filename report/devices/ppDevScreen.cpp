@@ -4,6 +4,7 @@
 #include "report/base/ppLanguage.h"
 #include "report/engine/ppProd.h"
 #include "report/publish/ppDevicePublisher.h"
+#include "report/publish/ppDeviceRegistry.h"
 #include "report/publish/ppDrwCmdPage.h"
 #include "report/publish/ppDrwCmdText.h"
 
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <mutex>
 
 namespace {
 
@@ -44,6 +46,14 @@ int32_t roundScaled(int32_t value, double scale)
 }
 
 } // namespace
+
+void ppRegisterScreenDevice()
+{
+    static const TppDeviceClass screen{QStringLiteral("Screen"), QStringLiteral("TppScreenDevice"), false,
+                                       [](plat::Component *owner) { return std::make_unique<TppScreenDevice>(owner); }};
+    static std::once_flag once;
+    std::call_once(once, [] { ppRegisterDevice(&screen); });
+}
 
 TppDrawCommand *ppClickableAt(const TppPage &aPage, QPoint aMicrons)
 {
@@ -227,6 +237,25 @@ void TppScrollableScreenDevice::StopGenerating()
     FCache.CancelAndWait();
 }
 
+void TppScrollableScreenDevice::ResumeGenerating()
+{
+    if (!FReport || FFailed)
+        return;
+    if (FPendingPageNo)
+        askForPagesUpTo(FPendingPageNo);
+    else
+        FCache.GeneratePages(FReport, FPageIncrement);
+}
+
+void TppScrollableScreenDevice::CancelGenerating()
+{
+    // A navigation waiting for its page gives up with the batch, and the screen reaching the end
+    // of what is made asks for nothing more until the user goes to a page.
+    FPendingPageNo = 0;
+    FHalted = true;
+    FCache.Cancel();
+}
+
 void TppScrollableScreenDevice::clearPages()
 {
     FCache.Clear();
@@ -242,12 +271,17 @@ void TppScrollableScreenDevice::clearPages()
     FCalculatedZoom = -1;
     FScreenInfo = TppScreenInfo();
     FFailed = false;
+    FHalted = false;
     FLastPageNo = 0;
+    FFirstMissing = 0;
+    FStoredAtRequest = 0;
+    FPlaceholder = QSize();
 }
 
 void TppScrollableScreenDevice::RequestPages()
 {
     FFailed = false;
+    FHalted = false;
     if (FReport)
         FCache.GeneratePages(FReport, FPageIncrement);
 }
@@ -284,19 +318,35 @@ QSize TppScrollableScreenDevice::paperSize(int32_t aPageNo) const
     return QSize();
 }
 
+QSize TppScrollableScreenDevice::layoutSize(int32_t aPageNo) const
+{
+    const QSize paper = paperSize(aPageNo);
+    return paper.isEmpty() ? FPlaceholder : paper;
+}
+
+void TppScrollableScreenDevice::layOutUpTo(int32_t aPageCount)
+{
+    const int32_t from = knownCount() + 1;
+    if (aPageCount < from)
+        return;
+    FPaperSizes.resize(static_cast<size_t>(aPageCount));
+    for (int32_t n = from; n <= aPageCount; ++n)
+        FGrid.AddPage(n, layoutSize(n));
+}
+
 void TppScrollableScreenDevice::rebuildGrid()
 {
     FGrid.Clear();
     const int32_t count = static_cast<int32_t>(FPaperSizes.size());
     if (ppContinuousDisplay(FGrid.GetPageDisplay())) {
         for (int32_t n = 1; n <= count; ++n)
-            FGrid.AddPage(n, paperSize(n));
+            FGrid.AddPage(n, layoutSize(n));
         return;
     }
     const int32_t view = FGrid.GetPageView();
     const int32_t first = (FGrid.AbsoluteRowOf(FGrid.GetCurrentPageNo()) - 1) * view + 1;
     for (int32_t n = first; n < first + view && n <= count; ++n)
-        FGrid.AddPage(n, paperSize(n));
+        FGrid.AddPage(n, layoutSize(n));
 }
 
 void TppScrollableScreenDevice::pageReceived(const TppCachedPageInfo &aInfo)
@@ -304,11 +354,17 @@ void TppScrollableScreenDevice::pageReceived(const TppCachedPageInfo &aInfo)
     const int32_t n = aInfo.PageNo;
     if (n < 1)
         return;
-    if (static_cast<int32_t>(FPaperSizes.size()) < n)
+    const int32_t laidOut = knownCount();
+    if (laidOut < n)
         FPaperSizes.resize(static_cast<size_t>(n));
     FPaperSizes[static_cast<size_t>(n - 1)] = QSize(micronsToPixels(aInfo.PaperWidth), micronsToPixels(aInfo.PaperHeight));
+    if (FPlaceholder.isEmpty())
+        FPlaceholder = FPaperSizes[static_cast<size_t>(n - 1)];
+    const bool countLearned = FLastPageNo == 0 && (aInfo.LastPage || aInfo.PageCount > 0);
     if (aInfo.LastPage)
         FLastPageNo = n;
+    else if (aInfo.PageCount > 0)
+        FLastPageNo = aInfo.PageCount;
     if (FProvisionalPage && n == 1) {
         // The final page 1 replaces the one of the first pass.
         FProvisionalPage.reset();
@@ -319,12 +375,20 @@ void TppScrollableScreenDevice::pageReceived(const TppCachedPageInfo &aInfo)
         FPages.erase(n);
     }
     const bool first = FGrid.GetPageCount() == 0;
+    for (int32_t hole = laidOut + 1; hole < n; ++hole)
+        FGrid.AddPage(hole, layoutSize(hole));
     FGrid.AddPage(n, FPaperSizes[static_cast<size_t>(n - 1)]);
+    // Once the report has counted its pages the whole report is laid out, so the bars span it
+    // and any page can be gone to.
+    layOutUpTo(FLastPageNo);
     CalculateZoom();
     SetStatus(ppPageNoDescText(n));
     if (first)
         pageChanged();
     resolvePending();
+    // A navigation that waits for a page far ahead need not wait for every page before it now.
+    if (countLearned && FPendingPageNo && paperSize(FPendingPageNo).isEmpty())
+        askAround(FPendingPageNo);
     changed();
 }
 
@@ -356,8 +420,13 @@ void TppScrollableScreenDevice::batchComplete(std::exception_ptr aError)
         return;
     }
     resolvePending();
-    if (FPendingPageNo && !FCache.Busy())
-        askForPagesUpTo(FPendingPageNo);
+    // A batch that made no page more (cancelled) ends the wait instead of asking again for ever.
+    if (FPendingPageNo && !FCache.Busy()) {
+        if (FCache.PageCount() > FStoredAtRequest)
+            askForPagesUpTo(FPendingPageNo);
+        else
+            FPendingPageNo = 0;
+    }
     changed();
 }
 
@@ -418,6 +487,7 @@ std::vector<TppVisiblePage> TppScrollableScreenDevice::visiblePages()
             lo = mid + 1;
     }
     FScreenInfo = TppScreenInfo();
+    FFirstMissing = 0;
     FScreenInfo.PosX = x;
     FScreenInfo.PosY = y;
     FScreenInfo.Width = FViewerSize.width();
@@ -435,8 +505,13 @@ std::vector<TppVisiblePage> TppScrollableScreenDevice::visiblePages()
             ++columnsHere;
             FScreenInfo.RightColumn = std::max(FScreenInfo.RightColumn, c);
             const int32_t n = FGrid.PageAt(r, c);
-            if (n < 1 || n > FGrid.GetPageCount() || paperSize(n).isEmpty())
+            if (n < 1 || n > FGrid.GetPageCount())
                 continue;
+            if (paperSize(n).isEmpty()) {
+                if (!FFirstMissing)
+                    FFirstMissing = n;
+                continue; // not made yet: not drawn
+            }
             std::unique_ptr<TppPage> page;
             if (auto found = FPages.find(n); found != FPages.end())
                 page = std::move(found->second);
@@ -468,16 +543,7 @@ QImage TppScrollableScreenDevice::PageImage()
 {
     layout();
     std::vector<TppVisiblePage> pages = visiblePages();
-    // Near the end of what is generated: the next batch, once (not while one runs).
-    const int32_t count = knownCount();
-    if (FReport && !FFailed && count > 0 && !FCache.Busy() && FLastPageNo == 0 && !FScreenInfo.Pages.empty()) {
-        const int32_t view = FGrid.GetPageView();
-        const int32_t bottom = FScreenInfo.Pages.back();
-        const bool nearEnd = ppContinuousDisplay(FGrid.GetPageDisplay()) ? bottom > count - 2 * view
-                                                                          : bottom + view - 1 >= count - 1;
-        if (nearEnd)
-            FCache.GeneratePages(FReport, FPageIncrement);
-    }
+    askForVisiblePages();
     FRenderer.SetBackground(FBackground);
     FRenderer.SetPageColor(GetPageColor());
     return FRenderer.Compose(FViewerSize, FScrollPos, pages);
@@ -510,11 +576,63 @@ void TppScrollableScreenDevice::scrollToPage(int32_t aPageNo)
     changed();
 }
 
+void TppScrollableScreenDevice::askForVisiblePages()
+{
+    const int32_t count = knownCount();
+    if (!FReport || FFailed || FHalted || count == 0 || FCache.Busy())
+        return;
+    if (FFirstMissing) {
+        // Pages on screen not made yet: from the first of them up to the next page made.
+        int32_t pages = 1;
+        while (pages < FPageIncrement && FFirstMissing + pages <= count && paperSize(FFirstMissing + pages).isEmpty())
+            ++pages;
+        FStoredAtRequest = FCache.PageCount();
+        FCache.GeneratePages(FReport, FFirstMissing, pages);
+        return;
+    }
+    // Near the end of what is generated while the report's length is unknown: the next batch,
+    // once (not while one runs).
+    if (FLastPageNo != 0 || FScreenInfo.Pages.empty())
+        return;
+    const int32_t view = FGrid.GetPageView();
+    const int32_t bottom = FScreenInfo.Pages.back();
+    const bool nearEnd = ppContinuousDisplay(FGrid.GetPageDisplay()) ? bottom > count - 2 * view
+                                                                      : bottom + view - 1 >= count - 1;
+    if (nearEnd) {
+        FStoredAtRequest = FCache.PageCount();
+        FCache.GeneratePages(FReport, FPageIncrement);
+    }
+}
+
+int32_t TppScrollableScreenDevice::pagesOnScreen() const
+{
+    const int32_t cells = FScreenInfo.RowsViewed * std::max(FScreenInfo.ColumnsViewed, 1);
+    return std::max({cells, static_cast<int32_t>(FScreenInfo.Pages.size()), FGrid.GetPageView(), 1});
+}
+
+void TppScrollableScreenDevice::askAround(int32_t aPageNo)
+{
+    // The screenful that shows the page: from it on, or ending with the last page.
+    const int32_t onScreen = pagesOnScreen();
+    const int32_t first = std::max(1, std::min(aPageNo, FLastPageNo - onScreen + 1));
+    FStoredAtRequest = FCache.PageCount();
+    FCache.GeneratePages(FReport, first, std::max(1, std::min(onScreen, FLastPageNo - first + 1)));
+}
+
 void TppScrollableScreenDevice::askForPagesUpTo(int32_t aPageNo)
 {
-    if (!FReport || FFailed || FCache.Busy() || FCache.LastPageReceived())
+    if (!FReport || FFailed || FCache.Busy())
         return;
-    const int64_t onScreen = std::max<int64_t>(1, static_cast<int64_t>(FScreenInfo.Pages.size()));
+    // The report has counted its pages: its engine starts at any page, so only the page's
+    // screenful is made, not every page before it.
+    if (FLastPageNo > 0) {
+        askAround(aPageNo);
+        return;
+    }
+    if (FCache.Complete())
+        return;
+    FStoredAtRequest = FCache.PageCount();
+    const int64_t onScreen = pagesOnScreen();
     const int64_t needed = int64_t(aPageNo) - FCache.PageCount() + onScreen;
     if (needed > MaxPageIncrement)
         FCache.GeneratePages(FReport);
@@ -526,13 +644,12 @@ void TppScrollableScreenDevice::resolvePending()
 {
     if (!FPendingPageNo)
         return;
-    if (FPendingPageNo <= knownCount()) {
+    if (FLastPageNo > 0 && FPendingPageNo > FLastPageNo)
+        FPendingPageNo = FLastPageNo;
+    if (!paperSize(FPendingPageNo).isEmpty()) {
         const int32_t n = FPendingPageNo;
         FPendingPageNo = 0;
         scrollToPage(n);
-    } else if (FLastPageNo > 0 && knownCount() >= FLastPageNo) {
-        FPendingPageNo = 0;
-        scrollToPage(FLastPageNo);
     }
 }
 
@@ -541,10 +658,10 @@ void TppScrollableScreenDevice::GotoPage(int32_t aPageNo)
     if (FPendingPageNo)
         return;
     aPageNo = std::max(aPageNo, 1);
-    const int32_t count = knownCount();
     if (FLastPageNo > 0 && aPageNo > FLastPageNo)
         aPageNo = FLastPageNo;
-    if (aPageNo > count) {
+    if (paperSize(aPageNo).isEmpty()) {
+        FHalted = false;
         FPendingPageNo = aPageNo;
         askForPagesUpTo(aPageNo);
         return;
@@ -575,7 +692,13 @@ void TppScrollableScreenDevice::LastPage()
     }
     if (FPendingPageNo || !FReport || FFailed)
         return;
+    FHalted = false;
+    // A batch that runs goes on: the report's length comes with it (a two-pass report's first
+    // pass counts the pages), and the last page's screenful is asked for then.
     FPendingPageNo = INT32_MAX;
+    if (FCache.Busy())
+        return;
+    FStoredAtRequest = FCache.PageCount();
     FCache.GeneratePages(FReport);
 }
 

@@ -134,6 +134,12 @@ public:
     void RequestPages();
     // Stops the batch and waits for the worker, so the report may be driven here.
     void StopGenerating();
+    // Carries on after StopGenerating: a navigation still waiting asks for its page again, else
+    // the next batch is asked for.
+    void ResumeGenerating();
+    // Stops the batch; a navigation waiting for a page stops waiting, and no batch is asked for
+    // on its own until the user goes to a page not made yet or the pages are asked for again.
+    void CancelGenerating();
 
     void CalculateZoom() override;
     void FirstPage() override;
@@ -166,18 +172,32 @@ private:
     std::vector<TppVisiblePage> visiblePages();
     void scrollToPage(int32_t aPageNo);
     void askForPagesUpTo(int32_t aPageNo);
+    // Near the end of what is laid out, or a page on screen not made yet: the batch for it.
+    void askForVisiblePages();
+    // The pages one screen shows (at least one row).
+    int32_t pagesOnScreen() const;
+    // Once the report's length is known: the screenful that shows the page, from it on or ending
+    // with the last page; supersedes a running batch.
+    void askAround(int32_t aPageNo);
+    // The report's page count became known: every page is laid out, the ones not made yet with the
+    // paper of the first page.
+    void layOutUpTo(int32_t aPageCount);
     void resolvePending();
     QRect paperRect(int32_t aPageNo) const;
+    // A page's paper in screen pixels; empty for a page not made yet.
     QSize paperSize(int32_t aPageNo) const;
+    // What the grid gives the page: its paper, or the first page's for a page not made yet.
+    QSize layoutSize(int32_t aPageNo) const;
     void clearPages();
-    // The pages this thread has been told of (the cache may hold more already).
+    // The pages laid out: those this thread has been told of, and once the report's page count is
+    // known, every page (the cache may hold more already).
     int32_t knownCount() const { return static_cast<int32_t>(FPaperSizes.size()); }
 
     TppThreadedPageCache FCache;
     TppPageGrid FGrid;
     TppPageRenderer FRenderer;
     std::unique_ptr<QObject> FTimerContext; // request timer ticks die with the device
-    std::vector<QSize> FPaperSizes;         // page n's paper in screen pixels at [n - 1]
+    std::vector<QSize> FPaperSizes;         // page n's paper in screen pixels at [n - 1], empty until made
     std::map<int32_t, std::unique_ptr<TppPage>> FPages; // copies of the visible pages
     std::unique_ptr<TppPage> FProvisionalPage;
     TppScreenInfo FScreenInfo;
@@ -187,8 +207,12 @@ private:
     int32_t FRelativePageNo = 1;
     int32_t FPendingPageNo = 0;
     bool FNavigating = false;
-    int32_t FLastPageNo = 0; // the report's last page, once its notice came
+    int32_t FLastPageNo = 0; // the report's last page, once a page told it
+    int32_t FFirstMissing = 0; // the first page on screen that is not made yet, 0 for none
+    int32_t FStoredAtRequest = 0; // pages stored when the last batch was asked for
+    QSize FPlaceholder; // the paper of the first page made, for pages not made yet
     bool FFailed = false; // the last batch failed: no batch until the pages are asked for again
+    bool FHalted = false; // cancelled: no batch until the user goes to a page not made yet
     QThread *FOwnerThread;
 };
 
@@ -222,6 +246,10 @@ private:
     TppSinglePageZoom FZoom;
     int32_t FPageCount = 0;
 };
+
+// Registers the single-page screen device under "Screen" (once), the device name a report previews
+// with; a report's DeviceType can only be set to a registered name.
+void ppRegisterScreenDevice();
 
 // The clickable command of a page under a point given in microns from the paper's corner, or none
 // (the last one drawn wins, as it lies on top).

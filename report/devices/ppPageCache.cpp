@@ -126,6 +126,8 @@ void TppPageCacheFile::AddPageData(const TppCachedPageInfo &aInfo, const QByteAr
     FHighestPageNo = std::max(FHighestPageNo, pageNo);
     if (aInfo.LastPage)
         FLastPageNo = pageNo;
+    while (FIndex.count(FContiguousCount + 1))
+        ++FContiguousCount;
 }
 
 std::optional<QByteArray> TppPageCacheFile::GetPageData(int32_t aPageNo) const
@@ -164,5 +166,6 @@ void TppPageCacheFile::Clear()
     FPagesEnd = 0;
     FHighestPageNo = 0;
     FLastPageNo = 0;
+    FContiguousCount = 0;
     FIndex.clear();
 }

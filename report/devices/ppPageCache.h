@@ -36,6 +36,9 @@ struct TppCachedPageInfo {
     bool LastPage = false;
     int32_t PaperWidth = 0;  // microns
     int32_t PaperHeight = 0; // microns
+    // The report's page count when the page knows it for certain (a final page of a two-pass
+    // report, made after the first pass counted the pages, or the last page), else 0.
+    int32_t PageCount = 0;
 };
 
 // The information of a page as stored.
@@ -69,6 +72,8 @@ public:
     // The number of the page that ended the report, 0 until it was stored.
     int32_t GetLastPageNo() const { return FLastPageNo; }
     int GetStoredCount() const { return static_cast<int>(FIndex.size()); }
+    // Pages 1 to this number are all stored (the pages of a report need not come in order).
+    int32_t GetContiguousCount() const { return FContiguousCount; }
     // The open directory and pages files (-1 while closed), for tests of the stored form.
     int DirectoryHandle() const { return FDirectory; }
     int PagesHandle() const { return FPages; }
@@ -87,5 +92,6 @@ private:
     int64_t FPagesEnd = 0;
     int32_t FHighestPageNo = 0;
     int32_t FLastPageNo = 0;
+    int32_t FContiguousCount = 0;
     std::unordered_map<int32_t, Entry> FIndex;
 };

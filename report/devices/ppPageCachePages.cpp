@@ -13,6 +13,8 @@ TppCachedPageInfo ppCachedPageInfo(const TppPage &aPage)
     const TppPageDef def = aPage.GetPageDef();
     info.PaperWidth = def.mmWidth;
     info.PaperHeight = def.mmHeight;
+    if (aPage.GetFinal() && (aPage.GetPassSetting() == psTwoPass || aPage.GetLastPage()))
+        info.PageCount = aPage.GetAbsolutePageCount();
     return info;
 }
 

@@ -174,23 +174,29 @@ TppThreadedPageCache::~TppThreadedPageCache()
 
 void TppThreadedPageCache::GeneratePages(TppProducer *aReport)
 {
-    generate(aReport, TppPageBatchRequest::bkAll, -1);
+    generate(aReport, TppPageBatchRequest::bkAll, 0, -1);
 }
 
 void TppThreadedPageCache::GeneratePages(TppProducer *aReport, int32_t aIncrement)
 {
-    generate(aReport, TppPageBatchRequest::bkIncrement, std::max<int32_t>(aIncrement, 1));
+    generate(aReport, TppPageBatchRequest::bkIncrement, 0, std::max<int32_t>(aIncrement, 1));
 }
 
-void TppThreadedPageCache::generate(TppProducer *aReport, TppPageBatchRequest::TKind aKind, int32_t aIncrement)
+void TppThreadedPageCache::GeneratePages(TppProducer *aReport, int32_t aFirstPage, int32_t aCount)
+{
+    generate(aReport, TppPageBatchRequest::bkIncrement, std::max<int32_t>(aFirstPage, 1), std::max<int32_t>(aCount, 1));
+}
+
+void TppThreadedPageCache::generate(TppProducer *aReport, TppPageBatchRequest::TKind aKind, int32_t aFirstPage,
+                                    int32_t aIncrement)
 {
     TppPageBatchRequest request;
     {
         std::lock_guard<std::mutex> lock(FLock);
-        if (!aReport || FLastPageReceived)
+        if (!aReport || (aFirstPage == 0 && complete()))
             return;
         request.Epoch = FEpoch;
-        request.PageRequested = FPageCount + 1;
+        request.PageRequested = aFirstPage > 0 ? aFirstPage : FFile.GetContiguousCount() + 1;
     }
     request.Sequence = ++FSequence;
     request.Report = aReport;
@@ -244,6 +250,17 @@ bool TppThreadedPageCache::LastPageReceived() const
 {
     std::lock_guard<std::mutex> lock(FLock);
     return FLastPageReceived;
+}
+
+bool TppThreadedPageCache::Complete() const
+{
+    std::lock_guard<std::mutex> lock(FLock);
+    return complete();
+}
+
+bool TppThreadedPageCache::complete() const
+{
+    return FLastPageReceived && FFile.GetContiguousCount() >= FFile.GetLastPageNo();
 }
 
 // Under FLock, on any thread.

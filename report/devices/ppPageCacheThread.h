@@ -116,10 +116,14 @@ public:
     TppThreadedPageCache(const TppThreadedPageCache &) = delete;
     TppThreadedPageCache &operator=(const TppThreadedPageCache &) = delete;
 
-    // Every remaining page, or the next aIncrement pages (at least 1), from PageCount + 1. Both do
-    // nothing once the last page was received; both supersede a running batch.
+    // Every remaining page, or the next aIncrement pages (at least 1), from the first page not
+    // stored. Both do nothing once every page up to the last is stored; both supersede a running
+    // batch.
     void GeneratePages(TppProducer *aReport);
     void GeneratePages(TppProducer *aReport, int32_t aIncrement);
+    // aCount pages (at least 1) from aFirstPage, stored or not: once the report has counted its
+    // pages its engine starts at any page, so a page far ahead costs one page, not all before it.
+    void GeneratePages(TppProducer *aReport, int32_t aFirstPage, int32_t aCount);
     // Stops the running batch; its completion still comes.
     void Cancel();
     // Stops the running batch and returns once the worker is idle, so the caller may drive the
@@ -134,6 +138,8 @@ public:
     bool GetPagesForRequest(TppPageRequest &aPageRequest, std::vector<std::unique_ptr<TppPage>> &aPages) const;
     int32_t PageCount() const;
     bool LastPageReceived() const;
+    // Every page up to the last is stored.
+    bool Complete() const;
     // A batch was asked for and its completion has not arrived.
     bool Busy() const { return FBusy; }
 
@@ -154,7 +160,9 @@ private:
         std::exception_ptr Error;
     };
 
-    void generate(TppProducer *aReport, TppPageBatchRequest::TKind aKind, int32_t aIncrement);
+    // aFirstPage 0: from the first page not stored, unless every page is.
+    void generate(TppProducer *aReport, TppPageBatchRequest::TKind aKind, int32_t aFirstPage, int32_t aIncrement);
+    bool complete() const; // FLock held
     // Queues a notice (FLock held); the first one queued wakes the receiver.
     void queue(Notice aNotice);
     // User-interface side: runs the queued notices.

@@ -89,31 +89,35 @@ bool TppPageGrid::AddPage(int32_t aPageNo, QSize aPaper)
         return false;
     const size_t row = static_cast<size_t>(continuous ? AbsoluteRowOf(aPageNo) : 1);
     const size_t column = static_cast<size_t>(ColumnOf(aPageNo));
+    // Only the rows and columns from the first one that changed are placed again, so laying out
+    // page after page costs the same for page 20,000 as for page 1.
+    size_t rowFrom = FRows.size();
     if (FRows.size() < row) {
-        const size_t from = FRows.size();
         FRows.resize(row);
-        for (size_t i = from; i < row; ++i)
+        for (size_t i = rowFrom; i < row; ++i)
             FRows[i].RowNo = static_cast<int32_t>(i + 1);
     }
+    size_t columnFrom = FColumns.size();
     if (FColumns.size() < column) {
-        const size_t from = FColumns.size();
         FColumns.resize(column);
-        for (size_t i = from; i < column; ++i)
+        for (size_t i = columnFrom; i < column; ++i)
             FColumns[i].ColumnNo = static_cast<int32_t>(i + 1);
     }
     // Rows and columns grow to the largest page in them, never shrink.
-    FRows[row - 1].Height = std::max(FRows[row - 1].Height, std::max(aPaper.height(), 0) + 2);
-    FColumns[column - 1].Width = std::max(FColumns[column - 1].Width, std::max(aPaper.width(), 0) + 2);
-    int32_t top = 0;
-    for (TppPageRow &r : FRows) {
-        r.Top = top;
-        top += r.Height;
+    const int32_t height = std::max(FRows[row - 1].Height, std::max(aPaper.height(), 0) + 2);
+    if (height != FRows[row - 1].Height) {
+        FRows[row - 1].Height = height;
+        rowFrom = std::min(rowFrom, row - 1);
     }
-    int32_t left = 0;
-    for (TppPageColumn &c : FColumns) {
-        c.Left = left;
-        left += c.Width;
+    const int32_t width = std::max(FColumns[column - 1].Width, std::max(aPaper.width(), 0) + 2);
+    if (width != FColumns[column - 1].Width) {
+        FColumns[column - 1].Width = width;
+        columnFrom = std::min(columnFrom, column - 1);
     }
+    for (size_t i = rowFrom; i < FRows.size(); ++i)
+        FRows[i].Top = i == 0 ? 0 : FRows[i - 1].Top + FRows[i - 1].Height;
+    for (size_t i = columnFrom; i < FColumns.size(); ++i)
+        FColumns[i].Left = i == 0 ? 0 : FColumns[i - 1].Left + FColumns[i - 1].Width;
     FPageCount = std::max(FPageCount, aPageNo);
     return true;
 }

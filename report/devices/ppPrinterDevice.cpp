@@ -23,6 +23,16 @@ bool isGrey(plat::Color color)
 {
     return color == plat::clBlack || color == plat::clWhite;
 }
+
+// The page shows which copy it is: each copy differs, so the spooler cannot repeat one.
+bool printsCopyNo(const TppPage &aPage)
+{
+    for (int i = 0; i < aPage.GetDrawCommandCount(); ++i)
+        if (const auto *var = dynamic_cast<const TppDrawVar *>(aPage.GetDrawCommandForIndex(i)))
+            if (var->GetVarType() == vtCopyNo || var->GetVarType() == vtCopyNoDesc)
+                return true;
+    return false;
+}
 } // namespace
 
 TppPrinterDevice::TppPrinterDevice(plat::Component *owner) : TppDevice(owner), FPrinter(std::make_unique<TppPrinter>()) {}
@@ -81,6 +91,10 @@ void TppPrinterDevice::StartJob()
     FDuplex = setup.GetDuplex() != dpNone;
     if (FStartPrintJob)
         FPrinter->BeginDoc();
+    // Copies the driver makes from the setup (delegated, uncollated) are already the spooler's.
+    const plat::PrintJob *job = FPrinter->Job();
+    FSpoolerCopies = FCopies > 1 && FStartPrintJob && FEndPrintJob && job && job->spooled() && !(FDelegateCopies && !FCollation);
+    FRestart = false;
     FCollatedCopies = 1;
     FCurrentCopy = 0;
     FFirstCopy = true;
@@ -95,12 +109,21 @@ void TppPrinterDevice::StartJob()
 void TppPrinterDevice::ReceivePage(TppPage &aPage)
 {
     TppDevice::ReceivePage(aPage);
-    if (!GetBusy() || GetCancelled() || !GetIsRequestedPage())
+    if (!GetBusy() || GetCancelled() || !GetIsRequestedPage() || FRestart)
         return;
     updateProgress(aPage);
     if (GetIsMessagePage())
         return;
-    const int32_t inARow = FCollation || FDelegateCopies ? 1 : FCopies;
+    if (FSpoolerCopies && printsCopyNo(aPage)) {
+        FSpoolerCopies = false;
+        // A collated first pass is the same either way; copies in a row need the pages printed
+        // so far again, each in a row.
+        if (!FCollation && FSidesPrinted > 0) {
+            FRestart = true;
+            return;
+        }
+    }
+    const int32_t inARow = FCollation || FDelegateCopies || FSpoolerCopies ? 1 : FCopies;
     FCurrentPage = &aPage;
     FReceivedPageNo = aPage.GetAbsolutePageNo();
     FFirstCopy = false;
@@ -166,7 +189,7 @@ void TppPrinterDevice::endSheet(TppPage *aPage)
 
 bool TppPrinterDevice::CheckEndJob()
 {
-    if (FCollatedCopies <= 1)
+    if (FCollatedCopies <= 1 || FSpoolerCopies)
         return true;
     --FCollatedCopies;
     // Both sides are printed: a pass that ended on a front side would put the next copy's first
@@ -188,6 +211,8 @@ void TppPrinterDevice::EndJob()
         return;
     FEnding = true;
     try {
+        if (FRestart && !GetCancelled())
+            restartJob();
         while (!GetCancelled() && GetBusy() && !CheckEndJob()) {
             ++FCurrentCopy;
             FPassSides = 0;
@@ -200,12 +225,41 @@ void TppPrinterDevice::EndJob()
     FEnding = false;
     if (GetCancelled() || !GetBusy())
         return;
+    if (FSpoolerCopies)
+        handCopiesToSpooler();
     announce(dsBeforeEndJob);
     TppDevice::EndJob();
     FRender.reset();
     if (FEndPrintJob)
         FPrinter->EndDoc();
     announce(dsAfterEndJob);
+}
+
+void TppPrinterDevice::restartJob()
+{
+    FRestart = false;
+    FRender.reset();
+    FPrinter->Abort();
+    FPrinter->BeginDoc();
+    FFirstCopy = true;
+    FFirstPage = true;
+    FCurrentCopy = 0;
+    FReceivedPageNo = 0;
+    FSidesPrinted = 0;
+    FPassSides = 0;
+    MakePageRequest();
+}
+
+void TppPrinterDevice::handCopiesToSpooler()
+{
+    // Printing on both sides, a copy that ends on a front side gets its blank back, so that the
+    // spooler's next collated copy starts on a sheet of its own.
+    if (FDuplex && FCollation && FPassSides % 2 != 0) {
+        startSheet(nullptr);
+        endSheet(nullptr);
+    }
+    if (plat::PrintJob *job = FPrinter->Job())
+        job->setSpoolerCopies(FCopies, FCollation);
 }
 
 void TppPrinterDevice::dropJob()

@@ -4,6 +4,12 @@
 // bin, draws every command in printer pixels through the shared page rendering, and tells the
 // cancel dialog how far it got.
 //
+// Copies of a job the spooler takes are the spooler's to make while no page prints its copy
+// number: the report is generated and sent once, with the copy count, collation and duplex as
+// the job's attributes. A page that shows its copy number turns the job back to copies made
+// here (collated passes go on from the one printed; copies in a row start the job again, as the
+// pages already printed lack theirs).
+//
 // A job the spooler cannot take (missing printer, stopped or rejecting queue, spooler not
 // reachable, document refused) raises EPrintError naming the printer: the run fails and no job
 // is left behind. A job cancelled before its document was handed over leaves no spooler job.
@@ -79,6 +85,8 @@ public:
     void SetStartPrintJob(bool value) { FStartPrintJob = value; }
     bool GetEndPrintJob() const { return FEndPrintJob; }
     void SetEndPrintJob(bool value) { FEndPrintJob = value; }
+    // Whether the spooler makes this job's copies (the document holds each page once).
+    bool GetSpoolerCopies() const { return FSpoolerCopies; }
     // Sides printed in this job, blank ones included.
     int32_t GetSidesPrinted() const { return FSidesPrinted; }
     // The spooler's number of the job once it was handed over; 0 before and for a print file.
@@ -94,6 +102,8 @@ private:
     void startSheet(TppPage *aPage);
     void endSheet(TppPage *aPage);
     void dropJob();
+    void restartJob();
+    void handCopiesToSpooler();
 
     std::unique_ptr<TppPrinter> FPrinter;
     std::unique_ptr<TppPageRender> FRender;
@@ -116,6 +126,10 @@ private:
     int32_t FSidesPrinted = 0;
     int32_t FPassSides = 0;
     bool FEnding = false;
+    bool FSpoolerCopies = false;
+    // Copies in a row were left to the spooler until a later page showed its copy number: the
+    // rest of this pass is ignored and the job starts again.
+    bool FRestart = false;
 };
 
 // Registers the class under "Printer" (once).

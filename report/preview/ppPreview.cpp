@@ -9,6 +9,7 @@
 #include "report/preview/ppPreviewIcons.h"
 #include "report/preview/ppViewer.h"
 #include "report/publish/ppDeviceRegistry.h"
+#include "report/publish/ppDrwCmdText.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -132,7 +133,8 @@ void TppCustomPreview::RequestClose()
         // on this thread stops at the engine's next check and unwinds first.
         if (TppScrollableScreenDevice *device = scrollable(FViewer))
             device->StopGenerating();
-        if (FReport && !FViewer->GetBusy() && FReport->GetPrinting())
+        // No batch runs on the worker now: the report's flag is this thread's to read.
+        if (FReport && (FReport->GetPrinting() || FViewer->ScreenDevice()->GetBusy()))
             FReport->Cancel();
     }
     closeWhenIdle();
@@ -301,47 +303,14 @@ void TppCustomPreview::Print()
 
 void TppCustomPreview::printFromViewer()
 {
-    TppCustomScreenDevice *device = FViewer->ScreenDevice();
-    TppScrollableScreenDevice *background = scrollable(FViewer);
-    // A page being made on this thread is not interrupted; a batch on the worker is stopped and
-    // waited for, so that only one thread ever drives the report.
-    if (!background && GetBusy())
-        return;
     if (!ppDeviceClassForName(printerDeviceName) || ppPrinters()->NoPrintersInstalled()) {
         plat::dialogs().showError(ppLoadStr(TextNoPrinters) + QStringLiteral(".\n\n") +
                                   QStringLiteral("Add a printer to the system's print spooler, then print again."));
         return;
     }
-    if (background)
-        background->StopGenerating();
-
-    auto *report = dynamic_cast<TppCustomReport *>(FReport);
-    TppPrinterSetup savedSetup;
-    if (report)
-        savedSetup.Assign(report->PrinterSetup());
-    const QString savedDeviceType = FReport->GetDeviceType();
-    TppPublisher *publisher = device->GetPublisher();
-
-    // The printer's run must not reach the preview's device: it would take the job for its own.
-    device->SetPublisher(nullptr);
-    FReport->SetCurrentPage(std::max(FViewer->AbsolutePageNo(), 1));
-    FReport->SetDeviceType(printerDeviceName);
-    auto restore = [&] {
-        FReport->SetDeviceType(savedDeviceType);
-        device->SetPublisher(publisher);
-    };
-    try {
-        FReport->Print();
-    } catch (...) {
-        restore();
-        throw;
-    }
-    restore();
-    // The print dialog may have changed paper or printer: the preview shows the new layout.
-    if (report && !report->PrinterSetup().IsEqual(savedSetup))
-        FViewer->RegenerateReport();
-    else if (background && !background->Cache().LastPageReceived())
-        background->RequestPages();
+    // The viewer stops its worker, keeps the printer's run away from its own device and shows the
+    // new layout when the print dialog changed paper or printer.
+    FViewer->Print();
 }
 
 void TppCustomPreview::Cancel()
@@ -665,6 +634,7 @@ void TppPreview::PageChange()
     updateZoomButtons();
     updateDisplayButtons();
     updateNavigation();
+    StatusChange();
     TppCustomPreview::PageChange();
 }
 
@@ -681,7 +651,16 @@ void TppPreview::PrintStateChange()
 
 void TppPreview::StatusChange()
 {
-    FStatusPanel->setText(FViewer->GetStatus());
+    // While pages are made the device tells how far it got; once it rests, the status names the
+    // page on screen ("Page 3 of 12"), not the last one made.
+    const int32_t page = FViewer->AbsolutePageNo();
+    if (GetBusy() || page < 1 || !FReport) {
+        FStatusPanel->setText(FViewer->GetStatus());
+    } else if (TppScrollableScreenDevice *device = scrollable(FViewer); device && device->Cache().LastPageReceived()) {
+        FStatusPanel->setText(ppPageSetDescText(page, device->Cache().PageCount()));
+    } else {
+        FStatusPanel->setText(device ? ppPageNoDescText(page) : FViewer->GetStatus());
+    }
     FSecondPanel->clear();
 }
 

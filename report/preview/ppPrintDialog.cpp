@@ -5,6 +5,7 @@
 #include "report/base/ppPrintr.h"
 #include "report/devices/ppFilDev.h"
 #include "report/devices/ppFilDevUtils.h"
+#include "report/preview/ppPrintDialogProperties.h"
 #include "report/preview/ppTextToPageList.h"
 #include "report/publish/ppDeviceRegistry.h"
 
@@ -30,6 +31,8 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <mutex>
+#include <optional>
+#include <thread>
 
 namespace {
 
@@ -51,6 +54,8 @@ enum : int32_t {
     NoFileNameText = 33,
     PrinterCannotBeUsedText = 459,
     NameText = 1010,
+    PropertiesText = 1013,
+    BackgroundText = 1073,
     TypeText = 1011,
     WhereText = 1012,
     NumberOfCopiesText = 1014,
@@ -160,9 +165,12 @@ TppPrintDialog::TppPrintDialog(QWidget *parent) : QDialog(parent)
 
 TppPrintDialog::~TppPrintDialog()
 {
-    FStopWorker = true;
-    if (FWorker.joinable())
-        FWorker.join();
+    // The worker is let go, not waited for: a spooler that does not answer would hold the
+    // closing dialog. From here on it posts nothing.
+    if (FQueries) {
+        std::lock_guard lock(FQueries->lock);
+        FQueries->stop = true;
+    }
 }
 
 void TppPrintDialog::buildForm()
@@ -176,6 +184,8 @@ void TppPrintDialog::buildForm()
     FPrinters->setObjectName(QStringLiteral("cbxPrinters"));
     FPrinters->setMinimumWidth(300);
     FNameLabel->setBuddy(FPrinters);
+    FProperties = new QPushButton(FPrinterFrame);
+    FProperties->setObjectName(QStringLiteral("btnPrinterProperties"));
     FNoPrinters = new QLabel(FPrinterFrame);
     FNoPrinters->setObjectName(QStringLiteral("lblNoPrinters"));
     FNoPrinters->hide();
@@ -191,6 +201,7 @@ void TppPrintDialog::buildForm()
     printer->addWidget(FNameLabel, 0, 0);
     printer->addWidget(FPrinters, 0, 1);
     printer->addWidget(FNoPrinters, 0, 1);
+    printer->addWidget(FProperties, 0, 2);
     printer->addWidget(FStatusLabel, 1, 0);
     printer->addWidget(FStatus, 1, 1);
     printer->addWidget(FTypeLabel, 2, 0);
@@ -240,6 +251,10 @@ void TppPrintDialog::buildForm()
     main->addLayout(middle);
 
     auto *what = new QHBoxLayout;
+    FBackground = new QCheckBox(this);
+    FBackground->setObjectName(QStringLiteral("cbxBackgroundPrinting"));
+    FBackground->hide();
+    what->addWidget(FBackground);
     FPrintWhatLabel = new QLabel(this);
     FPrintWhat = new QComboBox(this);
     FPrintWhat->setObjectName(QStringLiteral("cbxPrintWhat"));
@@ -287,6 +302,11 @@ void TppPrintDialog::buildForm()
     main->addLayout(buttons);
 
     connect(FPrinters, &QComboBox::currentIndexChanged, this, [this] { printerChosen(); });
+    connect(FProperties, &QPushButton::clicked, this, [this] { editProperties(); });
+    connect(FBackground, &QCheckBox::toggled, this, [this](bool on) {
+        if (!FFilling)
+            BackgroundPrintSettings.Active = on;
+    });
     connect(FAll, &QRadioButton::clicked, this, [this] { FPageRange->clear(); });
     connect(FCurrentPage, &QRadioButton::clicked, this, [this] { FPageRange->clear(); });
     connect(FPageRange, &QLineEdit::textEdited, this, [this] { FPages->setChecked(true); });
@@ -339,6 +359,8 @@ void TppPrintDialog::languageChanged()
     FTypeLabel->setText(colon(TypeText));
     FWhereLabel->setText(colon(WhereText));
     FStatusLabel->setText(QStringLiteral("Status:"));
+    FProperties->setText(ppLoadStr(PropertiesText));
+    FBackground->setText(ppLoadStr(BackgroundText));
     FNoPrinters->setText(ppLoadStr(NoPrintersText));
     FAll->setText(ppLoadStr(AllText));
     FCurrentPage->setText(ppLoadStr(CurrentPageText));
@@ -393,6 +415,9 @@ void TppPrintDialog::Prepare()
     }
     FCollatePicture->setPixmap(collationPicture(FCollate->isChecked()));
 
+    FBackground->setVisible(!DesignState && BackgroundPrintSettings.Enabled);
+    FBackground->setChecked(BackgroundPrintSettings.Active);
+
     fillFileTypes();
     FEmailFile->setVisible(AllowEmail);
     FEmailFile->setChecked(AllowEmail);
@@ -413,6 +438,7 @@ void TppPrintDialog::fillPrinters()
     FPrinters->clear();
     const bool none = names.isEmpty() || !Printer;
     FPrinters->setVisible(!none);
+    FProperties->setVisible(!none);
     FNoPrinters->setVisible(none);
     if (none) {
         FType->clear();
@@ -426,9 +452,13 @@ void TppPrintDialog::fillPrinters()
         const std::shared_ptr<TppPrinterInfo> info = ppPrinters()->PrinterInfo(name);
         FPrinters->addItem(info && !info->IsLocal() ? network : local, name, name);
     }
+    // A report that names no printer goes where the user printed last, else to the default.
     QString chosen = Printer->GetPrinterSetup()->GetPrinterName();
-    if (chosen == kDefault || chosen.isEmpty())
-        chosen = ppPrinters()->DefaultPrinterName();
+    if (chosen == kDefault || chosen.isEmpty()) {
+        chosen = ppLastPrinterChoice();
+        if (!names.contains(chosen))
+            chosen = ppPrinters()->DefaultPrinterName();
+    }
     int index = FPrinters->findData(chosen);
     if (index < 0)
         index = 0;
@@ -454,6 +484,50 @@ void TppPrintDialog::printerChosen()
         Printer->SetPrinterSetup(setup);
         Printer->SetPrinterName(name);
     }
+    applyRememberedProperties(name);
+    showStatus();
+}
+
+void TppPrintDialog::applyRememberedProperties(const QString &aPrinter)
+{
+    // Only what the report leaves open: its own duplex, paper source or printer options stay.
+    TppPrinterSetup *setup = Printer->GetPrinterSetup();
+    const std::optional<plat::DeviceSettings> remembered = ppRememberedProperties(aPrinter);
+    if (!remembered || setup->GetDuplex() != dpNone || setup->GetBinName() != kDefault)
+        return;
+    plat::DeviceSettings settings = plat::DeviceSettings::decode(setup->GetDeviceSettings());
+    if (!settings.options.empty())
+        return;
+    using DS = plat::DeviceSettings;
+    if (remembered->has(DS::FieldDuplex)) {
+        settings.fields |= DS::FieldDuplex;
+        settings.duplex = remembered->duplex;
+    }
+    const plat::Capabilities *caps = setup->PrinterInfo()->SpoolerCapabilities();
+    if (remembered->has(DS::FieldDefaultSource) && caps && caps->binByCode(remembered->defaultSource)) {
+        settings.fields |= DS::FieldDefaultSource;
+        settings.defaultSource = remembered->defaultSource;
+    }
+    settings.options = remembered->options;
+    setup->SetDeviceSettings(settings.encode());
+}
+
+void TppPrintDialog::editProperties()
+{
+    if (!Printer || FPrinters->currentIndex() < 0)
+        return;
+    const QString name = FPrinters->currentData().toString();
+    TppPrinterSetup *setup = Printer->GetPrinterSetup();
+    const plat::Capabilities *caps = setup->PrinterInfo()->SpoolerCapabilities();
+    if (!caps) {
+        plat::dialogs().warn(QStringLiteral("The print spooler cannot describe printer \"%1\".").arg(name));
+        return;
+    }
+    TppPrinterPropertiesDialog properties(*caps, plat::DeviceSettings::decode(setup->GetDeviceSettings()), this);
+    if (properties.exec() != QDialog::Accepted)
+        return;
+    setup->SetDeviceSettings(properties.Settings().encode());
+    PrinterChanged = true;
     showStatus();
 }
 
@@ -474,18 +548,23 @@ void TppPrintDialog::showStatus()
 
 void TppPrintDialog::startStatusQueries(const QStringList &printers)
 {
-    if (FWorker.joinable())
+    if (FQueries)
         return;
-    FWorker = std::thread([this, printers] {
+    FQueries = std::make_shared<StatusQueries>();
+    std::thread([queries = FQueries, dialog = this, printers] {
+        // Every queue is on the one spooler: once it does not answer, none of the others is asked.
+        std::optional<plat::PrinterStatus> silent;
         for (const QString &printer : printers) {
-            if (FStopWorker)
+            const plat::PrinterStatus status = silent ? *silent : plat::printerStatus(printer, StatusTimeoutMs, &queries->stop);
+            if (!status.reachable)
+                silent = status;
+            std::lock_guard lock(queries->lock);
+            if (queries->stop)
                 return;
-            const plat::PrinterStatus status = plat::printerStatus(printer, StatusTimeoutMs);
-            if (FStopWorker)
-                return;
-            QMetaObject::invokeMethod(this, [this, printer, status] { statusArrived(printer, status); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(dialog, [dialog, printer, status] { dialog->statusArrived(printer, status); },
+                                      Qt::QueuedConnection);
         }
-    });
+    }).detach();
 }
 
 void TppPrintDialog::statusArrived(const QString &printer, const plat::PrinterStatus &status)
@@ -683,6 +762,12 @@ bool TppPrintDialog::Accept()
     PageRequest.SetPageRange(static_cast<TppPageRangeType>(std::max(0, FPrintWhat->currentIndex())));
     if (Printer)
         Printer->GetPrinterSetup()->SetCopies(FCopies->value());
+    if (!toFile && Printer) {
+        const QString name = FPrinters->currentData().toString();
+        ppRememberPrinterChoice(name);
+        if (PrinterChanged)
+            ppRememberProperties(name, plat::DeviceSettings::decode(Printer->GetPrinterSetup()->GetDeviceSettings()));
+    }
     if (toFile) {
         const FileType *type = selectedFileType();
         DeviceType = type->deviceClass->DeviceName;

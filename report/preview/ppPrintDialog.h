@@ -4,8 +4,12 @@
 // registered file type instead of the printer. It edits the printer's setup directly and fills
 // the page request the chosen device will use.
 //
+// Properties edits the chosen printer's own settings (ppPrintDialogProperties); a report that
+// names no printer starts on the printer and properties the user confirmed last.
+//
 // The dialog opens without waiting for the spooler: each printer's state and location are
-// asked for on a worker thread with a time limit and shown as they arrive. A file name is
+// asked for on a worker thread with a time limit and shown as they arrive; closing the dialog
+// lets a question under way go. A file name is
 // checked before the dialog closes (its folder exists, the file can be created there, an
 // existing file may be replaced), so a run never fails for its file after the report was made.
 // It belongs to report/preview: it uses the layers below it only.
@@ -17,8 +21,8 @@
 #include <QDialog>
 #include <QHash>
 #include <atomic>
+#include <memory>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 class QCheckBox;
@@ -74,6 +78,8 @@ private:
     void languageChanged();
     void fillPrinters();
     void printerChosen();
+    void applyRememberedProperties(const QString &aPrinter);
+    void editProperties();
     void showStatus();
     void startStatusQueries(const QStringList &printers);
     void statusArrived(const QString &printer, const plat::PrinterStatus &status);
@@ -89,6 +95,7 @@ private:
 
     QGroupBox *FPrinterFrame = nullptr;
     QComboBox *FPrinters = nullptr;
+    QPushButton *FProperties = nullptr;
     QLabel *FNameLabel = nullptr, *FTypeLabel = nullptr, *FWhereLabel = nullptr, *FStatusLabel = nullptr;
     QLabel *FType = nullptr, *FWhere = nullptr, *FStatus = nullptr, *FNoPrinters = nullptr;
     QGroupBox *FRangeFrame = nullptr;
@@ -99,6 +106,7 @@ private:
     QLabel *FCopiesLabel = nullptr, *FCollatePicture = nullptr;
     QSpinBox *FCopies = nullptr;
     QCheckBox *FCollate = nullptr;
+    QCheckBox *FBackground = nullptr;
     QLabel *FPrintWhatLabel = nullptr;
     QComboBox *FPrintWhat = nullptr;
     QGroupBox *FFileFrame = nullptr;
@@ -115,8 +123,12 @@ private:
 
     // Statuses as they arrive from the worker, by printer name.
     QHash<QString, plat::PrinterStatus> FStatuses;
-    std::thread FWorker;
-    std::atomic<bool> FStopWorker{false};
+    // Shared with the worker that asks for the statuses; the dialog sets stop when it goes.
+    struct StatusQueries {
+        std::mutex lock;
+        std::atomic<bool> stop{false};
+    };
+    std::shared_ptr<StatusQueries> FQueries;
 };
 
 // Registers TppPrintDialog for "TppCustomPrintDialog" (once).

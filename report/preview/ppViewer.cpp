@@ -2,7 +2,9 @@
 
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Guard.h"
+#include "report/base/ppPrintrSetup.h"
 #include "report/engine/ppProd.h"
+#include "report/model/ppReportHost.h"
 #include "report/publish/ppDrwCmdText.h"
 
 #include <QDesktopServices>
@@ -44,6 +46,15 @@ QString describeError(const std::exception_ptr &error)
     return type + QStringLiteral(": ") + plat::errorMessage(error);
 }
 
+// The report's printer setup, or none for a producer without one.
+const TppPrinterSetup *printerSetupOf(TppProducer *report)
+{
+    const auto *host = dynamic_cast<const TppReportHost *>(report);
+    return host ? &host->PrinterSetup() : nullptr;
+}
+
+const QString PrinterDeviceName = QStringLiteral("Printer");
+
 // Pixels one wheel step or arrow key moves, and how much one Ctrl+wheel step zooms.
 constexpr int ArrowStep = 10;
 constexpr int PageClickStep = 100;
@@ -81,6 +92,8 @@ TppViewer::TppViewer(QWidget *parent, TppPageBatchRunner runner) : QAbstractScro
     horizontalScrollBar()->setSingleStep(ArrowStep);
     verticalScrollBar()->setSingleStep(ArrowStep);
     FOpener = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
+    // Printing from the preview sets the report's device type back to "Screen" afterwards.
+    ppRegisterScreenDevice();
     createDevice();
 }
 
@@ -227,10 +240,52 @@ void TppViewer::Scroll(TppDirectionType aDirection)
     bar->setValue(bar->value() + (aDirection == dtDown || aDirection == dtRight ? step : -step));
 }
 
+void TppViewer::Print()
+{
+    auto *scrollable = dynamic_cast<TppScrollableScreenDevice *>(FDevice.get());
+    if (!FReport || FPrinting || (!scrollable && FDevice->GetBusy()))
+        return;
+    // Never two threads on one engine: the worker is idle before the report prints here.
+    const bool wasGenerating = scrollable && scrollable->GetGenerating();
+    if (scrollable)
+        scrollable->StopGenerating();
+    FPrinting = true;
+    FDevice->SetPublisher(nullptr);
+    FReport->SetCurrentPage(std::max(FDevice->AbsolutePageNo(), 1));
+    const QString deviceType = FReport->GetDeviceType();
+    std::unique_ptr<TppPrinterSetup> savedSetup;
+    if (const TppPrinterSetup *setup = printerSetupOf(FReport)) {
+        savedSetup = std::make_unique<TppPrinterSetup>();
+        savedSetup->Assign(*setup);
+    }
+    // Whatever ends the run (its end, a veto, an error), the preview is put back as it was.
+    auto finish = [&] {
+        FReport->SetDeviceType(deviceType);
+        FDevice->SetPublisher(&FReport->Publisher());
+        FPrinting = false;
+        const TppPrinterSetup *setup = printerSetupOf(FReport);
+        if (setup && savedSetup && !setup->IsEqual(*savedSetup))
+            regenerate();
+        else if (scrollable && wasGenerating)
+            scrollable->ResumeGenerating();
+        deviceChanged();
+    };
+    try {
+        FReport->SetDeviceType(PrinterDeviceName);
+        // Without a printer device the report would open another preview instead.
+        if (FReport->GetDeviceType().compare(PrinterDeviceName, Qt::CaseInsensitive) == 0)
+            FReport->Print();
+    } catch (...) {
+        finish();
+        throw;
+    }
+    finish();
+}
+
 void TppViewer::Cancel()
 {
     if (auto *scrollable = dynamic_cast<TppScrollableScreenDevice *>(FDevice.get()))
-        scrollable->Cache().Cancel();
+        scrollable->CancelGenerating();
     else if (FReport)
         FReport->Cancel();
 }
@@ -251,6 +306,11 @@ void TppViewer::RegenerateReport()
         return;
     if (OnReset)
         OnReset(this);
+    regenerate();
+}
+
+void TppViewer::regenerate()
+{
     // The worker is idle before the report is touched here: never two threads on one engine.
     FDevice->Reset();
     FReport->Reset();

@@ -72,6 +72,13 @@ public:
     void GotoPage(int32_t aPageNo);
     // One client height or width in the direction.
     void Scroll(TppDirectionType aDirection);
+    // Prints the report as it is previewed: the report's print run with its device type set to the
+    // printer, from the page shown. A batch running on the worker is stopped and waited for first
+    // and resumed afterwards; the screen device is off the publisher while the report prints. When
+    // the run changed the report's printer setup (the print dialog chose other paper), the pages
+    // are made again in the new layout. Ignored without a report, while the single-page device
+    // makes a page, and from inside its own run.
+    void Print();
     // Stops the report's generation.
     void Cancel();
     // Resets the device and asks for the pages again; OnReset fires first. A running batch is
@@ -102,6 +109,8 @@ protected:
 
 private:
     void createDevice();
+    // Resets the device and the report and asks for the pages again.
+    void regenerate();
     void deviceChanged();
     void syncScrollBars();
     void showError(std::exception_ptr aError);
@@ -117,6 +126,7 @@ private:
     QColor FPageColor = Qt::white;
     TOpener FOpener;
     bool FSyncing = false;
+    bool FPrinting = false;
     bool FDragging = false;
     bool FDragged = false;
     QPoint FLastMouse;

@@ -32,13 +32,17 @@ TppPublisher::~TppPublisher()
 
 void TppPublisher::Destroying()
 {
-    std::vector<TppDevice *> attached = FDevices;
-    for (const Stack &stack : FStacks)
-        for (TppDevice *device : stack.devices)
-            if (std::find(attached.begin(), attached.end(), device) == attached.end())
-                attached.push_back(device);
-    FDevices.clear();
-    FStacks.clear();
+    std::vector<TppDevice *> attached;
+    {
+        std::lock_guard<std::mutex> guard(FLock);
+        attached = FDevices;
+        for (const Stack &stack : FStacks)
+            for (TppDevice *device : stack.devices)
+                if (std::find(attached.begin(), attached.end(), device) == attached.end())
+                    attached.push_back(device);
+        FDevices.clear();
+        FStacks.clear();
+    }
     for (TppDevice *device : attached)
         device->PublisherDestroyed();
     FPageCache.clear();
@@ -48,14 +52,53 @@ void TppPublisher::Destroying()
 template <class Action>
 void TppPublisher::broadcast(bool waitingOnly, Action action)
 {
-    std::lock_guard<std::recursive_mutex> guard(FLock);
-    // Walked by position on the live list: a device may detach itself from inside the action.
-    for (size_t i = 0; i < FDevices.size(); ++i) {
-        TppDevice *device = FDevices[i];
-        if (!device->GetActive() || (waitingOnly && !device->GetWaitingForPage()))
-            continue;
+    // Each turn takes, under the lock, the first attached device not yet visited, so a device
+    // attached during the walk is reached, one detached is not, and none is skipped when another
+    // detaches itself. The device is called with the lock released and marked as in a call, so
+    // a detach on another thread waits for that call to end.
+    std::vector<TppDevice *> visited;
+    const std::thread::id self = std::this_thread::get_id();
+    for (;;) {
+        TppDevice *device = nullptr;
+        {
+            std::lock_guard<std::mutex> guard(FLock);
+            for (TppDevice *candidate : FDevices)
+                if (std::find(visited.begin(), visited.end(), candidate) == visited.end()) {
+                    device = candidate;
+                    break;
+                }
+            if (!device)
+                return;
+            visited.push_back(device);
+            if (!device->GetActive() || (waitingOnly && !device->GetWaitingForPage()))
+                continue;
+            FCalls.push_back({device, self});
+        }
+        struct EndCall {
+            TppPublisher &publisher;
+            TppDevice *device;
+            std::thread::id thread;
+            ~EndCall()
+            {
+                {
+                    std::lock_guard<std::mutex> guard(publisher.FLock);
+                    auto call = std::find(publisher.FCalls.begin(), publisher.FCalls.end(), Call{device, thread});
+                    publisher.FCalls.erase(call);
+                }
+                publisher.FCallEnded.notify_all();
+            }
+        } endCall{*this, device, self};
         action(device);
     }
+}
+
+void TppPublisher::waitForCalls(std::unique_lock<std::mutex> &aLock, const TppDevice *aDevice)
+{
+    const std::thread::id self = std::this_thread::get_id();
+    FCallEnded.wait(aLock, [&] {
+        return std::none_of(FCalls.begin(), FCalls.end(),
+                            [&](const Call &call) { return call.device == aDevice && call.thread != self; });
+    });
 }
 
 void TppPublisher::StartJob()
@@ -311,9 +354,27 @@ bool TppPublisher::PagesEqual(const TppPublisher &aPublisher) const
     return true;
 }
 
+std::vector<TppDevice *> TppPublisher::devices() const
+{
+    std::lock_guard<std::mutex> guard(FLock);
+    return FDevices;
+}
+
+int TppPublisher::GetDeviceCount() const
+{
+    std::lock_guard<std::mutex> guard(FLock);
+    return static_cast<int>(FDevices.size());
+}
+
+TppDevice *TppPublisher::GetDevice(int aIndex) const
+{
+    std::lock_guard<std::mutex> guard(FLock);
+    return FDevices.at(static_cast<size_t>(aIndex));
+}
+
 QString TppPublisher::GetPrintMessage() const
 {
-    for (const TppDevice *device : FDevices)
+    for (const TppDevice *device : devices())
         if (!device->GetStatus().isEmpty())
             return device->GetStatus();
     return {};
@@ -321,13 +382,14 @@ QString TppPublisher::GetPrintMessage() const
 
 void TppPublisher::SetPrintMessage(const QString &aMessage)
 {
-    for (TppDevice *device : FDevices)
+    for (TppDevice *device : devices())
         device->SetStatus(aMessage);
 }
 
 bool TppPublisher::OnlyScreenDevicesConnected() const
 {
-    return std::all_of(FDevices.begin(), FDevices.end(), [](const TppDevice *d) {
+    const std::vector<TppDevice *> attached = devices();
+    return std::all_of(attached.begin(), attached.end(), [](const TppDevice *d) {
         const QString name = d->ClassName();
         return name.compare(QLatin1String("TppScreenDevice"), Qt::CaseInsensitive) == 0 ||
                name.compare(QLatin1String("TppScrollableScreenDevice"), Qt::CaseInsensitive) == 0;
@@ -352,6 +414,7 @@ bool TppPublisher::isStacked(const TppDevice *aDevice) const
 
 void TppPublisher::AddDevice(TppDevice *aDevice)
 {
+    std::lock_guard<std::mutex> guard(FLock);
     if (!aDevice || std::find(FDevices.begin(), FDevices.end(), aDevice) != FDevices.end() || isStacked(aDevice))
         return;
     if (aDevice->GetStackable()) {
@@ -370,6 +433,14 @@ void TppPublisher::RemoveDevice(TppDevice *aDevice)
 {
     if (!aDevice)
         return;
+    std::unique_lock<std::mutex> guard(FLock);
+    // Once detached the device may be freed: a call into it on another thread ends first.
+    struct Wait {
+        TppPublisher &publisher;
+        std::unique_lock<std::mutex> &lock;
+        const TppDevice *device;
+        ~Wait() { publisher.waitForCalls(lock, device); }
+    } wait{*this, guard, aDevice};
     for (auto stack = FStacks.begin(); stack != FStacks.end(); ++stack) {
         auto it = std::find(stack->devices.begin(), stack->devices.end(), aDevice);
         if (it == stack->devices.end())

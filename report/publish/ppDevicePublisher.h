@@ -12,19 +12,23 @@
 // reference when it replays them, so a device sees each page once and copies it only if it keeps
 // it.
 //
-// Threads: every broadcast to the devices (start, end, cancel, reset, collecting requests,
-// delivering a page) runs under one recursive lock, so a device may cancel the run from inside
-// ReceivePage. Attaching and detaching devices and reading the cache do not take it; only one
-// publication runs at a time.
+// Threads: the report may generate on a worker thread while the user-interface thread attaches,
+// detaches or queries devices. The device list changes, and is read, only under the publisher's
+// lock; devices are never called with it held, so a device may cancel the run, attach or detach
+// from inside a call. A device detached on one thread while another thread is inside a call to
+// it is detached at once, and RemoveDevice returns when that call has ended, so the device may be
+// freed then. Reading the page cache takes no lock; only one publication runs at a time.
 #pragma once
 
 #include "report/base/ppRelatv.h"
 #include "report/publish/ppDevicePageRequest.h"
 
 #include <QHash>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 class TppDevice;
@@ -78,8 +82,8 @@ public:
     // until it is detached again. A device already attached or stacked is not attached twice.
     void AddDevice(TppDevice *aDevice);
     void RemoveDevice(TppDevice *aDevice);
-    int GetDeviceCount() const { return static_cast<int>(FDevices.size()); }
-    TppDevice *GetDevice(int aIndex) const { return FDevices.at(static_cast<size_t>(aIndex)); }
+    int GetDeviceCount() const;
+    TppDevice *GetDevice(int aIndex) const;
 
     int32_t GetAbsolutePageCount() const { return FAbsolutePageCount; }
     bool GetReportCompleted() const { return FReportCompleted; }
@@ -102,9 +106,19 @@ private:
         std::vector<TppDevice *> devices; // bottom first; the last is on top
     };
 
-    // Runs the action on every active device (and only waiting ones when asked) under the lock.
+    // A call into a device by a broadcast, and the thread making it.
+    struct Call {
+        const TppDevice *device;
+        std::thread::id thread;
+        bool operator==(const Call &) const = default;
+    };
+    // Runs the action on every active device (and only waiting ones when asked), in list order.
     template <class Action>
     void broadcast(bool waitingOnly, Action action);
+    // Waits (FLock held through aLock) until no other thread is inside a call to the device.
+    void waitForCalls(std::unique_lock<std::mutex> &aLock, const TppDevice *aDevice);
+    // A copy of the attached devices.
+    std::vector<TppDevice *> devices() const;
     // Serves the merged request from the cache; true when it is granted.
     bool serveFromCache();
     bool deliverCached(int32_t aAbsolutePageNo);
@@ -132,7 +146,10 @@ private:
     bool FReportCompleted = false;
     bool FRequestingPages = false;
     bool FGeneratingPages = false;
-    std::recursive_mutex FLock;
+    // Guards FDevices, FStacks and FCalls; never held while a device runs.
+    mutable std::mutex FLock;
+    std::condition_variable FCallEnded;
+    std::vector<Call> FCalls;
 };
 
 // Registers TppPublisher with the class registry, once.

@@ -76,6 +76,15 @@ public:
     QString FileFilter;
     bool PrintToFile = false;
     bool PrintToArchive = false;
+    // Out: the printer's own properties were edited and confirmed.
+    bool PrinterChanged = false;
+    // In: the designer shows the dialog; background printing is then not offered.
+    bool DesignState = false;
+    // In: background printing is offered (Enabled) and preset (Active); out: Active as chosen.
+    struct TBackgroundPrintSettings {
+        bool Enabled = false;
+        bool Active = false;
+    } BackgroundPrintSettings;
 };
 
 // The cancel dialog shown while a report prints; its cancel button fires OnCancel. The devices

@@ -340,11 +340,10 @@ TEST_F(TranslatorWindowTest, ReadOnlyDatabaseIsBrowsedButNotChanged)
         if (entry->isSeparator() || entry->menu() || entry->isEnabled())
             continue;
         disabled << entry->text();
-        if (entry->text() != "Print") {
-            EXPECT_EQ(entry->toolTip(), "read-only: " + reason);
-        }
+        EXPECT_EQ(entry->toolTip(), "read-only: " + reason);
     }
-    EXPECT_EQ(disabled, QStringList({"Mark String", "Load RC Files", "Add New Language", "Delete Language", "Print"}));
+    // Printing only reads: it stays available.
+    EXPECT_EQ(disabled, QStringList({"Mark String", "Load RC Files", "Add New Language", "Delete Language"}));
     EXPECT_TRUE(w->FPopupMenu->actions().last()->isEnabled()); // tips still switch
     EXPECT_EQ(storedValue("fvPrint", "lgFrench", 2), "Imprimer");
 }

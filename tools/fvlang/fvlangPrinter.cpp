@@ -2,6 +2,7 @@
 // Done only once the spooler accepted the job; its number is printed.
 #include "fvlangCommands.h"
 
+#include "translator/stLanguageStore.h"
 #include "translator/stReportDef.h"
 
 #include "platform/db/dbConnection.h"
@@ -11,6 +12,8 @@
 #include "report/preview/ppTextToPageList.h"
 
 #include <QCoreApplication>
+
+#include <optional>
 
 namespace fvlang {
 
@@ -31,10 +34,17 @@ int printReportToPrinter(const QString &database, const PrintOptions &options, Q
         } catch (const plat::db::DbError &error) {
             throw EFolvaneError(QStringLiteral("cannot open the string database: %1").arg(error.message()));
         }
+        // A language the database does not hold is a command line the tool does not accept, as
+        // for the file devices: nothing is printed.
+        const std::optional<QString> language = TstLanguageStore(connection).FindLanguage(options.language);
+        if (!language) {
+            err << "fvlang: Language " << options.language << " is not in the string database." << Qt::endl;
+            return Usage;
+        }
         TstStringSetsReport report(connection, TstStringSetsReport::DefinitionFile(QCoreApplication::applicationDirPath()));
         report.SetStringSet(options.stringSet);
         report.SetOrder(options.order);
-        report.SetLanguage(options.language);
+        report.SetLanguage(*language);
         setLibraryLanguage(report.Report(), options.libraryLanguage);
 
         TppPrinterDevice device;

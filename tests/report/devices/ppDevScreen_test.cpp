@@ -39,12 +39,15 @@ std::unique_ptr<TppPage> screenPage(int32_t n, int32_t last, int32_t width = 210
     return page;
 }
 
-// A report of `pages` pages made on the worker without an engine; counts its batches.
+// A report of `pages` pages made on the worker without an engine; counts its batches and the pages
+// it made. A two-pass report's pages carry the page count its first pass found.
 struct ScreenProducer {
     int32_t pages = 1000;
     int32_t width = 210000;
     int32_t height = 297000;
+    bool twoPass = false;
     std::atomic<int> batches{0};
+    std::atomic<int> made{0};
     TppPageBatchRunner runner()
     {
         return [this](const TppPageBatchRequest &request, const std::atomic<bool> &stop, TppPageBatchSink &sink) {
@@ -52,6 +55,9 @@ struct ScreenProducer {
             int32_t made = 0;
             for (int32_t n = request.PageRequested; n <= pages && !stop.load(); ++n) {
                 auto page = screenPage(n, pages, width, height);
+                if (twoPass)
+                    page->SetPassSetting(psTwoPass);
+                ++this->made;
                 sink.PageMade(request, ppCachedPageInfo(*page), page->SaveToBinary());
                 if (++made == request.PageIncrement)
                     return;
@@ -269,6 +275,46 @@ TEST_F(ScreenDeviceTest, NavigationBeyondTheCacheWaitsForThePage)
     EXPECT_EQ(other->GetPageIncrement(), 1);
     other->SetPageIncrement(1 << 30);
     EXPECT_EQ(other->GetPageIncrement(), 10000);
+}
+
+// Once the report has counted its pages (a two-pass report after its first pass), its engine
+// starts at any page: End and GotoPage make the screenful they show, not every page before it;
+// the whole report is laid out, and pages scrolled onto the screen are made when they show, a
+// batch from the first of them.
+TEST_F(ScreenDeviceTest, OnceThePagesAreCountedNavigationMakesOnlyTheScreenfulItShows)
+{
+    ScreenProducer producer;
+    producer.twoPass = true;
+    auto screen = device(producer, pdSingle);
+    ASSERT_EQ(producer.made.load(), 100);
+    screen->PageImage();
+
+    screen->LastPage();
+    ASSERT_TRUE(pumpUntil([&] { return screen->GetPendingPageNo() == 0 && !screen->GetGenerating(); }));
+    EXPECT_EQ(screen->AbsolutePageNo(), 1000);
+    EXPECT_EQ(producer.made.load(), 101);
+    EXPECT_FALSE(screen->Cache().GetPage(999));
+
+    screen->GotoPage(500);
+    ASSERT_TRUE(pumpUntil([&] { return screen->GetPendingPageNo() == 0 && !screen->GetGenerating(); }));
+    EXPECT_EQ(screen->AbsolutePageNo(), 500);
+    EXPECT_EQ(producer.made.load(), 102);
+
+    // Continuous: every page has its place; the pages coming onto the screen are made then.
+    screen->SetPageDisplay(pdContinuous);
+    EXPECT_EQ(screen->Grid().GetPageCount(), 1000);
+    EXPECT_EQ(screen->Grid().Rows().size(), 1000u);
+    screen->SetZoomSetting(zsPageWidth);
+    screen->SetScrollPos(QPoint(0, screen->Grid().ScaledTop(700) - 300));
+    screen->PageImage();
+    ASSERT_TRUE(pumpUntil([&] { return !screen->GetGenerating(); }));
+    screen->PageImage();
+    const std::vector<int32_t> shown = screen->ScreenInfo().Pages;
+    EXPECT_EQ(shown, (std::vector<int32_t>{699, 700}));
+    EXPECT_EQ(producer.made.load(), 202);
+    EXPECT_FALSE(screen->Cache().GetPage(698));
+    EXPECT_TRUE(screen->Cache().GetPage(798));
+    EXPECT_FALSE(screen->Cache().GetPage(799));
 }
 
 // Painting again at the same zoom renders nothing anew: the pages on screen stay in the image

@@ -257,6 +257,20 @@ TEST_F(PageCacheThreadCoreTest, SequencesOfRequestsCancelsClearsAndDestructionSt
              EXPECT_TRUE(cache->LastPageReceived());
              EXPECT_EQ(completions, 1); // the superseded batch's end is dropped
          }},
+        {"the last pages first, then the gap", [](Producer &p) { p.pages = 40; },
+         [&](Producer &p, std::unique_ptr<TppThreadedPageCache> &cache) {
+             cache->GeneratePages(report(p), 38, 3);
+             waitIdle(cache);
+             EXPECT_TRUE(cache->LastPageReceived());
+             EXPECT_FALSE(cache->Complete());
+             EXPECT_FALSE(cache->GetPageData(37));
+             // Continuing starts at the first page not stored, and ends at the last page.
+             cache->GeneratePages(report(p), 5);
+             cache->GeneratePages(report(p));
+             waitIdle(cache);
+             expectPages(*cache, 40);
+             EXPECT_TRUE(cache->Complete());
+         }},
         {"Cancel then a new batch", [](Producer &p) { p.pages = 40; },
          [&](Producer &p, std::unique_ptr<TppThreadedPageCache> &cache) {
              int completions = 0;

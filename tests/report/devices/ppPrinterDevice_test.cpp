@@ -64,6 +64,15 @@ public:
         line->SetHeight(2000);
         line->SetWeight(3);
         page->AddDrawCommand(std::move(line));
+        if (n == copyNoOnPage) {
+            auto copy = std::make_unique<TppDrawVar>();
+            copy->SetVarType(vtCopyNoDesc);
+            copy->SetLeft(textLeft);
+            copy->SetTop(textTop + 20000);
+            copy->SetWidth(60000);
+            copy->SetHeight(8000);
+            page->AddDrawCommand(std::move(copy));
+        }
         return page;
     }
 
@@ -87,6 +96,7 @@ public:
     static constexpr int32_t textLeft = 30000, textTop = 40000;
     TppPublisher publisher;
     int generations = 0;
+    int copyNoOnPage = 0; // the page that shows its copy number ("Copy # n"); 0: none
 
 private:
     int FCount;
@@ -170,6 +180,90 @@ TEST_F(PrinterDeviceTest, CopiesAndCollation)
         EXPECT_EQ(fvtest::pdfPageCount(file), c.sides);
         EXPECT_EQ(report.generations, c.generations);
         EXPECT_FALSE(device.GetBusy());
+    }
+}
+
+// The pages of a PDF as "<page>" or "<page>c<copy>" for a page that shows its copy number, "-"
+// for a blank one, in the file's order.
+QString pagesOf(const QString &pdf, const QString &marker)
+{
+    const QRegularExpression page(marker + QStringLiteral(" page (\\d+)")), copy(QStringLiteral("Copy #? ?(\\d+)"));
+    QStringList order;
+    QStringList texts = fvtest::pdfText(pdf).split(QLatin1Char('\f'));
+    if (!texts.isEmpty() && texts.last().trimmed().isEmpty())
+        texts.removeLast();
+    for (const QString &text : texts) {
+        const QRegularExpressionMatch p = page.match(text), c = copy.match(text);
+        order << (!p.hasMatch() ? QStringLiteral("-") : c.hasMatch() ? p.captured(1) + QLatin1Char('c') + c.captured(1) : p.captured(1));
+    }
+    return order.join(QLatin1Char(' '));
+}
+
+// The copies a job asks the spooler for: "copies=<n> collated|uncollated", or "one copy".
+QString jobCopies(int jobId)
+{
+    ipp_t *request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+    const QByteArray uri = "ipp://localhost/jobs/" + QByteArray::number(jobId);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri.constData());
+    ipp_t *response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
+    ipp_attribute_t *copies = ippFindAttribute(response, "copies", IPP_TAG_INTEGER);
+    ipp_attribute_t *handling = ippFindAttribute(response, "multiple-document-handling", IPP_TAG_KEYWORD);
+    const int n = copies ? ippGetInteger(copies, 0) : 1;
+    const QString how = handling ? QString::fromUtf8(ippGetString(handling, 0, nullptr)) : QString();
+    ippDelete(response);
+    if (n <= 1)
+        return QStringLiteral("one copy");
+    return QStringLiteral("copies=%1 %2").arg(n).arg(how.contains(QLatin1String("uncollated")) ? QStringLiteral("uncollated") : QStringLiteral("collated"));
+}
+
+// Copies of a job the spooler takes. Without copy numbers the report is generated and sent once
+// with the copies as the job's attributes, a duplex copy padded to a whole sheet; the spooler
+// makes collated copies itself (the PDF printer's file shows them) and leaves copies in a row
+// to the printer (which the PDF printer does not make). A page that shows its copy number makes
+// the copies here: collated passes go on, copies in a row start the job again.
+TEST_F(PrinterDeviceTest, CopiesOfASpooledJob)
+{
+    FV_REQUIRE_SPOOLER(spooler);
+    struct Case {
+        const char *what;
+        int pages;
+        int copies;
+        bool collate;
+        TppDuplexType duplex;
+        int copyNoOnPage;
+        bool spoolerCopies;
+        int generations;
+        QString attributes;
+        QString printed;
+    };
+    const Case cases[] = {
+        {"3 uncollated", 2, 3, false, dpNone, 0, true, 1, "copies=3 uncollated", "1 2"},
+        {"3 collated x 5 pages", 5, 3, true, dpNone, 0, true, 1, "copies=3 collated", "1 2 3 4 5 1 2 3 4 5 1 2 3 4 5"},
+        {"3 collated x 5 pages, duplex", 5, 3, true, dpVertical, 0, true, 1, "copies=3 collated",
+         "1 2 3 4 5 - 1 2 3 4 5 - 1 2 3 4 5 -"},
+        {"2 collated, copy numbers on page 2", 3, 2, true, dpNone, 2, false, 2, "one copy", "1 2 3 1 2c1 3"},
+        {"2 uncollated, copy numbers on page 2", 2, 2, false, dpNone, 2, false, 2, "one copy", "1 1 2 2c1"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QStringList before = fvtest::pdfFiles(spooler.pdfDir);
+        const QString marker = uniqueMarker();
+        PagedReport report(c.pages, marker);
+        report.copyNoOnPage = c.copyNoOnPage;
+        TppPrinterDevice device;
+        setUpPrinter(device, spooler.pdfPrinter);
+        TppPrinterSetup *setup = device.GetPrinter()->GetPrinterSetup();
+        setup->SetCopies(c.copies);
+        setup->SetCollation(c.collate);
+        setup->SetDuplex(c.duplex);
+        report.print(device);
+        EXPECT_EQ(device.GetSpoolerCopies(), c.spoolerCopies);
+        EXPECT_EQ(report.generations, c.generations);
+        EXPECT_GT(device.GetJobId(), 0);
+        EXPECT_EQ(jobCopies(device.GetJobId()), c.attributes);
+        const QString pdf = fvtest::waitForPdf(spooler.pdfDir, before, marker);
+        ASSERT_FALSE(pdf.isEmpty());
+        EXPECT_EQ(pagesOf(pdf, marker), c.printed);
     }
 }
 

@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 #include <QToolBar>
@@ -137,6 +138,8 @@ TEST_F(PreviewTest, ButtonsFollowThePageAndTheRun)
         ASSERT_TRUE(pumpUntil([&] { return form->Viewer()->AbsolutePageNo() == c.page; }));
         pumpFor(60);
         EXPECT_EQ(controlState(controller(*form)), QString::fromLatin1(c.expected));
+        // The status names the page on screen, not the last one made.
+        EXPECT_EQ(form->findChild<QLabel *>(QStringLiteral("StatusPanel"))->text(), QStringLiteral("Page %1 of %2").arg(c.page).arg(c.pages));
         form->Close();
     }
 

@@ -8,10 +8,12 @@
 #include "support/ui_recording_dialogs.h"
 
 #include "report/base/ppPrintr.h"
+#include "report/preview/ppPrintDialogProperties.h"
 #include "report/devices/ppFilDevUtils.h"
 #include "report/devices/ppPDFDevice.h"
 #include "report/publish/ppDeviceRegistry.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -21,10 +23,17 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <cups/cups.h>
 #include <optional>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -39,6 +48,18 @@ W *child(QWidget &dialog, const char *name)
     EXPECT_NE(widget, nullptr) << name;
     return widget;
 }
+
+// The user's configuration folder, fresh for one test: the dialog's remembered choices of one
+// test (or of the user running them) do not reach another.
+class ScopedConfigHome {
+public:
+    ScopedConfigHome() : FOld(qgetenv("XDG_CONFIG_HOME")) { qputenv("XDG_CONFIG_HOME", FDir.path().toLocal8Bit()); }
+    ~ScopedConfigHome() { qputenv("XDG_CONFIG_HOME", FOld); }
+
+private:
+    QTemporaryDir FDir;
+    QByteArray FOld;
+};
 
 // A dialog offering every file type, set to write a PDF (its file name given by the test).
 struct FileDialog {
@@ -207,6 +228,7 @@ TEST(TppPrintDialog, PagesAndCopies)
 TEST(TppPrintDialog, PrintersAndTheirStatus)
 {
     FV_REQUIRE_SPOOLER(spooler);
+    const ScopedConfigHome config;
     ppPrinters()->Refresh();
     TppPrinter printer;
     fvtest::RecordingDialogs boxes;
@@ -251,6 +273,149 @@ TEST(TppPrintDialog, PrintersAndTheirStatus)
                       QStringLiteral("The selected printer cannot be used. Check that it is installed and switched on.\n\n")
                           + c.printer + QStringLiteral(": ") + c.status);
         }
+    }
+}
+
+// Properties edits the chosen printer's own settings (two-sided printing, paper source, the
+// further choices of its description) into the setup; the next dialog for a report that names
+// no printer starts with the printer and properties confirmed last, and a report's own duplex
+// is not overridden by them.
+TEST(TppPrintDialog, PropertiesAndTheLastChoices)
+{
+    FV_REQUIRE_SPOOLER(spooler);
+    const ScopedConfigHome config;
+    ppPrinters()->Refresh();
+    {
+        TppPrinter printer;
+        fvtest::RecordingDialogs boxes;
+        TppPrintDialog dialog;
+        dialog.Printer = &printer;
+        dialog.Prepare();
+        auto *printers = child<QComboBox>(dialog, "cbxPrinters");
+        printers->setCurrentIndex(printers->findData(spooler.testPrinter));
+        QTimer::singleShot(0, [] {
+            QWidget *properties = QApplication::activeModalWidget();
+            ASSERT_NE(properties, nullptr);
+            ASSERT_EQ(properties->objectName(), QStringLiteral("ppPrinterProperties"));
+            auto choose = [&](const char *name, const QString &text) {
+                auto *box = child<QComboBox>(*properties, name);
+                box->setCurrentIndex(box->findText(text));
+                EXPECT_EQ(box->currentText(), text) << name;
+            };
+            choose("cbxDuplex", QStringLiteral("Two-sided, long edge"));
+            choose("cbxSource", QStringLiteral("Lower Tray"));
+            choose("cbxOptionFvQuality", QStringLiteral("Draft"));
+            static_cast<QDialog *>(properties)->accept();
+        });
+        QTest::mouseClick(child<QPushButton>(dialog, "btnPrinterProperties"), Qt::LeftButton);
+        EXPECT_TRUE(dialog.PrinterChanged);
+        TppPrinterSetup *setup = printer.GetPrinterSetup();
+        EXPECT_EQ(setup->GetDuplex(), dpVertical);
+        EXPECT_EQ(setup->GetBinName(), QStringLiteral("Lower Tray"));
+        using Options = std::vector<std::pair<QString, QString>>;
+        EXPECT_EQ(plat::DeviceSettings::decode(setup->GetDeviceSettings()).options,
+                  (Options{{QStringLiteral("FvQuality"), QStringLiteral("Draft")}}));
+        EXPECT_TRUE(dialog.Accept()) << boxes.texts(Kind::Warning).join(QLatin1Char('\n')).toStdString();
+    }
+    for (const TppDuplexType reportDuplex : {dpNone, dpHorizontal}) {
+        SCOPED_TRACE(reportDuplex);
+        TppPrinter printer;
+        printer.GetPrinterSetup()->SetDuplex(reportDuplex);
+        TppPrintDialog dialog;
+        dialog.Printer = &printer;
+        dialog.Prepare();
+        EXPECT_EQ(child<QComboBox>(dialog, "cbxPrinters")->currentData().toString(), spooler.testPrinter);
+        TppPrinterSetup *setup = printer.GetPrinterSetup();
+        EXPECT_EQ(setup->GetPrinterName(), spooler.testPrinter);
+        EXPECT_EQ(setup->GetDuplex(), reportDuplex == dpNone ? dpVertical : reportDuplex);
+        EXPECT_EQ(setup->GetBinName(), reportDuplex == dpNone ? QStringLiteral("Lower Tray") : QStringLiteral("Default"));
+        EXPECT_FALSE(dialog.PrinterChanged);
+    }
+}
+
+// A listening socket that takes connections and never answers them.
+class SilentServer {
+public:
+    SilentServer()
+    {
+        FSocket = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (FSocket >= 0 && ::bind(FSocket, reinterpret_cast<sockaddr *>(&address), length) == 0 && ::listen(FSocket, 64) == 0
+            && ::getsockname(FSocket, reinterpret_cast<sockaddr *>(&address), &length) == 0)
+            FPort = ntohs(address.sin_port);
+    }
+    ~SilentServer()
+    {
+        if (FSocket >= 0)
+            ::close(FSocket);
+    }
+    int port() const { return FPort; }
+
+private:
+    int FSocket = -1;
+    int FPort = 0;
+};
+
+// A spooler that takes the connection but never answers holds neither the opening dialog nor
+// its closing (the question under way is let go), and the status says so once the time limit
+// is over.
+TEST(TppPrintDialog, ASpoolerThatDoesNotAnswerHoldsNothing)
+{
+    FV_REQUIRE_SPOOLER(spooler);
+    const ScopedConfigHome config;
+    ppPrinters()->Refresh();
+    ppPrinters()->PrinterInfo(spooler.pdfPrinter)->Capabilities();
+    TppPrinter printer;
+    SilentServer silent;
+    ASSERT_GT(silent.port(), 0);
+    const QByteArray server = "127.0.0.1:" + QByteArray::number(silent.port());
+    const QByteArray oldServer = qgetenv("CUPS_SERVER");
+    // The dialog's worker reads the environment; this thread's libcups its own setting.
+    qputenv("CUPS_SERVER", server);
+    cupsSetServer(server.constData());
+    for (const bool waitForStatus : {false, true}) {
+        SCOPED_TRACE(waitForStatus);
+        QElapsedTimer clock;
+        clock.start();
+        auto dialog = std::make_unique<TppPrintDialog>();
+        dialog->Printer = &printer;
+        dialog->Show();
+        EXPECT_LT(clock.elapsed(), TppPrintDialog::StatusTimeoutMs);
+        auto *status = child<QLabel>(*dialog, "lblPrinterStatus");
+        EXPECT_EQ(status->text(), QStringLiteral("..."));
+        if (waitForStatus)
+            QTRY_VERIFY_WITH_TIMEOUT(status->text().startsWith(QStringLiteral("The print spooler does not answer")),
+                                     3 * TppPrintDialog::StatusTimeoutMs);
+        clock.restart();
+        dialog.reset();
+        EXPECT_LT(clock.elapsed(), 1000);
+    }
+    cupsSetServer(nullptr);
+    qputenv("CUPS_SERVER", oldServer);
+}
+
+// Background printing is offered where the report enables it, never in the designer, ticked as
+// the report presets it; the user's choice goes back in the settings.
+TEST(TppPrintDialog, BackgroundPrinting)
+{
+    struct Case { bool enabled, active, designer, shown; };
+    const Case cases[] = {{false, false, false, false}, {true, false, false, true}, {true, true, false, true}, {true, true, true, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.enabled << c.active << c.designer);
+        TppPrintDialog dialog;
+        dialog.BackgroundPrintSettings.Enabled = c.enabled;
+        dialog.BackgroundPrintSettings.Active = c.active;
+        dialog.DesignState = c.designer;
+        dialog.Prepare();
+        auto *box = child<QCheckBox>(dialog, "cbxBackgroundPrinting");
+        EXPECT_EQ(box->isHidden(), !c.shown);
+        EXPECT_EQ(box->text(), QStringLiteral("Print in Background"));
+        EXPECT_EQ(box->isChecked(), c.active);
+        box->click();
+        EXPECT_EQ(dialog.BackgroundPrintSettings.Active, !c.active);
     }
 }
 

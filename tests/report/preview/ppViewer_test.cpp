@@ -3,6 +3,8 @@
 #include "platform/graphics/Screen.h"
 #include "support/pageCacheTestEnv.h"
 #include "report/engine/ppProd.h"
+#include "report/engine/ppReport.h"
+#include "report/publish/ppDeviceRegistry.h"
 #include "report/publish/ppDrwCmdPage.h"
 #include "report/publish/ppDrwCmdText.h"
 #include "support/ui_recording_dialogs.h"
@@ -33,10 +35,16 @@ struct ViewerProducer {
     std::atomic<int> pageMicroseconds{0}; // changed while the worker runs
 
     std::atomic<int> batches{0};
+    std::atomic<int> running{0}; // batches on the worker now
     TppPageBatchRunner runner()
     {
         return [this](const TppPageBatchRequest &request, const std::atomic<bool> &stop, TppPageBatchSink &sink) {
             ++batches;
+            ++running;
+            struct Leave {
+                std::atomic<int> &running;
+                ~Leave() { --running; }
+            } leave{running};
             int32_t made = 0;
             for (int32_t n = request.PageRequested; n <= pages && !stop.load(); ++n) {
                 if (const int wait = pageMicroseconds.load(); wait > 0)
@@ -271,6 +279,37 @@ TEST_F(ViewerTest, RegenerateStopsTheRunningBatchAndSinglePageOnlySwitchesTheDev
     EXPECT_EQ(FReport.Publisher().GetDeviceCount(), 1);
 }
 
+// Cancel stops the batch, and painting the screen at the end of what was made starts nothing
+// again (it would run the report anew); going to a page not made yet does.
+TEST_F(ViewerTest, CancelHoldsUntilTheUserGoesToAPage)
+{
+    ViewerProducer producer;
+    producer.pageMicroseconds = 3000;
+    TppViewer shown(nullptr, producer.runner());
+    shown.resize(800, 600);
+    shown.SetReport(&FReport);
+    shown.show();
+    auto *device = static_cast<TppScrollableScreenDevice *>(shown.ScreenDevice());
+    device->RequestPages();
+    ASSERT_TRUE(pumpUntil([&] { return device->Cache().PageCount() >= 2; }));
+    shown.Cancel();
+    ASSERT_TRUE(pumpUntil([&] { return !shown.GetBusy(); }));
+    const int32_t made = device->Cache().PageCount();
+    EXPECT_LT(made, 100);
+    shown.GotoPage(made);
+    for (int i = 0; i < 5; ++i) {
+        shown.viewport()->repaint();
+        QApplication::processEvents();
+    }
+    EXPECT_FALSE(shown.GetBusy());
+    EXPECT_EQ(producer.batches.load(), 1);
+
+    producer.pageMicroseconds = 0;
+    shown.GotoPage(made + 1);
+    ASSERT_TRUE(pumpUntil([&] { return shown.AbsolutePageNo() == made + 1; }));
+    EXPECT_GE(producer.batches.load(), 2); // and the screen at the end asks for more again
+}
+
 // The report's own job frames the run: the print state changes at its start and end, the status
 // says the data is being read, then names each page as the worker's pages arrive.
 TEST_F(ViewerTest, TheReportsJobAndThePagesDriveTheStatusAndPrintState)
@@ -290,4 +329,108 @@ TEST_F(ViewerTest, TheReportsJobAndThePagesDriveTheStatusAndPrintState)
     ASSERT_TRUE(pumpUntil([&] { return shown.AbsolutePageNo() == 1 && !shown.GetBusy() && producer.batches.load() == 1; }));
     EXPECT_EQ(statuses, (QStringList{"Accessing data...", "Page 1", "Page 2", "Page 3"}));
     EXPECT_EQ(static_cast<TppScrollableScreenDevice *>(shown.ScreenDevice())->Cache().PageCount(), 3);
+}
+
+namespace {
+
+// Stands in for the printer: what it printed, and how the preview and the worker stood meanwhile.
+struct PrinterProbe {
+    QList<int32_t> printed;
+    int workersRunning = -1;
+    bool screenAttached = true;
+    int32_t currentPage = 0;
+};
+PrinterProbe *gProbe = nullptr;
+ViewerProducer *gProducer = nullptr;
+
+class ProbePrinter : public TppDevice {
+public:
+    ~ProbePrinter() override { BeforeDestruction(); }
+    void StartJob() override
+    {
+        TppDevice::StartJob();
+        gProbe->workersRunning = gProducer->running.load();
+    }
+    void ReceivePage(TppPage &aPage) override
+    {
+        TppDevice::ReceivePage(aPage);
+        gProbe->printed << aPage.GetAbsolutePageNo();
+    }
+};
+
+} // namespace
+
+// Printing from the preview while a batch runs: the batch stops and the worker is idle before the
+// report prints on this thread, the screen device is off the publisher meanwhile, the printer
+// starts from the page shown; afterwards the preview is as it was and the navigation that waited
+// goes on. A print run that changed the paper makes the preview's pages again.
+TEST_F(ViewerTest, PrintingStopsTheWorkerFirstAndPutsThePreviewBack)
+{
+    const TppDeviceClass *realPrinter = ppDeviceClassForName(QStringLiteral("Printer"));
+    if (realPrinter)
+        ppUnRegisterDevice(realPrinter);
+    static const TppDeviceClass probeClass{QStringLiteral("Printer"), QStringLiteral("ProbePrinter"), false,
+                                           [](plat::Component *) { return std::make_unique<ProbePrinter>(); }};
+    ppRegisterDevice(&probeClass);
+    PrinterProbe probe;
+    ViewerProducer producer;
+    gProbe = &probe;
+    gProducer = &producer;
+
+    TppReport report;
+    report.SetShowPrintDialog(false);
+    report.SetShowCancelDialog(false);
+    // The report's pages for the printer, made here: three pages.
+    report.Publisher().OnPageRequest = [&](TppPublisher *publisher, TppPageRequest &) {
+        probe.currentPage = report.GetCurrentPage();
+        probe.screenAttached = publisher->GetDeviceCount() != 1;
+        for (int32_t n = 1; n <= 3; ++n) {
+            TppPage page;
+            page.SetAbsolutePageNo(n);
+            page.SetAbsolutePageCount(3);
+            page.SetFinal(true);
+            page.SetLastPage(n == 3);
+            publisher->ReceivePage(page);
+        }
+    };
+    TppViewer shown(nullptr, producer.runner());
+    shown.resize(800, 600);
+    shown.SetReport(&report);
+    shown.show();
+    auto *device = static_cast<TppScrollableScreenDevice *>(shown.ScreenDevice());
+    device->RequestPages();
+    ASSERT_TRUE(pumpUntil([&] { return !shown.GetBusy(); }));
+    shown.GotoPage(40);
+    producer.pageMicroseconds = 2000;
+    shown.GotoPage(250);
+    ASSERT_TRUE(shown.GetBusy());
+
+    shown.Print();
+    EXPECT_EQ(probe.printed, (QList<int32_t>{1, 2, 3}));
+    EXPECT_EQ(probe.workersRunning, 0);
+    EXPECT_FALSE(probe.screenAttached);
+    EXPECT_EQ(probe.currentPage, 40);
+    EXPECT_EQ(report.GetDeviceType(), QStringLiteral("Screen"));
+    EXPECT_EQ(device->GetPublisher(), &report.Publisher());
+    EXPECT_EQ(report.Publisher().GetDeviceCount(), 1);
+    producer.pageMicroseconds = 0;
+    ASSERT_TRUE(pumpUntil([&] { return shown.AbsolutePageNo() == 250; }));
+
+    // The run changed the paper (as the print dialog may): the preview makes its pages again,
+    // from page 1.
+    ASSERT_TRUE(pumpUntil([&] { return !shown.GetBusy(); }));
+    ASSERT_GE(device->Cache().PageCount(), 250);
+    report.SetSavePrinterSetup(true);
+    report.OnPrinterDeviceCreate = [&](TppProducer *) { report.PrinterSetup().SetmmPaperWidth(148000); };
+    shown.Print();
+    EXPECT_EQ(report.GetDeviceType(), QStringLiteral("Screen"));
+    EXPECT_EQ(shown.AbsolutePageNo(), 1);
+    ASSERT_TRUE(pumpUntil([&] { return !shown.GetBusy(); }));
+    EXPECT_EQ(device->Cache().PageCount(), 100);
+
+    ppUnRegisterDevice(&probeClass);
+    if (realPrinter)
+        ppRegisterDevice(realPrinter);
+    gProbe = nullptr;
+    gProducer = nullptr;
 }

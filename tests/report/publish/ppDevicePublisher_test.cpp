@@ -7,6 +7,9 @@
 #include "report/publish/ppDeviceRegistry.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
 #include <thread>
 
 namespace {
@@ -226,6 +229,43 @@ TEST(Publisher, BroadcastReleasesItsLockWhenADeviceFails)
     std::thread other([&] { publisher.ResetDevices(); });
     other.join();
     EXPECT_TRUE(device.GetWaitingForPage());
+}
+
+// The report generates on a worker while the user-interface thread attaches and detaches devices.
+// A device is called with the lock released: from inside its call it attaches another device (the
+// new one is reached by the same broadcast) and the other thread reads the device list meanwhile.
+// A detach from the other thread during the call waits for the call to end (a device that is
+// freed once detached is never called afterwards).
+TEST(Publisher, DevicesRunWithoutTheLockAndADetachWaitsForTheCallIntoTheDevice)
+{
+    TppPublisher publisher;
+    PageSource source(publisher, 1);
+    RecordingDevice late;
+    RecordingDevice slow;
+    std::atomic<bool> inCall{false}, release{false}, detached{false};
+    slow.afterPage = [&](TppPage &) {
+        late.SetPublisher(&publisher);
+        inCall = true;
+        while (!release.load())
+            std::this_thread::yield();
+        EXPECT_FALSE(detached.load()) << "the device was detached while it was being called";
+    };
+    slow.SetPublisher(&publisher);
+    std::thread worker([&] { slow.MakePageRequest(); });
+    while (!inCall.load())
+        std::this_thread::yield();
+    EXPECT_EQ(publisher.GetDeviceCount(), 2);
+    std::thread detach([&] {
+        slow.SetPublisher(nullptr);
+        detached = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(detached.load());
+    release = true;
+    detach.join();
+    worker.join();
+    EXPECT_EQ(late.receivedPages(), QList<int32_t>{1});
+    EXPECT_EQ(publisher.GetDeviceCount(), 1);
 }
 
 class DrawingDevice : public RecordingDevice {

@@ -137,7 +137,7 @@ TEST_F(FvlangPrinterTest, CopiesOfSelectedPages)
 TEST_F(FvlangPrinterTest, RefusalsFail)
 {
     FV_REQUIRE_SPOOLER(spooler);
-    struct Case { const char *what; QStringList arguments; QString message; };
+    struct Case { const char *what; QStringList arguments; QString message; int exit = 1; };
     const Case cases[] = {
         {"rejecting queue", {QStringLiteral("--printer"), spooler.rejectingPrinter}, spooler.rejectingPrinter},
         {"disabled queue", {QStringLiteral("--printer"), spooler.disabledPrinter}, spooler.disabledPrinter},
@@ -145,11 +145,16 @@ TEST_F(FvlangPrinterTest, RefusalsFail)
         {"no copies", {QStringLiteral("--copies"), QStringLiteral("0")}, QStringLiteral("--copies")},
         {"no pages", {QStringLiteral("--pages"), QStringLiteral("abc")}, QStringLiteral("--pages")},
         {"pages beyond the report", {QStringLiteral("--pages"), QStringLiteral("9999")}, QStringLiteral("no job")},
+        // Refused as the file devices refuse it, before any job is made.
+        {"language not in the database", {QStringLiteral("--language"), QStringLiteral("lgKlingon")},
+         QStringLiteral("fvlang: Language lgKlingon is not in the string database.\n"), 2},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
+        const QList<int> jobsBefore = fvtest::spoolerJobIds(spooler.pdfPrinter);
         QString out, err;
-        EXPECT_EQ(run(c.arguments, &out, &err), 1);
+        EXPECT_EQ(run(c.arguments, &out, &err), c.exit);
+        EXPECT_EQ(fvtest::spoolerJobIds(spooler.pdfPrinter), jobsBefore);
         EXPECT_TRUE(out.isEmpty()) << out.toStdString();
         EXPECT_TRUE(err.contains(c.message)) << err.toStdString();
     }

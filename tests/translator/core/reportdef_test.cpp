@@ -117,7 +117,8 @@ TEST_F(StringSetsReportTest, SetAndOrderChooseRowsAndCaptions)
     report.SetStringSet(ssScript);
     report.SetOrder(soIDNo);
     EXPECT_EQ(report.Query().sql(), (QStringList{QStringLiteral("select string, idno, screenshot"), QStringLiteral("from fvScript"),
-                                                 QStringLiteral("where language = 'lgCustom'"), QStringLiteral("order by idno")}));
+                                                 QStringLiteral("where language = ?"), QStringLiteral("order by idno")}));
+    EXPECT_EQ(report.Query().parameters(), QVariantList{QStringLiteral("lgCustom")});
     EXPECT_EQ(captions(report), QStringLiteral("fvScript|fvScript|Ordered by ID No.|Ordered by ID No."));
     EXPECT_EQ(rows(report), (QStringList{QStringLiteral("10 Gamma -"), QStringLiteral("20 alpha -"), QStringLiteral("30 beta checked")}));
 

@@ -1,0 +1,109 @@
+#include "translator/stReport.h"
+
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Guard.h"
+#include "report/base/ppLanguage.h"
+#include "report/base/ppPrintrList.h"
+#include "report/engine/ppReport.h"
+#include "report/publish/ppDeviceRegistry.h"
+
+#include <QButtonGroup>
+#include <QGroupBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+const QString screenDevice = QStringLiteral("Screen");
+const QString printerDevice = QStringLiteral("Printer");
+constexpr int32_t TextNoPrinters = 1095;
+
+QGroupBox *radioGroup(QWidget *parent, const QString &caption, const QStringList &items, QButtonGroup *&group, QRect place)
+{
+    auto *box = new QGroupBox(caption, parent);
+    box->setGeometry(place);
+    auto *layout = new QVBoxLayout(box);
+    group = new QButtonGroup(box);
+    for (int i = 0; i < items.size(); ++i) {
+        auto *item = new QRadioButton(items[i], box);
+        layout->addWidget(item);
+        group->addButton(item, i);
+    }
+    layout->addStretch(1);
+    group->button(0)->setChecked(true);
+    // The platform's fonts run wider than the ones the sizes were chosen for: no caption is cut.
+    box->resize(std::max(place.width(), box->sizeHint().width()), std::max(place.height(), box->sizeHint().height()));
+    return box;
+}
+
+} // namespace
+
+TstReportDialog::TstReportDialog(plat::db::Connection &connection, const QString &definitionFile, QWidget *parent)
+    : QDialog(parent), FReport(std::make_unique<TstStringSetsReport>(connection, definitionFile))
+{
+    setWindowTitle(QStringLiteral("Print String Sets"));
+    QFont dialogFont(QStringLiteral("MS Sans Serif"));
+    dialogFont.setPixelSize(11);
+    setFont(dialogFont);
+    setFixedSize(337, 196);
+    rdgStringTable = radioGroup(this, QStringLiteral("String Set"),
+                                {QStringLiteral("fvPrint"), QStringLiteral("fvIDE"), QStringLiteral("fvQuery"), QStringLiteral("fvScript")},
+                                FStringTables, QRect(8, 8, 89, 129));
+    rdgOrder = radioGroup(this, QStringLiteral("Order"), {QStringLiteral("by String"), QStringLiteral("by ID")}, FOrders,
+                          QRect(112, 8, 89, 81));
+    btnPreview = new QPushButton(QStringLiteral("Preview"), this);
+    btnPreview->setGeometry(254, 130, 75, 25);
+    btnPreview->setDefault(true);
+    btnPrint = new QPushButton(QStringLiteral("Print"), this);
+    btnPrint->setGeometry(254, 162, 75, 25);
+    connect(FStringTables, &QButtonGroup::idClicked, this, plat::guarded([this](int) { rdgStringTableClick(); }));
+    connect(FOrders, &QButtonGroup::idClicked, this, plat::guarded([this](int) { rdgOrderClick(); }));
+    connect(btnPreview, &QPushButton::clicked, this, plat::guarded([this](bool) { btnPreviewClick(); }));
+    connect(btnPrint, &QPushButton::clicked, this, plat::guarded([this](bool) { btnPrintClick(); }));
+
+    FReport->UseDefaultPaper();
+    // A set without rows in the language previews and prints one page, header and footer,
+    // saying so, instead of an empty window or nothing at all.
+    FReport->Report().SetNoDataBehaviors(ppNoData(ndBlankReport) | ppNoData(ndMessageOnPage));
+}
+
+TstReportDialog::~TstReportDialog() = default;
+
+void TstReportDialog::rdgStringTableClick()
+{
+    FReport->SetStringSet(static_cast<TppStringSetType>(FStringTables->checkedId()));
+}
+
+void TstReportDialog::rdgOrderClick()
+{
+    FReport->SetOrder(FOrders->checkedId() == 0 ? soString : soIDNo);
+}
+
+void TstReportDialog::btnPreviewClick()
+{
+    // A changed query or caption is generated afresh.
+    FReport->Report().Reset();
+    run(screenDevice, true);
+}
+
+void TstReportDialog::btnPrintClick()
+{
+    run(printerDevice, false);
+}
+
+void TstReportDialog::run(const QString &aDeviceType, bool aShowPrintDialog)
+{
+    TppReport &report = FReport->Report();
+    if (aDeviceType == printerDevice && (!ppDeviceClassForName(printerDevice) || ppPrinters()->NoPrintersInstalled())) {
+        plat::dialogs().showError(ppLoadStr(TextNoPrinters) +
+                                  QStringLiteral(".\n\nAdd a printer to the system's print spooler, then print again."));
+        return;
+    }
+    report.SetDeviceType(aDeviceType);
+    report.SetShowPrintDialog(aShowPrintDialog);
+    FReport->FetchRows();
+    report.Print();
+}

@@ -1,0 +1,53 @@
+// The "Print String Sets" dialog: the translator chooses a string set and an order and previews
+// or prints the String Sets report (stReportDef) over the main window's own connection.
+//
+// The query's rows are fetched here, on the user-interface thread, before the report runs: the
+// preview generates its pages on a worker thread that walks the fetched rows and never touches
+// the connection. The dialog and its report live for one opening; each opening starts with
+// "fvPrint" by string.
+#pragma once
+
+#include "translator/stReportDef.h"
+
+#include <QDialog>
+
+#include <memory>
+
+class QButtonGroup;
+class QGroupBox;
+class QPushButton;
+
+namespace plat::db {
+class Connection;
+class Query;
+} // namespace plat::db
+
+class TstReportDialog : public QDialog {
+public:
+    // Reads the definition; errors as TstStringSetsReport raises them. `connection` must outlive
+    // the dialog.
+    TstReportDialog(plat::db::Connection &connection, const QString &definitionFile, QWidget *parent = nullptr);
+    ~TstReportDialog() override;
+
+    void rdgStringTableClick();
+    void rdgOrderClick();
+    // The preview window, from which the user may also print.
+    void btnPreviewClick();
+    // Straight to the printer of the report's printer setup, without a dialog.
+    void btnPrintClick();
+
+    TstStringSetsReport &Report() { return *FReport; }
+    plat::db::Query &Query1() { return FReport->Query(); }
+
+    QGroupBox *rdgStringTable = nullptr;
+    QGroupBox *rdgOrder = nullptr;
+    QButtonGroup *FStringTables = nullptr;
+    QButtonGroup *FOrders = nullptr;
+    QPushButton *btnPreview = nullptr;
+    QPushButton *btnPrint = nullptr;
+
+private:
+    void run(const QString &aDeviceType, bool aShowPrintDialog);
+
+    std::unique_ptr<TstStringSetsReport> FReport;
+};
