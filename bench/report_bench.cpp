@@ -5,7 +5,9 @@
 //   archive  the whole print into an archive file through the archive device, as `fvlang print
 //            --device ArchiveFile` prints it
 //   read     that archive read back page by page, one page alive at a time
-// Prints wall and CPU time of each, their ratios to the peer's (goal: under 0.25) and the peak
+// Prints wall and CPU time of each, their ratios to the peer's (goals against its fastest form:
+// discard and read at most 0.15, archive at most 0.25; a million rows may be given on the command
+// line, the peer's figures then stand beside ours where it still runs) and the peak
 // memory of each (goal: the same at both sizes within 10 MB: no page is kept after it is sent,
 // nothing grows per record).
 //
@@ -37,6 +39,7 @@
 #include <sys/resource.h>
 
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <vector>
 
@@ -211,11 +214,22 @@ void printRun(int rows, const char *way, const Run &run)
                 run.peakMegabytes - run.dataMegabytes, run.dataMegabytes);
 }
 
-void printRatio(int rows, const char *way, const Run &run, const char *peerName, const PeerRun &peer)
+// Goals against the peer's fastest form: the engine alone and reading back at most 0.15 of its
+// time, the archive written at most 0.25.
+double chunkedGoal(const char *way)
 {
-    if (peer.seconds > 0)
-        std::printf("%d rows %-8s / %-13s %.3f wall, %.3f CPU (goal < 0.25)\n", rows, way, peerName,
-                    run.seconds / peer.seconds, run.cpuSeconds / peer.cpuSeconds);
+    return std::strcmp(way, "archive") == 0 ? 0.25 : 0.15;
+}
+
+void printRatio(int rows, const char *way, const Run &run, const char *peerName, const PeerRun &peer, double goal)
+{
+    if (peer.seconds <= 0)
+        return;
+    std::printf("%d rows %-8s / %-13s %.3f wall, %.3f CPU", rows, way, peerName, run.seconds / peer.seconds,
+                run.cpuSeconds / peer.cpuSeconds);
+    if (goal > 0)
+        std::printf(" (goal <= %.2f)", goal);
+    std::printf("\n");
 }
 
 } // namespace
@@ -266,16 +280,21 @@ int main(int argc, char **argv)
         printRun(rows, "archive", size.archive);
         printRun(rows, "read", size.read);
 
-        const PeerRun single = peerRun(rows, dir, {});
+        // The peer's single table grows with the square of its rows (two minutes at 100,000):
+        // past that only its fastest form runs.
+        const PeerRun single = rows <= 100000 ? peerRun(rows, dir, {}) : PeerRun{};
         const PeerRun chunked = peerRun(rows, dir, {QStringLiteral("--chunk"), QStringLiteral("960")});
-        if (single.seconds < 0 || chunked.seconds < 0) {
+        if (chunked.seconds < 0) {
             std::printf("%d rows: ReportLab peer not available\n", rows);
         } else {
-            std::printf("%d rows ReportLab peer: default %.2f s wall, %.2f s CPU; --chunk 960 %.2f s wall, %.2f s CPU\n",
-                        rows, single.seconds, single.cpuSeconds, chunked.seconds, chunked.cpuSeconds);
+            if (single.seconds >= 0)
+                std::printf("%d rows ReportLab peer: default %.2f s wall, %.2f s CPU\n", rows, single.seconds,
+                            single.cpuSeconds);
+            std::printf("%d rows ReportLab peer: --chunk 960 %.2f s wall, %.2f s CPU\n", rows, chunked.seconds,
+                        chunked.cpuSeconds);
             for (const auto &[way, run] : {std::pair{"discard", size.discard}, {"archive", size.archive}, {"read", size.read}}) {
-                printRatio(rows, way, run, "peer default", single);
-                printRatio(rows, way, run, "peer chunked", chunked);
+                printRatio(rows, way, run, "peer default", single, 0);
+                printRatio(rows, way, run, "peer chunked", chunked, chunkedGoal(way));
             }
         }
         runs.push_back(size);
@@ -289,6 +308,12 @@ int main(int argc, char **argv)
         growth("discard", runs[0].discard, runs[1].discard);
         growth("archive", runs[0].archive, runs[1].archive);
         growth("read", runs[0].read, runs[1].read);
+        // The query's rows as the data layer keeps them: resident memory with them loaded.
+        for (size_t i = 1; i < runs.size(); ++i)
+            std::printf("rows loaded: %ld MB at %d rows, %ld MB at %d rows: %.1f bytes per row\n",
+                        runs[0].discard.dataMegabytes, sizes[0], runs[i].discard.dataMegabytes, sizes[i],
+                        double(runs[i].discard.dataMegabytes - runs[0].discard.dataMegabytes) * 1048576.0
+                            / double(sizes[i] - sizes[0]));
     }
     return 0;
 }

@@ -160,6 +160,13 @@ StatementResult Connection::select(const QString &sql, const QVariantList &param
     return namingDatabase(d->setting, [&] { return session.run(sql, params, true, counted); });
 }
 
+void Connection::selectInto(const QString &sql, const QVariantList &params, RowReceiver &receiver)
+{
+    EngineSession &session = openSession(d->session);
+    const auto counted = counting(d->statementCount, OnStatement, sql);
+    namingDatabase(d->setting, [&] { session.runInto(sql, params, counted, receiver); });
+}
+
 int64_t Connection::exec(const QString &sql, const QVariantList &params)
 {
     return execute(sql, params).rowsChanged;

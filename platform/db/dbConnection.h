@@ -48,6 +48,31 @@ struct StatementResult
     int64_t lastInsertRowId = 0; // SQLite file only; insertReturningKey answers it on both
 };
 
+// One value as the engine read it, before it becomes a field's value; a view valid only
+// during the call that hands it out. Text is UTF-8 as stored; `value` carries what an engine
+// converted itself.
+struct StoredCell
+{
+    enum class Type { Null, Integer, Real, Text, Blob, Value };
+    Type type = Type::Null;
+    int64_t integer = 0;
+    double real = 0;
+    const char *data = nullptr; // Text and Blob
+    qsizetype size = 0;
+    const QVariant *value = nullptr; // Value
+};
+
+// Takes a statement's rows one at a time as the engine steps through them, so a caller that
+// keeps them in a form of its own never holds them all as QVariants. `describe` comes first,
+// with the statement's columns (its rows empty).
+class RowReceiver
+{
+public:
+    virtual ~RowReceiver() = default;
+    virtual void describe(const StatementResult &columns) = 0;
+    virtual void row(const StoredCell *cells, int count) = 0;
+};
+
 class Connection
 {
 public:
@@ -105,6 +130,8 @@ public:
     // Like execute, for statements that must return rows (SELECT ...): a statement
     // that returns none raises DbError without being run.
     StatementResult select(const QString &sql, const QVariantList &params = {});
+    // Like select, handing each row to `receiver` as it is read instead of collecting them.
+    void selectInto(const QString &sql, const QVariantList &params, RowReceiver &receiver);
     // Convenience for statements that change rows: answers the number of rows changed.
     int64_t exec(const QString &sql, const QVariantList &params = {});
     // Runs one statement once per parameter list, prepared once (bulk inserts); answers the

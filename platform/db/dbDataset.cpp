@@ -12,8 +12,6 @@
 
 namespace plat::db {
 
-const QVariant Dataset::s_null;
-
 namespace {
 
 QStringList splitNames(const QString &list)
@@ -93,7 +91,7 @@ void Dataset::closeNow()
     if (!active())
         return;
     m_rows.clear();
-    m_rows.shrink_to_fit();
+    rowsChanged();
     m_buffer = Row{};
     m_assigned.clear();
     m_modified = false;
@@ -123,12 +121,9 @@ void Dataset::load(Snapshot &&snapshot, int64_t keepKey, bool keepPosition)
             m_fields.push_back(std::make_unique<Field>(*this, static_cast<int>(i), m_columns[i].name,
                                                        m_columns[i].type, m_columns[i].origin));
     }
-    // Values are stored once in their field kind's type, so reading them converts nothing.
-    for (Row &row : snapshot.rows) {
-        for (size_t c = 0; c < row.values.size() && c < m_columns.size(); ++c)
-            row.values[c] = normalizeStoredValue(row.values[c], m_columns[c].type.kind);
-    }
+    // Values were stored in their field kind's type as they were read (fetchRows).
     m_rows = std::move(snapshot.rows);
+    rowsChanged();
     m_stableKeys = snapshot.stableKeys;
     ++m_generation;
     dropIndexes();
@@ -146,11 +141,91 @@ void Dataset::load(Snapshot &&snapshot, int64_t keepKey, bool keepPosition)
         notify(DataEvent::LayoutChange);
 }
 
+void Dataset::fetchRows(Snapshot &snapshot, const QString &sql, const QVariantList &params, bool keyInFirstColumn,
+                        const std::function<void(const StatementResult &, Snapshot &)> &describe)
+{
+    struct Receiver final : RowReceiver
+    {
+        Snapshot &snapshot;
+        const bool keyed;
+        const std::function<void(const StatementResult &, Snapshot &)> &describeColumns;
+        std::vector<FieldKind> kinds;
+        std::vector<size_t> unknown; // columns whose kind the first non-null value tells
+        int64_t serial = 0;
+
+        Receiver(Snapshot &target, bool keyInFirst, const std::function<void(const StatementResult &, Snapshot &)> &d)
+            : snapshot(target), keyed(keyInFirst), describeColumns(d)
+        {
+        }
+
+        void describe(const StatementResult &columns) override
+        {
+            if (describeColumns)
+                describeColumns(columns, snapshot);
+            const size_t expected = snapshot.columns.size() + (keyed ? 1 : 0);
+            if (columns.columns.size() != expected)
+                throw DbError(QStringLiteral("The statement reads %1 columns where %2 were expected")
+                                  .arg(columns.columns.size())
+                                  .arg(expected));
+            for (size_t c = 0; c < snapshot.columns.size(); ++c) {
+                kinds.push_back(snapshot.columns[c].type.kind);
+                if (describeColumns && kinds.back() == FieldKind::Unknown)
+                    unknown.push_back(c);
+            }
+        }
+
+        static FieldKind kindOf(const StoredCell &cell)
+        {
+            switch (cell.type) {
+            case StoredCell::Type::Integer:
+                return FieldKind::LargeInt;
+            case StoredCell::Type::Real:
+                return FieldKind::Float;
+            case StoredCell::Type::Blob:
+                return FieldKind::Blob;
+            case StoredCell::Type::Value:
+                if (cell.value->typeId() == QMetaType::LongLong)
+                    return FieldKind::LargeInt;
+                if (cell.value->typeId() == QMetaType::Double)
+                    return FieldKind::Float;
+                if (cell.value->typeId() == QMetaType::QByteArray)
+                    return FieldKind::Blob;
+                return FieldKind::Memo;
+            default:
+                return FieldKind::Memo;
+            }
+        }
+
+        void row(const StoredCell *cells, int) override
+        {
+            const StoredCell *values = keyed ? cells + 1 : cells;
+            for (auto it = unknown.begin(); it != unknown.end();) {
+                const StoredCell &cell = values[*it];
+                if (cell.type == StoredCell::Type::Null) {
+                    ++it;
+                    continue;
+                }
+                kinds[*it] = kindOf(cell);
+                snapshot.columns[*it].type.kind = kinds[*it];
+                it = unknown.erase(it);
+            }
+            int64_t key = ++serial;
+            if (keyed)
+                key = cells[0].type == StoredCell::Type::Value ? cells[0].value->toLongLong() : cells[0].integer;
+            snapshot.rows.appendStored(key, values, kinds);
+        }
+    };
+    if (!keyInFirstColumn)
+        snapshot.rows.numberRows();
+    Receiver receiver(snapshot, keyInFirstColumn, describe);
+    m_connection->selectInto(sql, params, receiver);
+}
+
 void Dataset::refetch(bool keepPosition)
 {
     if (!active())
         return;
-    const int64_t key = m_current >= 0 ? m_rows[static_cast<size_t>(m_current)].key : 0;
+    const int64_t key = m_current >= 0 ? m_rows.key(static_cast<size_t>(m_current)) : 0;
     Snapshot snapshot = fetch();
     load(std::move(snapshot), key, keepPosition);
     notify(DataEvent::DataSetChange);
@@ -174,6 +249,7 @@ void Dataset::setState(DatasetState state)
 
 void Dataset::notify(DataEvent event, intptr_t info)
 {
+    ++m_changeSerial;
     if (m_disableCount > 0) {
         m_eventPending = true;
         m_layoutPending = m_layoutPending || event == DataEvent::LayoutChange;
@@ -278,11 +354,15 @@ int Dataset::moveBy(int distance)
 
 int Dataset::indexOfKey(int64_t key) const
 {
+    // Keys are unique in a snapshot, and a query numbers its rows from 1: the row at key - 1
+    // answers without an index over every row.
+    if (key >= 1 && static_cast<uint64_t>(key) <= m_rows.size() && m_rows.key(static_cast<size_t>(key - 1)) == key)
+        return static_cast<int>(key - 1);
     if (!m_keyIndexValid) {
         m_keyIndex.clear();
         m_keyIndex.reserve(m_rows.size());
         for (size_t i = 0; i < m_rows.size(); ++i)
-            m_keyIndex.emplace(m_rows[i].key, static_cast<int>(i));
+            m_keyIndex.emplace(m_rows.key(i), static_cast<int>(i));
         m_keyIndexValid = true;
     }
     const auto it = m_keyIndex.find(key);
@@ -306,7 +386,7 @@ Bookmark Dataset::bookmark() const
 {
     if (!active() || m_current < 0 || m_state == DatasetState::Insert)
         return Bookmark();
-    return encodeBookmark(m_rows[static_cast<size_t>(m_current)].key, m_stableKeys ? 0 : m_generation);
+    return encodeBookmark(m_rows.key(static_cast<size_t>(m_current)), m_stableKeys ? 0 : m_generation);
 }
 
 int Dataset::bookmarkIndex(const Bookmark &bookmark) const
@@ -459,7 +539,7 @@ const Dataset::LocateIndex &Dataset::locateIndex(const std::vector<int> &columns
     for (size_t r = 0; r < m_rows.size() && index->usable; ++r) {
         QString key;
         for (size_t k = 0; k < columns.size() && index->usable; ++k) {
-            const QVariant &v = m_rows[r].values[static_cast<size_t>(columns[k])];
+            const QVariant v = m_rows.value(r, static_cast<size_t>(columns[k]));
             if (k)
                 key += separator();
             if (index->text[k])
@@ -475,7 +555,7 @@ const Dataset::LocateIndex &Dataset::locateIndex(const std::vector<int> &columns
 
 void Dataset::indexAppendedRow(int row)
 {
-    const Row &appended = m_rows[static_cast<size_t>(row)];
+    const Row appended = storedRow(row);
     if (m_keyIndexValid)
         m_keyIndex.emplace(appended.key, row);
     for (auto &entry : m_locateIndexes) {
@@ -554,12 +634,11 @@ bool Dataset::locate(const QString &columns, const QVariantList &values, LocateO
         }
     } else {
         for (size_t r = 0; r < m_rows.size() && found < 0; ++r) {
-            const Row &row = m_rows[r];
             bool all = true;
             for (size_t k = 0; all && k < indexes.size(); ++k) {
                 const int c = indexes[k];
                 const Snapshot::Column &column = m_columns[static_cast<size_t>(c)];
-                all = matches(row.values[static_cast<size_t>(c)], values.at(static_cast<qsizetype>(k)),
+                all = matches(m_rows.value(r, static_cast<size_t>(c)), values.at(static_cast<qsizetype>(k)),
                               column.type.kind, ignoreCase || column.noCase, (options & loPartialKey) != 0);
             }
             if (all)
@@ -594,7 +673,7 @@ void Dataset::edit()
         append();
         return;
     }
-    m_buffer = m_rows[static_cast<size_t>(m_current)];
+    m_buffer = storedRow(m_current);
     m_assigned.assign(m_columns.size(), false);
     m_modified = false;
     setState(DatasetState::Edit);
@@ -613,7 +692,8 @@ void Dataset::beginInsert(bool atEnd)
     initNewRecord(m_buffer, m_assigned);
     const int at = atEnd || m_current < 0 ? static_cast<int>(m_rows.size()) : m_current;
     // The snapshot holds a placeholder while the record is new; the buffer carries its values.
-    m_rows.insert(m_rows.begin() + at, Row{});
+    m_rows.insert(static_cast<size_t>(at), 0, {});
+    rowsChanged();
     if (at != static_cast<int>(m_rows.size()) - 1)
         dropIndexes(); // rows behind the new one moved
     m_insertedAt = at;
@@ -646,7 +726,7 @@ void Dataset::writePending()
 {
     if (m_state == DatasetState::Edit) {
         if (m_modified) {
-            Row &stored = m_rows[static_cast<size_t>(m_current)];
+            const Row stored = storedRow(m_current);
             for (;;) {
                 try {
                     writeUpdate(stored, m_buffer, m_assigned); // a failure leaves the edit pending
@@ -665,13 +745,13 @@ void Dataset::writePending()
             for (size_t c = 0; c < changed.size(); ++c)
                 changed[c] = stored.values[c].typeId() != m_buffer.values[c].typeId()
                     || stored.values[c] != m_buffer.values[c];
-            stored = m_buffer;
+            replaceRow(m_current, m_buffer);
             dropLocateIndexesOver(changed);
         }
     } else {
         const int64_t key = writeInsert(m_buffer, m_assigned);
         m_buffer.key = key;
-        m_rows[static_cast<size_t>(m_insertedAt)] = m_buffer;
+        replaceRow(m_insertedAt, m_buffer);
         if (m_insertedAt == static_cast<int>(m_rows.size()) - 1)
             indexAppendedRow(m_insertedAt);
         m_insertedAt = -1;
@@ -686,7 +766,8 @@ void Dataset::writePending()
 void Dataset::cancel()
 {
     if (m_state == DatasetState::Insert) {
-        m_rows.erase(m_rows.begin() + m_insertedAt); // the placeholder was never indexed
+        m_rows.erase(static_cast<size_t>(m_insertedAt)); // the placeholder was never indexed
+        rowsChanged();
         // With the new record gone the snapshot is as before Append/Insert.
         int back = m_returnTo;
         if (m_rows.empty())
@@ -718,9 +799,10 @@ void Dataset::deleteRecord()
     if (m_rows.empty())
         throw DbError(QStringLiteral("Cannot perform this operation on an empty dataset"));
     checkModifiable();
-    writeDelete(m_rows[static_cast<size_t>(m_current)]);
+    writeDelete(storedRow(m_current));
     const bool wasLast = m_current == static_cast<int>(m_rows.size()) - 1;
-    m_rows.erase(m_rows.begin() + m_current);
+    m_rows.erase(static_cast<size_t>(m_current));
+    rowsChanged();
     dropIndexes();
     if (m_rows.empty()) {
         m_current = -1;
@@ -778,25 +860,59 @@ QStringList Dataset::fieldNames() const
     return names;
 }
 
-const QVariant &Dataset::currentValue(int index) const
+Dataset::Row Dataset::storedRow(int index) const
+{
+    Row row;
+    row.key = m_rows.key(static_cast<size_t>(index));
+    m_rows.values(static_cast<size_t>(index), row.values);
+    return row;
+}
+
+void Dataset::replaceRow(int index, const Row &row)
+{
+    m_rows.replace(static_cast<size_t>(index), row.key, row.values);
+    rowsChanged();
+}
+
+const std::vector<QVariant> &Dataset::currentRowValues() const
+{
+    if (m_decodedRow != m_current) {
+        m_rows.values(static_cast<size_t>(m_current), m_decoded);
+        m_decodedRow = m_current;
+    }
+    return m_decoded;
+}
+
+QVariant Dataset::currentValue(int index) const
 {
     const auto column = static_cast<size_t>(index);
     if (m_state == DatasetState::Edit || m_state == DatasetState::Insert)
-        return column < m_buffer.values.size() ? m_buffer.values[column] : s_null;
+        return column < m_buffer.values.size() ? m_buffer.values[column] : QVariant();
     if (m_state == DatasetState::Inactive || m_current < 0)
-        return s_null;
-    const Row &row = m_rows[static_cast<size_t>(m_current)];
-    return column < row.values.size() ? row.values[column] : s_null;
+        return QVariant();
+    const std::vector<QVariant> &values = currentRowValues();
+    return column < values.size() ? values[column] : QVariant();
 }
 
-const QVariant &Dataset::valueAt(int row, int fieldIndex) const
+bool Dataset::currentIsNull(int index) const
+{
+    const auto column = static_cast<size_t>(index);
+    if (m_state == DatasetState::Edit || m_state == DatasetState::Insert)
+        return column >= m_buffer.values.size() || m_buffer.values[column].isNull();
+    if (m_state == DatasetState::Inactive || m_current < 0)
+        return true;
+    if (m_decodedRow == m_current)
+        return column >= m_decoded.size() || m_decoded[column].isNull();
+    return m_rows.isNull(static_cast<size_t>(m_current), column);
+}
+
+QVariant Dataset::valueAt(int row, int fieldIndex) const
 {
     if (!active() || row < 0 || row >= recordCount() || fieldIndex < 0)
-        return s_null;
+        return QVariant();
     if (row == m_current && (m_state == DatasetState::Edit || m_state == DatasetState::Insert))
         return currentValue(fieldIndex);
-    const std::vector<QVariant> &values = m_rows[static_cast<size_t>(row)].values;
-    return static_cast<size_t>(fieldIndex) < values.size() ? values[static_cast<size_t>(fieldIndex)] : s_null;
+    return m_rows.value(static_cast<size_t>(row), static_cast<size_t>(fieldIndex));
 }
 
 void Dataset::setCurrentValue(Field &field, const QVariant &value)
@@ -823,7 +939,11 @@ void Dataset::acceptStoredValue(const QString &fieldName, const QVariant &value)
     if (m_current < 0 || m_current >= static_cast<int>(m_rows.size()) || m_state == DatasetState::Insert)
         throw DbError(QStringLiteral("There is no stored record to take the value of %1").arg(fieldName));
     const auto column = static_cast<size_t>(field.index());
-    m_rows[static_cast<size_t>(m_current)].values[column] = normalizeStoredValue(value, field.dataType());
+    Row row = storedRow(m_current);
+    if (row.values.size() <= column)
+        row.values.resize(m_columns.size());
+    row.values[column] = normalizeStoredValue(value, field.dataType());
+    replaceRow(m_current, row);
     std::vector<bool> changed(m_columns.size(), false);
     changed[column] = true;
     dropLocateIndexesOver(changed);

@@ -1,6 +1,7 @@
 // The dataset: a cursor over a static snapshot of rows, the base of table views and queries.
 // Rows are fetched once, completely, when the dataset opens or when what it selects changes
-// (filter, order, table, SQL, master row); moves then run in memory, so a report pipeline may
+// (filter, order, table, SQL, master row), into a compact store (dbRowStore) that decodes a
+// value when it is read; moves then run in memory, so a report pipeline may
 // walk an open dataset on another thread without touching the connection (notifications run
 // on the thread that moves). Cursor rules: First sets Bof, Last sets Eof; a failed Next keeps
 // the last record current and sets Eof, a failed Prior keeps the first and sets Bof; MoveBy
@@ -13,6 +14,7 @@
 
 #include "platform/db/dbError.h"
 #include "platform/db/dbField.h"
+#include "platform/db/dbRowStore.h"
 
 #include <QByteArray>
 #include <QString>
@@ -156,13 +158,21 @@ public:
     void enableControls();
     bool controlsDisabled() const { return m_disableCount > 0; }
 
+    // Grows whenever the cursor, the state, the rows or a value of the current record may have
+    // changed (whether or not controls hear of it): a reader may keep what it read of the
+    // current record while this stays the same.
+    uint64_t changeSerial() const { return m_changeSerial; }
+
     // The value of field `fieldIndex` in the record at 0-based `row` of the snapshot, without
     // moving the cursor (a grid paints the rows it shows this way). The record being edited or
     // inserted answers its edit buffer. Null when either index is out of range or when closed.
-    const QVariant &valueAt(int row, int fieldIndex) const;
+    QVariant valueAt(int row, int fieldIndex) const;
 
-    // For Field: the current value of column `index` (the edit buffer while editing).
-    const QVariant &currentValue(int index) const;
+    // For Field: the current value of column `index` (the edit buffer while editing), and
+    // whether it is null without decoding it. The current record is decoded once, on the first
+    // read after a move, by the thread that moves the cursor.
+    QVariant currentValue(int index) const;
+    bool currentIsNull(int index) const;
     void setCurrentValue(Field &field, const QVariant &value);
 
 protected:
@@ -183,10 +193,17 @@ protected:
             bool noCase = false;
         };
         std::vector<Column> columns;
-        std::vector<Row> rows;
+        RowStore rows;
         bool stableKeys = false; // keys name table rows (bookmarks survive refetches)
     };
     virtual Snapshot fetch() = 0;
+    // Runs `sql` and keeps each row in `snapshot` as the engine reads it, as the value of a
+    // field of its column's kind. With `keyInFirstColumn` the first column is the row's key,
+    // else rows are numbered from 1. Without columns in `snapshot`, they are the statement's
+    // (`describe` turns its description into them); a column whose kind is Unknown takes the
+    // kind of its first non-null value.
+    void fetchRows(Snapshot &snapshot, const QString &sql, const QVariantList &params, bool keyInFirstColumn,
+                   const std::function<void(const StatementResult &, Snapshot &)> &describe = {});
     // Whether Edit, Append, Insert and Delete are allowed (false by default: read-only).
     virtual bool canModify() const;
     // Writes of a posted record; the defaults raise DbError (read-only).
@@ -215,6 +232,14 @@ private:
     void removeDataSource(DataSource *source);
 
     void load(Snapshot &&snapshot, int64_t keepKey, bool keepPosition);
+    Row storedRow(int index) const;
+    void replaceRow(int index, const Row &row);
+    const std::vector<QVariant> &currentRowValues() const;
+    void rowsChanged()
+    {
+        m_decodedRow = -1;
+        ++m_changeSerial;
+    }
     void setState(DatasetState state);
     int indexOfKey(int64_t key) const;
     int bookmarkIndex(const Bookmark &bookmark) const;
@@ -235,7 +260,7 @@ private:
     DatasetState m_state = DatasetState::Inactive;
     std::vector<std::unique_ptr<Field>> m_fields;
     std::vector<Snapshot::Column> m_columns;
-    std::vector<Row> m_rows;
+    RowStore m_rows;
     bool m_stableKeys = false;
     uint64_t m_generation = 0;
     int m_current = -1;
@@ -254,7 +279,9 @@ private:
     mutable std::unordered_map<int64_t, int> m_keyIndex;
     mutable bool m_keyIndexValid = false;
     mutable std::unordered_map<QString, std::unique_ptr<LocateIndex>> m_locateIndexes;
-    static const QVariant s_null;
+    mutable std::vector<QVariant> m_decoded; // the values of row m_decodedRow
+    mutable int m_decodedRow = -1;
+    uint64_t m_changeSerial = 1;
 };
 
 } // namespace plat::db

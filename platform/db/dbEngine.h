@@ -24,6 +24,9 @@ public:
     // runs, a statement that returns none. `counted` runs once the statement is about to go.
     virtual StatementResult run(const QString &sql, const QVariantList &params, bool requireRows,
                                 const std::function<void()> &counted) = 0;
+    // A statement that returns rows, each handed to `receiver` as it is read.
+    virtual void runInto(const QString &sql, const QVariantList &params, const std::function<void()> &counted,
+                         RowReceiver &receiver) = 0;
     // One statement per parameter list, prepared once; `counted` runs for each list.
     virtual int64_t runBatch(const QString &sql, const std::vector<QVariantList> &paramRows,
                              const std::function<void()> &counted) = 0;

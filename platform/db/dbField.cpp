@@ -83,7 +83,7 @@ FieldAlignment Field::alignment() const
 
 bool Field::isNull() const
 {
-    return m_dataset.currentValue(m_index).isNull();
+    return m_dataset.currentIsNull(m_index);
 }
 
 QVariant Field::value() const
@@ -93,7 +93,7 @@ QVariant Field::value() const
 
 QString Field::asString() const
 {
-    const QVariant &v = m_dataset.currentValue(m_index);
+    const QVariant v = m_dataset.currentValue(m_index);
     if (v.isNull())
         return QString();
     switch (v.typeId()) {
@@ -123,7 +123,7 @@ int32_t Field::asInteger() const
 
 int64_t Field::asLargeInt() const
 {
-    const QVariant &v = m_dataset.currentValue(m_index);
+    const QVariant v = m_dataset.currentValue(m_index);
     if (v.isNull())
         return 0;
     if (v.typeId() == QMetaType::Double)
@@ -135,7 +135,7 @@ int64_t Field::asLargeInt() const
 
 double Field::asFloat() const
 {
-    const QVariant &v = m_dataset.currentValue(m_index);
+    const QVariant v = m_dataset.currentValue(m_index);
     return v.isNull() ? 0.0 : v.toDouble();
 }
 
@@ -146,7 +146,7 @@ double Field::asCurrency() const
 
 bool Field::asBoolean() const
 {
-    const QVariant &v = m_dataset.currentValue(m_index);
+    const QVariant v = m_dataset.currentValue(m_index);
     if (v.isNull())
         return false;
     if (v.typeId() == QMetaType::QString) {
@@ -158,7 +158,7 @@ bool Field::asBoolean() const
 
 QDateTime Field::asDateTime() const
 {
-    const QVariant &v = m_dataset.currentValue(m_index);
+    const QVariant v = m_dataset.currentValue(m_index);
     if (v.typeId() == QMetaType::QDateTime)
         return v.toDateTime();
     const QVariant converted = normalizeStoredValue(v, FieldKind::DateTime);
@@ -167,7 +167,7 @@ QDateTime Field::asDateTime() const
 
 QByteArray Field::asBytes() const
 {
-    const QVariant &v = m_dataset.currentValue(m_index);
+    const QVariant v = m_dataset.currentValue(m_index);
     if (v.isNull())
         return QByteArray();
     if (v.typeId() == QMetaType::QByteArray)

@@ -456,6 +456,27 @@ public:
         return readResult(result.result);
     }
 
+    void runInto(const QString &sql, const QVariantList &params, const std::function<void()> &counted,
+                 RowReceiver &receiver) override
+    {
+        StatementResult result = run(sql, params, true, counted);
+        std::vector<ResultRow> rows = std::move(result.rows);
+        result.rows.clear();
+        receiver.describe(result);
+        std::vector<StoredCell> cells;
+        for (ResultRow &row : rows) {
+            cells.assign(row.size(), StoredCell{});
+            for (size_t c = 0; c < row.size(); ++c) {
+                if (row[c].isNull())
+                    continue;
+                cells[c].type = StoredCell::Type::Value;
+                cells[c].value = &row[c];
+            }
+            receiver.row(cells.data(), static_cast<int>(cells.size()));
+            ResultRow().swap(row); // what the receiver keeps replaces the row
+        }
+    }
+
     int64_t runBatch(const QString &sql, const std::vector<QVariantList> &paramRows,
                      const std::function<void()> &counted) override
     {

@@ -55,36 +55,17 @@ int64_t Query::execSql()
 
 Dataset::Snapshot Query::fetch()
 {
-    StatementResult result = connection()->select(sqlText(), m_params);
     Snapshot snapshot;
-    for (size_t c = 0; c < result.columns.size(); ++c) {
-        FieldType type = fieldTypeFromDeclared(result.declaredTypes[c]);
-        if (type.kind == FieldKind::Unknown) {
-            // An expression has no declared type: its first value tells what it computes.
-            for (const ResultRow &row : result.rows) {
-                const QVariant &v = row[c];
-                if (v.isNull())
-                    continue;
-                if (v.typeId() == QMetaType::LongLong)
-                    type.kind = FieldKind::LargeInt;
-                else if (v.typeId() == QMetaType::Double)
-                    type.kind = FieldKind::Float;
-                else if (v.typeId() == QMetaType::QByteArray)
-                    type.kind = FieldKind::Blob;
-                else
-                    type.kind = FieldKind::Memo;
-                break;
-            }
+    // An expression has no declared type: its first value tells what it computes (fetchRows).
+    fetchRows(snapshot, sqlText(), m_params, false, [](const StatementResult &result, Snapshot &target) {
+        for (size_t c = 0; c < result.columns.size(); ++c) {
+            const QString origin = result.originTables[c].isEmpty()
+                ? QString()
+                : result.originTables[c] + QLatin1Char('.') + result.columns[c];
+            target.columns.push_back(
+                {result.columns[c], fieldTypeFromDeclared(result.declaredTypes[c]), origin, result.noCase[c]});
         }
-        const QString origin = result.originTables[c].isEmpty()
-            ? QString()
-            : result.originTables[c] + QLatin1Char('.') + result.columns[c];
-        snapshot.columns.push_back({result.columns[c], type, origin, result.noCase[c]});
-    }
-    snapshot.rows.reserve(result.rows.size());
-    int64_t serial = 0;
-    for (ResultRow &values : result.rows)
-        snapshot.rows.push_back(Row{++serial, std::move(values)});
+    });
     return snapshot;
 }
 

@@ -231,7 +231,60 @@ public:
         sqlite3_reset(m_stmt);
     }
 
+    // Steps through all rows, handing each to `receiver` as the engine holds it.
+    void run(RowReceiver &receiver)
+    {
+        const int columns = sqlite3_column_count(m_stmt);
+        std::vector<StoredCell> cells(static_cast<size_t>(columns));
+        for (;;) {
+            const int rc = sqlite3_step(m_stmt);
+            if (rc == SQLITE_DONE)
+                break;
+            if (rc != SQLITE_ROW) {
+                sqlite3_reset(m_stmt);
+                raiseEngineError(m_handle);
+            }
+            for (int c = 0; c < columns; ++c)
+                cells[static_cast<size_t>(c)] = storedCell(m_stmt, c);
+            try {
+                receiver.row(cells.data(), columns);
+            } catch (...) {
+                sqlite3_reset(m_stmt);
+                throw;
+            }
+        }
+        sqlite3_reset(m_stmt);
+    }
+
 private:
+    static StoredCell storedCell(sqlite3_stmt *stmt, int column)
+    {
+        StoredCell cell;
+        switch (sqlite3_column_type(stmt, column)) {
+        case SQLITE_INTEGER:
+            cell.type = StoredCell::Type::Integer;
+            cell.integer = sqlite3_column_int64(stmt, column);
+            break;
+        case SQLITE_FLOAT:
+            cell.type = StoredCell::Type::Real;
+            cell.real = sqlite3_column_double(stmt, column);
+            break;
+        case SQLITE_TEXT:
+            cell.type = StoredCell::Type::Text;
+            cell.data = reinterpret_cast<const char *>(sqlite3_column_text(stmt, column));
+            cell.size = sqlite3_column_bytes(stmt, column);
+            break;
+        case SQLITE_BLOB:
+            cell.type = StoredCell::Type::Blob;
+            cell.data = static_cast<const char *>(sqlite3_column_blob(stmt, column));
+            cell.size = sqlite3_column_bytes(stmt, column);
+            break;
+        default:
+            break;
+        }
+        return cell;
+    }
+
     StatementCache &m_cache;
     sqlite3 *m_handle;
     QString m_sql;
@@ -306,6 +359,21 @@ public:
         result.rowsChanged = sqlite3_changes64(m_handle);
         result.lastInsertRowId = sqlite3_last_insert_rowid(m_handle);
         return result;
+    }
+
+    void runInto(const QString &sql, const QVariantList &params, const std::function<void()> &counted,
+                 RowReceiver &receiver) override
+    {
+        Statement stmt(m_statements, m_handle, sql);
+        if (sqlite3_column_count(stmt.get()) == 0)
+            throw DbError(QStringLiteral("The statement does not return rows: %1").arg(sql));
+        stmt.bind(params);
+        StatementResult description;
+        describeColumns(m_handle, stmt.get(), description);
+        receiver.describe(description);
+        if (counted)
+            counted();
+        stmt.run(receiver);
     }
 
     int64_t runBatch(const QString &sql, const std::vector<QVariantList> &paramRows,

@@ -259,14 +259,7 @@ Dataset::Snapshot TableView::fetch()
                 params << value;
         }
     }
-    StatementResult result = connection()->select(selectText(), params);
-    snapshot.rows.reserve(result.rows.size());
-    for (ResultRow &values : result.rows) {
-        Row row;
-        row.key = values.front().toLongLong();
-        row.values.assign(std::make_move_iterator(values.begin() + 1), std::make_move_iterator(values.end()));
-        snapshot.rows.push_back(std::move(row));
-    }
+    fetchRows(snapshot, selectText(), params, true);
     return snapshot;
 }
 

@@ -116,6 +116,7 @@ bool TppDataPipeline::DataChangeSuppressed() const
 
 void TppDataPipeline::DoOnDataChange()
 {
+    ++FDataChangeSerial;
     if (DataChangeSuppressed())
         return;
     UpdateState();

@@ -255,6 +255,11 @@ public:
     // Whether the current record has detail data (always true without detail skipping).
     bool HasDetailData();
 
+    // Stays the same, and is not 0, while the field values of the current record (their data
+    // types, and whether there are records) cannot have changed; 0 where the pipeline cannot
+    // tell (the base). Readers use it to read a record's fields once.
+    virtual uint64_t GetRecordSerial() { return 0; }
+
     // Field access by name; the base has no data and answers empty values.
     virtual QVariant GetFieldValue(const QString &fieldName);
     virtual QString GetFieldAsString(const QString &) { return {}; }
@@ -364,6 +369,9 @@ protected:
     virtual void DoAfterClose();
     void DoOnDataChange();
     void DoOnGotoBookmark();
+    // Grows with every data change the pipeline announces (or would, when suppressed); part of
+    // what GetRecordSerial tells in descendants.
+    uint64_t FDataChangeSerial = 1;
     virtual void RecordPositionChanged();
     virtual void MasterRecordPositionChanged();
     // Adds every other pipeline of the list whose master is this one to the detail list.

@@ -338,6 +338,23 @@ int TppDBPipeline::CompareBookmarks(TppBookmark a, TppBookmark b)
 
 // --- fields ----------------------------------------------------------------------------------------
 
+uint64_t TppDBPipeline::GetRecordSerial()
+{
+    const plat::db::Dataset *dataSet = GetDataSet();
+    if (!dataSet || !dataSet->active())
+        return 0;
+    const bool noRecords = GetState().Contains(ppdaNoRecords);
+    if (FRecordSerial == 0 || dataSet != FSerialDataSet || dataSet->changeSerial() != FSerialDataSetChange
+        || FDataChangeSerial != FSerialDataChange || noRecords != FSerialNoRecords) {
+        FSerialDataSet = dataSet;
+        FSerialDataSetChange = dataSet->changeSerial();
+        FSerialDataChange = FDataChangeSerial;
+        FSerialNoRecords = noRecords;
+        ++FRecordSerial;
+    }
+    return FRecordSerial;
+}
+
 plat::db::Field *TppDBPipeline::CurrentField(const QString &fieldName)
 {
     plat::db::Dataset *dataSet = GetDataSet();

@@ -88,6 +88,9 @@ public:
     static void SetStringTrim(bool trim);
     static bool GetStringTrim();
 
+    // Follows the dataset's change serial and this pipeline's data changes.
+    uint64_t GetRecordSerial() override;
+
 protected:
     bool CheckBOF() override;
     bool CheckEOF() override;
@@ -126,6 +129,12 @@ private:
     TppBookmark FLastBookmark = 0;
     bool FCloseDataSource = false;
     bool FRefreshAfterPost = false;
+    // What GetRecordSerial last saw, and the serial it answered for it.
+    const plat::db::Dataset *FSerialDataSet = nullptr;
+    uint64_t FSerialDataSetChange = 0;
+    uint64_t FSerialDataChange = 0;
+    bool FSerialNoRecords = false;
+    uint64_t FRecordSerial = 0;
 };
 
 // A dataset pipeline that lives inside another component: it owns the fields it creates.

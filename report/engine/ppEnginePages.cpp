@@ -1094,8 +1094,8 @@ void TppEngine::AnnounceEvent(int eventID)
 
 void TppEngine::ProcessMessages()
 {
-    // Between components and bands the windows are served at most every few milliseconds (a
-    // round of the event loop costs more than placing a band); every page serves them.
+    // After each band the windows are served at most every few milliseconds (a round of the
+    // event loop costs more than placing a band); every page serves them.
     if (FMessagesTimer.isValid() && FMessagesTimer.elapsed() < kMessageInterval)
         return;
     processMessagesNow();

@@ -192,7 +192,6 @@ void TppBandEngine::generateObjects()
         if (list == ListStretchables && !FObjectLists[size_t(list)].empty() && FBand.GetCurrentPosition() == before
             && FPrintQueue.size() == queuedBefore)
             break;
-        Engine().ProcessMessages();
     }
 
     const bool printed = !FPrintQueue.empty();
@@ -228,7 +227,6 @@ void TppBandEngine::processQueue(int listIndex, int position)
         if (!component->GetGenerationComplete())
             saveOverFlowObject(component, int(i));
         incrementCurrentPosition(component);
-        Engine().ProcessMessages();
     }
     if (FBand.GetCumulativeCurrentPosition() != FBand.GetCurrentPosition()) {
         FBand.SetCurrentPosition(FBand.GetCumulativeCurrentPosition());
@@ -296,7 +294,6 @@ void TppBandEngine::printInstance()
                      });
     for (TppCustomComponent *component : FPrintQueue) {
         component->Print(page);
-        Engine().ProcessMessages();
     }
 }
 

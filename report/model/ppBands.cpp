@@ -115,6 +115,7 @@ TppRelative *TppBand::InsertChild(int position, std::unique_ptr<TppRelative> chi
     if (Owner())
         component->SetOwner(Owner());
     TppCacheable::InsertChild(position, std::move(child));
+    component->FBand = this;
     component->SetUnits(FUnits);
     component->AddEventNotify(this);
     if (!component->IsLoading()) {
@@ -134,6 +135,7 @@ std::unique_ptr<TppRelative> TppBand::RemoveChild(TppRelative *child)
     std::unique_ptr<TppRelative> taken = TppCacheable::RemoveChild(child);
     if (!taken)
         return taken;
+    static_cast<TppComponent *>(taken.get())->FBand = nullptr; // a band holds components only
     taken->RemoveEventNotify(this);
     if (!IsDestroying()) {
         SendEventNotify(taken.get(), ppev::ObjectRemoved);

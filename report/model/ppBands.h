@@ -26,6 +26,8 @@ class TppReportHost;
 class TppDataPipeline;
 class TppGroup;
 
+class TppCustomBand;
+
 class TppBand : public TppCacheable {
 public:
     using TNotifyEvent = std::function<void(TppBand *sender)>;
@@ -35,6 +37,10 @@ public:
 
     // The kind decided by the exact class (a class derived from a band class is btNotKnown).
     TppBandType GetBandType() const;
+    // This band as a custom band (every band that generates), or none; a virtual call where
+    // components ask it for every record.
+    virtual TppCustomBand *AsCustomBand() { return nullptr; }
+    virtual const TppCustomBand *AsCustomBand() const { return nullptr; }
     // The sort key of the band in its report: the kind's number right-aligned in 8 characters
     // (group bands append a second such field); compared as text, ordinally.
     virtual QString GetRank() const = 0;
@@ -215,6 +221,9 @@ public:
 
     explicit TppCustomBand(plat::Component *owner = nullptr);
     ~TppCustomBand() override;
+
+    TppCustomBand *AsCustomBand() override { return this; }
+    const TppCustomBand *AsCustomBand() const override { return this; }
 
     // Generation state of the band instance on the current page (the band engine fills it; the
     // detail band answers from its engine).

@@ -15,11 +15,6 @@ TppComponent::~TppComponent()
     BeforeDestruction();
 }
 
-TppBand *TppComponent::GetBand() const
-{
-    return dynamic_cast<TppBand *>(TppRelative::GetParent());
-}
-
 void TppComponent::SetBand(TppBand *band)
 {
     if (band == GetBand())
@@ -261,7 +256,7 @@ void TppComponent::BandAttached(TppBand *band)
 
 void TppCustomComponent::CalcPrintPosition()
 {
-    const auto *band = dynamic_cast<const TppCustomBand *>(GetBand());
+    const TppCustomBand *band = GetBand() ? GetBand()->AsCustomBand() : nullptr;
     if (!band)
         return;
     const TppRect &bandRect = band->GetPrintPosRect();
@@ -298,7 +293,7 @@ void TppCustomComponent::CalcPrintPosition()
 
 void TppCustomComponent::Generate()
 {
-    const auto *band = dynamic_cast<const TppCustomBand *>(GetBand());
+    const TppCustomBand *band = GetBand() ? GetBand()->AsCustomBand() : nullptr;
     if (GetReprintOnOverFlow() && band && band->GetOverFlow() && GetVisible())
         SetDrawComponent(true);
     const bool toDraw = GetDrawComponent();

@@ -27,8 +27,9 @@ public:
     explicit TppComponent(plat::Component *owner = nullptr);
     ~TppComponent() override;
 
-    // The band it sits on (its parent), or none.
-    TppBand *GetBand() const;
+    // The band it sits on (its parent), or none; the band sets and clears it as it takes and
+    // gives back the component, so asking costs no type test.
+    TppBand *GetBand() const { return FBand; }
     // Moves the component from its band to another one (it must sit on a band already: a new
     // component is handed to TppBand::AddObject).
     void SetBand(TppBand *band);
@@ -86,8 +87,10 @@ public:
     void BandGroupNoChanged(int32_t groupNo) { FGroupNo = groupNo; }
 
 private:
+    friend class TppBand;
     void applyBounds(int32_t left, int32_t top, int32_t width, int32_t height);
 
+    TppBand *FBand = nullptr;
     TppAnchors FAnchors = ppDefaultAnchors;
     TppBandType FBandType = btDetail;
     int32_t FGroupNo = -1;

@@ -654,6 +654,7 @@ TppDBText::~TppDBText()
 
 void TppDBText::SetDataField(const QString &field)
 {
+    FFetchedSerial = 0;
     TppCustomText::SetDataField(field);
     Notify(this, ppopDataChange);
     if (!IsLoading())
@@ -716,9 +717,34 @@ bool isZero(TppDataType type, const QVariant &value)
 }
 } // namespace
 
+bool TppDBText::FetchFieldData()
+{
+    TppDataPipeline *pipeline = GetDataPipeline();
+    const uint64_t serial = pipeline && Printing() ? pipeline->GetRecordSerial() : 0;
+    if (serial != 0 && serial == FFetchedSerial && pipeline == FFetchedPipeline)
+        return FFetchedHasData;
+    FFetchedPipeline = pipeline;
+    FFetchedSerial = serial;
+    FFetchFailed = false;
+    FFetchedHasData = HasData();
+    if (!FFetchedHasData) {
+        FFieldDataValue = QVariant();
+        FFieldDataType = dtNotKnown;
+        return false;
+    }
+    FFieldDataType = GetDataType();
+    try {
+        FFieldDataValue = pipeline->GetFieldValue(GetDataField());
+    } catch (const std::exception &) {
+        FFieldDataValue = QVariant();
+        FFetchFailed = true;
+    }
+    return true;
+}
+
 QString TppDBText::GetTheText()
 {
-    if (!HasData()) {
+    if (!FetchFieldData()) {
         FFieldDataValue = QVariant();
         FFieldDataType = dtNotKnown;
         if (Printing())
@@ -732,13 +758,8 @@ QString TppDBText::GetTheText()
         }
         return GetDataField();
     }
-    FFieldDataType = GetDataType();
-    try {
-        FFieldDataValue = GetDataPipeline()->GetFieldValue(GetDataField());
-    } catch (const std::exception &) {
-        FFieldDataValue = QVariant();
+    if (FFetchFailed)
         return {};
-    }
     const QVariant &value = FFieldDataValue;
     if (FBlankWhenZero && !value.isNull() && isZero(FFieldDataType, value))
         return {};
@@ -762,6 +783,7 @@ void TppDBText::Compute()
 
 void TppDBText::Init()
 {
+    FFetchedSerial = 0;
     TppCustomText::Init();
     FCurrentValue.clear();
 }
@@ -808,7 +830,7 @@ void TppDBText::Destroying()
 void TppDBText::PropertiesToDrawCommand(TppTextDrawData &data)
 {
     TppCustomText::PropertiesToDrawCommand(data);
-    if (!HasData())
+    if (!FetchFieldData())
         return;
     data.DataType = FFieldDataType;
     if (GetOnGetTextUsed()) {

@@ -344,9 +344,19 @@ protected:
 private:
     TppGroup *FResetGroup = nullptr;
     bool FBlankWhenZero = false;
+    // Reads whether there is data, the field's type and value, once per record while printing
+    // (the record's compute, space used and draw command share them); answers false when there
+    // is no data to show.
+    bool FetchFieldData();
+
     QVariant FFieldDataValue;
     TppDataType FFieldDataType = dtNotKnown;
     QString FCurrentValue;
+    // What FetchFieldData read, for which pipeline and record serial (0: read again).
+    const TppDataPipeline *FFetchedPipeline = nullptr;
+    uint64_t FFetchedSerial = 0;
+    bool FFetchedHasData = false;
+    bool FFetchFailed = false;
 };
 
 // Registers the text classes (and TFont, TppBorder as stored sub-objects), once.

@@ -60,7 +60,8 @@ public:
 
     // Announced to the engine's listeners (139: a dynamic band ran out of space unused).
     virtual void AnnounceEvent(int eventID) = 0;
-    // Keeps the windows responsive between components and bands.
+    // Keeps the windows responsive: called once after each band instance (the clock is read
+    // there, not per component).
     virtual void ProcessMessages() = 0;
 
     // Groups. The engine as sender of its numbered events (compute, first page, end of data).

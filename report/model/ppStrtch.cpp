@@ -88,7 +88,7 @@ void TppStretchable::Init()
 
 void TppStretchable::CalcPrintPosition()
 {
-    const auto *band = dynamic_cast<const TppCustomBand *>(GetBand());
+    const TppCustomBand *band = GetBand() ? GetBand()->AsCustomBand() : nullptr;
     if (!band)
         return;
     if (!FStretch) {

@@ -92,7 +92,7 @@ QVariant DbGridModel::data(const QModelIndex &index, int role) const
         const QVariant looked = column.lookup(index.row());
         return looked.isNull() ? QVariant(QString()) : looked;
     }
-    const QVariant &v = FView->valueAt(index.row(), FFieldIndex[static_cast<size_t>(index.column())]);
+    const QVariant v = FView->valueAt(index.row(), FFieldIndex[static_cast<size_t>(index.column())]);
     return v.isNull() ? QVariant(QString()) : v;
 }
 
