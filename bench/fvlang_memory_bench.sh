@@ -17,6 +17,7 @@ limit=${LIMIT:-900}
 fvlang="$build/bin/fvlang"
 fvmkdb="$build/bin/fvmkdb"
 source "$(dirname "$0")/peer.sh"
+source "$(dirname "$0")/print_db.sh"
 for program in "$fvlang" "$fvmkdb"; do
   [ -x "$program" ] || { echo "missing $program: build the fvlang and fvmkdb targets first" >&2; exit 1; }
 done
@@ -41,14 +42,7 @@ measure() {
 printf "%-9s %9s %9s %12s %9s %9s\n" rows seconds peak_MB "B/row above" peer_s peer_MB
 base_rows= base_kb=
 for rows in "${sizes[@]}"; do
-  data="$work/data$rows"
-  mkdir "$data"
-  printf 'lgCustom\tcst\n' > "$data/languages.tsv"
-  awk -v n="$rows" 'BEGIN { for (i = 1; i <= n; i++) printf "%d\tCustomer name for row number %011d\n", i, i }' \
-    > "$data/fvPrint.tsv"
-  for set in IDE Query Script; do printf '1\tOne string\n' > "$data/fv$set.tsv"; done
-  "$fvmkdb" "$data" "$work/fvLang$rows.mdb" >/dev/null
-  rm -rf "$data"
+  make_print_db "$fvmkdb" "$rows" "$work/fvLang$rows.mdb"
 
   read -r seconds kb < <(measure "$work/out.raf" "$fvlang" --database "$work/fvLang$rows.mdb" print --set fvPrint \
     --order id --device ArchiveFile --out "$work/out.raf")

@@ -17,6 +17,7 @@ limit=${LIMIT:-600}
 fvlang="$build/bin/fvlang"
 fvmkdb="$build/bin/fvmkdb"
 source "$(dirname "$0")/peer.sh"
+source "$(dirname "$0")/print_db.sh"
 for program in "$fvlang" "$fvmkdb"; do
   [ -x "$program" ] || { echo "missing $program: build the fvlang and fvmkdb targets first" >&2; exit 1; }
 done
@@ -25,14 +26,7 @@ done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# The database: only the custom language (the one print lists by default), ROWS strings in the
-# Print set with the peer's texts, one string in each other set.
-mkdir "$work/data"
-printf 'lgCustom\tcst\n' > "$work/data/languages.tsv"
-awk -v n="$rows" 'BEGIN { for (i = 1; i <= n; i++) printf "%d\tCustomer name for row number %011d\n", i, i }' \
-  > "$work/data/fvPrint.tsv"
-for set in IDE Query Script; do printf '1\tOne string\n' > "$work/data/fv$set.tsv"; done
-"$fvmkdb" "$work/data" "$work/fvLang.mdb" >/dev/null
+make_print_db "$fvmkdb" "$rows" "$work/fvLang.mdb"
 
 # "seconds cpu_seconds peak_MB file_MB" of the best of RUNS runs of a command writing $out; "-"
 # when a run failed or passed the limit.

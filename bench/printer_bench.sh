@@ -22,12 +22,8 @@ done
 work=$(mktemp -d)
 trap 'cancel -a -x "$FV_CUPS_PDF_PRINTER" 2>/dev/null; rm -rf "$work"' EXIT
 
-mkdir "$work/data"
-printf 'lgCustom\tcst\n' > "$work/data/languages.tsv"
-awk -v n="$rows" 'BEGIN { for (i = 1; i <= n; i++) printf "%d\tCustomer name for row number %011d\n", i, i }' \
-  > "$work/data/fvPrint.tsv"
-for set in IDE Query Script; do printf '1\tOne string\n' > "$work/data/fv$set.tsv"; done
-"$fvmkdb" "$work/data" "$work/fvLang.mdb" >/dev/null
+source "$(dirname "$0")/print_db.sh"
+make_print_db "$fvmkdb" "$rows" "$work/fvLang.mdb"
 
 export QT_QPA_PLATFORM=offscreen
 print=("$fvlang" --database "$work/fvLang.mdb" print --set fvPrint --order id)

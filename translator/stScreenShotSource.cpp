@@ -7,7 +7,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QStringDecoder>
 
 #include <limits>
 #include <unordered_map>
@@ -50,23 +49,9 @@ QString withoutMnemonics(const QString &text)
 
 std::vector<TstScreenShotPlace> stParseScreenShotSource(const QByteArray &utf8, const QString &origin)
 {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder.decode(utf8);
-    if (decoder.hasError())
-        throw DbError(QStringLiteral("%1: the file is not valid UTF-8").arg(origin));
-    if (text.startsWith(QChar(0xFEFF)))
-        text.remove(0, 1);
-
     std::vector<TstScreenShotPlace> places;
     std::unordered_map<int32_t, int> lineOfId;
-    const QStringList lines = text.split(QLatin1Char('\n'));
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        QString line = lines.at(i);
-        if (line.endsWith(QLatin1Char('\r')))
-            line.chop(1);
-        if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
-            continue;
-        const int number = static_cast<int>(i + 1);
+    plat::db::fvlang::forEachSourceLine(utf8, origin, [&](const QString &line, int number) {
         const QStringList fields = line.split(QLatin1Char('\t'));
         if (fields.size() != fieldCount)
             lineError(origin, number, QStringLiteral("expected %1 fields separated by tabs (name, string number, left, "
@@ -106,7 +91,7 @@ std::vector<TstScreenShotPlace> stParseScreenShotSource(const QByteArray &utf8, 
                                           .arg(place.StringIDNo)
                                           .arg(first->second));
         places.push_back(std::move(place));
-    }
+    });
     return places;
 }
 

@@ -726,8 +726,11 @@ void Dataset::writePending()
 {
     if (m_state == DatasetState::Edit) {
         if (m_modified) {
-            const Row stored = storedRow(m_current);
+            Row stored;
             for (;;) {
+                // Read on every try: a retry compares with the value the error handler accepted
+                // as stored, not with the one first read.
+                stored = storedRow(m_current);
                 try {
                     writeUpdate(stored, m_buffer, m_assigned); // a failure leaves the edit pending
                     break;

@@ -15,9 +15,23 @@ namespace plat::db::fvlang {
 
 namespace {
 
-// Calls `line` for every line that is not a comment, with its 1-based number.
-void forEachLine(const QByteArray &utf8, const QString &origin,
-                 const std::function<void(const QString &text, int number)> &line)
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw DbError(QStringLiteral("%1: %2").arg(path, file.errorString()));
+    return file.readAll();
+}
+
+[[noreturn]] void lineError(const QString &origin, int number, const QString &what)
+{
+    throw DbError(QStringLiteral("%1:%2: %3").arg(origin).arg(number).arg(what));
+}
+
+} // namespace
+
+void forEachSourceLine(const QByteArray &utf8, const QString &origin,
+                       const std::function<void(const QString &text, int number)> &line)
 {
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = decoder.decode(utf8);
@@ -35,21 +49,6 @@ void forEachLine(const QByteArray &utf8, const QString &origin,
         line(content, static_cast<int>(i + 1));
     }
 }
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw DbError(QStringLiteral("%1: %2").arg(path, file.errorString()));
-    return file.readAll();
-}
-
-[[noreturn]] void lineError(const QString &origin, int number, const QString &what)
-{
-    throw DbError(QStringLiteral("%1:%2: %3").arg(origin).arg(number).arg(what));
-}
-
-} // namespace
 
 QString escapeSourceText(const QString &text)
 {
@@ -95,7 +94,7 @@ std::vector<SourceString> parseStringSource(const QByteArray &utf8, const QStrin
 {
     std::vector<SourceString> strings;
     std::unordered_map<int32_t, int> lineOfId;
-    forEachLine(utf8, origin, [&](const QString &line, int number) {
+    forEachSourceLine(utf8, origin, [&](const QString &line, int number) {
         const qsizetype tab = line.indexOf(QLatin1Char('\t'));
         if (tab < 0)
             lineError(origin, number, QStringLiteral("expected IDNo<TAB>text, got no tab"));
@@ -155,7 +154,7 @@ std::vector<SourceString> matchTranslation(const std::vector<SourceString> &engl
 std::vector<SourceLanguage> parseLanguageSource(const QByteArray &utf8, const QString &origin)
 {
     std::vector<SourceLanguage> languages;
-    forEachLine(utf8, origin, [&](const QString &line, int number) {
+    forEachSourceLine(utf8, origin, [&](const QString &line, int number) {
         const QStringList parts = line.split(QLatin1Char('\t'));
         if (parts.size() != 2 || parts.at(0).isEmpty())
             lineError(origin, number, QStringLiteral("expected name<TAB>extension"));

@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace plat::db::fvlang {
@@ -28,6 +29,12 @@ struct SourceLanguage
     QString name;
     QString extension;
 };
+
+// Calls `line` for every line of a UTF-8 source that is neither empty nor a comment ('#'), with
+// its 1-based number; a byte-order mark and line ends of either kind are taken off. Raises
+// DbError naming `origin` when the bytes are not valid UTF-8.
+void forEachSourceLine(const QByteArray &utf8, const QString &origin,
+                       const std::function<void(const QString &text, int number)> &line);
 
 // `origin` names the input in messages ("fvPrint.tsv").
 std::vector<SourceString> parseStringSource(const QByteArray &utf8, const QString &origin);

@@ -93,8 +93,11 @@ TEST(ppDBPipeline, StringSetsQueryWalksToTheEndAndBackAndReturnsToBookmarks)
     std::vector<Row> forward;
     std::vector<TppBookmark> marks;
     while (!p.GetEOF()) {
+        ASSERT_LT(forward.size(), expected.rows.size());
+        // A Boolean field reads as the texts "True" and "False".
+        EXPECT_EQ(p.GetFieldAsString(QStringLiteral("screenshot")),
+                  expected.rows[forward.size()][2].toBool() ? QStringLiteral("True") : QStringLiteral("False"));
         forward.push_back(current(p));
-        EXPECT_EQ(p.GetFieldAsString(QStringLiteral("screenshot")), QStringLiteral("False"));
         marks.push_back(p.GetBookmark());
         p.Next();
         ASSERT_LE(forward.size(), expected.rows.size());
