@@ -164,8 +164,37 @@ int32_t TppPlainTextWrapper::TextWidth(const QString &text) const
     return ppToMMThousandths(static_cast<float>(pixels), FDeviceUnits, pprtHorizontal, FPrinter);
 }
 
+// True when wrapping could only ever give the text back unchanged as one line, provided it fits:
+// words separated by single blanks, with no blank at either end and no tab, line break, end of
+// paragraph or null.
+bool TppPlainTextWrapper::IsSingleLineText(const QString &text)
+{
+    if (text.isEmpty() || text.front() == QChar(Space) || text.back() == QChar(Space)
+        || text.contains(EndOfParagraph))
+        return false;
+    char16_t previous = 0;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u == Tab || u == CarriageReturn || u == LineFeed || u == Null || (u == Space && previous == Space))
+            return false;
+        previous = u;
+    }
+    return true;
+}
+
 void TppPlainTextWrapper::Wrap()
 {
+    // Most texts of a list fit their box: measured once as a whole they need no word-by-word
+    // measuring, which shapes every growing prefix of the line again.
+    if (FCharPos == 0 && FMaxLines >= 1 && IsSingleLineText(FText)) {
+        const int32_t width = TextWidth(FText);
+        if (width <= FWidthAvailable) {
+            FMaxLineWidth = width;
+            FWrappedText.append(FText);
+            FCharPos = static_cast<int32_t>(FText.size());
+            return;
+        }
+    }
     while (!FTextParser.GetEndOfText() && FWrappedText.size() < FMaxLines) {
         const QString line = WrapLine();
         FMaxLineWidth = std::max(FMaxLineWidth, TextWidth(line));

@@ -83,6 +83,7 @@ private:
     // Appends characters while they fit, up to the limit position (never past a line break).
     void FillLineWithChars(QString &line, int32_t limit);
     int32_t TextWidth(const QString &text) const;
+    static bool IsSingleLineText(const QString &text);
     bool Fits(const QString &text) const { return TextWidth(text) <= FWidthAvailable; }
 
     TppTextAlignment FAlignment;
