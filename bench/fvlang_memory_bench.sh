@@ -14,13 +14,9 @@ shift
 sizes=("$@")
 [ ${#sizes[@]} -gt 0 ] || sizes=(10000 100000 1000000)
 limit=${LIMIT:-900}
-fvlang="$build/bin/fvlang"
-fvmkdb="$build/bin/fvmkdb"
 source "$(dirname "$0")/peer.sh"
 source "$(dirname "$0")/print_db.sh"
-for program in "$fvlang" "$fvmkdb"; do
-  [ -x "$program" ] || { echo "missing $program: build the fvlang and fvmkdb targets first" >&2; exit 1; }
-done
+print_tools "$build"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

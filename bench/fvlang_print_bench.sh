@@ -14,13 +14,9 @@ build=${1:?usage: $0 <build dir> [rows]}
 rows=${2:-100000}
 runs=${RUNS:-1}
 limit=${LIMIT:-600}
-fvlang="$build/bin/fvlang"
-fvmkdb="$build/bin/fvmkdb"
 source "$(dirname "$0")/peer.sh"
 source "$(dirname "$0")/print_db.sh"
-for program in "$fvlang" "$fvmkdb"; do
-  [ -x "$program" ] || { echo "missing $program: build the fvlang and fvmkdb targets first" >&2; exit 1; }
-done
+print_tools "$build"
 [ -f "$build/bin/stReport.fvr" ] || { echo "missing $build/bin/stReport.fvr: build the fvlang target first" >&2; exit 1; }
 
 work=$(mktemp -d)

@@ -11,18 +11,14 @@ set -euo pipefail
 build=${1:?usage: scripts/test-env.sh $0 <build dir> [rows]}
 rows=${2:-100000}
 runs=${RUNS:-3}
-fvlang="$build/bin/fvlang"
-fvmkdb="$build/bin/fvmkdb"
-for program in "$fvlang" "$fvmkdb"; do
-  [ -x "$program" ] || { echo "missing $program: build the fvlang and fvmkdb targets first" >&2; exit 1; }
-done
+source "$(dirname "$0")/print_db.sh"
+print_tools "$build"
 [ -n "${CUPS_SERVER:-}" ] && [ -n "${FV_CUPS_PDF_PRINTER:-}" ] ||
   { echo "no private spooler: run through scripts/test-env.sh" >&2; exit 1; }
 
 work=$(mktemp -d)
 trap 'cancel -a -x "$FV_CUPS_PDF_PRINTER" 2>/dev/null; rm -rf "$work"' EXIT
 
-source "$(dirname "$0")/print_db.sh"
 make_print_db "$fvmkdb" "$rows" "$work/fvLang.mdb"
 
 export QT_QPA_PLATFORM=offscreen

@@ -1,6 +1,7 @@
 #include "report/devices/ppDevScreen.h"
 
 #include "platform/graphics/Screen.h"
+#include "support/numberedPage.h"
 #include "support/pageCacheTestEnv.h"
 #include "report/engine/ppProd.h"
 #include "report/publish/ppDrwCmdPage.h"
@@ -17,25 +18,12 @@
 
 namespace {
 
-// Page n on A4 (or the given paper), one text "page n", with a link on page 1.
+// Page n on A4 (or the given paper), one text "page n", with a link on page 1; it carries the
+// report's page count.
 std::unique_ptr<TppPage> screenPage(int32_t n, int32_t last, int32_t width = 210000, int32_t height = 297000)
 {
-    auto page = std::make_unique<TppPage>();
-    page->PrinterSetup().SetmmPaperWidth(width);
-    page->PrinterSetup().SetmmPaperHeight(height);
-    page->SetAbsolutePageNo(n);
+    auto page = fvtest::numberedPage(n, last, QStringLiteral("https://example.org/"), width, height);
     page->SetAbsolutePageCount(last);
-    page->SetFinal(true);
-    page->SetLastPage(n == last);
-    auto text = std::make_unique<TppDrawText>();
-    text->SetText(QStringLiteral("page %1").arg(n));
-    text->SetLeft(20000);
-    text->SetTop(20000);
-    text->SetWidth(60000);
-    text->SetHeight(6000);
-    if (n == 1)
-        text->SetHyperlink(QStringLiteral("https://example.org/"));
-    page->AddDrawCommand(std::move(text));
     return page;
 }
 

@@ -7,6 +7,7 @@
 #include "report/preview/ppViewer.h"
 #include "report/publish/ppDrwCmdPage.h"
 #include "report/publish/ppDrwCmdText.h"
+#include "support/numberedPage.h"
 #include "support/pageCacheTestEnv.h"
 
 #include <QAction>
@@ -37,20 +38,8 @@ struct PreviewProducer {
             for (int32_t n = request.PageRequested; n <= pages && !stop.load(); ++n) {
                 if (const int wait = pageMicroseconds.load(); wait > 0)
                     std::this_thread::sleep_for(std::chrono::microseconds(wait));
-                TppPage page;
-                page.PrinterSetup().SetmmPaperWidth(210000);
-                page.PrinterSetup().SetmmPaperHeight(297000);
-                page.SetAbsolutePageNo(n);
-                page.SetFinal(true);
-                page.SetLastPage(n == pages);
-                auto text = std::make_unique<TppDrawText>();
-                text->SetText(QStringLiteral("page %1").arg(n));
-                text->SetLeft(20000);
-                text->SetTop(20000);
-                text->SetWidth(60000);
-                text->SetHeight(6000);
-                page.AddDrawCommand(std::move(text));
-                sink.PageMade(request, ppCachedPageInfo(page), page.SaveToBinary());
+                const auto page = fvtest::numberedPage(n, pages);
+                sink.PageMade(request, ppCachedPageInfo(*page), page->SaveToBinary());
                 if (++made == request.PageIncrement)
                     return;
             }

@@ -1,6 +1,7 @@
 #include "report/preview/ppViewer.h"
 
 #include "platform/graphics/Screen.h"
+#include "support/numberedPage.h"
 #include "support/pageCacheTestEnv.h"
 #include "report/engine/ppProd.h"
 #include "report/engine/ppReport.h"
@@ -51,22 +52,8 @@ struct ViewerProducer {
                     std::this_thread::sleep_for(std::chrono::microseconds(wait));
                 if (n == failAt)
                     throw PageFailure("page " + std::to_string(n) + " has no data");
-                TppPage page;
-                page.PrinterSetup().SetmmPaperWidth(210000);
-                page.PrinterSetup().SetmmPaperHeight(297000);
-                page.SetAbsolutePageNo(n);
-                page.SetFinal(true);
-                page.SetLastPage(n == pages);
-                auto text = std::make_unique<TppDrawText>();
-                text->SetText(QStringLiteral("page %1").arg(n));
-                text->SetLeft(20000);
-                text->SetTop(20000);
-                text->SetWidth(60000);
-                text->SetHeight(6000);
-                if (n == 1)
-                    text->SetHyperlink(QStringLiteral("https://example.org/strings"));
-                page.AddDrawCommand(std::move(text));
-                sink.PageMade(request, ppCachedPageInfo(page), page.SaveToBinary());
+                const auto page = fvtest::numberedPage(n, pages, QStringLiteral("https://example.org/strings"));
+                sink.PageMade(request, ppCachedPageInfo(*page), page->SaveToBinary());
                 if (++made == request.PageIncrement)
                     return;
             }
