@@ -128,6 +128,17 @@ TEST_F(Wrap, ContinuationLinesLoseUpToTwoLeadingBlanksButLinesAfterAHardBreakKee
     EXPECT_EQ(wrap(QStringLiteral("a   b"), 100000).lines, QStringList{"a   b"});
 }
 
+// A text that fits whole is still taken as the word-by-word wrapping takes it: a blank that ends
+// the text goes, one that starts it stays.
+TEST_F(Wrap, ATextThatFitsWholeKeepsTheBlankRulesAtItsEnds)
+{
+    EXPECT_EQ(wrap(QStringLiteral("first second "), 100000).lines, QStringList{"first second"});
+    EXPECT_EQ(wrap(QStringLiteral(" first second"), 100000).lines, QStringList{" first second"});
+    const Result r = wrap(QStringLiteral("first second"), 100000, 1);
+    EXPECT_EQ(r.lines, QStringList{"first second"});
+    EXPECT_EQ(r.position, 12);
+}
+
 TEST_F(Wrap, TextAfterANullCharacterIsIgnored)
 {
     const Result r = wrap(QStringLiteral("shown") + QChar(0) + QStringLiteral("hidden"), 100000);
