@@ -143,7 +143,6 @@ double headlessPage1Ms(int rows)
     TstStringSetsReport report(connection, definitionFile);
     QElapsedTimer clock;
     clock.start();
-    report.FetchRows();
     FirstPageDevice device;
     device.SetPublisher(&report.Report().Publisher());
     report.Report().SetPassSetting(psOnePass);

@@ -104,6 +104,5 @@ void TstReportDialog::run(const QString &aDeviceType, bool aShowPrintDialog)
     }
     report.SetDeviceType(aDeviceType);
     report.SetShowPrintDialog(aShowPrintDialog);
-    FReport->FetchRows();
     report.Print();
 }

@@ -1,10 +1,10 @@
 // The "Print String Sets" dialog: the translator chooses a string set and an order and previews
 // or prints the String Sets report (stReportDef) over the main window's own connection.
 //
-// The query's rows are fetched here, on the user-interface thread, before the report runs: the
-// preview generates its pages on a worker thread that walks the fetched rows and never touches
-// the connection. The dialog and its report live for one opening; each opening starts with
-// "fvPrint" by string.
+// The query reads its rows ahead through a connection of its own (stReportDef), so the preview's
+// worker thread opens and walks it without the main window's connection, and the window shows
+// the first page without waiting for the last row. The dialog and its report live for one
+// opening; each opening starts with "fvPrint" by string.
 #pragma once
 
 #include "translator/stReportDef.h"

@@ -39,6 +39,7 @@ TstStringSetsReport::TstStringSetsReport(plat::db::Connection &connection, const
     myRegisterCheckBoxes();
     FQuery.setSql({QStringLiteral("select string, idno, screenshot"), QStringLiteral("from fvPrint"),
                    QStringLiteral("where language = 'lgCustom'"), QStringLiteral("order by string")});
+    FQuery.setReadAhead(true);
     FSource.setDataSet(&FQuery);
 
     FPipeline = std::make_unique<TppDBPipeline>(&FForm);
@@ -184,10 +185,4 @@ void TstStringSetsReport::UseDefaultPaper()
         letter = false;
     const PaperSize &paper = letter ? kLetter : kA4;
     SetPaper(QString::fromLatin1(paper.name), paper.width, paper.height);
-}
-
-void TstStringSetsReport::FetchRows()
-{
-    if (!FQuery.active())
-        FQuery.open();
 }

@@ -26,7 +26,10 @@ class Connection;
 class TstStringSetsReport {
 public:
     // Reads the definition; plat::StreamError naming the line when it is damaged, EFolvaneError
-    // when the file cannot be read. The query runs on `connection`, which must outlive this.
+    // when the file cannot be read. The query reads the database of `connection` (which must
+    // outlive this) ahead, through a read-only connection of its own on a thread of its own: a
+    // preview generating on its worker thread walks the rows without the window's connection,
+    // and the first page waits for the first rows only.
     TstStringSetsReport(plat::db::Connection &connection, const QString &definitionFile);
     ~TstStringSetsReport();
     TstStringSetsReport(const TstStringSetsReport &) = delete;
@@ -51,10 +54,6 @@ public:
     void SetPaper(const QString &aPaperName, int32_t aWidth, int32_t aHeight);
     // The default printer's paper when it is A4 or Letter, else the one of the user's locale.
     void UseDefaultPaper();
-
-    // Runs the query on this thread, unless its rows are already there. A preview generates on a
-    // worker thread, which may walk the fetched rows but never use the connection.
-    void FetchRows();
 
     TppReport &Report() { return *FReport; }
     TppDBPipeline &Pipeline() { return *FPipeline; }

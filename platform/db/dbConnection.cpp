@@ -86,7 +86,9 @@ void Connection::open(const QString &setting, OpenMode mode)
     QString readOnlyReason;
     d->session = server ? openPostgresServer(setting, mode, d->busyTimeout)
                         : openSqliteFile(setting, mode, d->busyTimeout, writeCheck(), readOnlyReason);
-    d->readOnlyReason = readOnlyReason;
+    d->readOnlyReason = mode == OpenMode::ReadOnly && readOnlyReason.isEmpty()
+        ? QStringLiteral("it is opened for reading only")
+        : readOnlyReason;
     d->engine = server ? Engine::PostgreSQL : Engine::SQLite;
     d->setting = setting;
 }

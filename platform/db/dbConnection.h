@@ -13,7 +13,7 @@
 // never a string constant. A connection belongs to the thread that opened it, as Qt Sql
 // connections do. A file the user cannot change (its folder or the file not writable, or a
 // read-only file system) is opened read-only, so it can still be read; isReadOnly() says so
-// and readOnlyReason() says why (a server database is never read-only here).
+// and readOnlyReason() says why (a server database is read-only only when opened so).
 #pragma once
 
 #include "platform/db/dbError.h"
@@ -78,7 +78,8 @@ class Connection
 public:
     enum class OpenMode {
         ReadWrite, // the file must exist; it is opened for reading and writing
-        CreateNew  // the file must NOT exist; it is created (used by the database builder only)
+        CreateNew, // the file must NOT exist; it is created (used by the database builder only)
+        ReadOnly   // the database must exist; it is only read (a reader beside the window's connection)
     };
 
     // The name of the collation registered on every connection; ORDER BY on a text column

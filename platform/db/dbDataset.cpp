@@ -90,6 +90,7 @@ void Dataset::closeNow()
 {
     if (!active())
         return;
+    m_feed.reset();
     m_rows.clear();
     rowsChanged();
     m_buffer = Row{};
@@ -123,6 +124,7 @@ void Dataset::load(Snapshot &&snapshot, int64_t keepKey, bool keepPosition)
     }
     // Values were stored in their field kind's type as they were read (fetchRows).
     m_rows = std::move(snapshot.rows);
+    m_feed = std::move(snapshot.rest);
     rowsChanged();
     m_stableKeys = snapshot.stableKeys;
     ++m_generation;
@@ -142,83 +144,28 @@ void Dataset::load(Snapshot &&snapshot, int64_t keepKey, bool keepPosition)
 }
 
 void Dataset::fetchRows(Snapshot &snapshot, const QString &sql, const QVariantList &params, bool keyInFirstColumn,
-                        const std::function<void(const StatementResult &, Snapshot &)> &describe)
+                        const SnapshotReceiver::Describe &describe)
 {
-    struct Receiver final : RowReceiver
-    {
-        Snapshot &snapshot;
-        const bool keyed;
-        const std::function<void(const StatementResult &, Snapshot &)> &describeColumns;
-        std::vector<FieldKind> kinds;
-        std::vector<size_t> unknown; // columns whose kind the first non-null value tells
-        int64_t serial = 0;
-
-        Receiver(Snapshot &target, bool keyInFirst, const std::function<void(const StatementResult &, Snapshot &)> &d)
-            : snapshot(target), keyed(keyInFirst), describeColumns(d)
-        {
-        }
-
-        void describe(const StatementResult &columns) override
-        {
-            if (describeColumns)
-                describeColumns(columns, snapshot);
-            const size_t expected = snapshot.columns.size() + (keyed ? 1 : 0);
-            if (columns.columns.size() != expected)
-                throw DbError(QStringLiteral("The statement reads %1 columns where %2 were expected")
-                                  .arg(columns.columns.size())
-                                  .arg(expected));
-            for (size_t c = 0; c < snapshot.columns.size(); ++c) {
-                kinds.push_back(snapshot.columns[c].type.kind);
-                if (describeColumns && kinds.back() == FieldKind::Unknown)
-                    unknown.push_back(c);
-            }
-        }
-
-        static FieldKind kindOf(const StoredCell &cell)
-        {
-            switch (cell.type) {
-            case StoredCell::Type::Integer:
-                return FieldKind::LargeInt;
-            case StoredCell::Type::Real:
-                return FieldKind::Float;
-            case StoredCell::Type::Blob:
-                return FieldKind::Blob;
-            case StoredCell::Type::Value:
-                if (cell.value->typeId() == QMetaType::LongLong)
-                    return FieldKind::LargeInt;
-                if (cell.value->typeId() == QMetaType::Double)
-                    return FieldKind::Float;
-                if (cell.value->typeId() == QMetaType::QByteArray)
-                    return FieldKind::Blob;
-                return FieldKind::Memo;
-            default:
-                return FieldKind::Memo;
-            }
-        }
-
-        void row(const StoredCell *cells, int) override
-        {
-            const StoredCell *values = keyed ? cells + 1 : cells;
-            for (auto it = unknown.begin(); it != unknown.end();) {
-                const StoredCell &cell = values[*it];
-                if (cell.type == StoredCell::Type::Null) {
-                    ++it;
-                    continue;
-                }
-                kinds[*it] = kindOf(cell);
-                snapshot.columns[*it].type.kind = kinds[*it];
-                it = unknown.erase(it);
-            }
-            int64_t key = ++serial;
-            if (keyed)
-                key = cells[0].type == StoredCell::Type::Value ? cells[0].value->toLongLong() : cells[0].integer;
-            snapshot.rows.appendStored(key, values, kinds);
-        }
-    };
     if (!keyInFirstColumn)
         snapshot.rows.numberRows();
-    Receiver receiver(snapshot, keyInFirstColumn, describe);
+    SnapshotReceiver receiver(snapshot.columns, snapshot.rows, keyInFirstColumn, describe);
     m_connection->selectInto(sql, params, receiver);
+}
+
+bool Dataset::haveRows(size_t count) const
+{
+    if (m_rows.size() < count && m_feed) {
+        if (!m_feed->feed(m_rows, count))
+            m_feed.reset();
+        m_keyIndexValid = false; // built over fewer rows
+    }
+    return m_rows.size() >= count;
+}
+
+int Dataset::recordCount() const
+{
+    readAll();
+    return static_cast<int>(m_rows.size());
 }
 
 void Dataset::refetch(bool keepPosition)
@@ -299,9 +246,10 @@ void Dataset::setRecNo(int recNo)
 {
     checkActive();
     checkBrowseMode();
+    haveRows(static_cast<size_t>(std::max(recNo, 1)));
     if (m_rows.empty())
         return;
-    m_current = std::clamp(recNo, 1, recordCount()) - 1;
+    m_current = std::clamp(recNo, 1, static_cast<int>(m_rows.size())) - 1;
     m_bof = m_eof = false;
     notify(DataEvent::DataSetChange);
 }
@@ -310,6 +258,7 @@ void Dataset::first()
 {
     checkActive();
     checkBrowseMode();
+    haveRows(1);
     m_current = m_rows.empty() ? -1 : 0;
     m_bof = true;
     m_eof = m_rows.empty();
@@ -320,6 +269,7 @@ void Dataset::last()
 {
     checkActive();
     checkBrowseMode();
+    readAll();
     m_current = static_cast<int>(m_rows.size()) - 1;
     m_eof = true;
     m_bof = m_rows.empty();
@@ -330,12 +280,14 @@ int Dataset::moveBy(int distance)
 {
     checkActive();
     checkBrowseMode();
-    if (m_rows.empty()) {
+    if (!haveRows(1)) {
         m_bof = m_eof = true;
         return 0;
     }
     if (distance == 0)
         return 0;
+    if (distance > 0)
+        haveRows(static_cast<size_t>(static_cast<long long>(m_current) + distance + 1));
     const long long target = std::clamp<long long>(static_cast<long long>(m_current) + distance, 0,
                                                     static_cast<long long>(m_rows.size()) - 1);
     const int moved = static_cast<int>(target - m_current);
@@ -356,8 +308,9 @@ int Dataset::indexOfKey(int64_t key) const
 {
     // Keys are unique in a snapshot, and a query numbers its rows from 1: the row at key - 1
     // answers without an index over every row.
-    if (key >= 1 && static_cast<uint64_t>(key) <= m_rows.size() && m_rows.key(static_cast<size_t>(key - 1)) == key)
+    if (key >= 1 && haveRows(static_cast<size_t>(key)) && m_rows.key(static_cast<size_t>(key - 1)) == key)
         return static_cast<int>(key - 1);
+    readAll();
     if (!m_keyIndexValid) {
         m_keyIndex.clear();
         m_keyIndex.reserve(m_rows.size());
@@ -398,7 +351,7 @@ int Dataset::bookmarkIndex(const Bookmark &bookmark) const
     if (generation != (m_stableKeys ? 0 : m_generation))
         return -1;
     const int index = indexOfKey(key);
-    return index < recordCount() && (m_state != DatasetState::Insert || index != m_insertedAt) ? index : -1;
+    return index >= 0 && (m_state != DatasetState::Insert || index != m_insertedAt) ? index : -1;
 }
 
 bool Dataset::bookmarkValid(const Bookmark &bookmark) const
@@ -604,6 +557,7 @@ bool Dataset::locate(const QString &columns, const QVariantList &values, LocateO
     for (const QString &name : names)
         indexes.push_back(fieldByName(name).index());
     checkBrowseMode();
+    readAll();
     const bool ignoreCase = (options & loCaseInsensitive) != 0;
     int found = -1;
     const LocateIndex *index = (options & loPartialKey) ? nullptr : &locateIndex(indexes, ignoreCase);
@@ -669,7 +623,7 @@ void Dataset::edit()
     checkModifiable();
     if (m_state == DatasetState::Edit || m_state == DatasetState::Insert)
         return;
-    if (m_rows.empty()) {
+    if (!haveRows(1)) {
         append();
         return;
     }
@@ -684,6 +638,7 @@ void Dataset::beginInsert(bool atEnd)
     checkActive();
     checkModifiable();
     checkBrowseMode();
+    readAll(); // a record appended goes behind every row
     m_returnTo = m_current;
     m_buffer = Row{};
     m_buffer.values.assign(m_columns.size(), QVariant());
@@ -799,6 +754,7 @@ void Dataset::deleteRecord()
     }
     if (m_state == DatasetState::Edit)
         cancel();
+    readAll(); // whether the record was the last one
     if (m_rows.empty())
         throw DbError(QStringLiteral("Cannot perform this operation on an empty dataset"));
     checkModifiable();
@@ -911,7 +867,7 @@ bool Dataset::currentIsNull(int index) const
 
 QVariant Dataset::valueAt(int row, int fieldIndex) const
 {
-    if (!active() || row < 0 || row >= recordCount() || fieldIndex < 0)
+    if (!active() || row < 0 || !haveRows(static_cast<size_t>(row) + 1) || fieldIndex < 0)
         return QVariant();
     if (row == m_current && (m_state == DatasetState::Edit || m_state == DatasetState::Insert))
         return currentValue(fieldIndex);

@@ -1,9 +1,12 @@
 // The dataset: a cursor over a static snapshot of rows, the base of table views and queries.
-// Rows are fetched once, completely, when the dataset opens or when what it selects changes
-// (filter, order, table, SQL, master row), into a compact store (dbRowStore) that decodes a
-// value when it is read; moves then run in memory, so a report pipeline may
-// walk an open dataset on another thread without touching the connection (notifications run
-// on the thread that moves). Cursor rules: First sets Bof, Last sets Eof; a failed Next keeps
+// Rows are fetched once when the dataset opens or when what it selects changes (filter, order,
+// table, SQL, master row), into a compact store (dbRowStore) that decodes a value when it is
+// read; moves then run in memory, so a report pipeline may walk an open dataset on another
+// thread than the one that opened it, one thread at a time, without touching the connection
+// (notifications run on the thread that moves). A subclass may hand over the first rows only,
+// with a feed that reads the rest elsewhere (a query reading ahead, dbQuery.h): the cursor then
+// takes rows in as it reaches them, and whatever needs them all (Last, RecordCount, Locate,
+// a bookmark or a position past them) waits for the rest. Cursor rules: First sets Bof, Last sets Eof; a failed Next keeps
 // the last record current and sets Eof, a failed Prior keeps the first and sets Bof; MoveBy
 // answers how far it went; an empty dataset has Bof and Eof set. Editing: Edit/Append/Insert
 // fill an edit buffer; Post writes it (Post, a move, Close and every change of what the dataset
@@ -14,6 +17,7 @@
 
 #include "platform/db/dbError.h"
 #include "platform/db/dbField.h"
+#include "platform/db/dbRowReader.h"
 #include "platform/db/dbRowStore.h"
 
 #include <QByteArray>
@@ -22,6 +26,7 @@
 #include <QVariant>
 #include <QVariantList>
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -89,8 +94,8 @@ public:
     // Cursor.
     bool bof() const { return m_bof; }
     bool eof() const { return m_eof; }
-    bool isEmpty() const { return m_rows.empty(); }
-    int recordCount() const { return static_cast<int>(m_rows.size()); }
+    bool isEmpty() const { return !haveRows(1); }
+    int recordCount() const;
     int recNo() const;                 // 1-based position of the current record, 0 when none
     void setRecNo(int recNo);          // clamps into 1..recordCount
     void first();
@@ -185,25 +190,16 @@ protected:
     // The snapshot a subclass fetches: field definitions and rows.
     struct Snapshot
     {
-        struct Column
-        {
-            QString name;
-            FieldType type;
-            QString origin;
-            bool noCase = false;
-        };
+        using Column = SnapshotColumn;
         std::vector<Column> columns;
         RowStore rows;
         bool stableKeys = false; // keys name table rows (bookmarks survive refetches)
+        std::unique_ptr<RowFeed> rest; // the rows not in `rows` yet; none when all are there
     };
     virtual Snapshot fetch() = 0;
-    // Runs `sql` and keeps each row in `snapshot` as the engine reads it, as the value of a
-    // field of its column's kind. With `keyInFirstColumn` the first column is the row's key,
-    // else rows are numbered from 1. Without columns in `snapshot`, they are the statement's
-    // (`describe` turns its description into them); a column whose kind is Unknown takes the
-    // kind of its first non-null value.
+    // Runs `sql` and keeps each row in `snapshot` as the engine reads it (SnapshotReceiver).
     void fetchRows(Snapshot &snapshot, const QString &sql, const QVariantList &params, bool keyInFirstColumn,
-                   const std::function<void(const StatementResult &, Snapshot &)> &describe = {});
+                   const SnapshotReceiver::Describe &describe = {});
     // Whether Edit, Append, Insert and Delete are allowed (false by default: read-only).
     virtual bool canModify() const;
     // Writes of a posted record; the defaults raise DbError (read-only).
@@ -232,6 +228,10 @@ private:
     void removeDataSource(DataSource *source);
 
     void load(Snapshot &&snapshot, int64_t keepKey, bool keepPosition);
+    // Whether the snapshot holds at least `count` rows, taking rows in from the feed as needed;
+    // readAll takes every row in. Errors of the feed are raised as DbError.
+    bool haveRows(size_t count) const;
+    void readAll() const { haveRows(SIZE_MAX); }
     Row storedRow(int index) const;
     void replaceRow(int index, const Row &row);
     const std::vector<QVariant> &currentRowValues() const;
@@ -260,7 +260,9 @@ private:
     DatasetState m_state = DatasetState::Inactive;
     std::vector<std::unique_ptr<Field>> m_fields;
     std::vector<Snapshot::Column> m_columns;
-    RowStore m_rows;
+    // Taking rows in from the feed changes what is stored, not what the dataset answers.
+    mutable RowStore m_rows;
+    mutable std::unique_ptr<RowFeed> m_feed;
     bool m_stableKeys = false;
     uint64_t m_generation = 0;
     int m_current = -1;

@@ -427,6 +427,10 @@ public:
             if (tables.rows.at(0).at(0).toLongLong() != 0)
                 throw DbError(QStringLiteral("The database holds tables already"));
         }
+        if (mode == Connection::OpenMode::ReadOnly) {
+            ResultHolder readOnly(PQexec(m_conn, "SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY"));
+            check(readOnly.result, QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY"));
+        }
     }
 
     StatementResult run(const QString &sql, const QVariantList &params, bool requireRows,

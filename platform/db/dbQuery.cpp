@@ -2,6 +2,8 @@
 
 #include "platform/db/dbConnection.h"
 
+#include <memory>
+
 namespace plat::db {
 
 Query::Query(Connection *connection) : Dataset(connection) {}
@@ -53,19 +55,32 @@ int64_t Query::execSql()
     return connection()->exec(sqlText(), m_params);
 }
 
+void Query::setReadAhead(bool readAhead)
+{
+    close();
+    m_readAhead = readAhead;
+}
+
 Dataset::Snapshot Query::fetch()
 {
     Snapshot snapshot;
-    // An expression has no declared type: its first value tells what it computes (fetchRows).
-    fetchRows(snapshot, sqlText(), m_params, false, [](const StatementResult &result, Snapshot &target) {
+    // An expression has no declared type: its first value tells what it computes.
+    const auto describe = [](const StatementResult &result, std::vector<SnapshotColumn> &target) {
         for (size_t c = 0; c < result.columns.size(); ++c) {
             const QString origin = result.originTables[c].isEmpty()
                 ? QString()
                 : result.originTables[c] + QLatin1Char('.') + result.columns[c];
-            target.columns.push_back(
-                {result.columns[c], fieldTypeFromDeclared(result.declaredTypes[c]), origin, result.noCase[c]});
+            target.push_back({result.columns[c], fieldTypeFromDeclared(result.declaredTypes[c]), origin, result.noCase[c]});
         }
-    });
+    };
+    if (m_readAhead && !connection()->inTransaction()) {
+        auto reader = std::make_unique<RowReader>(connection()->filePath(), connection()->busyTimeout(), sqlText(),
+                                                  m_params, describe);
+        if (reader->start(snapshot.columns, snapshot.rows))
+            snapshot.rest = std::move(reader);
+        return snapshot;
+    }
+    fetchRows(snapshot, sqlText(), m_params, false, describe);
     return snapshot;
 }
 

@@ -451,6 +451,43 @@ void RowStore::appendStored(int64_t key, const StoredCell *cells, const std::vec
     ++m_size;
 }
 
+void RowStore::appendRows(RowStore &&rows)
+{
+    if (rows.m_size == 0)
+        return;
+    if (m_size == 0 && !m_numbered)
+        m_numbered = rows.m_numbered;
+    if (rows.m_numbered != m_numbered) {
+        std::vector<QVariant> rowValues;
+        for (size_t r = 0; r < rows.m_size; ++r) {
+            rows.values(r, rowValues);
+            append(rows.m_numbered ? static_cast<int64_t>(m_size) + 1 : rows.key(r), rowValues);
+        }
+    } else {
+        for (size_t i = 0; i < rows.m_chunks.size(); ++i) {
+            Chunk &incoming = rows.m_chunks[i];
+            const size_t count = incoming.starts.size();
+            // Rows handed over a few at a time join the last chunk, so the store keeps the
+            // chunk sizes appending gives it.
+            if (!m_chunks.empty() && m_chunks.back().starts.size() + incoming.starts.size() <= kChunkRows
+                && m_chunks.back().bytes.size() + incoming.bytes.size() <= kChunkBytes) {
+                Chunk &last = m_chunks.back();
+                const auto offset = static_cast<uint32_t>(last.bytes.size());
+                last.bytes.insert(last.bytes.end(), incoming.bytes.begin(), incoming.bytes.end());
+                for (const uint32_t start : incoming.starts)
+                    last.starts.push_back(offset + start);
+            } else {
+                if (!m_chunks.empty())
+                    sealChunk(m_chunks.back());
+                m_chunks.push_back(std::move(incoming));
+                m_firstRow.push_back(m_size);
+            }
+            m_size += count;
+        }
+    }
+    rows.clear();
+}
+
 void RowStore::spliceRow(size_t row, const std::vector<char> &encoded, bool replacing)
 {
     const size_t index = chunkOf(row);

@@ -37,6 +37,9 @@ public:
     // Adds a row at the end from cells as the engine read them, each becoming the value of a
     // field of the column's kind (as normalizeStoredValue makes it). `kinds` has one entry per cell.
     void appendStored(int64_t key, const StoredCell *cells, const std::vector<FieldKind> &kinds);
+    // Adds the rows of `rows` at the end, in order, and empties it; its chunks are taken over as
+    // they are. Numbered rows go on numbering from this store's size.
+    void appendRows(RowStore &&rows);
     void insert(size_t row, int64_t key, const std::vector<QVariant> &values);
     void replace(size_t row, int64_t key, const std::vector<QVariant> &values);
     void erase(size_t row);

@@ -535,6 +535,8 @@ std::unique_ptr<EngineSession> openSqliteFile(const QString &filePath, Connectio
     readOnlyReason.clear();
     if (mode == Connection::OpenMode::ReadWrite && info.exists())
         readOnlyReason = writeCheck ? writeCheck(filePath) : writeBlocker(filePath);
+    else if (mode == Connection::OpenMode::ReadOnly)
+        readOnlyReason = QStringLiteral("it is opened for reading only");
     QString options = mode == Connection::OpenMode::CreateNew ? QStringLiteral("?mode=rwc") : QStringLiteral("?mode=rw");
     if (!readOnlyReason.isEmpty())
         options = readOnlyOptions(info, folderWriteBlocker(info).isEmpty());

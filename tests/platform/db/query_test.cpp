@@ -1,5 +1,5 @@
 // Queries: SQL lines, bound parameters, field kinds of selected columns, read-only snapshots,
-// and a snapshot walked on another thread.
+// a snapshot walked on another thread, and queries reading ahead through a connection of their own.
 #include "qstring_printer.h"
 #include "support/fvdb_fixture.h"
 
@@ -9,6 +9,8 @@
 #include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace plat::db;
 
@@ -31,6 +33,16 @@ protected:
     Connection connection;
     Query query{&connection};
 };
+
+// More rows than one hand-over of a reading-ahead query holds (lgMany in fvQuery, IDNo 1 to 1500).
+void addManyRows(FvDbFixture &db)
+{
+    std::vector<fvlang::StringRow> rows;
+    for (int i = 1; i <= 1500; ++i)
+        rows.push_back({QStringLiteral("lgMany"), i, QStringLiteral("s%1").arg(i, 5, 10, QLatin1Char('0')), QVariant(i % 2 == 0),
+                        QVariant(false), QStringLiteral("mny")});
+    db.addStrings(QStringLiteral("fvQuery"), rows);
+}
 
 } // namespace
 
@@ -125,18 +137,26 @@ TEST_P(QueryTest, OpeningSelectsOnceAndMovesInMemory)
     EXPECT_EQ(selects, 1);
 }
 
+// Opened on one thread and walked on another, as a preview's worker walks its report's query;
+// reading ahead, the walk goes past the rows that were there when it opened.
 TEST_P(QueryTest, AnotherThreadWalksTheOpenSnapshot)
 {
-    query.setSql({QStringLiteral("SELECT \"IDNo\" FROM \"fvPrint\" WHERE \"Language\" = 'lgEnglish' ORDER BY \"IDNo\"")});
-    query.open();
-    QStringList seen;
-    std::unique_ptr<QThread> thread(QThread::create([&] {
-        for (query.first(); !query.eof(); query.next())
-            seen << query.field(0).asString();
-    }));
-    thread->start();
-    thread->wait();
-    EXPECT_EQ(seen, (QStringList{"1", "2", "3"}));
+    addManyRows(db);
+    for (const bool ahead : {false, true}) {
+        query.setReadAhead(ahead);
+        query.setSql({QStringLiteral("SELECT \"IDNo\" FROM \"fvQuery\" WHERE \"Language\" = 'lgMany' ORDER BY \"IDNo\"")});
+        query.open();
+        int walked = 0;
+        bool inOrder = true;
+        std::unique_ptr<QThread> thread(QThread::create([&] {
+            for (query.first(); !query.eof(); query.next())
+                inOrder = inOrder && query.field(0).asInteger() == ++walked;
+        }));
+        thread->start();
+        thread->wait();
+        EXPECT_EQ(walked, 1500) << ahead;
+        EXPECT_TRUE(inOrder) << ahead;
+    }
 }
 
 TEST_P(QueryTest, QueryBookmarksLastUntilTheNextOpen)
@@ -151,6 +171,142 @@ TEST_P(QueryTest, QueryBookmarksLastUntilTheNextOpen)
     query.close();
     query.open();
     EXPECT_FALSE(query.bookmarkValid(mark)) << "a new snapshot may hold other rows";
+}
+
+// Every cursor operation answers the same whether the rows were read at once or are still being
+// read, and a reading-ahead query never runs a statement on its own connection.
+TEST_P(QueryTest, ReadingAheadAnswersAsReadingAtOnce)
+{
+    addManyRows(db);
+    // What the cursor shows after each step of a scenario.
+    const auto where = [](Query &q) {
+        return QStringLiteral("%1 bof=%2 eof=%3 %4;").arg(q.recNo()).arg(q.bof()).arg(q.eof()).arg(q.field(1).asString());
+    };
+    using Scenario = std::function<QString(Query &)>;
+    const std::vector<std::pair<const char *, Scenario>> scenarios = {
+        {"walk to the end", [&](Query &q) {
+             int moves = 0;
+             for (q.first(); !q.eof(); q.next())
+                 ++moves;
+             return QString::number(moves) + where(q);
+         }},
+        {"move by, past the end and back", [&](Query &q) {
+             QString seen = QString::number(q.moveBy(700)) + where(q);
+             seen += QString::number(q.moveBy(100000)) + where(q);
+             return seen + QString::number(q.moveBy(-5)) + where(q);
+         }},
+        {"record number, beyond the rows too", [&](Query &q) {
+             q.setRecNo(1200);
+             QString seen = where(q);
+             q.setRecNo(99999);
+             return seen + where(q);
+         }},
+        {"count first, then move", [&](Query &q) {
+             const int count = q.recordCount();
+             q.next();
+             return QString::number(count) + where(q);
+         }},
+        {"last", [&](Query &q) {
+             q.last();
+             return where(q);
+         }},
+        {"locate a late row, then one that is not there", [&](Query &q) {
+             QString seen = QString::number(q.locate(QStringLiteral("IDNo"), 1400)) + where(q);
+             return seen + QString::number(q.locate(QStringLiteral("IDNo"), 99999)) + where(q);
+         }},
+        {"bookmark, go far, come back", [&](Query &q) {
+             q.moveBy(3);
+             const Bookmark early = q.bookmark();
+             q.moveBy(1000);
+             const Bookmark late = q.bookmark();
+             q.gotoBookmark(early);
+             return QString::number(q.compareBookmarks(early, late)) + where(q);
+         }},
+        {"values of rows not reached", [&](Query &q) {
+             return q.valueAt(1499, 1).toString() + QLatin1Char('|') + q.valueAt(1500, 1).toString() + where(q);
+         }},
+    };
+    for (const auto &[name, scenario] : scenarios) {
+        QString answers[2];
+        for (const bool ahead : {false, true}) {
+            Query q(&connection);
+            q.setReadAhead(ahead);
+            q.setSql({QStringLiteral("SELECT \"IDNo\", \"String\" FROM \"fvQuery\" WHERE \"Language\" = ? ORDER BY \"IDNo\"")});
+            q.setParameters({QStringLiteral("lgMany")});
+            connection.resetStatementCount();
+            q.open();
+            answers[ahead] = where(q) + scenario(q);
+            if (ahead) {
+                EXPECT_EQ(connection.statementCount(), 0u) << name;
+            }
+        }
+        EXPECT_EQ(answers[1], answers[0]) << name;
+    }
+
+    Query none(&connection);
+    none.setReadAhead(true);
+    none.setSql({QStringLiteral("SELECT \"IDNo\" FROM \"fvQuery\" WHERE \"Language\" = ?")});
+    none.setParameters({QStringLiteral("lgNone")});
+    none.open();
+    EXPECT_TRUE(none.isEmpty());
+    EXPECT_TRUE(none.bof() && none.eof());
+    EXPECT_EQ(none.fieldNames(), QStringList{QStringLiteral("IDNo")});
+    EXPECT_EQ(none.field(0).dataType(), FieldKind::Integer);
+}
+
+// The reader's connection cannot see what the query's own connection has not committed: inside a
+// transaction the query reads through its connection and lists the rows the transaction added.
+TEST_P(QueryTest, ReadingAheadInsideATransactionSeesItsChanges)
+{
+    query.setReadAhead(true);
+    query.setSql({QStringLiteral("SELECT \"IDNo\" FROM \"fvPrint\" WHERE \"Language\" = 'lgCustom' ORDER BY \"IDNo\"")});
+    connection.beginTransaction();
+    connection.exec(QStringLiteral("INSERT INTO \"fvPrint\" (\"Language\", \"IDNo\", \"String\") VALUES ('lgCustom', 9, 'new')"));
+    query.open();
+    EXPECT_EQ(query.recordCount(), 3);
+    query.close();
+    connection.rollback();
+    query.open();
+    EXPECT_EQ(query.recordCount(), 2);
+}
+
+// Errors of the statement come at Open, named as the connection names them; a query closed or
+// dropped while its rows are still being read stops the reading.
+TEST_P(QueryTest, ReadingAheadErrorsAndStopping)
+{
+    addManyRows(db);
+    query.setReadAhead(true);
+    query.setSql({QStringLiteral("SELECT missing FROM \"fvPrint\"")});
+    try {
+        query.open();
+        FAIL();
+    } catch (const DbError &error) {
+        EXPECT_EQ(error.message(), db.named(QStringLiteral("no such column: missing")));
+    }
+    EXPECT_FALSE(query.active());
+
+    query.setSql({QStringLiteral("SELECT \"IDNo\" FROM \"fvQuery\" WHERE \"Language\" = 'lgMany' ORDER BY \"IDNo\"")});
+    for (int round = 0; round < 3; ++round) {
+        query.open();
+        query.close();
+    }
+    query.open();
+    EXPECT_EQ(query.recordCount(), 1500);
+    query.first();
+    {
+        auto dropped = std::make_unique<Query>(&connection);
+        dropped->setReadAhead(true);
+        dropped->setSql(query.sql());
+        dropped->open();
+    }
+    Connection closing;
+    closing.open(db.databasePath());
+    Query left(&closing);
+    left.setReadAhead(true);
+    left.setSql(query.sql());
+    left.open();
+    closing.close();
+    EXPECT_FALSE(left.active());
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, QueryTest, ::testing::ValuesIn(FvDbFixture::engines()), FvDbFixture::engineName);

@@ -207,6 +207,61 @@ TEST_P(RowStoreChangeTest, InsertReplaceAndEraseAnywhereKeepTheOtherRows)
     }
 }
 
+// Stores filled one after the other (as rows read ahead are handed over, a few or many at a time)
+// join into one that holds every row in order under the right key, whichever of them numbers its
+// rows; the joined store takes rows and changes like any other.
+TEST(RowStoreTest, JoinedStoresKeepEveryRowInOrder)
+{
+    struct Case {
+        const char *name;
+        bool targetNumbered;
+        bool partsNumbered;
+        std::vector<size_t> partSizes;
+    };
+    const Case cases[] = {
+        {"numbered, one row at a time", true, true, {1, 1, 1, 2, 1}},
+        {"numbered, blocks past a chunk", true, true, {3, 700, 256, 1, 300}},
+        {"kept keys", false, false, {5, 600, 2}},
+        {"numbered rows joining kept keys", false, true, {4, 300}},
+        {"kept keys joining numbered rows", true, false, {4, 300}},
+    };
+    const auto text = [](size_t row) { return QStringLiteral("text %1 ").arg(row).repeated(int(row % 5) + 1); };
+    for (const Case &c : cases) {
+        RowStore store;
+        if (c.targetNumbered)
+            store.numberRows();
+        std::vector<int64_t> keys;
+        const auto add = [&](RowStore &into, int64_t key) {
+            into.append(key, {QVariant(text(keys.size())), QVariant(qlonglong(keys.size()))});
+        };
+        // A row already there, under the key the store's kind gives it.
+        add(store, c.targetNumbered ? 1 : 50);
+        keys.push_back(c.targetNumbered ? 1 : 50);
+        int64_t nextKept = 100;
+        for (const size_t size : c.partSizes) {
+            RowStore part;
+            if (c.partsNumbered)
+                part.numberRows();
+            for (size_t i = 0; i < size; ++i) {
+                const int64_t partKey = c.partsNumbered ? int64_t(i) + 1 : nextKept++;
+                add(part, partKey);
+                // Numbered rows go on numbering from the joined store's size.
+                keys.push_back(c.partsNumbered ? int64_t(keys.size()) + 1 : partKey);
+            }
+            store.appendRows(std::move(part));
+            EXPECT_TRUE(part.empty()) << c.name;
+        }
+        add(store, 9999);
+        keys.push_back(9999);
+        ASSERT_EQ(store.size(), keys.size()) << c.name;
+        for (size_t r = 0; r < keys.size(); ++r) {
+            EXPECT_EQ(store.key(r), keys[r]) << c.name << " row " << r;
+            EXPECT_EQ(store.value(r, 0).toString(), text(r)) << c.name << " row " << r;
+            EXPECT_EQ(store.value(r, 1), QVariant(qlonglong(r))) << c.name << " row " << r;
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Keys, RowStoreChangeTest, ::testing::Values(false, true),
                          [](const testing::TestParamInfo<bool> &info) { return info.param ? "Numbered" : "Kept"; });
 

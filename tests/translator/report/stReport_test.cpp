@@ -93,7 +93,6 @@ PrintedList printHeadless(TstStringSetsReport &report)
         list.kept.push_back(std::move(copy));
     };
     device.SetPublisher(&report.Report().Publisher());
-    report.FetchRows();
     report.Report().Reset();
     report.Report().PrintToDevices();
     device.SetPublisher(nullptr);

@@ -1,0 +1,197 @@
+#include "platform/db/dbRowReader.h"
+
+#include <cstdint>
+
+namespace plat::db {
+
+namespace {
+
+// Rows the reader gathers before it hands them over unasked; a waiting taker gets what there is.
+constexpr size_t kBlockRows = 256;
+
+FieldKind kindOf(const StoredCell &cell)
+{
+    switch (cell.type) {
+    case StoredCell::Type::Integer:
+        return FieldKind::LargeInt;
+    case StoredCell::Type::Real:
+        return FieldKind::Float;
+    case StoredCell::Type::Blob:
+        return FieldKind::Blob;
+    case StoredCell::Type::Value:
+        if (cell.value->typeId() == QMetaType::LongLong)
+            return FieldKind::LargeInt;
+        if (cell.value->typeId() == QMetaType::Double)
+            return FieldKind::Float;
+        if (cell.value->typeId() == QMetaType::QByteArray)
+            return FieldKind::Blob;
+        return FieldKind::Memo;
+    default:
+        return FieldKind::Memo;
+    }
+}
+
+} // namespace
+
+SnapshotReceiver::SnapshotReceiver(std::vector<SnapshotColumn> &columns, RowStore &rows, bool keyInFirstColumn,
+                                   Describe describe)
+    : m_columns(columns), m_rows(&rows), m_keyed(keyInFirstColumn), m_describe(std::move(describe))
+{
+}
+
+void SnapshotReceiver::describe(const StatementResult &columns)
+{
+    if (m_describe)
+        m_describe(columns, m_columns);
+    const size_t expected = m_columns.size() + (m_keyed ? 1 : 0);
+    if (columns.columns.size() != expected)
+        throw DbError(QStringLiteral("The statement reads %1 columns where %2 were expected")
+                          .arg(columns.columns.size())
+                          .arg(expected));
+    for (size_t c = 0; c < m_columns.size(); ++c) {
+        m_kinds.push_back(m_columns[c].type.kind);
+        if (m_describe && m_kinds.back() == FieldKind::Unknown)
+            m_unknown.push_back(c);
+    }
+}
+
+void SnapshotReceiver::row(const StoredCell *cells, int)
+{
+    const StoredCell *values = m_keyed ? cells + 1 : cells;
+    for (auto it = m_unknown.begin(); it != m_unknown.end();) {
+        const StoredCell &cell = values[*it];
+        if (cell.type == StoredCell::Type::Null) {
+            ++it;
+            continue;
+        }
+        m_kinds[*it] = kindOf(cell);
+        m_columns[*it].type.kind = m_kinds[*it];
+        it = m_unknown.erase(it);
+    }
+    int64_t key = static_cast<int64_t>(m_rows->size()) + 1;
+    if (m_keyed)
+        key = cells[0].type == StoredCell::Type::Value ? cells[0].value->toLongLong() : cells[0].integer;
+    m_rows->appendStored(key, values, m_kinds);
+}
+
+// The receiver on the reader's thread: hands a block over once it is full, or as soon as a taker
+// waits for rows it holds, but never before every column's kind is known (the fields are made
+// from the first columns handed over).
+class RowReader::Receiver final : public SnapshotReceiver
+{
+public:
+    Receiver(RowReader &reader, std::vector<SnapshotColumn> &columns, RowStore &block)
+        : SnapshotReceiver(columns, block, false, reader.m_describe), m_reader(reader), m_columns(columns), m_block(block)
+    {
+    }
+
+    void row(const StoredCell *cells, int count) override
+    {
+        if (m_reader.m_stop.load())
+            throw Stopped{};
+        SnapshotReceiver::row(cells, count);
+        if (!kindsKnown())
+            return;
+        const size_t wanted = m_reader.m_wanted.load();
+        if (m_block.size() >= kBlockRows || (wanted != 0 && m_handedOver + m_block.size() >= wanted)) {
+            m_handedOver += m_block.size();
+            m_reader.publish(m_block, m_columns, true);
+        }
+    }
+
+private:
+    RowReader &m_reader;
+    std::vector<SnapshotColumn> &m_columns;
+    RowStore &m_block;
+    size_t m_handedOver = 0;
+};
+
+RowReader::RowReader(const QString &setting, int busyTimeout, const QString &sql, const QVariantList &params,
+                     SnapshotReceiver::Describe describe)
+    : m_describe(std::move(describe)), m_thread(&RowReader::run, this, setting, busyTimeout, sql, params)
+{
+}
+
+RowReader::~RowReader()
+{
+    m_stop = true;
+    m_thread.join();
+}
+
+void RowReader::run(QString setting, int busyTimeout, QString sql, QVariantList params)
+{
+    std::vector<SnapshotColumn> columns;
+    RowStore block;
+    block.numberRows();
+    try {
+        Connection connection;
+        connection.setBusyTimeout(busyTimeout);
+        connection.open(setting, Connection::OpenMode::ReadOnly);
+        Receiver receiver(*this, columns, block);
+        connection.selectInto(sql, params, receiver);
+        publish(block, columns, true);
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_done = true;
+    } catch (const Stopped &) {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_done = true;
+    } catch (...) {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_error = std::current_exception();
+        m_done = true;
+    }
+    m_changed.notify_all();
+}
+
+void RowReader::publish(RowStore &block, const std::vector<SnapshotColumn> &columns, bool described)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (described && !m_described) {
+            m_columns = columns;
+            m_described = true;
+        }
+        m_handedOver += block.size();
+        m_ready.appendRows(std::move(block));
+    }
+    block.numberRows();
+    m_changed.notify_all();
+}
+
+void RowReader::waitFor(std::unique_lock<std::mutex> &lock, size_t wanted)
+{
+    m_wanted = wanted;
+    m_changed.wait(lock, [&] { return m_done || (m_described && m_handedOver >= wanted); });
+    m_wanted = 0;
+    if (m_error && m_handedOver < wanted)
+        std::rethrow_exception(m_error);
+}
+
+void RowReader::take(RowStore &rows)
+{
+    m_taken += m_ready.size();
+    rows.appendRows(std::move(m_ready));
+}
+
+bool RowReader::start(std::vector<SnapshotColumn> &columns, RowStore &rows)
+{
+    std::unique_lock<std::mutex> lock(m_lock);
+    waitFor(lock, 1);
+    columns = m_columns;
+    take(rows);
+    return !m_done || m_error;
+}
+
+bool RowReader::feed(RowStore &rows, size_t wanted)
+{
+    std::unique_lock<std::mutex> lock(m_lock);
+    if (wanted > rows.size()) {
+        const size_t more = wanted - rows.size();
+        waitFor(lock, more > SIZE_MAX - m_taken ? SIZE_MAX : m_taken + more);
+    }
+    take(rows);
+    // An error after the rows taken so far is raised when the cursor goes on.
+    return !m_done || m_error;
+}
+
+} // namespace plat::db
