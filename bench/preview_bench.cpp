@@ -1,12 +1,17 @@
 // The String Sets preview as the translator opens it: from the dialog's Preview click to the
-// first page painted in the preview window, over 1,000 and 100,000 strings, beside a headless
-// generation of page 1 of the same list in the same run (the baseline: the rows fetched and page 1
-// made, no window). Goals: the two sizes within 20% of each other, each at most 2x the baseline.
+// first page painted in the preview window, over 1,000 and 100,000 strings in both orders, beside
+// a headless generation of page 1 of the same list in the same run (the baseline: the report made
+// up to page 1 on a device, no window). Goals: the two sizes within 20% of each other, each at
+// most 2x its baseline.
 //
-// The stall probe: while the worker makes the 100,000-row list, a 5 ms timer on the window's
-// thread records the longest gap between its ticks (goal: at most 50 ms).
+// The stall probe: a 5 ms timer on the window's thread records the longest gap between its ticks,
+// from the click to the first page, and then for three seconds while the worker goes on making the
+// 100,000-row list (goal: at most 50 ms).
+//
+// The order by string is also measured over a copy of the database holding an index that serves
+// it (Language, String in the grid's collation, IDNo): the figure the list gets once the schema
+// has one.
 #include "stringSetsBench.h"
-#include "benchRatio.h"
 
 #include "report/preview/ppPreview.h"
 #include "report/preview/ppPrvDlg.h"
@@ -14,7 +19,11 @@
 #include "report/publish/ppDevice.h"
 #include "translator/stReport.h"
 
+#include <benchmark/benchmark.h>
+
+#include <QAbstractButton>
 #include <QApplication>
+#include <QButtonGroup>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QTemporaryDir>
@@ -24,6 +33,8 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <tuple>
+#include <utility>
 
 namespace {
 
@@ -33,12 +44,38 @@ QTemporaryDir &folder()
     return dir;
 }
 
-QString database(int rows)
+QString database(int rows, bool indexed = false)
 {
-    const QString path = folder().filePath(QStringLiteral("strings%1.mdb").arg(rows));
-    if (!QFile::exists(path))
+    const QString path = folder().filePath(QStringLiteral("strings%1%2.mdb").arg(rows).arg(indexed ? "-indexed" : ""));
+    if (QFile::exists(path))
+        return path;
+    if (!indexed) {
         makeStringSetsDatabase(path, rows);
+        return path;
+    }
+    makeStringSetsDatabase(path, rows);
+    plat::db::Connection connection;
+    connection.open(path);
+    connection.exec(QStringLiteral("CREATE INDEX \"fvPrint_Language_String\" ON \"fvPrint\" (\"Language\" COLLATE NOCASE, "
+                                   "\"String\" COLLATE %1, \"IDNo\")")
+                        .arg(QLatin1String(plat::db::Connection::caseInsensitiveCollation)));
     return path;
+}
+
+// The cases: rows, order (0 by string, 1 by ID), and whether the database has the string index.
+struct Case {
+    int rows;
+    int order;
+    bool indexed;
+};
+Case caseOf(const benchmark::State &state)
+{
+    return {static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), state.range(2) != 0};
+}
+QString caseName(int order, bool indexed)
+{
+    return order == 0 ? (indexed ? QStringLiteral("by string, indexed") : QStringLiteral("by string"))
+                      : QStringLiteral("by ID");
 }
 
 const QString definitionFile = QStringLiteral(FV_SOURCE_DIR "/translator/stReport.fvr");
@@ -61,64 +98,86 @@ private:
     std::function<void()> FPainted;
 };
 
-// Best times of the run, for the summary: rows -> ms.
-std::map<int, double> &bestPreview()
+// Best times of the run, for the summary: (rows, order, indexed) -> ms.
+using Key = std::tuple<int, int, bool>;
+std::map<Key, double> &bestPreview()
 {
-    static std::map<int, double> best;
+    static std::map<Key, double> best;
     return best;
 }
-double &bestHeadless()
+std::map<Key, double> &bestHeadless()
 {
-    static double best = 0;
+    static std::map<Key, double> best;
     return best;
+}
+// Longest gaps of the window's thread: (rows, order, indexed) -> {until the first page, after it}.
+std::map<Key, std::pair<double, double>> &longestGaps()
+{
+    static std::map<Key, std::pair<double, double>> gaps;
+    return gaps;
+}
+void keepBest(std::map<Key, double> &best, const Key &key, double ms)
+{
+    const auto it = best.find(key);
+    best[key] = it == best.end() ? ms : std::min(it->second, ms);
 }
 
 struct PreviewRun {
     double firstPaintMs = -1;
-    double longestGapMs = 0;
+    double gapBeforeMs = 0; // longest gap from the click to the first page painted
+    double gapAfterMs = 0;  // longest gap while the worker goes on
 };
 
-// Clicks Preview and waits for the first page to be painted; then, for `probeMs`, measures the
-// longest gap between ticks of a 5 ms timer while the worker goes on; then closes the window.
-PreviewRun previewOnce(int rows, int probeMs)
+// The dialog as the translator shows it, with the order chosen through its radio buttons.
+void chooseOrder(TstReportDialog &dialog, int order)
+{
+    dialog.FOrders->button(order)->setChecked(true);
+    dialog.rdgOrderClick();
+}
+
+// Clicks Preview and waits for the first page to be painted, while a 5 ms timer measures the
+// longest gap between its ticks; after the first page it goes on for `probeMs` while the worker
+// makes the rest, then closes the window.
+PreviewRun previewOnce(const Case &c, int probeMs)
 {
     PreviewRun run;
     plat::db::Connection connection;
-    connection.open(database(rows));
+    connection.open(database(c.rows, c.indexed));
     TstReportDialog dialog(connection, definitionFile);
+    chooseOrder(dialog, c.order);
     dialog.Report().Report().SetPassSetting(psTwoPass);
     QElapsedTimer clock;
     bool pageShown = false;
+    bool painted = false;
+    TppPrintPreview *form = nullptr;
     std::unique_ptr<PaintWatch> watch;
-    QTimer finder;
-    finder.setInterval(1);
-    QObject::connect(&finder, &QTimer::timeout, [&] {
-        auto *form = dynamic_cast<TppPrintPreview *>(QApplication::activeModalWidget());
-        if (!form || watch)
-            return;
-        finder.stop();
-        form->Preview()->OnPageChange = [&](TppCustomPreview *) { pageShown = true; };
-        watch = std::make_unique<PaintWatch>([&] { return pageShown; }, [&, form] {
-            run.firstPaintMs = clock.nsecsElapsed() / 1e6;
-            QElapsedTimer probeClock;
-            probeClock.start();
-            QElapsedTimer gap;
-            gap.start();
-            auto *tick = new QTimer(form);
-            tick->setInterval(5);
-            QObject::connect(tick, &QTimer::timeout, [&run, tick, form, gap, probeClock, probeMs]() mutable {
-                run.longestGapMs = std::max(run.longestGapMs, gap.nsecsElapsed() / 1e6);
-                gap.restart();
-                if (probeClock.elapsed() >= probeMs) {
-                    tick->stop();
-                    form->close();
-                }
+    QElapsedTimer gap;
+    QElapsedTimer probeClock;
+    QTimer tick;
+    tick.setInterval(5);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        double &longest = painted ? run.gapAfterMs : run.gapBeforeMs;
+        longest = std::max(longest, gap.nsecsElapsed() / 1e6);
+        gap.restart();
+        if (!form) {
+            form = dynamic_cast<TppPrintPreview *>(QApplication::activeModalWidget());
+            if (!form)
+                return;
+            form->Preview()->OnPageChange = [&](TppCustomPreview *) { pageShown = true; };
+            watch = std::make_unique<PaintWatch>([&] { return pageShown; }, [&] {
+                run.firstPaintMs = clock.nsecsElapsed() / 1e6;
+                painted = true;
+                probeClock.start();
             });
-            tick->start();
-        });
-        form->Viewer()->viewport()->installEventFilter(watch.get());
+            form->Viewer()->viewport()->installEventFilter(watch.get());
+        }
+        if (painted && probeClock.elapsed() >= probeMs) {
+            tick.stop();
+            form->close();
+        }
     });
-    finder.start();
+    tick.start();
+    gap.start();
     clock.start();
     dialog.btnPreviewClick();
     return run;
@@ -136,11 +195,14 @@ public:
     bool FinalPagesOnly() const override { return false; }
 };
 
-double headlessPage1Ms(int rows)
+// The report over the same database and order, made up to page 1 on this thread: opening the
+// query, its first rows and the first page.
+double headlessPage1Ms(const Case &c)
 {
     plat::db::Connection connection;
-    connection.open(database(rows));
+    connection.open(database(c.rows, c.indexed));
     TstStringSetsReport report(connection, definitionFile);
+    report.SetOrder(c.order == 0 ? soString : soIDNo);
     QElapsedTimer clock;
     clock.start();
     FirstPageDevice device;
@@ -151,36 +213,53 @@ double headlessPage1Ms(int rows)
     return clock.nsecsElapsed() / 1e6;
 }
 
+Key keyOf(const Case &c)
+{
+    return {c.rows, c.order, c.indexed};
+}
+
 void BM_HeadlessPage1(benchmark::State &state)
 {
+    const Case c = caseOf(state);
     for (auto _ : state) {
-        const double ms = headlessPage1Ms(static_cast<int>(state.range(0)));
-        bestHeadless() = bestHeadless() > 0 ? std::min(bestHeadless(), ms) : ms;
+        const double ms = headlessPage1Ms(c);
+        keepBest(bestHeadless(), keyOf(c), ms);
         state.SetIterationTime(ms / 1000.0);
     }
 }
 
 void BM_PreviewFirstPage(benchmark::State &state)
 {
-    double gap = 0;
+    const Case c = caseOf(state);
+    std::pair<double, double> gaps;
     for (auto _ : state) {
-        const PreviewRun run = previewOnce(static_cast<int>(state.range(0)), state.range(0) >= 100000 ? 3000 : 0);
+        const PreviewRun run = previewOnce(c, c.rows >= 100000 ? 3000 : 0);
         if (run.firstPaintMs < 0) {
             state.SkipWithError("the first page was never painted");
             return;
         }
         state.SetIterationTime(run.firstPaintMs / 1000.0);
-        double &best = bestPreview()[static_cast<int>(state.range(0))];
-        best = best > 0 ? std::min(best, run.firstPaintMs) : run.firstPaintMs;
-        gap = std::max(gap, run.longestGapMs);
+        keepBest(bestPreview(), keyOf(c), run.firstPaintMs);
+        gaps.first = std::max(gaps.first, run.gapBeforeMs);
+        gaps.second = std::max(gaps.second, run.gapAfterMs);
     }
-    state.counters["longest_gap_ms"] = gap;
+    longestGaps()[keyOf(c)] = gaps;
+    state.counters["gap_to_page1_ms"] = gaps.first;
+    state.counters["gap_after_ms"] = gaps.second;
+}
+
+// Both sizes, in each order; the indexed copy by string only.
+void cases(benchmark::internal::Benchmark *b)
+{
+    for (const auto &[order, indexed] : {std::pair{0, 0}, std::pair{1, 0}, std::pair{0, 1}})
+        for (const int rows : {1000, 100000})
+            b->Args({rows, order, indexed});
 }
 
 } // namespace
 
-BENCHMARK(BM_HeadlessPage1)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_PreviewFirstPage)->Arg(1000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_HeadlessPage1)->Apply(cases)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PreviewFirstPage)->Apply(cases)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char **argv)
 {
@@ -191,15 +270,21 @@ int main(int argc, char **argv)
         return 1;
     ppRegisterPrintPreview();
     // The databases are made before anything is timed.
-    database(1000);
-    database(100000);
+    for (const int rows : {1000, 100000})
+        for (const bool indexed : {false, true})
+            database(rows, indexed);
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter("BM_HeadlessPage1", 2.0);
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double small = bestPreview()[1000], large = bestPreview()[100000], base = bestHeadless();
-    if (small > 0 && large > 0 && base > 0)
-        std::printf("first page painted (best): 1,000 rows %.1f ms, 100,000 rows %.1f ms; 100,000 / 1,000: %.2f (goal within 1.20); "
-                    "100,000 / headless page 1 (%.1f ms): %.2f (goal at most 2.00)\n",
-                    small, large, large / small, base, large / base);
+    benchmark::RunSpecifiedBenchmarks();
+    for (const auto &[order, indexed] : {std::pair{0, false}, std::pair{1, false}, std::pair{0, true}}) {
+        const Key small{1000, order, indexed}, large{100000, order, indexed};
+        if (!bestPreview().count(small) || !bestPreview().count(large) || !bestHeadless().count(large))
+            continue;
+        const double a = bestPreview()[small], b = bestPreview()[large];
+        std::printf("%s: first page painted (best) 1,000 rows %.1f ms, 100,000 rows %.1f ms; 100,000 / 1,000: %.2f "
+                    "(goal within 1.20); 100,000 / headless page 1 (%.1f ms): %.2f (goal at most 2.00); "
+                    "longest stall of the window: %.1f ms to the first page, %.1f ms after it (goal at most 50)\n",
+                    qPrintable(caseName(order, indexed)), a, b, b / a, bestHeadless()[large], b / bestHeadless()[large],
+                    longestGaps()[large].first, longestGaps()[large].second);
+    }
     return 0;
 }
