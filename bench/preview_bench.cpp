@@ -17,6 +17,7 @@
 #include "report/preview/ppPrvDlg.h"
 #include "report/preview/ppViewer.h"
 #include "report/publish/ppDevice.h"
+#include "report/publish/ppForms.h"
 #include "translator/stReport.h"
 
 #include <benchmark/benchmark.h>
@@ -26,6 +27,7 @@
 #include <QButtonGroup>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QEventLoop>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -36,6 +38,9 @@
 #include <tuple>
 #include <utility>
 
+#ifndef FV_PREVIEW_ITER
+#define FV_PREVIEW_ITER 3
+#endif
 namespace {
 
 QTemporaryDir &folder()
@@ -135,6 +140,13 @@ void chooseOrder(TstReportDialog &dialog, int order)
     dialog.rdgOrderClick();
 }
 
+// Called with each preview window as it is made, before it is shown.
+std::function<void(TppPrintPreview *)> &onPreviewMade()
+{
+    static std::function<void(TppPrintPreview *)> hook;
+    return hook;
+}
+
 // Clicks Preview and waits for the first page to be painted, while a 5 ms timer measures the
 // longest gap between its ticks; after the first page it goes on for `probeMs` while the worker
 // makes the rest, then closes the window.
@@ -147,30 +159,28 @@ PreviewRun previewOnce(const Case &c, int probeMs)
     chooseOrder(dialog, c.order);
     dialog.Report().Report().SetPassSetting(psTwoPass);
     QElapsedTimer clock;
+    QElapsedTimer probeClock;
     bool pageShown = false;
     bool painted = false;
     TppPrintPreview *form = nullptr;
     std::unique_ptr<PaintWatch> watch;
+    onPreviewMade() = [&](TppPrintPreview *made) {
+        form = made;
+        form->Preview()->OnPageChange = [&](TppCustomPreview *) { pageShown = true; };
+        watch = std::make_unique<PaintWatch>([&] { return pageShown; }, [&] {
+            run.firstPaintMs = clock.nsecsElapsed() / 1e6;
+            painted = true;
+            probeClock.start();
+        });
+        form->Viewer()->viewport()->installEventFilter(watch.get());
+    };
     QElapsedTimer gap;
-    QElapsedTimer probeClock;
     QTimer tick;
     tick.setInterval(5);
     QObject::connect(&tick, &QTimer::timeout, [&] {
         double &longest = painted ? run.gapAfterMs : run.gapBeforeMs;
         longest = std::max(longest, gap.nsecsElapsed() / 1e6);
         gap.restart();
-        if (!form) {
-            form = dynamic_cast<TppPrintPreview *>(QApplication::activeModalWidget());
-            if (!form)
-                return;
-            form->Preview()->OnPageChange = [&](TppCustomPreview *) { pageShown = true; };
-            watch = std::make_unique<PaintWatch>([&] { return pageShown; }, [&] {
-                run.firstPaintMs = clock.nsecsElapsed() / 1e6;
-                painted = true;
-                probeClock.start();
-            });
-            form->Viewer()->viewport()->installEventFilter(watch.get());
-        }
         if (painted && probeClock.elapsed() >= probeMs) {
             tick.stop();
             form->close();
@@ -180,6 +190,7 @@ PreviewRun previewOnce(const Case &c, int probeMs)
     gap.start();
     clock.start();
     dialog.btnPreviewClick();
+    onPreviewMade() = nullptr;
     return run;
 }
 
@@ -248,6 +259,38 @@ void BM_PreviewFirstPage(benchmark::State &state)
     state.counters["gap_after_ms"] = gaps.second;
 }
 
+// The probe's floor: the longest gap of the same timer on an idle event loop for three seconds,
+// which is what the machine's other work alone costs the window's thread.
+double &idleGap()
+{
+    static double gap = 0;
+    return gap;
+}
+
+void BM_IdleLoopStall(benchmark::State &state)
+{
+    for (auto _ : state) {
+        QEventLoop loop;
+        QElapsedTimer gap, probeClock;
+        double longest = 0;
+        QTimer tick;
+        tick.setInterval(5);
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            longest = std::max(longest, gap.nsecsElapsed() / 1e6);
+            gap.restart();
+            if (probeClock.elapsed() >= 3000)
+                loop.quit();
+        });
+        tick.start();
+        gap.start();
+        probeClock.start();
+        loop.exec();
+        idleGap() = std::max(idleGap(), longest);
+        state.SetIterationTime(longest / 1000.0);
+    }
+    state.counters["longest_gap_ms"] = idleGap();
+}
+
 // Both sizes, in each order; the indexed copy by string only.
 void cases(benchmark::internal::Benchmark *b)
 {
@@ -258,8 +301,9 @@ void cases(benchmark::internal::Benchmark *b)
 
 } // namespace
 
-BENCHMARK(BM_HeadlessPage1)->Apply(cases)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_PreviewFirstPage)->Apply(cases)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_IdleLoopStall)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_HeadlessPage1)->Apply(cases)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(FV_PREVIEW_ITER);
+BENCHMARK(BM_PreviewFirstPage)->Apply(cases)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(FV_PREVIEW_ITER);
 
 int main(int argc, char **argv)
 {
@@ -269,6 +313,12 @@ int main(int argc, char **argv)
     if (readStringSetsDefinition().isEmpty())
         return 1;
     ppRegisterPrintPreview();
+    ppRegisterForm(QStringLiteral("TppCustomPreviewer"), [] {
+        auto form = std::make_unique<TppPrintPreview>();
+        if (onPreviewMade())
+            onPreviewMade()(form.get());
+        return form;
+    });
     // The databases are made before anything is timed.
     for (const int rows : {1000, 100000})
         for (const bool indexed : {false, true})
@@ -286,5 +336,6 @@ int main(int argc, char **argv)
                     qPrintable(caseName(order, indexed)), a, b, b / a, bestHeadless()[large], b / bestHeadless()[large],
                     longestGaps()[large].first, longestGaps()[large].second);
     }
+    std::printf("the same probe on an idle event loop (the machine's own stalls): %.1f ms\n", idleGap());
     return 0;
 }
