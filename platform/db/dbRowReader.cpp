@@ -8,6 +8,10 @@ namespace {
 
 // Rows the reader gathers before it hands them over unasked; a waiting taker gets what there is.
 constexpr size_t kBlockRows = 256;
+// How far the reader runs ahead of the rows taken: enough that a cursor walking on seldom waits,
+// little enough that the reading does not take the processor from the threads that page through
+// the rows (the window's and the report's) while they need it.
+constexpr size_t kAheadRows = 4 * kBlockRows;
 
 FieldKind kindOf(const StoredCell &cell)
 {
@@ -96,6 +100,7 @@ public:
         if (m_block.size() >= kBlockRows || (wanted != 0 && m_handedOver + m_block.size() >= wanted)) {
             m_handedOver += m_block.size();
             m_reader.publish(m_block, m_columns, true);
+            m_reader.waitForTaker();
         }
     }
 
@@ -114,8 +119,20 @@ RowReader::RowReader(const QString &setting, int busyTimeout, const QString &sql
 
 RowReader::~RowReader()
 {
-    m_stop = true;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_stop = true;
+    }
+    m_changed.notify_all();
     m_thread.join();
+}
+
+void RowReader::waitForTaker()
+{
+    std::unique_lock<std::mutex> lock(m_lock);
+    m_changed.wait(lock, [&] { return m_stop.load() || m_handedOver < m_taken + kAheadRows || m_wanted.load() != 0; });
+    if (m_stop.load())
+        throw Stopped{};
 }
 
 void RowReader::run(QString setting, int busyTimeout, QString sql, QVariantList params)
@@ -161,6 +178,7 @@ void RowReader::publish(RowStore &block, const std::vector<SnapshotColumn> &colu
 void RowReader::waitFor(std::unique_lock<std::mutex> &lock, size_t wanted)
 {
     m_wanted = wanted;
+    m_changed.notify_all(); // a reader waiting for the taker goes on
     m_changed.wait(lock, [&] { return m_done || (m_described && m_handedOver >= wanted); });
     m_wanted = 0;
     if (m_error && m_handedOver < wanted)
@@ -171,6 +189,7 @@ void RowReader::take(RowStore &rows)
 {
     m_taken += m_ready.size();
     rows.appendRows(std::move(m_ready));
+    m_changed.notify_all(); // a reader far enough ahead waits for this
 }
 
 bool RowReader::start(std::vector<SnapshotColumn> &columns, RowStore &rows)
@@ -185,11 +204,12 @@ bool RowReader::start(std::vector<SnapshotColumn> &columns, RowStore &rows)
 bool RowReader::feed(RowStore &rows, size_t wanted)
 {
     std::unique_lock<std::mutex> lock(m_lock);
+    take(rows);
     if (wanted > rows.size()) {
         const size_t more = wanted - rows.size();
         waitFor(lock, more > SIZE_MAX - m_taken ? SIZE_MAX : m_taken + more);
+        take(rows);
     }
-    take(rows);
     // An error after the rows taken so far is raised when the cursor goes on.
     return !m_done || m_error;
 }

@@ -4,9 +4,11 @@
 // over as the cursor reaches them.
 //
 // Threads. The reader's connection is opened, used and closed on the reader's thread only, so
-// no engine handle and no Qt Sql connection ever crosses threads. The reader never waits for
-// the thread that takes its rows: rows are passed under one mutex in whole blocks, and a taker
-// that waits says how many it wants, so the reader hands over as soon as it has them.
+// no engine handle and no Qt Sql connection ever crosses threads. Rows are passed under one
+// mutex in whole blocks; a taker that waits says how many it wants, so the reader hands over as
+// soon as it has them. The reader keeps at most a few blocks ahead of the rows taken and then
+// waits for the taker, its statement still open: reading every row costs what walking them does,
+// spread over the walk.
 #pragma once
 
 #include "platform/db/dbConnection.h"
@@ -101,6 +103,9 @@ private:
     void run(QString setting, int busyTimeout, QString sql, QVariantList params);
     // Reader side: hands `block` over (when it holds rows) and starts a new one.
     void publish(RowStore &block, const std::vector<SnapshotColumn> &columns, bool described);
+    // Reader side: waits while it is far enough ahead of the rows taken and no taker waits;
+    // raises Stopped when the reader is being destroyed.
+    void waitForTaker();
     // Taker side, m_lock held: waits until `wanted` rows were handed over in all, or the end.
     void waitFor(std::unique_lock<std::mutex> &lock, size_t wanted);
     void take(RowStore &rows);

@@ -261,9 +261,10 @@ private:
     QtMessageHandler FPrevious;
 };
 
-// Preview from the dialog opens the registered window over rows fetched on this thread; while the
-// first pass over 100,000 rows runs, Esc, the title bar's close and Cancel each take effect
-// within 200 ms, and nothing is left in the temporary folder.
+// Preview from the dialog opens the registered window over a query reading its rows ahead on a
+// connection of its own; while the first pass over 100,000 rows runs, Esc, the title bar's close
+// and Cancel each take effect within 200 ms, nothing is left in the temporary folder, and no
+// connection is used from a thread it does not belong to (Qt would warn).
 TEST_F(ReportDialogTest, PreviewOfALongListStopsAtOnce)
 {
     std::vector<plat::db::fvlang::StringRow> many;
