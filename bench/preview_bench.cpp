@@ -38,9 +38,6 @@
 #include <tuple>
 #include <utility>
 
-#ifndef FV_PREVIEW_ITER
-#define FV_PREVIEW_ITER 3
-#endif
 namespace {
 
 QTemporaryDir &folder()
@@ -302,8 +299,8 @@ void cases(benchmark::internal::Benchmark *b)
 } // namespace
 
 BENCHMARK(BM_IdleLoopStall)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_HeadlessPage1)->Apply(cases)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(FV_PREVIEW_ITER);
-BENCHMARK(BM_PreviewFirstPage)->Apply(cases)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(FV_PREVIEW_ITER);
+BENCHMARK(BM_HeadlessPage1)->Apply(cases)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PreviewFirstPage)->Apply(cases)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char **argv)
 {
