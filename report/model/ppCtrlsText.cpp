@@ -127,9 +127,13 @@ QString TppCustomText::GetText()
     const QString before = text;
     if (OnGetText)
         OnGetText(this, text);
-    TppParameterList params;
-    params.Add(QStringLiteral("Text"), &text);
-    SendEventNotify(this, ppev::GetText, &params);
+    // Every text asks for its text several times per record: the parameters are made only when
+    // someone listens.
+    if (GetEventNotifyCount() > 0) {
+        TppParameterList params;
+        params.Add(QStringLiteral("Text"), &text);
+        SendEventNotify(this, ppev::GetText, &params);
+    }
     FOnGetTextUsed = text != before;
     return text;
 }
@@ -293,8 +297,15 @@ void TppCustomText::CheckHyperlink(const QString &text)
 {
     if (!FHyperlinkEnabled || IsLoading())
         return;
+    SetDetectedHyperlink(DetectHyperlink(text));
+}
+
+void TppCustomText::SetDetectedHyperlink(const QString &link)
+{
+    if (!FHyperlinkEnabled || IsLoading())
+        return;
     const bool hadLink = !GetEffectiveHyperlink().isEmpty();
-    FHyperlinkAuto = DetectHyperlink(text);
+    FHyperlinkAuto = link;
     restyleFont(hadLink);
 }
 
@@ -726,6 +737,7 @@ bool TppDBText::FetchFieldData()
     FFetchedPipeline = pipeline;
     FFetchedSerial = serial;
     FFetchFailed = false;
+    FFetchedTextKnown = false;
     FFetchedHasData = HasData();
     if (!FFetchedHasData) {
         FFieldDataValue = QVariant();
@@ -767,8 +779,21 @@ QString TppDBText::GetTheText()
         return {};
     if ((FFieldDataType == dtDate || FFieldDataType == dtDateTime) && value.isNull())
         return {};
-    QString text = TppDisplayFormat::Format(FormatToUse(), FFieldDataType, value);
-    CheckHyperlink(text);
+    // The record's value is formatted and its link detected once, however often the record's
+    // text is asked for (compute, space used, draw command); a changed format formats again.
+    const QString format = FormatToUse();
+    if (!FFetchedTextKnown || format != FFetchedFormat) {
+        FFetchedText = TppDisplayFormat::Format(format, FFieldDataType, value);
+        FFetchedFormat = format;
+        FFetchedTextKnown = true;
+        FFetchedLinkKnown = false;
+    }
+    if (GetHyperlinkEnabled() && !IsLoading() && !FFetchedLinkKnown) {
+        FFetchedLink = DetectHyperlink(FFetchedText);
+        FFetchedLinkKnown = true;
+    }
+    SetDetectedHyperlink(FFetchedLink);
+    QString text = FFetchedText;
     if (OnFormat)
         OnFormat(this, GetDisplayFormat(), FFieldDataType, value, text);
     return text;

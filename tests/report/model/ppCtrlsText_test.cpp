@@ -364,6 +364,11 @@ TEST_F(TextTest, DataTextFormatsItsFieldAndFillsTheDrawCommand)
     pipeline.First();
     report->SetPrinting(true);
     EXPECT_EQ(text->GetText(), u"1,234.50"_qs);
+    // The record's text is made once, but a format changed within the record applies at once.
+    text->SetDisplayFormat(u"0.0"_qs);
+    EXPECT_EQ(text->GetText(), u"1234.5"_qs);
+    text->SetDisplayFormat(u"#,0.00"_qs);
+    EXPECT_EQ(text->GetText(), u"1,234.50"_qs);
     place(*text);
     TppTextDrawData data;
     text->PropertiesToDrawCommand(data);
@@ -392,6 +397,31 @@ TEST_F(TextTest, DataTextFormatsItsFieldAndFillsTheDrawCommand)
     text->PropertiesToDrawCommand(changed);
     EXPECT_EQ(changed.DataType, dtString);
     EXPECT_EQ(changed.Value, QVariant(QString()));
+    report->SetPrinting(false);
+}
+
+// A record's link is detected once, yet every ask for the text leaves the link of that text,
+// whatever was switched between the asks.
+TEST_F(TextTest, DataTextLinksFollowTheRecordOnEveryAsk)
+{
+    MemoryPipeline pipeline(dtString, {u"ann@example.com"_qs, u"plain"_qs});
+    TppDBText *text = add<TppDBText>();
+    text->SetDataPipeline(&pipeline);
+    text->SetDataField(u"Value"_qs);
+    report->SetPrinting(true);
+    pipeline.Open();
+    pipeline.First();
+    text->SetHyperlinkEnabled(false);
+    EXPECT_EQ(text->GetText(), u"ann@example.com"_qs);
+    EXPECT_EQ(text->GetHyperlinkAuto(), QString());
+    text->SetHyperlinkEnabled(true);
+    EXPECT_EQ(text->GetText(), u"ann@example.com"_qs);
+    EXPECT_EQ(text->GetHyperlinkAuto(), u"mailto:ann@example.com"_qs);
+    EXPECT_EQ(text->GetText(), u"ann@example.com"_qs);
+    EXPECT_EQ(text->GetHyperlinkAuto(), u"mailto:ann@example.com"_qs);
+    pipeline.Next();
+    EXPECT_EQ(text->GetText(), u"plain"_qs);
+    EXPECT_EQ(text->GetHyperlinkAuto(), QString());
     report->SetPrinting(false);
 }
 
