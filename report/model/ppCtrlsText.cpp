@@ -696,8 +696,11 @@ bool TppDBText::HasData() const
 
 TppDataType TppDBText::GetDataType() const
 {
-    if (!HasData())
-        return dtNotKnown;
+    return HasData() ? fieldDataType() : dtNotKnown;
+}
+
+TppDataType TppDBText::fieldDataType() const
+{
     try {
         return GetDataPipeline()->GetFieldDataType(GetDataField());
     } catch (const std::exception &) {
@@ -744,7 +747,7 @@ bool TppDBText::FetchFieldData()
         FFieldDataType = dtNotKnown;
         return false;
     }
-    FFieldDataType = GetDataType();
+    FFieldDataType = fieldDataType();
     try {
         FFieldDataValue = pipeline->GetFieldValue(GetDataField());
     } catch (const std::exception &) {

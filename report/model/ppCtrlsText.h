@@ -350,6 +350,8 @@ private:
     // (the record's compute, space used and draw command share them); answers false when there
     // is no data to show.
     bool FetchFieldData();
+    // The field's type as the pipeline gives it (dtString on any error), once HasData holds.
+    TppDataType fieldDataType() const;
 
     QVariant FFieldDataValue;
     TppDataType FFieldDataType = dtNotKnown;
