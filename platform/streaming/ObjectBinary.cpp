@@ -208,17 +208,12 @@ BinaryWriter::BinaryWriter()
     FData = FOut.data();
 }
 
-char *BinaryWriter::grow(qsizetype size)
+void BinaryWriter::enlarge(qsizetype size)
 {
     // The buffer is sized ahead and only cut to what was written when it is taken, so a piece
     // costs a bounds check, not a resize.
-    if (size > FOut.size() - FSize) {
-        FOut.resize(std::max(2 * FOut.size(), FSize + size));
-        FData = FOut.data();
-    }
-    char *at = FData + FSize;
-    FSize += size;
-    return at;
+    FOut.resize(std::max(2 * FOut.size(), FSize + size));
+    FData = FOut.data();
 }
 
 QByteArray BinaryWriter::Take()

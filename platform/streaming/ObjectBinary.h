@@ -91,7 +91,16 @@ public:
     QByteArray Take();
 
 private:
-    char *grow(qsizetype size); // room for `size` more bytes at the end
+    // Room for `size` more bytes at the end.
+    char *grow(qsizetype size)
+    {
+        if (size > FOut.size() - FSize)
+            enlarge(size);
+        char *at = FData + FSize;
+        FSize += size;
+        return at;
+    }
+    void enlarge(qsizetype size);
     void u8(uint8_t v);
     void u32(uint32_t v);
     void u64(uint64_t v);

@@ -267,13 +267,24 @@ void TppCustomText::SetFont(const plat::Font &font)
     TextChanged();
 }
 
+namespace {
+// Whether the text holds "://"; found through its colons, which plain texts rarely have.
+bool containsSchemeSeparator(const QString &text)
+{
+    for (qsizetype at = text.indexOf(QLatin1Char(':')); at >= 0; at = text.indexOf(QLatin1Char(':'), at + 1))
+        if (QStringView(text).mid(at + 1, 2) == QLatin1String("//"))
+            return true;
+    return false;
+}
+} // namespace
+
 QString TppCustomText::DetectHyperlink(const QString &text)
 {
     // Every printed text passes here: the prefixes are compared regardless of case in place.
     const auto startsWith = [&text](QLatin1String prefix) { return text.startsWith(prefix, Qt::CaseInsensitive); };
     // A text that already is a link stays as it is: "mailto:" is never doubled, and a web address
     // with "@" in its path is not taken for an e-mail address.
-    if (startsWith(QLatin1String("MAILTO:")) || text.contains(QLatin1String("://")))
+    if (startsWith(QLatin1String("MAILTO:")) || containsSchemeSeparator(text))
         return text;
     if (startsWith(QLatin1String("HTTP://")) || startsWith(QLatin1String("WWW.")))
         return text;

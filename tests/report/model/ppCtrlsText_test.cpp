@@ -57,6 +57,8 @@ TEST(ppCtrlsTextHyperlink, DetectionLeavesLinksAlone)
         {u"mailto:ann@example.com"_qs, u"mailto:ann@example.com"_qs},   // never doubled
         {u"MailTo:ann@example.com"_qs, u"MailTo:ann@example.com"_qs},   // any letter case
         {u"https://example.com/@ann.v2"_qs, u"https://example.com/@ann.v2"_qs}, // "@" in a web path
+        {u"see: ftp://ann@example.com"_qs, u"see: ftp://ann@example.com"_qs},   // a colon before the link
+        {u"to: ann@example.com"_qs, u"mailto:to: ann@example.com"_qs},         // a colon, no link
         {u"ann@localhost"_qs, {}},                                     // no "." after "@"
         {u"v1.2 @home"_qs, {}},                                        // "@" after the last "."
         {u"Ordered by String"_qs, {}},
