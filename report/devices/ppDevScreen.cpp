@@ -69,6 +69,11 @@ TppDrawCommand *ppClickableAt(const TppPage &aPage, QPoint aMicrons)
     return nullptr;
 }
 
+bool ppMarkedForExpansion(const TppDrawCommand &aCommand)
+{
+    return aCommand.GetRedrawPage() || !aCommand.GetExpansionKey().trimmed().isEmpty();
+}
+
 // --- the common part ----------------------------------------------------------------------------
 
 TppCustomScreenDevice::TppCustomScreenDevice(plat::Component *owner) : TppGraphicsDevice(owner) {}
@@ -716,6 +721,18 @@ TppDrawCommand *TppScrollableScreenDevice::FindClickableDrawCommand(QPoint aView
     return nullptr;
 }
 
+void TppScrollableScreenDevice::Expand(TppDrawCommand &)
+{
+    // What the click opens or closes the report's own click handling has already marked.
+    if (!FReport)
+        return;
+    const int32_t pageNo = FCurrentPageNo;
+    // Never two threads on one engine: the worker is idle before the report is reset here.
+    Reset();
+    FReport->Reset();
+    GotoPage(pageNo);
+}
+
 // --- the single-page device ---------------------------------------------------------------------
 
 TppScreenDevice::TppScreenDevice(plat::Component *owner) : TppCustomScreenDevice(owner) {}
@@ -848,4 +865,25 @@ void TppScreenDevice::GotoPage(int32_t aPageNo)
     aPageNo = std::max(aPageNo, 1);
     if (aPageNo != AbsolutePageNo())
         request(psSinglePage, aPageNo);
+}
+
+void TppScreenDevice::Expand(TppDrawCommand &aCommand)
+{
+    if (!FShown || aCommand.GetPage() != FShown.get() || GetBusy() || GetCancelled() || !GetPublisher())
+        return;
+    int32_t index = 0;
+    while (index < FShown->GetDrawCommandCount() && FShown->GetDrawCommandForIndex(index) != &aCommand)
+        ++index;
+    PageRequest().SetExpansionKey(aCommand.GetExpansionKey());
+    PageRequest().SetDrawCommandClickIndex(index);
+    // The request names the command only this once, also when making the page fails.
+    struct Forget {
+        TppPageRequest &request;
+        ~Forget()
+        {
+            request.SetExpansionKey(QString());
+            request.SetDrawCommandClickIndex(-1);
+        }
+    } forget{PageRequest()};
+    request(psSinglePage, AbsolutePageNo());
 }

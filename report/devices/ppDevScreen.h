@@ -73,6 +73,10 @@ public:
     virtual QImage PageImage() = 0;
     // The clickable command under a point of the viewer, or none; aPage tells whose it is.
     virtual TppDrawCommand *FindClickableDrawCommand(QPoint aViewerPos) = 0;
+    // A clicked command marked for expansion (ppMarkedForExpansion), on a page shown: that page is
+    // made again so the report can open or close the section behind it. The command, and the
+    // page it is on, are gone afterwards.
+    virtual void Expand(TppDrawCommand &aCommand) = 0;
 
     bool GetShowStatus() const { return FShowStatus; }
     void SetShowStatus(bool value) { FShowStatus = value; }
@@ -151,6 +155,9 @@ public:
     QSize ContentSize() const override;
     QImage PageImage() override;
     TppDrawCommand *FindClickableDrawCommand(QPoint aViewerPos) override;
+    // The pages are made afresh: the batch is stopped and waited for, the report reset, and the
+    // page shown is gone to again, which asks for the pages up to it.
+    void Expand(TppDrawCommand &aCommand) override;
     bool GetGenerating() const override { return FCache.Busy(); }
 
     // A navigation waits for its page: the number it waits for, 0 when none.
@@ -236,6 +243,10 @@ public:
     QSize ContentSize() const override;
     QImage PageImage() override;
     TppDrawCommand *FindClickableDrawCommand(QPoint aViewerPos) override;
+    // Asks for the page shown again, the request naming the command by its expansion key and
+    // its index among the page's commands; later requests name none. Ignored while a page is
+    // being made.
+    void Expand(TppDrawCommand &aCommand) override;
 
 private:
     void request(TppPageSettingType aSetting, int32_t aPageNo);
@@ -254,3 +265,7 @@ void ppRegisterScreenDevice();
 // The clickable command of a page under a point given in microns from the paper's corner, or none
 // (the last one drawn wins, as it lies on top).
 TppDrawCommand *ppClickableAt(const TppPage &aPage, QPoint aMicrons);
+
+// A click on the command asks for its page again: it carries an expansion key, or its click
+// handler set RedrawPage.
+bool ppMarkedForExpansion(const TppDrawCommand &aCommand);

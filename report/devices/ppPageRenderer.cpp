@@ -111,7 +111,12 @@ QImage TppPageRenderer::Compose(QSize aViewer, QPoint aScrollPos, const std::vec
     const QSize viewer(std::max(aViewer.width(), 1), std::max(aViewer.height(), 1));
     const QRect target(QPoint(0, 0), QSize(static_cast<int>(std::ceil(viewer.width() * FPixelRatio)),
                                            static_cast<int>(std::ceil(viewer.height() * FPixelRatio))));
-    QImage image(target.size(), QImage::Format_ARGB32_Premultiplied);
+    // The viewer's image is kept from paint to paint: a fresh one of the viewer's size costs its
+    // memory's first touch every time.
+    if (FComposed.size() != target.size())
+        FComposed = QImage(target.size(), QImage::Format_ARGB32_Premultiplied);
+    QImage &image = FComposed;
+    image.setDevicePixelRatio(1.0);
     image.fill(toQColor(FBackground));
     std::set<int32_t> pinned;
     for (const TppVisiblePage &visible : aPages)
@@ -131,6 +136,8 @@ QImage TppPageRenderer::Compose(QSize aViewer, QPoint aScrollPos, const std::vec
                 bitmap = FImageCache.Find(visible.PageNo);
             }
             QPainter painter(&image);
+            // The page bitmap is opaque: copied, not blended.
+            painter.setCompositionMode(QPainter::CompositionMode_Source);
             painter.drawImage(paper.topLeft(), *bitmap);
             continue;
         }

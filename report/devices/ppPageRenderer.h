@@ -67,7 +67,8 @@ public:
     void SetBackground(plat::Color color) { FBackground = color; }
 
     // Paints the viewer's image (`aViewer` logical pixels, at the pixel ratio): the background,
-    // then each visible page at its place minus the scroll position.
+    // then each visible page at its place minus the scroll position. The image shares its pixels
+    // with the renderer until the next Compose.
     QImage Compose(QSize aViewer, QPoint aScrollPos, const std::vector<TppVisiblePage> &aPages);
 
     // A page's bitmap at the current scale and pixel ratio (physical pixels), rendered anew.
@@ -85,5 +86,6 @@ private:
     plat::Color FPageColor = plat::clWhite;
     plat::Color FBackground = 0x808080;
     TppPageImageCache FImageCache;
+    QImage FComposed; // the last viewer's image, reused while its size holds
     mutable int64_t FRenderCount = 0;
 };

@@ -7,6 +7,7 @@
 #include "report/model/ppReportHost.h"
 #include "report/publish/ppDrwCmdText.h"
 
+#include <QCursor>
 #include <QDesktopServices>
 #include <QKeyEvent>
 #include <QMetaObject>
@@ -344,6 +345,10 @@ void TppViewer::deviceChanged()
 {
     syncScrollBars();
     viewport()->update();
+    if (FCursorStale && !FDragging) {
+        updateCursor(viewport()->mapFromGlobal(QCursor::pos()));
+        FCursorStale = FDevice->GetGenerating();
+    }
 }
 
 void TppViewer::syncScrollBars()
@@ -383,6 +388,8 @@ void TppViewer::paintEvent(QPaintEvent *)
         // A window moved to a screen of another density repaints at the new ratio.
         FDevice->SetDevicePixelRatio(devicePixelRatioF());
         QPainter painter(viewport());
+        // The device's image covers the whole viewer and is opaque: copied, not blended.
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
         painter.drawImage(QPoint(0, 0), FDevice->PageImage());
     });
 }
@@ -439,8 +446,7 @@ void TppViewer::mouseMoveEvent(QMouseEvent *event)
 {
     const QPoint pos = event->position().toPoint();
     if (!FDragging) {
-        const bool overLink = FDevice->FindClickableDrawCommand(pos) != nullptr;
-        viewport()->setCursor(overLink ? Qt::PointingHandCursor : Qt::ArrowCursor);
+        updateCursor(pos);
         return;
     }
     const QPoint delta = pos - FLastMouse;
@@ -464,6 +470,12 @@ void TppViewer::mouseReleaseEvent(QMouseEvent *event)
         plat::guardUi([&] { click(event->position().toPoint()); });
 }
 
+void TppViewer::updateCursor(QPoint aPos)
+{
+    const bool overLink = FDevice->FindClickableDrawCommand(aPos) != nullptr;
+    viewport()->setCursor(overLink ? Qt::PointingHandCursor : Qt::ArrowCursor);
+}
+
 void TppViewer::click(QPoint aPos)
 {
     TppDrawCommand *command = FDevice->FindClickableDrawCommand(aPos);
@@ -472,6 +484,13 @@ void TppViewer::click(QPoint aPos)
     command->DoOnClick();
     if (auto *text = dynamic_cast<TppDrawText *>(command); text && !text->GetHyperlink().isEmpty())
         FollowHyperlink(text->GetHyperlink());
+    if (!ppMarkedForExpansion(*command))
+        return;
+    FDevice->Expand(*command); // the command is gone now
+    // The page under the mouse changes without the mouse moving: the cursor follows what lies
+    // under it, as a move would make it, until the page is made again.
+    FCursorStale = true;
+    deviceChanged();
 }
 
 void TppViewer::keyPressEvent(QKeyEvent *event)

@@ -354,14 +354,25 @@ class SinglePageProducer : public TppProducer {
 public:
     int32_t Pages = 10;
     int Requests = 0;
+    QString ExpansionKey; // when given, each page also holds a clickable text over its paper with it
+    TppPageRequest LastRequest;
 
 protected:
     void RequestPage(TppPublisher *, TppPageRequest &request) override
     {
         ++Requests;
+        LastRequest = request;
         for (int32_t n = 1; n <= Pages; ++n) {
             auto page = screenPage(n, Pages);
             page->SetFirstPage(n == 1);
+            if (!ExpansionKey.isEmpty()) {
+                auto region = std::make_unique<TppDrawText>();
+                region->SetWidth(210000);
+                region->SetHeight(297000);
+                region->SetClickable(true);
+                region->SetExpansionKey(ExpansionKey);
+                page->AddDrawCommand(std::move(region));
+            }
             Publisher().ReceivePage(*page);
             if (ppAllPagesReceived(request, *page) || page->GetLastPage())
                 return;
@@ -411,4 +422,39 @@ TEST_F(ScreenDeviceTest, TheSinglePageDeviceAsksForEachPageItGoesTo)
     EXPECT_EQ(single.GetStatus(), QStringLiteral("Page 1 of 10"));
     const QImage image = single.PageImage();
     EXPECT_EQ(image.size(), QSize(800, 600));
+}
+
+// Expanding a command of the page shown asks the report for that page again, naming the command by
+// its key and index once; a command of another page asks for nothing.
+TEST_F(ScreenDeviceTest, TheSinglePageDeviceExpandsByAskingForThePageShownAgain)
+{
+    SinglePageProducer report;
+    report.ExpansionKey = QStringLiteral("region 4");
+    TppScreenDevice single;
+    single.SetViewerSize(QSize(800, 600));
+    single.SetReport(&report);
+    report.PrintToDevices();
+    single.GotoPage(4);
+    ASSERT_EQ(single.AbsolutePageNo(), 4);
+    single.PageImage();
+    TppDrawCommand *region = single.FindClickableDrawCommand(QPoint(400, 300));
+    ASSERT_TRUE(region);
+    ASSERT_TRUE(ppMarkedForExpansion(*region));
+
+    const int requests = report.Requests;
+    single.Expand(*region);
+    EXPECT_EQ(report.Requests, requests + 1);
+    EXPECT_EQ(report.LastRequest.GetPageSetting(), psSinglePage);
+    EXPECT_EQ(report.LastRequest.GetPageRequested(), 4);
+    EXPECT_EQ(report.LastRequest.GetExpansionKey(), QStringLiteral("region 4"));
+    EXPECT_EQ(report.LastRequest.GetDrawCommandClickIndex(), 1); // after the page's number
+    EXPECT_EQ(single.AbsolutePageNo(), 4);
+
+    single.NextPage();
+    EXPECT_EQ(report.LastRequest.GetExpansionKey(), QString());
+    EXPECT_EQ(report.LastRequest.GetDrawCommandClickIndex(), -1);
+
+    const auto stranger = screenPage(2, 10);
+    single.Expand(*stranger->GetDrawCommandForIndex(0));
+    EXPECT_EQ(report.Requests, requests + 2);
 }
