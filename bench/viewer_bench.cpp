@@ -8,8 +8,8 @@
 //               from the call until the page is on screen, painted; the viewer makes one page per
 //               batch here, so every page is generated, none read back from the cache. The time
 //               is split into its parts: the worker waking, the engine making the page (and its
-//               stream), storing it in the cache file, the hand-over to this thread, and the paint
-//               (reading the page back, drawing it, the rest)
+//               stream), the worker drawing it and storing it in the cache file, the hand-over to
+//               this thread, and the paint
 //   headless    the same pages asked for one by one by a device on a second copy of the report,
 //               after its first pass: the engine alone, the baseline; and each page also drawn
 //               as the viewer draws it, at the viewer's zoom
@@ -79,10 +79,11 @@ struct Stamps {
 class TimingSink : public TppPageBatchSink {
 public:
     TimingSink(TppPageBatchSink &inner, Stamps &stamps) : FInner(inner), FStamps(stamps) {}
-    void PageMade(const TppPageBatchRequest &aRequest, const TppCachedPageInfo &aInfo, const QByteArray &aData) override
+    void PageMade(const TppPageBatchRequest &aRequest, const TppCachedPageInfo &aInfo, const QByteArray &aData,
+                  TppPage *aPage) override
     {
         FStamps.pageMade = now();
-        FInner.PageMade(aRequest, aInfo, aData);
+        FInner.PageMade(aRequest, aInfo, aData, aPage);
         FStamps.pageStored = now();
     }
     void ProvisionalPageMade(const TppPageBatchRequest &aRequest, std::shared_ptr<const TppPage> aPage) override
@@ -211,7 +212,7 @@ void firstPageAndCancel(const QString &database, const QByteArray &definition)
 
 // The parts of one page's way to the screen, milliseconds.
 struct Parts {
-    double wake = 0, make = 0, store = 0, handOver = 0, paint = 0, read = 0, draw = 0;
+    double wake = 0, make = 0, store = 0, handOver = 0, paint = 0;
 };
 
 void navigation(const QString &database, const QByteArray &definition)
@@ -257,25 +258,23 @@ void navigation(const QString &database, const QByteArray &definition)
                 session.viewer.viewport()->repaint();
                 const qint64 painted = now();
                 viewerMs[i].push_back(ms(painted - start));
+                // The worker's last stamp may follow the page's arrival: read once the batch ended.
+                pumpUntil([&] { return !session.viewer.GetBusy(); });
+                if (round == 0 && i == 1) {
+                    // The page as the worker drew it, then as this thread draws it.
+                    const QImage ahead = session.viewer.grab().toImage();
+                    session.device().Renderer().ImageCache().Clear();
+                    const QImage here = session.viewer.grab().toImage();
+                    std::printf("page %d drawn by the worker %s the page drawn on screen\n", page,
+                                ahead == here ? "is identical to" : "DIFFERS from");
+                }
                 Parts p;
                 p.wake = ms(stamps.batchStart - start);
                 p.make = ms(stamps.pageMade - stamps.batchStart);
                 p.store = ms(stamps.pageStored - stamps.pageMade);
-                p.handOver = ms((received ? received : paintStart) - stamps.pageStored);
+                p.handOver = ms(std::max<qint64>((received ? received : paintStart) - stamps.pageStored, 0));
                 p.paint = ms(painted - paintStart);
-                // The paint's own parts, again on their own: the page read back and decoded, and
-                // drawn at the viewer's zoom into a bitmap of its own.
-                qint64 t = now();
-                const std::unique_ptr<TppPage> copy = session.device().Cache().GetPage(page);
-                p.read = ms(now() - t);
-                TppPageRenderer renderer;
-                renderer.SetScale(session.viewer.GetCalculatedZoom() / 100.0, session.viewer.devicePixelRatioF());
-                t = now();
-                if (copy)
-                    (void)renderer.RenderPage(*copy);
-                p.draw = ms(now() - t);
                 parts[i].push_back(p);
-                pumpUntil([&] { return !session.viewer.GetBusy(); });
             }
         scale = session.viewer.GetCalculatedZoom() / 100.0;
     }
@@ -309,10 +308,10 @@ void navigation(const QString &database, const QByteArray &definition)
                 values.push_back(p.*field);
             return median(values);
         };
-        std::printf("           parts: worker wakes %.2f, makes the page %.2f, stores it %.2f, hand-over to the "
-                    "screen %.2f, paint %.2f (of it: read back %.2f, drawn %.2f)\n",
+        std::printf("           parts: worker wakes %.2f, makes the page %.2f, draws and stores it %.2f, hand-over "
+                    "to the screen %.2f, paint %.2f\n",
                     part(&Parts::wake), part(&Parts::make), part(&Parts::store), part(&Parts::handOver),
-                    part(&Parts::paint), part(&Parts::read), part(&Parts::draw));
+                    part(&Parts::paint));
     }
     const auto [low, high] = std::minmax_element(viewerMs.begin(), viewerMs.end(), [](const auto &a, const auto &b) {
         return median(a) < median(b);

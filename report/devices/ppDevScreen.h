@@ -170,11 +170,19 @@ public:
 
 private:
     void pageReceived(const TppCachedPageInfo &aInfo);
+    // A page the worker drew: held for the screen when drawn as the screen draws now.
+    void pageDrawn(int32_t aPageNo, const TppDrawnPage &aDrawn);
+    // The copy of a visible page, read from the cache on first use and kept while visible; none
+    // for a page not stored yet.
+    const TppPage *pageCopy(int32_t aPageNo);
     void provisionalPage(const TppPage &aPage);
     void batchComplete(std::exception_ptr aError);
     // Lays out again every page the grid takes (after a display or row change).
     void rebuildGrid();
     void layout();
+    // The batches asked for next have the worker draw the screenful from aFirstPage (0: from each
+    // batch's first page) as the screen draws now.
+    void drawAhead(int32_t aFirstPage);
     // The pages on screen at the scroll position; refreshes the page copies and the current page.
     std::vector<TppVisiblePage> visiblePages();
     void scrollToPage(int32_t aPageNo);
@@ -205,7 +213,7 @@ private:
     TppPageRenderer FRenderer;
     std::unique_ptr<QObject> FTimerContext; // request timer ticks die with the device
     std::vector<QSize> FPaperSizes;         // page n's paper in screen pixels at [n - 1], empty until made
-    std::map<int32_t, std::unique_ptr<TppPage>> FPages; // copies of the visible pages
+    std::map<int32_t, std::unique_ptr<TppPage>> FPages; // copies of visible pages, read when needed
     std::unique_ptr<TppPage> FProvisionalPage;
     TppScreenInfo FScreenInfo;
     int32_t FPageIncrement = 100;

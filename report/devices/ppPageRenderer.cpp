@@ -79,7 +79,7 @@ void TppPageRenderer::SetScale(double scale, double devicePixelRatio)
     FImageCache.Clear();
 }
 
-QImage TppPageRenderer::RenderPage(const TppPage &aPage) const
+QImage TppPageDrawing::Draw(TppPage &aPage) const
 {
     const int ppi = plat::ScreenPixelsPerInch();
     // The render measures at the canvas's resolution; a scratch canvas gives the paper's size.
@@ -88,22 +88,42 @@ QImage TppPageRenderer::RenderPage(const TppPage &aPage) const
     {
         plat::Canvas canvas(&probe, ppi, ppi);
         TppPageRender render(canvas, TppPageRender::frScreenHeight);
-        render.SetScale(FScale * FPixelRatio);
+        render.SetScale(Scale);
         size = render.ScaledPageSize(aPage);
     }
     if (size.isEmpty())
         return QImage();
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
-    image.fill(toQColor(FPageColor));
+    image.fill(toQColor(PageColor));
     {
         plat::Canvas canvas(&image, ppi, ppi);
         TppPageRender render(canvas, TppPageRender::frScreenHeight);
-        render.SetScale(FScale * FPixelRatio);
-        render.SetPageColor(FPageColor);
-        render.RenderPage(const_cast<TppPage &>(aPage));
+        render.SetScale(Scale);
+        render.SetPageColor(PageColor);
+        render.RenderPage(aPage);
     }
-    ++FRenderCount;
     return image;
+}
+
+std::function<std::shared_ptr<const TppDrawnPage>(TppPage &aPage)> TppPageRenderer::Drawer() const
+{
+    return [drawing = GetDrawing()](TppPage &aPage) {
+        return std::make_shared<const TppDrawnPage>(TppDrawnPage{drawing, drawing.Draw(aPage)});
+    };
+}
+
+void TppPageRenderer::SetPageColor(plat::Color color)
+{
+    if (color == FPageColor)
+        return;
+    FPageColor = color;
+    FImageCache.Clear();
+}
+
+QImage TppPageRenderer::RenderPage(const TppPage &aPage) const
+{
+    ++FRenderCount;
+    return GetDrawing().Draw(const_cast<TppPage &>(aPage));
 }
 
 QImage TppPageRenderer::Compose(QSize aViewer, QPoint aScrollPos, const std::vector<TppVisiblePage> &aPages)
@@ -123,8 +143,6 @@ QImage TppPageRenderer::Compose(QSize aViewer, QPoint aScrollPos, const std::vec
         pinned.insert(visible.PageNo);
     const int ppi = plat::ScreenPixelsPerInch();
     for (const TppVisiblePage &visible : aPages) {
-        if (!visible.Page)
-            continue;
         const QRect paper = physical(visible.Paper.translated(-aScrollPos), FPixelRatio);
         if (!paper.intersects(target))
             continue;
@@ -132,6 +150,8 @@ QImage TppPageRenderer::Compose(QSize aViewer, QPoint aScrollPos, const std::vec
         if (bytes <= MaxPageBytes) {
             const QImage *bitmap = FImageCache.Find(visible.PageNo);
             if (!bitmap) {
+                if (!visible.Page)
+                    continue;
                 FImageCache.Add(visible.PageNo, RenderPage(*visible.Page), pinned);
                 bitmap = FImageCache.Find(visible.PageNo);
             }
@@ -142,6 +162,8 @@ QImage TppPageRenderer::Compose(QSize aViewer, QPoint aScrollPos, const std::vec
             continue;
         }
         // Too large for a bitmap of its own: drawn straight into the visible part.
+        if (!visible.Page)
+            continue;
         plat::Canvas canvas(&image, ppi, ppi);
         canvas.Painter().setClipRect(paper.intersected(target));
         TppPageRender render(canvas, TppPageRender::frScreenHeight);

@@ -13,6 +13,7 @@
 #include <QImage>
 
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <map>
 #include <memory>
@@ -20,6 +21,26 @@
 #include <vector>
 
 class TppPage;
+
+// How the screen draws a page: the zoom times the pixel ratio, the ratio, the paper's colour. The
+// page cache's worker draws pages ahead with a copy of it; an image drawn with other settings
+// than the screen's now is not shown.
+struct TppPageDrawing {
+    double Scale = 1.0;
+    double PixelRatio = 1.0;
+    plat::Color PageColor = plat::clWhite;
+    bool operator==(const TppPageDrawing &) const = default;
+    // The page's bitmap (physical pixels); on any thread. Drawing fills in the commands' device
+    // rectangles.
+    QImage Draw(TppPage &aPage) const;
+};
+
+// A page drawn ahead on the page cache's worker, with the settings it was drawn with.
+class TppDrawnPage {
+public:
+    TppPageDrawing Drawing;
+    QImage Image;
+};
 
 // Rendered pages, least recently used dropped first once the bytes exceed the budget; the pages
 // on screen are never dropped, so one paint never renders a page twice.
@@ -29,6 +50,7 @@ public:
 
     // The page's bitmap, marked as just used; none when not held.
     const QImage *Find(int32_t aPageNo);
+    bool Contains(int32_t aPageNo) const { return FImages.count(aPageNo) > 0; }
     // Keeps the bitmap, then drops the least recently used pages outside `aPinned` while over the
     // budget.
     void Add(int32_t aPageNo, QImage aImage, const std::set<int32_t> &aPinned);
@@ -48,8 +70,8 @@ private:
     std::list<int32_t> FUse; // most recently used first
 };
 
-// A visible page: its number, the page itself and where its paper lies (logical pixels on the
-// sheet, scroll position not applied).
+// A visible page: its number, the page itself (none when its bitmap is held) and where its paper
+// lies (logical pixels on the sheet, scroll position not applied).
 struct TppVisiblePage {
     int32_t PageNo = 0;
     const TppPage *Page = nullptr;
@@ -62,13 +84,18 @@ public:
     // A new scale or pixel ratio empties the image cache.
     void SetScale(double scale, double devicePixelRatio);
     plat::Color GetPageColor() const { return FPageColor; }
-    void SetPageColor(plat::Color color) { FPageColor = color; }
+    // A new colour empties the image cache.
+    void SetPageColor(plat::Color color);
+    TppPageDrawing GetDrawing() const { return {FScale * FPixelRatio, FPixelRatio, FPageColor}; }
+    // Draws pages on the page cache's worker as this renderer draws them now.
+    std::function<std::shared_ptr<const TppDrawnPage>(TppPage &aPage)> Drawer() const;
     plat::Color GetBackground() const { return FBackground; }
     void SetBackground(plat::Color color) { FBackground = color; }
 
     // Paints the viewer's image (`aViewer` logical pixels, at the pixel ratio): the background,
-    // then each visible page at its place minus the scroll position. The image shares its pixels
-    // with the renderer until the next Compose.
+    // then each visible page at its place minus the scroll position, from its held bitmap or
+    // drawn now (a page without either is left out). The image shares its pixels with the
+    // renderer until the next Compose.
     QImage Compose(QSize aViewer, QPoint aScrollPos, const std::vector<TppVisiblePage> &aPages);
 
     // A page's bitmap at the current scale and pixel ratio (physical pixels), rendered anew.

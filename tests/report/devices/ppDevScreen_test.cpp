@@ -34,6 +34,7 @@ struct ScreenProducer {
     int32_t width = 210000;
     int32_t height = 297000;
     bool twoPass = false;
+    bool handsPages = false; // hands each page to the cache, as a report's batch does
     std::atomic<int> batches{0};
     std::atomic<int> made{0};
     TppPageBatchRunner runner()
@@ -46,7 +47,7 @@ struct ScreenProducer {
                 if (twoPass)
                     page->SetPassSetting(psTwoPass);
                 ++this->made;
-                sink.PageMade(request, ppCachedPageInfo(*page), page->SaveToBinary());
+                sink.PageMade(request, ppCachedPageInfo(*page), page->SaveToBinary(), handsPages ? page.get() : nullptr);
                 if (++made == request.PageIncrement)
                     return;
             }
@@ -329,6 +330,39 @@ TEST_F(ScreenDeviceTest, RepaintsReuseTheRenderedPagesOnScreen)
     EXPECT_FALSE(cache.Find(1));
     EXPECT_TRUE(cache.Find(2));
     EXPECT_TRUE(cache.Find(3));
+}
+
+// The worker draws the first screenful of a batch as the screen draws it: such a page shows without
+// being drawn here, pixel for pixel as drawn here; after a zoom change it is drawn here again.
+TEST_F(ScreenDeviceTest, TheWorkerDrawsTheNextScreenfulAsTheScreenDraws)
+{
+    ScreenProducer producer;
+    producer.pages = 50;
+    producer.handsPages = true;
+    TppScrollableScreenDevice screen(nullptr, producer.runner());
+    screen.SetReport(&FReport);
+    screen.SetViewerSize(QSize(800, 600));
+    screen.SetPageIncrement(5);
+    screen.RequestPages();
+    ASSERT_TRUE(pumpUntil([&] { return !screen.GetGenerating(); }));
+    screen.SetZoomSetting(zs100Percent);
+    screen.PageImage(); // page 1: its batch was asked for before the zoom was known
+    const int64_t rendered = screen.Renderer().GetRenderCount();
+
+    screen.GotoPage(30);
+    ASSERT_TRUE(pumpUntil([&] { return !screen.GetGenerating() && screen.GetPendingPageNo() == 0; }));
+    ASSERT_EQ(screen.AbsolutePageNo(), 30);
+    screen.PageImage();
+    EXPECT_EQ(screen.Renderer().GetRenderCount(), rendered);
+    const QImage *drawn = screen.Renderer().ImageCache().Find(30);
+    ASSERT_TRUE(drawn);
+    const std::unique_ptr<TppPage> copy = screen.Cache().GetPage(30);
+    ASSERT_TRUE(copy);
+    EXPECT_TRUE(*drawn == screen.Renderer().RenderPage(*copy));
+
+    screen.SetZoomPercentage(50);
+    screen.PageImage();
+    EXPECT_EQ(screen.Renderer().GetRenderCount(), rendered + 2); // the comparison's and page 30's
 }
 
 // A click on the link's text finds its command; elsewhere finds none.
