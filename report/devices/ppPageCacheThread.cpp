@@ -134,8 +134,14 @@ public:
         notice.Info = aInfo;
         // Drawn before the lock is taken: the screen reads the cache meanwhile.
         const int64_t from = aRequest.DrawFrom > 0 ? aRequest.DrawFrom : aRequest.PageRequested;
-        if (aPage && aRequest.Drawer && aInfo.PageNo >= from && aInfo.PageNo < from + aRequest.DrawCount)
-            notice.Drawn = aRequest.Drawer(*aPage);
+        if (aPage && aRequest.Drawer && aInfo.PageNo >= from && aInfo.PageNo < from + aRequest.DrawCount) {
+            try {
+                notice.Drawn = aRequest.Drawer(*aPage);
+            } catch (...) {
+                // Drawing ahead only spares the screen work: the page is stored all the same, and
+                // the screen draws it when shown (where a lasting fault shows).
+            }
+        }
         std::lock_guard<std::mutex> lock(FCache.FLock);
         if (aRequest.Epoch != FCache.FEpoch)
             return; // the cache was cleared since the batch began
