@@ -8,6 +8,7 @@
 #include "report/publish/ppDrwCmdPage.h"
 #include "report/publish/ppDrwCmdText.h"
 
+#include <QPainter>
 #include <QThread>
 #include <QTimer>
 
@@ -577,12 +578,24 @@ const TppPage *TppScrollableScreenDevice::pageCopy(int32_t aPageNo)
     return (FPages[aPageNo] = std::move(page)).get();
 }
 
-QImage TppScrollableScreenDevice::PageImage()
+std::vector<TppVisiblePage> TppScrollableScreenDevice::preparePaint()
 {
     layout();
     std::vector<TppVisiblePage> pages = visiblePages();
     askForVisiblePages();
+    return pages;
+}
+
+QImage TppScrollableScreenDevice::PageImage()
+{
+    const std::vector<TppVisiblePage> pages = preparePaint();
     return FRenderer.Compose(FViewerSize, FScrollPos, pages);
+}
+
+void TppScrollableScreenDevice::Paint(QPainter &aPainter)
+{
+    const std::vector<TppVisiblePage> pages = preparePaint();
+    FRenderer.Paint(aPainter, FViewerSize, FScrollPos, pages);
 }
 
 void TppScrollableScreenDevice::scrollToPage(int32_t aPageNo)
@@ -837,14 +850,26 @@ QRect TppScreenDevice::paperRect() const
     return QRect(QPoint((image.width() - paper.width()) / 2, (image.height() - paper.height()) / 2), paper);
 }
 
-QImage TppScreenDevice::PageImage()
+std::vector<TppVisiblePage> TppScreenDevice::preparePaint()
 {
     std::vector<TppVisiblePage> pages;
     if (FShown)
         pages.push_back(TppVisiblePage{FShown->GetAbsolutePageNo(), FShown.get(), paperRect()});
     FRenderer.SetBackground(FBackground);
     FRenderer.SetPageColor(GetPageColor());
+    return pages;
+}
+
+QImage TppScreenDevice::PageImage()
+{
+    const std::vector<TppVisiblePage> pages = preparePaint();
     return FRenderer.Compose(FViewerSize, FScrollPos, pages);
+}
+
+void TppScreenDevice::Paint(QPainter &aPainter)
+{
+    const std::vector<TppVisiblePage> pages = preparePaint();
+    FRenderer.Paint(aPainter, FViewerSize, FScrollPos, pages);
 }
 
 TppDrawCommand *TppScreenDevice::FindClickableDrawCommand(QPoint aViewerPos)

@@ -27,6 +27,7 @@
 
 class TppDrawCommand;
 class TppPage;
+class QPainter;
 class QThread;
 class TppProducer;
 
@@ -71,6 +72,8 @@ public:
     void SetScrollPos(QPoint aPos);
     // The viewer's image at the scroll position, at the device pixel ratio.
     virtual QImage PageImage() = 0;
+    // The same painted onto a painter of the viewer (the viewer's paint).
+    virtual void Paint(QPainter &aPainter) = 0;
     // The clickable command under a point of the viewer, or none; aPage tells whose it is.
     virtual TppDrawCommand *FindClickableDrawCommand(QPoint aViewerPos) = 0;
     // A clicked command marked for expansion (ppMarkedForExpansion), on a page shown: that page is
@@ -154,6 +157,7 @@ public:
     int32_t AbsolutePageNo() const override { return FCurrentPageNo; }
     QSize ContentSize() const override;
     QImage PageImage() override;
+    void Paint(QPainter &aPainter) override;
     TppDrawCommand *FindClickableDrawCommand(QPoint aViewerPos) override;
     // The pages are made afresh: the batch is stopped and waited for, the report reset, and the
     // page shown is gone to again, which asks for the pages up to it.
@@ -204,6 +208,8 @@ private:
     // What the grid gives the page: its paper, or the first page's for a page not made yet.
     QSize layoutSize(int32_t aPageNo) const;
     void clearPages();
+    // Everything a paint does before the pages are drawn: the visible pages.
+    std::vector<TppVisiblePage> preparePaint();
     // The pages laid out: those this thread has been told of, and once the report's page count is
     // known, every page (the cache may hold more already).
     int32_t knownCount() const { return static_cast<int32_t>(FPaperSizes.size()); }
@@ -250,6 +256,7 @@ public:
     int32_t AbsolutePageNo() const override;
     QSize ContentSize() const override;
     QImage PageImage() override;
+    void Paint(QPainter &aPainter) override;
     TppDrawCommand *FindClickableDrawCommand(QPoint aViewerPos) override;
     // Asks for the page shown again, the request naming the command by its expansion key and
     // its index among the page's commands; later requests name none. Ignored while a page is
@@ -258,6 +265,7 @@ public:
 
 private:
     void request(TppPageSettingType aSetting, int32_t aPageNo);
+    std::vector<TppVisiblePage> preparePaint();
     QRect paperRect() const;
 
     TppPageRenderer FRenderer;

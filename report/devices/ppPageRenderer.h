@@ -12,6 +12,7 @@
 #include "report/devices/ppPageGrid.h"
 
 #include <QImage>
+#include <QPainter>
 
 #include <cstdint>
 #include <functional>
@@ -98,6 +99,8 @@ public:
     // drawn now (a page without either is left out). The image shares its pixels with the
     // renderer until the next Compose.
     QImage Compose(QSize aViewer, QPoint aScrollPos, const std::vector<TppVisiblePage> &aPages);
+    // The same, painted onto a painter of the viewer (its logical pixels).
+    void Paint(QPainter &aPainter, QSize aViewer, QPoint aScrollPos, const std::vector<TppVisiblePage> &aPages);
 
     // A page's bitmap at the current scale and pixel ratio (physical pixels), rendered anew.
     QImage RenderPage(const TppPage &aPage) const;
@@ -109,6 +112,11 @@ public:
     int64_t GetRenderCount() const { return FRenderCount; }
 
 private:
+    // The viewer in physical pixels.
+    QRect physicalViewer(QSize aViewer) const;
+    // The visible pages onto a painter in physical pixels, within the target.
+    void drawPages(QPainter &aPainter, const QRect &aTarget, QPoint aScrollPos, const std::vector<TppVisiblePage> &aPages);
+
     double FScale = 1.0;
     double FPixelRatio = 1.0;
     plat::Color FPageColor = plat::clWhite;

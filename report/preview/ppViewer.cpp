@@ -388,9 +388,9 @@ void TppViewer::paintEvent(QPaintEvent *)
         // A window moved to a screen of another density repaints at the new ratio.
         FDevice->SetDevicePixelRatio(devicePixelRatioF());
         QPainter painter(viewport());
-        // The device's image covers the whole viewer and is opaque: copied, not blended.
+        // The device paints the whole viewer, opaque: copied, not blended.
         painter.setCompositionMode(QPainter::CompositionMode_Source);
-        painter.drawImage(QPoint(0, 0), FDevice->PageImage());
+        FDevice->Paint(painter);
     });
 }
 

@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -363,6 +364,47 @@ TEST_F(ScreenDeviceTest, TheWorkerDrawsTheNextScreenfulAsTheScreenDraws)
     screen.SetZoomPercentage(50);
     screen.PageImage();
     EXPECT_EQ(screen.Renderer().GetRenderCount(), rendered + 2); // the comparison's and page 30's
+}
+
+// The viewer's paint, straight onto the viewer, shows what the device's image holds, also for a
+// paper too large for a bitmap of its own; of such a paper the visible part is what the whole
+// page's bitmap holds there.
+TEST_F(ScreenDeviceTest, PaintingTheViewerShowsTheDevicesImage)
+{
+    struct Case {
+        const char *name;
+        int32_t width, height, zoom;
+    };
+    // 793,750 microns are 3,000 pixels at 96 ppi: 36 MB of bitmap, above what one page may take.
+    const Case cases[] = {{"A4", 210000, 297000, 100}, {"too large for a bitmap", 793750, 793750, 100},
+                          {"huge paper", 5000000, 5000000, 250}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ScreenProducer producer;
+        producer.pages = 3;
+        producer.width = c.width;
+        producer.height = c.height;
+        auto screen = device(producer, pdSingle);
+        screen->SetZoomPercentage(c.zoom);
+        screen->SetScrollPos(QPoint(40, 60));
+        const QImage composed = screen->PageImage();
+        QImage painted(composed.size(), QImage::Format_ARGB32_Premultiplied);
+        painted.fill(Qt::red);
+        {
+            QPainter painter(&painted);
+            screen->Paint(painter);
+        }
+        EXPECT_TRUE(painted == composed);
+        if (c.zoom != 100 || c.width != 793750)
+            continue;
+        const std::unique_ptr<TppPage> page = screen->Cache().GetPage(1);
+        ASSERT_TRUE(page);
+        const QImage whole = screen->Renderer().RenderPage(*page);
+        const QPoint corner(screen->Grid().ScaledLeft(1) + 1 - 40, screen->Grid().ScaledTop(1) + 1 - 60);
+        const QRect shown = QRect(corner, whole.size()).intersected(composed.rect());
+        ASSERT_FALSE(shown.isEmpty());
+        EXPECT_TRUE(composed.copy(shown) == whole.copy(shown.translated(-corner)));
+    }
 }
 
 // A click on the link's text finds its command; elsewhere finds none.
