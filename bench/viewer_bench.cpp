@@ -4,12 +4,14 @@
 //   first page  page 1 shows (provisionally) while the first pass still counts the pages; the
 //               first pass's end and the first batch's end follow
 //   cancel      Cancel during the first pass: how long the call takes, and until the worker is idle
-//   navigate    after the first pass, GotoPage 2, 900 and 1,800 (three rounds, pages 2/3/4, ...):
+//   navigate    after the first pass, GotoPage 2, 900 and 1,800 (--rounds rounds, 3 by default:
+//               pages 2/3/4, ...):
 //               from the call until the page is on screen, painted; the viewer makes one page per
 //               batch here, so every page is generated, none read back from the cache. The time
 //               is split into its parts: the worker waking, the engine making the page (and its
 //               stream), the worker drawing it and storing it in the cache file, the hand-over to
-//               this thread, and the paint
+//               this thread, and the paint. Page 900 as the worker drew it is compared with the
+//               same page drawn on this thread
 //   headless    the same pages asked for one by one by a device on a second copy of the report,
 //               after its first pass: the engine alone, the baseline; and each page also drawn
 //               as the viewer draws it, at the viewer's zoom
