@@ -93,8 +93,8 @@ QImage TppPageDrawing::Draw(TppPage &aPage) const
     }
     if (size.isEmpty())
         return QImage();
+    // Not filled here: the render fills the paper, which is the whole bitmap.
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
-    image.fill(toQColor(PageColor));
     {
         plat::Canvas canvas(&image, ppi, ppi);
         TppPageRender render(canvas, TppPageRender::frScreenHeight);
