@@ -345,10 +345,6 @@ void TppViewer::deviceChanged()
 {
     syncScrollBars();
     viewport()->update();
-    if (FCursorStale && !FDragging) {
-        updateCursor(viewport()->mapFromGlobal(QCursor::pos()));
-        FCursorStale = FDevice->GetGenerating();
-    }
 }
 
 void TppViewer::syncScrollBars()
@@ -391,6 +387,11 @@ void TppViewer::paintEvent(QPaintEvent *)
         // The device paints the whole viewer, opaque: copied, not blended.
         painter.setCompositionMode(QPainter::CompositionMode_Source);
         FDevice->Paint(painter);
+        // What lies under the mouse is known once painted.
+        if (FCursorStale && !FDragging) {
+            updateCursor(viewport()->mapFromGlobal(QCursor::pos()));
+            FCursorStale = FDevice->GetGenerating();
+        }
     });
 }
 

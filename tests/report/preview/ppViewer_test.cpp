@@ -11,6 +11,7 @@
 #include "support/ui_recording_dialogs.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QElapsedTimer>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -199,12 +200,17 @@ TEST_F(ViewerTest, ClickingACommandMarkedForExpansionMakesThePagesAgain)
         // The text starts 20 mm (76 px) into the paper, which starts one pixel into its cell.
         const QPoint text(device->Grid().ScaledLeft(1) + 1 + 90 - device->GetScrollPos().x(),
                           device->Grid().ScaledTop(1) + 1 + 85 - device->GetScrollPos().y());
+        // The mouse rests on the text: the cursor follows the page made again without a move.
+        QCursor::setPos(shown->viewport()->mapToGlobal(text));
+        shown->viewport()->setCursor(Qt::ArrowCursor);
         QTest::mouseClick(shown->viewport(), Qt::LeftButton, Qt::NoModifier, text);
         EXPECT_TRUE(pumpUntil([&] { return !shown->GetBusy() && device->GetPendingPageNo() == 0; }));
         EXPECT_EQ(producer.batches > batches, c.remade);
         EXPECT_EQ(FReport.Resets > resets, c.remade);
         EXPECT_EQ(shown->AbsolutePageNo(), 3);
         EXPECT_GE(device->Cache().PageCount(), 3);
+        shown->viewport()->repaint();
+        EXPECT_EQ(shown->viewport()->cursor().shape(), c.remade ? Qt::PointingHandCursor : Qt::ArrowCursor);
     }
 }
 
