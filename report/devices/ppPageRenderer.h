@@ -2,9 +2,9 @@
 // the shared page rendering at the zoom and the screen's device pixel ratio, each into a 32-bit
 // bitmap that TppPageImageCache keeps for the next paint, and copied to the viewer's image at
 // their place in the page grid. The page cache's worker draws the pages shown next the same way
-// (TppPageDrawing), so most pages arrive with their bitmap. A page whose bitmap would be larger
-// than a page may take (a huge paper at a high zoom) is drawn straight into the viewer's image,
-// clipped to what is visible, so no bitmap is ever larger than the viewer's part of it.
+// (TppPageDrawing), so most pages arrive with their bitmap. Of a page whose bitmap would be
+// larger than a page may take (a huge paper at a high zoom) only the visible part is drawn, at
+// each paint, so no bitmap is ever larger than the viewer.
 // It belongs to report/devices: it uses the layers below it only.
 #pragma once
 

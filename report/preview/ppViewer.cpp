@@ -483,15 +483,17 @@ void TppViewer::click(QPoint aPos)
     if (!command)
         return;
     command->DoOnClick();
-    if (auto *text = dynamic_cast<TppDrawText *>(command); text && !text->GetHyperlink().isEmpty())
-        FollowHyperlink(text->GetHyperlink());
-    if (!ppMarkedForExpansion(*command))
-        return;
-    FDevice->Expand(*command); // the command is gone now
-    // The page under the mouse changes without the mouse moving: the cursor follows what lies
-    // under it, as a move would make it, until the page is made again.
-    FCursorStale = true;
-    deviceChanged();
+    const auto *text = dynamic_cast<TppDrawText *>(command);
+    const QString link = text ? text->GetHyperlink() : QString();
+    if (ppMarkedForExpansion(*command)) {
+        FDevice->Expand(*command); // the command is gone now
+        // The page under the mouse changes without the mouse moving: the cursor follows what
+        // lies under it, as a move would make it, until the page is made again.
+        FCursorStale = true;
+        deviceChanged();
+    }
+    if (!link.isEmpty())
+        FollowHyperlink(link);
 }
 
 void TppViewer::keyPressEvent(QKeyEvent *event)
