@@ -141,6 +141,12 @@ int Connection::busyTimeout() const
     return d->busyTimeout;
 }
 
+void Connection::interrupt()
+{
+    if (d->session)
+        d->session->interrupt();
+}
+
 void Connection::setBusyTimeout(int milliseconds)
 {
     d->busyTimeout = std::max(0, milliseconds);

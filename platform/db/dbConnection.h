@@ -124,6 +124,9 @@ public:
     // "database is locked". Default 5000; takes effect at once when open.
     int busyTimeout() const;
     void setBusyTimeout(int milliseconds);
+    // Any thread, while the connection is open and its owner cannot close it meanwhile: the
+    // statement running now, if any, ends soon with an error (a reader that is being stopped).
+    void interrupt();
 
     // Runs one statement with `?` parameters bound from `params` in order, fetching all rows.
     // Throws DbError with the engine's message.

@@ -44,6 +44,8 @@ public:
     // where the transaction's start holds the write lock already.
     virtual QString tableWriteLockSql(const QString &table) const = 0;
     virtual void setBusyTimeout(int milliseconds) = 0;
+    // Any thread: the statement running now, if any, ends soon with an error.
+    virtual void interrupt() = 0;
 
     virtual std::vector<Connection::ColumnInfo> tableColumns(const QString &table) = 0;
     virtual bool hasTable(const QString &table) = 0;

@@ -548,6 +548,16 @@ public:
         check(result.result, QStringLiteral("SET lock_timeout"));
     }
 
+    void interrupt() override
+    {
+        // A cancel request travels on a connection of its own: safe beside the running statement.
+        if (PGcancel *cancel = PQgetCancel(m_conn)) {
+            char reason[256];
+            (void)PQcancel(cancel, reason, sizeof reason);
+            PQfreeCancel(cancel);
+        }
+    }
+
     std::vector<Connection::ColumnInfo> tableColumns(const QString &table) override
     {
         const TableMeta *meta = tableByName(table);

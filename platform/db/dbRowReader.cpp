@@ -1,5 +1,8 @@
 #include "platform/db/dbRowReader.h"
 
+#include "platform/db/dbStop.h"
+
+#include <chrono>
 #include <cstdint>
 
 namespace plat::db {
@@ -122,6 +125,10 @@ RowReader::~RowReader()
     {
         std::lock_guard<std::mutex> lock(m_lock);
         m_stop = true;
+        // A statement that has not answered yet (sorting every row first) is stopped, not
+        // waited for.
+        if (m_connection)
+            m_connection->interrupt();
     }
     m_changed.notify_all();
     m_thread.join();
@@ -144,6 +151,22 @@ void RowReader::run(QString setting, int busyTimeout, QString sql, QVariantList 
         Connection connection;
         connection.setBusyTimeout(busyTimeout);
         connection.open(setting, Connection::OpenMode::ReadOnly);
+        // Known to the destructor only while open; forgotten before the connection closes.
+        struct Shown {
+            RowReader &reader;
+            Shown(RowReader &r, Connection &c) : reader(r)
+            {
+                std::lock_guard<std::mutex> lock(reader.m_lock);
+                if (reader.m_stop.load())
+                    throw Stopped{};
+                reader.m_connection = &c;
+            }
+            ~Shown()
+            {
+                std::lock_guard<std::mutex> lock(reader.m_lock);
+                reader.m_connection = nullptr;
+            }
+        } shown(*this, connection);
         Receiver receiver(*this, columns, block);
         connection.selectInto(sql, params, receiver);
         publish(block, columns, true);
@@ -154,7 +177,9 @@ void RowReader::run(QString setting, int busyTimeout, QString sql, QVariantList 
         m_done = true;
     } catch (...) {
         std::lock_guard<std::mutex> lock(m_lock);
-        m_error = std::current_exception();
+        // The error of a statement interrupted because the reader is going is nobody's.
+        if (!m_stop.load())
+            m_error = std::current_exception();
         m_done = true;
     }
     m_changed.notify_all();
@@ -179,7 +204,18 @@ void RowReader::waitFor(std::unique_lock<std::mutex> &lock, size_t wanted)
 {
     m_wanted = wanted;
     m_changed.notify_all(); // a reader waiting for the taker goes on
-    m_changed.wait(lock, [&] { return m_done || (m_described && m_handedOver >= wanted); });
+    const auto arrived = [&] { return m_done || (m_described && m_handedOver >= wanted); };
+    if (const std::atomic<bool> *stop = currentStopFlag()) {
+        // Whoever sets the flag does not know of this wait: it is looked at every few milliseconds.
+        while (!m_changed.wait_for(lock, std::chrono::milliseconds(5), arrived)) {
+            if (stop->load()) {
+                m_wanted = 0;
+                throw QueryStopped();
+            }
+        }
+    } else {
+        m_changed.wait(lock, arrived);
+    }
     m_wanted = 0;
     if (m_error && m_handedOver < wanted)
         std::rethrow_exception(m_error);

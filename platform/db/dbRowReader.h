@@ -122,6 +122,7 @@ private:
     std::exception_ptr m_error;            // m_lock
     std::atomic<size_t> m_wanted{0};       // rows a waiting taker wants in all
     std::atomic<bool> m_stop{false};
+    Connection *m_connection = nullptr;    // m_lock: the reader's, while it is open
     std::thread m_thread; // last: started once everything above exists
 };
 

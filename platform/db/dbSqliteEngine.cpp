@@ -412,6 +412,7 @@ public:
     QString tableWriteLockSql(const QString &) const override { return {}; }
 
     void setBusyTimeout(int milliseconds) override { sqlite3_busy_timeout(m_handle, milliseconds); }
+    void interrupt() override { sqlite3_interrupt(m_handle); }
 
     std::vector<Connection::ColumnInfo> tableColumns(const QString &table) override
     {

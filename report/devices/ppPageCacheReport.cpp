@@ -85,6 +85,10 @@ void runReportBatch(const TppPageBatchRequest &aRequest, const std::atomic<bool>
         } catch (...) {
             // The batch's own error is the one reported.
         }
+        // A batch told to stop ends as a cancelled one, also when the stop reached it as an
+        // error (its data gave up waiting for rows).
+        if (aStop.load())
+            return;
         throw;
     }
 }

@@ -5,7 +5,8 @@ thread_local const std::atomic<bool> *tStopFlag = nullptr;
 thread_local bool tStopSeen = false;
 } // namespace
 
-TppStopFlagScope::TppStopFlagScope(const std::atomic<bool> &aFlag) : FPrevious(tStopFlag), FPreviousSeen(tStopSeen)
+TppStopFlagScope::TppStopFlagScope(const std::atomic<bool> &aFlag)
+    : FPrevious(tStopFlag), FPreviousSeen(tStopSeen), FDataStop(aFlag)
 {
     tStopFlag = &aFlag;
     tStopSeen = false;

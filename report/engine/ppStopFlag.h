@@ -5,9 +5,12 @@
 // It belongs to report/engine: it uses the layers below it only.
 #pragma once
 
+#include "platform/db/dbStop.h"
+
 #include <atomic>
 
-// Names the stop flag of the current thread for its lifetime.
+// Names the stop flag of the current thread for its lifetime, for the report and for the data it
+// reads (a query waiting for its first rows gives up once the flag is set).
 class TppStopFlagScope {
 public:
     explicit TppStopFlagScope(const std::atomic<bool> &aFlag);
@@ -18,6 +21,7 @@ public:
 private:
     const std::atomic<bool> *FPrevious;
     bool FPreviousSeen;
+    plat::db::StopFlagScope FDataStop;
 };
 
 // True the first time, within a scope, that the current thread's stop flag is found set.

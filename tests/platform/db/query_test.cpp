@@ -5,12 +5,16 @@
 
 #include "platform/db/dbConnection.h"
 #include "platform/db/dbQuery.h"
+#include "platform/db/dbStop.h"
 
 #include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <thread>
 
 using namespace plat::db;
 
@@ -307,6 +311,35 @@ TEST_P(QueryTest, ReadingAheadErrorsAndStopping)
     left.open();
     closing.close();
     EXPECT_FALSE(left.active());
+}
+
+// A reading-ahead query whose statement takes long before its first row (a sort of millions of
+// rows) gives way at once: a thread whose stop flag is set stops waiting for it, and the reader's
+// statement is stopped rather than waited for (the open returns only once the reader is gone).
+TEST_P(QueryTest, AReadingQueryGivesWayToAStop)
+{
+    const QString slow = QStringLiteral(
+        "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 3000000) SELECT x FROM c ORDER BY -x");
+    using Clock = std::chrono::steady_clock;
+    const auto millisecondsSince = [](Clock::time_point start) {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+    };
+    query.setReadAhead(true);
+    query.setSql({slow});
+
+    std::atomic<bool> stop{false};
+    std::thread stopper([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        stop = true;
+    });
+    const auto start = Clock::now();
+    {
+        StopFlagScope scope(stop);
+        EXPECT_THROW(query.open(), QueryStopped);
+    }
+    stopper.join();
+    EXPECT_LT(millisecondsSince(start), 500);
+    EXPECT_FALSE(query.active());
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, QueryTest, ::testing::ValuesIn(FvDbFixture::engines()), FvDbFixture::engineName);
