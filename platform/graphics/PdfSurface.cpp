@@ -574,6 +574,10 @@ private:
 
     Face &faceFor(const QFont &font)
     {
+        // A canvas hands the same font again and again: a shared copy is found without comparing.
+        for (Face &face : FFaces)
+            if (face.Font.isCopyOf(font))
+                return face;
         for (Face &face : FFaces)
             if (face.Font == font)
                 return face;
