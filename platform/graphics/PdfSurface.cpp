@@ -109,6 +109,9 @@ public:
     }
     Content &operator<<(double value)
     {
+        // A coordinate that is no number (a degenerate transform) is drawn at 0, not written as junk.
+        if (!std::isfinite(value))
+            value = 0;
         long long scaled = std::llround(value * 1000.0);
         if (scaled < 0) {
             Bytes.append('-');
