@@ -4,14 +4,19 @@
 //   first page  page 1 shows (provisionally) while the first pass still counts the pages; the
 //               first pass's end and the first batch's end follow
 //   cancel      Cancel during the first pass: how long the call takes, and until the worker is idle
-//   navigate    after the first pass, GotoPage 2, 900 and 1,800 (three rounds, pages 2/3/4, ...):
+//   navigate    after the first pass, GotoPage 2, 900 and 1,800 (--rounds rounds, 3 by default:
+//               pages 2/3/4, ...):
 //               from the call until the page is on screen, painted; the viewer makes one page per
-//               batch here, so every page is generated, none read back from the cache
+//               batch here, so every page is generated, none read back from the cache. The time
+//               is split into its parts: the worker waking, the engine making the page (and its
+//               stream), the worker drawing it and storing it in the cache file, the hand-over to
+//               this thread, and the paint. Page 900 as the worker drew it is compared with the
+//               same page drawn on this thread
 //   headless    the same pages asked for one by one by a device on a second copy of the report,
 //               after its first pass: the engine alone, the baseline; and each page also drawn
 //               as the viewer draws it, at the viewer's zoom
 //
-//   viewer_bench [--rows N] [--screenshots DIR]
+//   viewer_bench [--rows N] [--rounds N] [--navigation-only] [--screenshots DIR]
 // With --screenshots the viewer is also photographed at whole page, page width and 100 %, single
 // and continuous two-up, into DIR (run it under a display: xvfb-run or scripts/test-env.sh).
 #include "report/engine/ppReport.h"
@@ -24,9 +29,11 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <vector>
@@ -34,7 +41,7 @@
 namespace {
 
 const QString kSql = QStringLiteral("select string, idno, screenshot\nfrom fvPrint\nwhere language = 'lgCustom'\norder by string");
-constexpr int kRounds = 3;
+int kRounds = 3; // --rounds
 const int32_t kPages[] = {2, 900, 1800};
 
 double ms(qint64 nanoseconds)
@@ -42,17 +49,64 @@ double ms(qint64 nanoseconds)
     return double(nanoseconds) / 1e6;
 }
 
-// Runs the event loop until the condition holds (false after the limit).
+qint64 now()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// Runs the event loop until the condition holds (false after the limit). The loop sleeps while
+// nothing happens, as the application's does: a spinning loop would take the processor from the
+// worker.
 bool pumpUntil(const std::function<bool()> &done, int limitMs = 600000)
 {
     QElapsedTimer timer;
     timer.start();
+    QTimer tick;
+    tick.start(20);
     while (!done()) {
         if (timer.elapsed() > limitMs)
             return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
+        QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
     return true;
+}
+
+// When the parts of one page's way to the screen happened (steady clock, nanoseconds); the
+// worker's stamps are written on its thread and read once the page is on screen.
+struct Stamps {
+    std::atomic<qint64> batchStart{0}, pageMade{0}, pageStored{0};
+};
+
+// Passes pages on to the cache, noting when each came and when it was stored.
+class TimingSink : public TppPageBatchSink {
+public:
+    TimingSink(TppPageBatchSink &inner, Stamps &stamps) : FInner(inner), FStamps(stamps) {}
+    void PageMade(const TppPageBatchRequest &aRequest, const TppCachedPageInfo &aInfo, const QByteArray &aData,
+                  TppPage *aPage) override
+    {
+        FStamps.pageMade = now();
+        FInner.PageMade(aRequest, aInfo, aData, aPage);
+        FStamps.pageStored = now();
+    }
+    void ProvisionalPageMade(const TppPageBatchRequest &aRequest, std::shared_ptr<const TppPage> aPage) override
+    {
+        FInner.ProvisionalPageMade(aRequest, std::move(aPage));
+    }
+
+private:
+    TppPageBatchSink &FInner;
+    Stamps &FStamps;
+};
+
+// The report's own batches, stamped.
+TppPageBatchRunner timedRunner(Stamps &stamps)
+{
+    return [&stamps, inner = ppReportBatchRunner()](const TppPageBatchRequest &aRequest, const std::atomic<bool> &aStop,
+                                                    TppPageBatchSink &aSink) {
+        stamps.batchStart = now();
+        TimingSink sink(aSink, stamps);
+        inner(aRequest, aStop, sink);
+    };
 }
 
 // The report opened over the database and shown in a viewer of 1000 x 800 pixels.
@@ -62,8 +116,9 @@ struct Session {
     QElapsedTimer clock;
     std::atomic<qint64> firstPassEnd{-1};
 
-    Session(const QString &database, const QByteArray &definition, int32_t increment)
-        : opened(database, kSql, definition)
+    Session(const QString &database, const QByteArray &definition, int32_t increment,
+            TppPageBatchRunner runner = ppReportBatchRunner())
+        : opened(database, kSql, definition), viewer(nullptr, std::move(runner))
     {
         // The rows are read on this thread, as the translator's dialog opens its query; the
         // worker walks the snapshot.
@@ -157,15 +212,22 @@ void firstPageAndCancel(const QString &database, const QByteArray &definition)
     }
 }
 
+// The parts of one page's way to the screen, milliseconds.
+struct Parts {
+    double wake = 0, make = 0, store = 0, handOver = 0, paint = 0;
+};
+
 void navigation(const QString &database, const QByteArray &definition)
 {
     // The viewer: one page per batch, so each page is generated when gone to.
     std::vector<int32_t> pages(std::begin(kPages), std::end(kPages));
     std::vector<std::vector<double>> viewerMs(pages.size()), arrivedMs(pages.size()), headlessMs(pages.size()),
         drawnMs(pages.size());
+    std::vector<std::vector<Parts>> parts(pages.size());
     double scale = 1.0;
     {
-        Session session(database, definition, 1);
+        Stamps stamps;
+        Session session(database, definition, 1, timedRunner(stamps));
         session.start();
         pumpUntil([&] { return !session.viewer.GetBusy() && session.device().Cache().PageCount() >= 1; });
         const int32_t count = session.opened.report->GetEngine()->GetAbsolutePageCount();
@@ -173,11 +235,19 @@ void navigation(const QString &database, const QByteArray &definition)
         // The last pages of a shorter report stand in for pages beyond its end.
         for (int32_t &page : pages)
             page = std::min(page, count - kRounds + 1);
+        qint64 received = 0;
+        int32_t awaited = 0;
+        session.viewer.OnPageChange = [&](TppViewer *viewer) {
+            if (!received && awaited && viewer->AbsolutePageNo() == awaited)
+                received = now();
+        };
         for (int round = 0; round < kRounds; ++round)
             for (size_t i = 0; i < pages.size(); ++i) {
                 const int32_t page = pages[i] + round;
-                QElapsedTimer timer;
-                timer.start();
+                received = 0;
+                awaited = page;
+                stamps.batchStart = stamps.pageMade = stamps.pageStored = 0;
+                const qint64 start = now();
                 session.viewer.GotoPage(page);
                 if (!pumpUntil([&] {
                         return session.device().GetPendingPageNo() == 0 && session.viewer.AbsolutePageNo() == page;
@@ -185,10 +255,28 @@ void navigation(const QString &database, const QByteArray &definition)
                     std::printf("page %d never showed (at page %d, %d pages stored, waiting for %d)\n", page,
                                 session.viewer.AbsolutePageNo(), session.device().Cache().PageCount(),
                                 session.device().GetPendingPageNo());
-                arrivedMs[i].push_back(ms(timer.nsecsElapsed()));
+                arrivedMs[i].push_back(ms(now() - start));
+                const qint64 paintStart = now();
                 session.viewer.viewport()->repaint();
-                viewerMs[i].push_back(ms(timer.nsecsElapsed()));
+                const qint64 painted = now();
+                viewerMs[i].push_back(ms(painted - start));
+                // The worker's last stamp may follow the page's arrival: read once the batch ended.
                 pumpUntil([&] { return !session.viewer.GetBusy(); });
+                if (round == 0 && i == 1) {
+                    // The page as the worker drew it, then as this thread draws it.
+                    const QImage ahead = session.viewer.grab().toImage();
+                    session.device().Renderer().ImageCache().Clear();
+                    const QImage here = session.viewer.grab().toImage();
+                    std::printf("page %d drawn by the worker %s the page drawn on screen\n", page,
+                                ahead == here ? "is identical to" : "DIFFERS from");
+                }
+                Parts p;
+                p.wake = ms(stamps.batchStart - start);
+                p.make = ms(stamps.pageMade - stamps.batchStart);
+                p.store = ms(stamps.pageStored - stamps.pageMade);
+                p.handOver = ms(std::max<qint64>((received ? received : paintStart) - stamps.pageStored, 0));
+                p.paint = ms(painted - paintStart);
+                parts[i].push_back(p);
             }
         scale = session.viewer.GetCalculatedZoom() / 100.0;
     }
@@ -212,10 +300,20 @@ void navigation(const QString &database, const QByteArray &definition)
     }
     for (size_t i = 0; i < pages.size(); ++i) {
         const double shown = median(viewerMs[i]), headless = median(headlessMs[i]), drawn = median(drawnMs[i]);
-        std::printf("page %4d: viewer %.1f ms (shown %.1f ms, repainted after), headless %.2f ms made, %.1f ms made and "
-                    "drawn at the viewer's zoom; viewer / made %.1f (limit 2.00), viewer / made and drawn %.2f\n",
+        std::printf("page %4d: viewer %.2f ms (shown %.2f ms, repainted after), headless %.2f ms made, %.2f ms made and "
+                    "drawn at the viewer's zoom; viewer / made %.2f (limit 2.00), viewer / made and drawn %.2f\n",
                     pages[i], shown, median(arrivedMs[i]), headless, drawn, headless > 0 ? shown / headless : 0.0,
                     drawn > 0 ? shown / drawn : 0.0);
+        auto part = [&](double Parts::*field) {
+            std::vector<double> values;
+            for (const Parts &p : parts[i])
+                values.push_back(p.*field);
+            return median(values);
+        };
+        std::printf("           parts: worker wakes %.2f, makes the page %.2f, draws and stores it %.2f, hand-over "
+                    "to the screen %.2f, paint %.2f\n",
+                    part(&Parts::wake), part(&Parts::make), part(&Parts::store), part(&Parts::handOver),
+                    part(&Parts::paint));
     }
     const auto [low, high] = std::minmax_element(viewerMs.begin(), viewerMs.end(), [](const auto &a, const auto &b) {
         return median(a) < median(b);
@@ -256,9 +354,12 @@ int main(int argc, char **argv)
     int rows = 100000;
     QString shots;
     const QStringList args = QApplication::arguments();
+    const bool navigationOnly = args.contains(QLatin1String("--navigation-only"));
     for (int i = 1; i + 1 < args.size(); ++i) {
         if (args[i] == QLatin1String("--rows"))
             rows = args[i + 1].toInt();
+        else if (args[i] == QLatin1String("--rounds"))
+            kRounds = std::clamp(args[i + 1].toInt(), 1, 300);
         else if (args[i] == QLatin1String("--screenshots"))
             shots = args[i + 1];
     }
@@ -273,7 +374,8 @@ int main(int argc, char **argv)
         screenshots(database, definition, shots);
         return 0;
     }
-    firstPageAndCancel(database, definition);
+    if (!navigationOnly)
+        firstPageAndCancel(database, definition);
     navigation(database, definition);
     return 0;
 }

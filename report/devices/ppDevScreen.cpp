@@ -8,6 +8,7 @@
 #include "report/publish/ppDrwCmdPage.h"
 #include "report/publish/ppDrwCmdText.h"
 
+#include <QPainter>
 #include <QThread>
 #include <QTimer>
 
@@ -15,6 +16,7 @@
 #include <climits>
 #include <cmath>
 #include <mutex>
+#include <set>
 
 namespace {
 
@@ -67,6 +69,11 @@ TppDrawCommand *ppClickableAt(const TppPage &aPage, QPoint aMicrons)
             return command;
     }
     return nullptr;
+}
+
+bool ppMarkedForExpansion(const TppDrawCommand &aCommand)
+{
+    return aCommand.GetRedrawPage() || !aCommand.GetExpansionKey().trimmed().isEmpty();
 }
 
 // --- the common part ----------------------------------------------------------------------------
@@ -166,6 +173,9 @@ TppScrollableScreenDevice::TppScrollableScreenDevice(plat::Component *owner, Tpp
 {
     SetPageSetting(psNone);
     FCache.OnPageReceive = [this](TppThreadedPageCache *, const TppCachedPageInfo &info) { pageReceived(info); };
+    FCache.OnPageDrawn = [this](TppThreadedPageCache *, int32_t pageNo, const std::shared_ptr<const TppDrawnPage> &drawn) {
+        pageDrawn(pageNo, *drawn);
+    };
     FCache.OnProvisionalPage = [this](TppThreadedPageCache *, const TppPage &page) { provisionalPage(page); };
     FCache.OnComplete = [this](TppThreadedPageCache *, std::exception_ptr error) { batchComplete(error); };
 }
@@ -392,6 +402,15 @@ void TppScrollableScreenDevice::pageReceived(const TppCachedPageInfo &aInfo)
     changed();
 }
 
+void TppScrollableScreenDevice::pageDrawn(int32_t aPageNo, const TppDrawnPage &aDrawn)
+{
+    // Drawn before the zoom or the paper's colour changed: drawn again when shown.
+    if (aDrawn.Image.isNull() || !(aDrawn.Drawing == FRenderer.GetDrawing()))
+        return;
+    const std::set<int32_t> onScreen(FScreenInfo.Pages.begin(), FScreenInfo.Pages.end());
+    FRenderer.ImageCache().Add(aPageNo, aDrawn.Image, onScreen);
+}
+
 void TppScrollableScreenDevice::provisionalPage(const TppPage &aPage)
 {
     if (FCache.PageCount() > 0)
@@ -447,9 +466,18 @@ void TppScrollableScreenDevice::layout()
     const double scale = FCalculatedZoom > 0 ? FCalculatedZoom / 100.0 : 1.0;
     FGrid.SetScale(scale);
     FRenderer.SetScale(scale, FPixelRatio);
+    FRenderer.SetPageColor(GetPageColor());
+    FRenderer.SetBackground(FBackground);
+    drawAhead(0);
     FGrid.SetScreenMargin(ppScreenMargins(QSize(FGrid.ScaledGridWidth(), FGrid.ScaledGridHeight()),
                                           roundScaled(FDeadSpace, scale), FViewerSize));
     clampScrollPos();
+}
+
+void TppScrollableScreenDevice::drawAhead(int32_t aFirstPage)
+{
+    // Once the zoom is known the worker draws as the screen would.
+    FCache.SetPageDrawer(FCalculatedZoom > 0 ? FRenderer.Drawer() : TppPageDrawer(), pagesOnScreen(), aFirstPage);
 }
 
 QSize TppScrollableScreenDevice::ContentSize() const
@@ -492,7 +520,6 @@ std::vector<TppVisiblePage> TppScrollableScreenDevice::visiblePages()
     FScreenInfo.PosY = y;
     FScreenInfo.Width = FViewerSize.width();
     FScreenInfo.Height = FViewerSize.height();
-    std::map<int32_t, std::unique_ptr<TppPage>> kept;
     QStringList viewed;
     for (int32_t r = lo; r <= rows && FGrid.ScaledTop(r) < y + H; ++r) {
         ++FScreenInfo.RowsViewed;
@@ -512,24 +539,20 @@ std::vector<TppVisiblePage> TppScrollableScreenDevice::visiblePages()
                     FFirstMissing = n;
                 continue; // not made yet: not drawn
             }
-            std::unique_ptr<TppPage> page;
-            if (auto found = FPages.find(n); found != FPages.end())
-                page = std::move(found->second);
-            else if (n == 1 && FProvisionalPage) {
-                page = std::make_unique<TppPage>();
-                page->Assign(*FProvisionalPage);
-            } else
-                page = FCache.GetPage(n);
-            if (!page)
+            // A page whose bitmap is held needs no copy to be shown.
+            const bool held = FRenderer.ImageCache().Contains(n);
+            const TppPage *page = held ? nullptr : pageCopy(n);
+            if (!held && !page)
                 continue; // not in the cache yet: not drawn
-            result.push_back(TppVisiblePage{n, page.get(), paperRect(n)});
-            kept[n] = std::move(page);
+            result.push_back(TppVisiblePage{n, page, paperRect(n)});
             viewed << QString::number(n);
             FScreenInfo.Pages.push_back(n);
         }
         FScreenInfo.ColumnsViewed = std::max(FScreenInfo.ColumnsViewed, columnsHere);
     }
-    FPages = std::move(kept); // copies of pages no longer visible are freed
+    // Copies of pages no longer visible are freed.
+    for (auto it = FPages.begin(); it != FPages.end();)
+        it = std::count(FScreenInfo.Pages.begin(), FScreenInfo.Pages.end(), it->first) ? std::next(it) : FPages.erase(it);
     FScreenInfo.PagesViewed = viewed.join(QLatin1Char(','));
     if (!result.empty() && !FNavigating && result.front().PageNo != FCurrentPageNo) {
         FCurrentPageNo = result.front().PageNo;
@@ -539,14 +562,40 @@ std::vector<TppVisiblePage> TppScrollableScreenDevice::visiblePages()
     return result;
 }
 
-QImage TppScrollableScreenDevice::PageImage()
+const TppPage *TppScrollableScreenDevice::pageCopy(int32_t aPageNo)
+{
+    if (const auto found = FPages.find(aPageNo); found != FPages.end())
+        return found->second.get();
+    std::unique_ptr<TppPage> page;
+    if (aPageNo == 1 && FProvisionalPage) {
+        page = std::make_unique<TppPage>();
+        page->Assign(*FProvisionalPage);
+    } else {
+        page = FCache.GetPage(aPageNo);
+    }
+    if (!page)
+        return nullptr;
+    return (FPages[aPageNo] = std::move(page)).get();
+}
+
+std::vector<TppVisiblePage> TppScrollableScreenDevice::preparePaint()
 {
     layout();
     std::vector<TppVisiblePage> pages = visiblePages();
     askForVisiblePages();
-    FRenderer.SetBackground(FBackground);
-    FRenderer.SetPageColor(GetPageColor());
+    return pages;
+}
+
+QImage TppScrollableScreenDevice::PageImage()
+{
+    const std::vector<TppVisiblePage> pages = preparePaint();
     return FRenderer.Compose(FViewerSize, FScrollPos, pages);
+}
+
+void TppScrollableScreenDevice::Paint(QPainter &aPainter)
+{
+    const std::vector<TppVisiblePage> pages = preparePaint();
+    FRenderer.Paint(aPainter, FViewerSize, FScrollPos, pages);
 }
 
 void TppScrollableScreenDevice::scrollToPage(int32_t aPageNo)
@@ -615,6 +664,7 @@ void TppScrollableScreenDevice::askAround(int32_t aPageNo)
     // The screenful that shows the page: from it on, or ending with the last page.
     const int32_t onScreen = pagesOnScreen();
     const int32_t first = std::max(1, std::min(aPageNo, FLastPageNo - onScreen + 1));
+    drawAhead(first);
     FStoredAtRequest = FCache.PageCount();
     FCache.GeneratePages(FReport, first, std::max(1, std::min(onScreen, FLastPageNo - first + 1)));
 }
@@ -631,6 +681,8 @@ void TppScrollableScreenDevice::askForPagesUpTo(int32_t aPageNo)
     }
     if (FCache.Complete())
         return;
+    // The pages before the one gone to are made too, but only its screenful is shown.
+    drawAhead(aPageNo);
     FStoredAtRequest = FCache.PageCount();
     const int64_t onScreen = pagesOnScreen();
     const int64_t needed = int64_t(aPageNo) - FCache.PageCount() + onScreen;
@@ -706,14 +758,30 @@ TppDrawCommand *TppScrollableScreenDevice::FindClickableDrawCommand(QPoint aView
 {
     const QPoint sheet = aViewerPos + FScrollPos;
     const double scale = FGrid.GetScale();
-    for (const auto &[n, page] : FPages) {
+    for (const int32_t n : FScreenInfo.Pages) {
         const QRect paper = paperRect(n);
         if (!paper.contains(sheet))
             continue;
+        // The page's copy is read when first pointed at: a page shown from its bitmap has none.
+        const TppPage *page = pageCopy(n);
+        if (!page)
+            return nullptr;
         const QPoint offset = sheet - paper.topLeft();
         return ppClickableAt(*page, QPoint(pixelsToMicrons(offset.x() / scale), pixelsToMicrons(offset.y() / scale)));
     }
     return nullptr;
+}
+
+void TppScrollableScreenDevice::Expand(TppDrawCommand &)
+{
+    // What the click opens or closes the report's own click handling has already marked.
+    if (!FReport)
+        return;
+    const int32_t pageNo = FCurrentPageNo;
+    // Never two threads on one engine: the worker is idle before the report is reset here.
+    Reset();
+    FReport->Reset();
+    GotoPage(pageNo);
 }
 
 // --- the single-page device ---------------------------------------------------------------------
@@ -782,14 +850,26 @@ QRect TppScreenDevice::paperRect() const
     return QRect(QPoint((image.width() - paper.width()) / 2, (image.height() - paper.height()) / 2), paper);
 }
 
-QImage TppScreenDevice::PageImage()
+std::vector<TppVisiblePage> TppScreenDevice::preparePaint()
 {
     std::vector<TppVisiblePage> pages;
     if (FShown)
         pages.push_back(TppVisiblePage{FShown->GetAbsolutePageNo(), FShown.get(), paperRect()});
     FRenderer.SetBackground(FBackground);
     FRenderer.SetPageColor(GetPageColor());
+    return pages;
+}
+
+QImage TppScreenDevice::PageImage()
+{
+    const std::vector<TppVisiblePage> pages = preparePaint();
     return FRenderer.Compose(FViewerSize, FScrollPos, pages);
+}
+
+void TppScreenDevice::Paint(QPainter &aPainter)
+{
+    const std::vector<TppVisiblePage> pages = preparePaint();
+    FRenderer.Paint(aPainter, FViewerSize, FScrollPos, pages);
 }
 
 TppDrawCommand *TppScreenDevice::FindClickableDrawCommand(QPoint aViewerPos)
@@ -848,4 +928,25 @@ void TppScreenDevice::GotoPage(int32_t aPageNo)
     aPageNo = std::max(aPageNo, 1);
     if (aPageNo != AbsolutePageNo())
         request(psSinglePage, aPageNo);
+}
+
+void TppScreenDevice::Expand(TppDrawCommand &aCommand)
+{
+    if (!FShown || aCommand.GetPage() != FShown.get() || GetBusy() || GetCancelled() || !GetPublisher())
+        return;
+    int32_t index = 0;
+    while (index < FShown->GetDrawCommandCount() && FShown->GetDrawCommandForIndex(index) != &aCommand)
+        ++index;
+    PageRequest().SetExpansionKey(aCommand.GetExpansionKey());
+    PageRequest().SetDrawCommandClickIndex(index);
+    // The request names the command only this once, also when making the page fails.
+    struct Forget {
+        TppPageRequest &request;
+        ~Forget()
+        {
+            request.SetExpansionKey(QString());
+            request.SetDrawCommandClickIndex(-1);
+        }
+    } forget{PageRequest()};
+    request(psSinglePage, AbsolutePageNo());
 }

@@ -27,6 +27,7 @@
 
 class TppDrawCommand;
 class TppPage;
+class QPainter;
 class QThread;
 class TppProducer;
 
@@ -71,8 +72,14 @@ public:
     void SetScrollPos(QPoint aPos);
     // The viewer's image at the scroll position, at the device pixel ratio.
     virtual QImage PageImage() = 0;
+    // The same painted onto a painter of the viewer (the viewer's paint).
+    virtual void Paint(QPainter &aPainter) = 0;
     // The clickable command under a point of the viewer, or none; aPage tells whose it is.
     virtual TppDrawCommand *FindClickableDrawCommand(QPoint aViewerPos) = 0;
+    // A clicked command marked for expansion (ppMarkedForExpansion), on a page shown: that page is
+    // made again so the report can open or close the section behind it. The command, and the
+    // page it is on, are gone afterwards.
+    virtual void Expand(TppDrawCommand &aCommand) = 0;
 
     bool GetShowStatus() const { return FShowStatus; }
     void SetShowStatus(bool value) { FShowStatus = value; }
@@ -150,7 +157,11 @@ public:
     int32_t AbsolutePageNo() const override { return FCurrentPageNo; }
     QSize ContentSize() const override;
     QImage PageImage() override;
+    void Paint(QPainter &aPainter) override;
     TppDrawCommand *FindClickableDrawCommand(QPoint aViewerPos) override;
+    // The pages are made afresh: the batch is stopped and waited for, the report reset, and the
+    // page shown is gone to again, which asks for the pages up to it.
+    void Expand(TppDrawCommand &aCommand) override;
     bool GetGenerating() const override { return FCache.Busy(); }
 
     // A navigation waits for its page: the number it waits for, 0 when none.
@@ -163,11 +174,19 @@ public:
 
 private:
     void pageReceived(const TppCachedPageInfo &aInfo);
+    // A page the worker drew: held for the screen when drawn as the screen draws now.
+    void pageDrawn(int32_t aPageNo, const TppDrawnPage &aDrawn);
+    // The copy of a visible page, read from the cache on first use and kept while visible; none
+    // for a page not stored yet.
+    const TppPage *pageCopy(int32_t aPageNo);
     void provisionalPage(const TppPage &aPage);
     void batchComplete(std::exception_ptr aError);
     // Lays out again every page the grid takes (after a display or row change).
     void rebuildGrid();
     void layout();
+    // The batches asked for next have the worker draw the screenful from aFirstPage (0: from each
+    // batch's first page) as the screen draws now.
+    void drawAhead(int32_t aFirstPage);
     // The pages on screen at the scroll position; refreshes the page copies and the current page.
     std::vector<TppVisiblePage> visiblePages();
     void scrollToPage(int32_t aPageNo);
@@ -189,6 +208,8 @@ private:
     // What the grid gives the page: its paper, or the first page's for a page not made yet.
     QSize layoutSize(int32_t aPageNo) const;
     void clearPages();
+    // Everything a paint does before the pages are drawn: the visible pages.
+    std::vector<TppVisiblePage> preparePaint();
     // The pages laid out: those this thread has been told of, and once the report's page count is
     // known, every page (the cache may hold more already).
     int32_t knownCount() const { return static_cast<int32_t>(FPaperSizes.size()); }
@@ -198,7 +219,7 @@ private:
     TppPageRenderer FRenderer;
     std::unique_ptr<QObject> FTimerContext; // request timer ticks die with the device
     std::vector<QSize> FPaperSizes;         // page n's paper in screen pixels at [n - 1], empty until made
-    std::map<int32_t, std::unique_ptr<TppPage>> FPages; // copies of the visible pages
+    std::map<int32_t, std::unique_ptr<TppPage>> FPages; // copies of visible pages, read when needed
     std::unique_ptr<TppPage> FProvisionalPage;
     TppScreenInfo FScreenInfo;
     int32_t FPageIncrement = 100;
@@ -235,10 +256,16 @@ public:
     int32_t AbsolutePageNo() const override;
     QSize ContentSize() const override;
     QImage PageImage() override;
+    void Paint(QPainter &aPainter) override;
     TppDrawCommand *FindClickableDrawCommand(QPoint aViewerPos) override;
+    // Asks for the page shown again, the request naming the command by its expansion key and
+    // its index among the page's commands; later requests name none. Ignored while a page is
+    // being made.
+    void Expand(TppDrawCommand &aCommand) override;
 
 private:
     void request(TppPageSettingType aSetting, int32_t aPageNo);
+    std::vector<TppVisiblePage> preparePaint();
     QRect paperRect() const;
 
     TppPageRenderer FRenderer;
@@ -254,3 +281,7 @@ void ppRegisterScreenDevice();
 // The clickable command of a page under a point given in microns from the paper's corner, or none
 // (the last one drawn wins, as it lies on top).
 TppDrawCommand *ppClickableAt(const TppPage &aPage, QPoint aMicrons);
+
+// A click on the command asks for its page again: it carries an expansion key, or its click
+// handler set RedrawPage.
+bool ppMarkedForExpansion(const TppDrawCommand &aCommand);

@@ -32,7 +32,7 @@ public:
         if (!GetIsRequestedPage())
             return;
         if (aPage.GetFinal() && !aPage.GetCalculation()) {
-            FSink.PageMade(FRequest, ppCachedPageInfo(aPage), aPage.SaveToBinary());
+            FSink.PageMade(FRequest, ppCachedPageInfo(aPage), aPage.SaveToBinary(), &aPage);
         } else if (!FProvisionalSent && aPage.GetAbsolutePageNo() == 1 && aPage.GetDrawCommandCount() > 0) {
             FProvisionalSent = true;
             auto copy = std::make_shared<TppPage>();

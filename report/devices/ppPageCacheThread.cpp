@@ -2,6 +2,7 @@
 
 #include <QSocketNotifier>
 
+#include <algorithm>
 #include <cerrno>
 #include <sys/eventfd.h>
 #include <system_error>
@@ -120,15 +121,27 @@ private:
     std::unique_ptr<QSocketNotifier> FNotifier;
 };
 
-// The worker's side: stores pages under the lock and queues their notices.
+// The worker's side: draws the pages the request asks it to, stores pages under the lock and
+// queues their notices.
 class TppThreadedPageCache::Sink : public TppPageBatchSink {
 public:
     explicit Sink(TppThreadedPageCache &cache) : FCache(cache) {}
-    void PageMade(const TppPageBatchRequest &aRequest, const TppCachedPageInfo &aInfo, const QByteArray &aData) override
+    void PageMade(const TppPageBatchRequest &aRequest, const TppCachedPageInfo &aInfo, const QByteArray &aData,
+                  TppPage *aPage) override
     {
         Notice notice{Notice::nkPage};
         notice.Epoch = aRequest.Epoch;
         notice.Info = aInfo;
+        // Drawn before the lock is taken: the screen reads the cache meanwhile.
+        const int64_t from = aRequest.DrawFrom > 0 ? aRequest.DrawFrom : aRequest.PageRequested;
+        if (aPage && aRequest.Drawer && aInfo.PageNo >= from && aInfo.PageNo < from + aRequest.DrawCount) {
+            try {
+                notice.Drawn = aRequest.Drawer(*aPage);
+            } catch (...) {
+                // Drawing ahead only spares the screen work: the page is stored all the same, and
+                // the screen draws it when shown (where a lasting fault shows).
+            }
+        }
         std::lock_guard<std::mutex> lock(FCache.FLock);
         if (aRequest.Epoch != FCache.FEpoch)
             return; // the cache was cleared since the batch began
@@ -202,8 +215,18 @@ void TppThreadedPageCache::generate(TppProducer *aReport, TppPageBatchRequest::T
     request.Report = aReport;
     request.Kind = aKind;
     request.PageIncrement = aIncrement;
+    request.Drawer = FDrawer;
+    request.DrawFrom = FDrawFrom;
+    request.DrawCount = FDrawCount;
     FBusy = true;
     FThread->Request(request);
+}
+
+void TppThreadedPageCache::SetPageDrawer(TppPageDrawer aDrawer, int32_t aCount, int32_t aFirstPage)
+{
+    FDrawCount = aDrawer ? std::max<int32_t>(aCount, 0) : 0;
+    FDrawFrom = std::max<int32_t>(aFirstPage, 0);
+    FDrawer = std::move(aDrawer);
 }
 
 void TppThreadedPageCache::Cancel()
@@ -287,8 +310,18 @@ void TppThreadedPageCache::deliver()
             return;
         switch (notice.Kind) {
         case Notice::nkPage:
-            if (notice.Epoch == epoch && OnPageReceive)
+            if (notice.Epoch != epoch)
+                break;
+            if (OnPageReceive)
                 OnPageReceive(this, notice.Info);
+            if (notice.Drawn && OnPageDrawn && !alive.expired()) {
+                {
+                    std::lock_guard<std::mutex> lock(FLock);
+                    if (FEpoch != epoch)
+                        break; // cleared by the handler
+                }
+                OnPageDrawn(this, notice.Info.PageNo, notice.Drawn);
+            }
             break;
         case Notice::nkProvisional:
             if (notice.Epoch == epoch && PageCount() == 0 && OnProvisionalPage)

@@ -16,6 +16,11 @@
 // Errors. A batch that fails ends with a completion carrying the error (std::exception_ptr); the
 // pages stored before it stay. Nothing is retried until the next GeneratePages.
 //
+// Drawing ahead. A request may carry a drawer (how the screen draws pages) and the pages to draw
+// (those the screen shows next): the worker draws them from the page it has just made, so the
+// screen needs neither to read them back nor to draw them; the drawing comes with the page's
+// notice (OnPageDrawn, just after OnPageReceive).
+//
 // The worker and the file need only QtCore and this header's types (ppPageCacheThread.cpp); the
 // batch that drives a report (ppReportBatch) and the page copies are in ppPageCacheReport.cpp.
 // It belongs to report/devices: it uses the layers below it only.
@@ -36,6 +41,10 @@
 
 class TppPage;
 class TppProducer;
+class TppDrawnPage; // a page drawn ahead for the screen (ppPageRenderer.h)
+
+// Draws a page just made as the screen will show it; called on the worker.
+using TppPageDrawer = std::function<std::shared_ptr<const TppDrawnPage>(TppPage &aPage)>;
 
 // What one batch is asked to generate, and which request and cache epoch it belongs to.
 struct TppPageBatchRequest {
@@ -46,14 +55,19 @@ struct TppPageBatchRequest {
     TKind Kind = bkIncrement;
     int32_t PageRequested = 1; // the first page wanted
     int32_t PageIncrement = 0; // pages wanted from it; -1 for every remaining page
+    TppPageDrawer Drawer;  // how the screen draws pages, if the worker is to
+    int32_t DrawFrom = 0;  // the first page it draws; 0 for the first page asked for
+    int32_t DrawCount = 0; // how many pages it draws from there
 };
 
 // Where a batch puts what it makes; called on the worker thread.
 class TppPageBatchSink {
 public:
     virtual ~TppPageBatchSink() = default;
-    // A finished page: its directory information and its stream.
-    virtual void PageMade(const TppPageBatchRequest &aRequest, const TppCachedPageInfo &aInfo, const QByteArray &aData) = 0;
+    // A finished page: its directory information and its stream; the page itself when the batch
+    // has it at hand (it is drawn from when the request asks for drawing).
+    virtual void PageMade(const TppPageBatchRequest &aRequest, const TppCachedPageInfo &aInfo, const QByteArray &aData,
+                          TppPage *aPage = nullptr) = 0;
     // Page 1 as the first pass of a two-pass report made it: shown until the final one comes.
     virtual void ProvisionalPageMade(const TppPageBatchRequest &aRequest, std::shared_ptr<const TppPage> aPage) = 0;
 };
@@ -109,6 +123,8 @@ public:
     using TPageReceiveEvent = std::function<void(TppThreadedPageCache *sender, const TppCachedPageInfo &aPage)>;
     using TProvisionalPageEvent = std::function<void(TppThreadedPageCache *sender, const TppPage &aPage)>;
     using TCompleteEvent = std::function<void(TppThreadedPageCache *sender, std::exception_ptr aError)>;
+    using TPageDrawnEvent = std::function<void(TppThreadedPageCache *sender, int32_t aPageNo,
+                                               const std::shared_ptr<const TppDrawnPage> &aDrawn)>;
 
     // Notices are delivered on the thread that makes the cache (it needs a Qt event loop).
     explicit TppThreadedPageCache(TppPageBatchRunner runner = ppReportBatchRunner());
@@ -124,6 +140,9 @@ public:
     // aCount pages (at least 1) from aFirstPage, stored or not: once the report has counted its
     // pages its engine starts at any page, so a page far ahead costs one page, not all before it.
     void GeneratePages(TppProducer *aReport, int32_t aFirstPage, int32_t aCount);
+    // The batches asked for from now on draw aCount pages with the drawer on the worker, from
+    // aFirstPage or (0) from the first page each batch is asked for; none without a drawer.
+    void SetPageDrawer(TppPageDrawer aDrawer, int32_t aCount, int32_t aFirstPage = 0);
     // Stops the running batch; its completion still comes.
     void Cancel();
     // Stops the running batch and returns once the worker is idle, so the caller may drive the
@@ -144,6 +163,7 @@ public:
     bool Busy() const { return FBusy; }
 
     TPageReceiveEvent OnPageReceive;
+    TPageDrawnEvent OnPageDrawn;
     TProvisionalPageEvent OnProvisionalPage;
     TCompleteEvent OnComplete;
 
@@ -156,6 +176,7 @@ private:
         uint64_t Epoch = 0;
         uint64_t Sequence = 0;
         TppCachedPageInfo Info;
+        std::shared_ptr<const TppDrawnPage> Drawn;
         std::shared_ptr<const TppPage> Page;
         std::exception_ptr Error;
     };
@@ -176,6 +197,9 @@ private:
     std::vector<Notice> FNotices;
     // User-interface thread only.
     uint64_t FSequence = 0;
+    TppPageDrawer FDrawer;
+    int32_t FDrawFrom = 0;
+    int32_t FDrawCount = 0;
     bool FBusy = false;
     std::shared_ptr<bool> FAlive = std::make_shared<bool>(true); // expires when the cache is destroyed
     std::unique_ptr<Receiver> FReceiver;

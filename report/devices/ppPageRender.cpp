@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -326,9 +327,13 @@ void TppPageRender::drawText(TppDrawText &text)
     const int textLeftInset = insetLeft + (insetLeft ? wrapGap : 0);
     const int textRightInset = insetRight + (insetRight ? wrapGap : 0);
 
+    // Each line is measured once in its final font: shaping a text is the dear part of drawing it.
+    std::vector<int> widths(static_cast<size_t>(std::max(drawn, 0)));
     int widest = 0;
-    for (int i = 0; i < drawn; ++i)
-        widest = std::max(widest, lineWidth(lines[i]));
+    for (int i = 0; i < drawn; ++i) {
+        widths[static_cast<size_t>(i)] = lineWidth(lines[i]);
+        widest = std::max(widest, widths[static_cast<size_t>(i)]);
+    }
 
     const TppTextAlignment alignment = text.GetTextAlignment();
     if (text.GetAutoSize()) {
@@ -368,7 +373,7 @@ void TppPageRender::drawText(TppDrawText &text)
     const int top = box.top() + insetTop;
     if (!wrapped) {
         const QString &line = lines.constFirst();
-        const int width = lineWidth(line);
+        const int width = widths.front();
         int x = box.left() + insetLeft;
         if (alignment == taRightJustified)
             x = box.right() + 1 - insetRight - width;
@@ -395,7 +400,7 @@ void TppPageRender::drawText(TppDrawText &text)
                 FCanvas.SetTextJustification(0, 0);
                 continue;
             }
-            const int width = lineWidth(line);
+            const int width = widths[static_cast<size_t>(i)];
             int x = left;
             if (alignment == taRightJustified)
                 x = right - width;

@@ -79,7 +79,7 @@ void TppPageRenderer::SetScale(double scale, double devicePixelRatio)
     FImageCache.Clear();
 }
 
-QImage TppPageRenderer::RenderPage(const TppPage &aPage) const
+QImage TppPageDrawing::Draw(TppPage &aPage) const
 {
     const int ppi = plat::ScreenPixelsPerInch();
     // The render measures at the canvas's resolution; a scratch canvas gives the paper's size.
@@ -88,62 +88,125 @@ QImage TppPageRenderer::RenderPage(const TppPage &aPage) const
     {
         plat::Canvas canvas(&probe, ppi, ppi);
         TppPageRender render(canvas, TppPageRender::frScreenHeight);
-        render.SetScale(FScale * FPixelRatio);
+        render.SetScale(Scale);
         size = render.ScaledPageSize(aPage);
     }
     if (size.isEmpty())
         return QImage();
+    // Not filled here: the render fills the paper, which is the whole bitmap.
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
-    image.fill(toQColor(FPageColor));
     {
         plat::Canvas canvas(&image, ppi, ppi);
         TppPageRender render(canvas, TppPageRender::frScreenHeight);
-        render.SetScale(FScale * FPixelRatio);
-        render.SetPageColor(FPageColor);
-        render.RenderPage(const_cast<TppPage &>(aPage));
+        render.SetScale(Scale);
+        render.SetPageColor(PageColor);
+        render.RenderPage(aPage);
     }
-    ++FRenderCount;
     return image;
+}
+
+std::function<std::shared_ptr<const TppDrawnPage>(TppPage &aPage)> TppPageRenderer::Drawer() const
+{
+    return [drawing = GetDrawing()](TppPage &aPage) {
+        return std::make_shared<const TppDrawnPage>(TppDrawnPage{drawing, drawing.Draw(aPage)});
+    };
+}
+
+void TppPageRenderer::SetPageColor(plat::Color color)
+{
+    if (color == FPageColor)
+        return;
+    FPageColor = color;
+    FImageCache.Clear();
+}
+
+QImage TppPageRenderer::RenderPage(const TppPage &aPage) const
+{
+    ++FRenderCount;
+    return GetDrawing().Draw(const_cast<TppPage &>(aPage));
+}
+
+QRect TppPageRenderer::physicalViewer(QSize aViewer) const
+{
+    const QSize viewer(std::max(aViewer.width(), 1), std::max(aViewer.height(), 1));
+    return QRect(QPoint(0, 0), QSize(static_cast<int>(std::ceil(viewer.width() * FPixelRatio)),
+                                     static_cast<int>(std::ceil(viewer.height() * FPixelRatio))));
 }
 
 QImage TppPageRenderer::Compose(QSize aViewer, QPoint aScrollPos, const std::vector<TppVisiblePage> &aPages)
 {
-    const QSize viewer(std::max(aViewer.width(), 1), std::max(aViewer.height(), 1));
-    const QRect target(QPoint(0, 0), QSize(static_cast<int>(std::ceil(viewer.width() * FPixelRatio)),
-                                           static_cast<int>(std::ceil(viewer.height() * FPixelRatio))));
-    QImage image(target.size(), QImage::Format_ARGB32_Premultiplied);
-    image.fill(toQColor(FBackground));
+    const QRect target = physicalViewer(aViewer);
+    // The viewer's image is kept from paint to paint: a fresh one of the viewer's size costs its
+    // memory's first touch every time.
+    if (FComposed.size() != target.size())
+        FComposed = QImage(target.size(), QImage::Format_ARGB32_Premultiplied);
+    FComposed.setDevicePixelRatio(1.0);
+    FComposed.fill(toQColor(FBackground));
+    {
+        QPainter painter(&FComposed);
+        drawPages(painter, target, aScrollPos, aPages);
+    }
+    FComposed.setDevicePixelRatio(FPixelRatio);
+    return FComposed;
+}
+
+void TppPageRenderer::Paint(QPainter &aPainter, QSize aViewer, QPoint aScrollPos, const std::vector<TppVisiblePage> &aPages)
+{
+    if (FPixelRatio != 1.0) {
+        // A painter at another ratio places in logical pixels: the image made in physical ones
+        // goes on whole.
+        aPainter.drawImage(QPoint(0, 0), Compose(aViewer, aScrollPos, aPages));
+        return;
+    }
+    // Straight onto the viewer: no image of the viewer's size is filled and copied again.
+    const QRect target = physicalViewer(aViewer);
+    aPainter.fillRect(target, toQColor(FBackground));
+    drawPages(aPainter, target, aScrollPos, aPages);
+}
+
+void TppPageRenderer::drawPages(QPainter &aPainter, const QRect &aTarget, QPoint aScrollPos,
+                                const std::vector<TppVisiblePage> &aPages)
+{
     std::set<int32_t> pinned;
     for (const TppVisiblePage &visible : aPages)
         pinned.insert(visible.PageNo);
     const int ppi = plat::ScreenPixelsPerInch();
+    aPainter.save();
+    // Page bitmaps are opaque: copied, not blended.
+    aPainter.setCompositionMode(QPainter::CompositionMode_Source);
     for (const TppVisiblePage &visible : aPages) {
-        if (!visible.Page)
-            continue;
         const QRect paper = physical(visible.Paper.translated(-aScrollPos), FPixelRatio);
-        if (!paper.intersects(target))
+        if (!paper.intersects(aTarget))
             continue;
         const int64_t bytes = int64_t(paper.width()) * paper.height() * 4;
         if (bytes <= MaxPageBytes) {
             const QImage *bitmap = FImageCache.Find(visible.PageNo);
             if (!bitmap) {
+                if (!visible.Page)
+                    continue;
                 FImageCache.Add(visible.PageNo, RenderPage(*visible.Page), pinned);
                 bitmap = FImageCache.Find(visible.PageNo);
             }
-            QPainter painter(&image);
-            painter.drawImage(paper.topLeft(), *bitmap);
+            aPainter.drawImage(paper.topLeft(), *bitmap);
             continue;
         }
-        // Too large for a bitmap of its own: drawn straight into the visible part.
-        plat::Canvas canvas(&image, ppi, ppi);
-        canvas.Painter().setClipRect(paper.intersected(target));
-        TppPageRender render(canvas, TppPageRender::frScreenHeight);
-        render.SetScale(FScale * FPixelRatio);
-        render.SetOffset(paper.topLeft());
-        render.SetPageColor(FPageColor);
-        render.RenderPage(const_cast<TppPage &>(*visible.Page));
+        // Too large for a bitmap of its own: only the visible part is drawn, into a bitmap of
+        // that part's size.
+        if (!visible.Page)
+            continue;
+        const QRect shown = paper.intersected(aTarget);
+        QImage part(shown.size(), QImage::Format_ARGB32_Premultiplied);
+        part.fill(toQColor(FBackground));
+        {
+            plat::Canvas canvas(&part, ppi, ppi);
+            TppPageRender render(canvas, TppPageRender::frScreenHeight);
+            render.SetScale(FScale * FPixelRatio);
+            render.SetOffset(paper.topLeft() - shown.topLeft());
+            render.SetPageColor(FPageColor);
+            render.RenderPage(const_cast<TppPage &>(*visible.Page));
+        }
         ++FRenderCount;
+        aPainter.drawImage(shown.topLeft(), part);
     }
-    image.setDevicePixelRatio(FPixelRatio);
-    return image;
+    aPainter.restore();
 }

@@ -7,6 +7,7 @@
 #include "report/model/ppReportHost.h"
 #include "report/publish/ppDrwCmdText.h"
 
+#include <QCursor>
 #include <QDesktopServices>
 #include <QKeyEvent>
 #include <QMetaObject>
@@ -383,7 +384,14 @@ void TppViewer::paintEvent(QPaintEvent *)
         // A window moved to a screen of another density repaints at the new ratio.
         FDevice->SetDevicePixelRatio(devicePixelRatioF());
         QPainter painter(viewport());
-        painter.drawImage(QPoint(0, 0), FDevice->PageImage());
+        // The device paints the whole viewer, opaque: copied, not blended.
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        FDevice->Paint(painter);
+        // What lies under the mouse is known once painted.
+        if (FCursorStale && !FDragging) {
+            updateCursor(viewport()->mapFromGlobal(QCursor::pos()));
+            FCursorStale = FDevice->GetGenerating();
+        }
     });
 }
 
@@ -439,8 +447,7 @@ void TppViewer::mouseMoveEvent(QMouseEvent *event)
 {
     const QPoint pos = event->position().toPoint();
     if (!FDragging) {
-        const bool overLink = FDevice->FindClickableDrawCommand(pos) != nullptr;
-        viewport()->setCursor(overLink ? Qt::PointingHandCursor : Qt::ArrowCursor);
+        updateCursor(pos);
         return;
     }
     const QPoint delta = pos - FLastMouse;
@@ -464,14 +471,29 @@ void TppViewer::mouseReleaseEvent(QMouseEvent *event)
         plat::guardUi([&] { click(event->position().toPoint()); });
 }
 
+void TppViewer::updateCursor(QPoint aPos)
+{
+    const bool overLink = FDevice->FindClickableDrawCommand(aPos) != nullptr;
+    viewport()->setCursor(overLink ? Qt::PointingHandCursor : Qt::ArrowCursor);
+}
+
 void TppViewer::click(QPoint aPos)
 {
     TppDrawCommand *command = FDevice->FindClickableDrawCommand(aPos);
     if (!command)
         return;
     command->DoOnClick();
-    if (auto *text = dynamic_cast<TppDrawText *>(command); text && !text->GetHyperlink().isEmpty())
-        FollowHyperlink(text->GetHyperlink());
+    const auto *text = dynamic_cast<TppDrawText *>(command);
+    const QString link = text ? text->GetHyperlink() : QString();
+    if (ppMarkedForExpansion(*command)) {
+        FDevice->Expand(*command); // the command is gone now
+        // The page under the mouse changes without the mouse moving: the cursor follows what
+        // lies under it, as a move would make it, until the page is made again.
+        FCursorStale = true;
+        deviceChanged();
+    }
+    if (!link.isEmpty())
+        FollowHyperlink(link);
 }
 
 void TppViewer::keyPressEvent(QKeyEvent *event)

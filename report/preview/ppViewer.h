@@ -114,7 +114,11 @@ private:
     void deviceChanged();
     void syncScrollBars();
     void showError(std::exception_ptr aError);
+    // A click on the page: the command's click event, its link, and a command marked for
+    // expansion has its page made again.
     void click(QPoint aPos);
+    // The pointing hand over a clickable command, else the arrow.
+    void updateCursor(QPoint aPos);
 
     TppPageBatchRunner FRunner;
     std::unique_ptr<TppCustomScreenDevice> FDevice;
@@ -129,5 +133,6 @@ private:
     bool FPrinting = false;
     bool FDragging = false;
     bool FDragged = false;
+    bool FCursorStale = false; // an expanded page is being made again under the mouse
     QPoint FLastMouse;
 };

@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -34,6 +35,7 @@ struct ScreenProducer {
     int32_t width = 210000;
     int32_t height = 297000;
     bool twoPass = false;
+    bool handsPages = false; // hands each page to the cache, as a report's batch does
     std::atomic<int> batches{0};
     std::atomic<int> made{0};
     TppPageBatchRunner runner()
@@ -46,7 +48,7 @@ struct ScreenProducer {
                 if (twoPass)
                     page->SetPassSetting(psTwoPass);
                 ++this->made;
-                sink.PageMade(request, ppCachedPageInfo(*page), page->SaveToBinary());
+                sink.PageMade(request, ppCachedPageInfo(*page), page->SaveToBinary(), handsPages ? page.get() : nullptr);
                 if (++made == request.PageIncrement)
                     return;
             }
@@ -331,6 +333,80 @@ TEST_F(ScreenDeviceTest, RepaintsReuseTheRenderedPagesOnScreen)
     EXPECT_TRUE(cache.Find(3));
 }
 
+// The worker draws the first screenful of a batch as the screen draws it: such a page shows without
+// being drawn here, pixel for pixel as drawn here; after a zoom change it is drawn here again.
+TEST_F(ScreenDeviceTest, TheWorkerDrawsTheNextScreenfulAsTheScreenDraws)
+{
+    ScreenProducer producer;
+    producer.pages = 50;
+    producer.handsPages = true;
+    TppScrollableScreenDevice screen(nullptr, producer.runner());
+    screen.SetReport(&FReport);
+    screen.SetViewerSize(QSize(800, 600));
+    screen.SetPageIncrement(5);
+    screen.RequestPages();
+    ASSERT_TRUE(pumpUntil([&] { return !screen.GetGenerating(); }));
+    screen.SetZoomSetting(zs100Percent);
+    screen.PageImage(); // page 1: its batch was asked for before the zoom was known
+    const int64_t rendered = screen.Renderer().GetRenderCount();
+
+    screen.GotoPage(30);
+    ASSERT_TRUE(pumpUntil([&] { return !screen.GetGenerating() && screen.GetPendingPageNo() == 0; }));
+    ASSERT_EQ(screen.AbsolutePageNo(), 30);
+    screen.PageImage();
+    EXPECT_EQ(screen.Renderer().GetRenderCount(), rendered);
+    const QImage *drawn = screen.Renderer().ImageCache().Find(30);
+    ASSERT_TRUE(drawn);
+    const std::unique_ptr<TppPage> copy = screen.Cache().GetPage(30);
+    ASSERT_TRUE(copy);
+    EXPECT_TRUE(*drawn == screen.Renderer().RenderPage(*copy));
+
+    screen.SetZoomPercentage(50);
+    screen.PageImage();
+    EXPECT_EQ(screen.Renderer().GetRenderCount(), rendered + 2); // the comparison's and page 30's
+}
+
+// The viewer's paint, straight onto the viewer, shows what the device's image holds, also for a
+// paper too large for a bitmap of its own; of such a paper the visible part is what the whole
+// page's bitmap holds there.
+TEST_F(ScreenDeviceTest, PaintingTheViewerShowsTheDevicesImage)
+{
+    struct Case {
+        const char *name;
+        int32_t width, height, zoom;
+    };
+    // 793,750 microns are 3,000 pixels at 96 ppi: 36 MB of bitmap, above what one page may take.
+    const Case cases[] = {{"A4", 210000, 297000, 100}, {"too large for a bitmap", 793750, 793750, 100},
+                          {"huge paper", 5000000, 5000000, 250}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ScreenProducer producer;
+        producer.pages = 3;
+        producer.width = c.width;
+        producer.height = c.height;
+        auto screen = device(producer, pdSingle);
+        screen->SetZoomPercentage(c.zoom);
+        screen->SetScrollPos(QPoint(40, 60));
+        const QImage composed = screen->PageImage();
+        QImage painted(composed.size(), QImage::Format_ARGB32_Premultiplied);
+        painted.fill(Qt::red);
+        {
+            QPainter painter(&painted);
+            screen->Paint(painter);
+        }
+        EXPECT_TRUE(painted == composed);
+        if (c.zoom != 100 || c.width != 793750)
+            continue;
+        const std::unique_ptr<TppPage> page = screen->Cache().GetPage(1);
+        ASSERT_TRUE(page);
+        const QImage whole = screen->Renderer().RenderPage(*page);
+        const QPoint corner(screen->Grid().ScaledLeft(1) + 1 - 40, screen->Grid().ScaledTop(1) + 1 - 60);
+        const QRect shown = QRect(corner, whole.size()).intersected(composed.rect());
+        ASSERT_FALSE(shown.isEmpty());
+        EXPECT_TRUE(composed.copy(shown) == whole.copy(shown.translated(-corner)));
+    }
+}
+
 // A click on the link's text finds its command; elsewhere finds none.
 TEST_F(ScreenDeviceTest, ClicksFindTheClickableCommandUnderTheMouse)
 {
@@ -354,14 +430,25 @@ class SinglePageProducer : public TppProducer {
 public:
     int32_t Pages = 10;
     int Requests = 0;
+    QString ExpansionKey; // when given, each page also holds a clickable text over its paper with it
+    TppPageRequest LastRequest;
 
 protected:
     void RequestPage(TppPublisher *, TppPageRequest &request) override
     {
         ++Requests;
+        LastRequest = request;
         for (int32_t n = 1; n <= Pages; ++n) {
             auto page = screenPage(n, Pages);
             page->SetFirstPage(n == 1);
+            if (!ExpansionKey.isEmpty()) {
+                auto region = std::make_unique<TppDrawText>();
+                region->SetWidth(210000);
+                region->SetHeight(297000);
+                region->SetClickable(true);
+                region->SetExpansionKey(ExpansionKey);
+                page->AddDrawCommand(std::move(region));
+            }
             Publisher().ReceivePage(*page);
             if (ppAllPagesReceived(request, *page) || page->GetLastPage())
                 return;
@@ -411,4 +498,39 @@ TEST_F(ScreenDeviceTest, TheSinglePageDeviceAsksForEachPageItGoesTo)
     EXPECT_EQ(single.GetStatus(), QStringLiteral("Page 1 of 10"));
     const QImage image = single.PageImage();
     EXPECT_EQ(image.size(), QSize(800, 600));
+}
+
+// Expanding a command of the page shown asks the report for that page again, naming the command by
+// its key and index once; a command of another page asks for nothing.
+TEST_F(ScreenDeviceTest, TheSinglePageDeviceExpandsByAskingForThePageShownAgain)
+{
+    SinglePageProducer report;
+    report.ExpansionKey = QStringLiteral("region 4");
+    TppScreenDevice single;
+    single.SetViewerSize(QSize(800, 600));
+    single.SetReport(&report);
+    report.PrintToDevices();
+    single.GotoPage(4);
+    ASSERT_EQ(single.AbsolutePageNo(), 4);
+    single.PageImage();
+    TppDrawCommand *region = single.FindClickableDrawCommand(QPoint(400, 300));
+    ASSERT_TRUE(region);
+    ASSERT_TRUE(ppMarkedForExpansion(*region));
+
+    const int requests = report.Requests;
+    single.Expand(*region);
+    EXPECT_EQ(report.Requests, requests + 1);
+    EXPECT_EQ(report.LastRequest.GetPageSetting(), psSinglePage);
+    EXPECT_EQ(report.LastRequest.GetPageRequested(), 4);
+    EXPECT_EQ(report.LastRequest.GetExpansionKey(), QStringLiteral("region 4"));
+    EXPECT_EQ(report.LastRequest.GetDrawCommandClickIndex(), 1); // after the page's number
+    EXPECT_EQ(single.AbsolutePageNo(), 4);
+
+    single.NextPage();
+    EXPECT_EQ(report.LastRequest.GetExpansionKey(), QString());
+    EXPECT_EQ(report.LastRequest.GetDrawCommandClickIndex(), -1);
+
+    const auto stranger = screenPage(2, 10);
+    single.Expand(*stranger->GetDrawCommandForIndex(0));
+    EXPECT_EQ(report.Requests, requests + 2);
 }

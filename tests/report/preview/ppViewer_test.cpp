@@ -11,6 +11,7 @@
 #include "support/ui_recording_dialogs.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QElapsedTimer>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -33,6 +34,7 @@ struct PageFailure : std::runtime_error {
 struct ViewerProducer {
     int32_t pages = 300;
     int32_t failAt = 0;
+    QString expansionKey; // when given, every page's text is clickable and carries it
     std::atomic<int> pageMicroseconds{0}; // changed while the worker runs
 
     std::atomic<int> batches{0};
@@ -53,6 +55,10 @@ struct ViewerProducer {
                 if (n == failAt)
                     throw PageFailure("page " + std::to_string(n) + " has no data");
                 const auto page = fvtest::numberedPage(n, pages, QStringLiteral("https://example.org/strings"));
+                if (!expansionKey.isEmpty()) {
+                    page->GetDrawCommandForIndex(0)->SetClickable(true);
+                    page->GetDrawCommandForIndex(0)->SetExpansionKey(expansionKey);
+                }
                 sink.PageMade(request, ppCachedPageInfo(*page), page->SaveToBinary());
                 if (++made == request.PageIncrement)
                     return;
@@ -87,7 +93,16 @@ protected:
         return result;
     }
 
-    TppProducer FReport;
+    // Counts its resets: the report's pages are made afresh after one.
+    struct ResetCountingProducer : TppProducer {
+        int Resets = 0;
+        void Reset() override
+        {
+            ++Resets;
+            TppProducer::Reset();
+        }
+    };
+    ResetCountingProducer FReport;
     fvtest::PrivateTempFolder FTemp;
 };
 
@@ -159,6 +174,46 @@ TEST_F(ViewerTest, ClickingALinkOpensItThroughTheOpenerUnlessHandled)
 }
 
 // Ctrl+wheel zooms by ten percent a step; a touchpad's pixel deltas scroll by exactly those pixels.
+// A click on a command marked for expansion resets the report, makes its pages again and comes
+// back to the page shown; a clickable command with a blank key is no such mark.
+TEST_F(ViewerTest, ClickingACommandMarkedForExpansionMakesThePagesAgain)
+{
+    struct Case {
+        const char *name;
+        const char *key;
+        bool remade;
+    };
+    const Case cases[] = {{"expansion key", " region 3 ", true}, {"blank key", "  ", false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ViewerProducer producer;
+        producer.pages = 20;
+        producer.expansionKey = QString::fromLatin1(c.key);
+        auto shown = viewer(producer);
+        shown->SetZoomSetting(zs100Percent);
+        shown->GotoPage(3);
+        auto *device = static_cast<TppScrollableScreenDevice *>(shown->ScreenDevice());
+        shown->viewport()->repaint();
+        ASSERT_EQ(shown->AbsolutePageNo(), 3);
+        const int batches = producer.batches;
+        const int resets = FReport.Resets;
+        // The text starts 20 mm (76 px) into the paper, which starts one pixel into its cell.
+        const QPoint text(device->Grid().ScaledLeft(1) + 1 + 90 - device->GetScrollPos().x(),
+                          device->Grid().ScaledTop(1) + 1 + 85 - device->GetScrollPos().y());
+        // The mouse rests on the text: the cursor follows the page made again without a move.
+        QCursor::setPos(shown->viewport()->mapToGlobal(text));
+        shown->viewport()->setCursor(Qt::ArrowCursor);
+        QTest::mouseClick(shown->viewport(), Qt::LeftButton, Qt::NoModifier, text);
+        EXPECT_TRUE(pumpUntil([&] { return !shown->GetBusy() && device->GetPendingPageNo() == 0; }));
+        EXPECT_EQ(producer.batches > batches, c.remade);
+        EXPECT_EQ(FReport.Resets > resets, c.remade);
+        EXPECT_EQ(shown->AbsolutePageNo(), 3);
+        EXPECT_GE(device->Cache().PageCount(), 3);
+        shown->viewport()->repaint();
+        EXPECT_EQ(shown->viewport()->cursor().shape(), c.remade ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    }
+}
+
 TEST_F(ViewerTest, WheelZoomsWithCtrlAndTouchpadsScrollByPixels)
 {
     ViewerProducer producer;
