@@ -48,9 +48,26 @@ const ClassInfo *ClassRegistry::Find(const QString &name) const
 
 const ClassInfo *ClassRegistry::Find(std::type_index type) const
 {
-    std::lock_guard guard(FLock);
-    const auto found = FByType.find(type);
-    return found == FByType.end() ? nullptr : found->second;
+    // Every object written or read asks for its class, and a type's hash is taken over its whole
+    // mangled name: each thread keeps the classes it found, told apart by the type's own name
+    // pointer. Only found classes are kept (a registered type stays), and only so many.
+    struct Known {
+        const char *type;
+        const ClassInfo *info;
+    };
+    thread_local std::vector<Known> known;
+    for (const Known &k : known)
+        if (k.type == type.name())
+            return k.info;
+    const ClassInfo *info = nullptr;
+    {
+        std::lock_guard guard(FLock);
+        const auto found = FByType.find(type);
+        info = found == FByType.end() ? nullptr : found->second;
+    }
+    if (info && known.size() < 64)
+        known.push_back({type.name(), info});
+    return info;
 }
 
 const ClassInfo *ClassRegistry::Register(std::unique_ptr<ClassInfo> info, const QString &parentName)
@@ -75,6 +92,7 @@ const ClassInfo *ClassRegistry::Register(std::unique_ptr<ClassInfo> info, const 
     FByName.emplace(info->FName, registered);
     FByType.emplace(info->FType, registered);
     FClasses.push_back(std::move(info));
+    FRegistrations.fetch_add(1, std::memory_order_release);
     return registered;
 }
 

@@ -32,6 +32,7 @@
 #include "platform/streaming/StreamValue.h"
 #include "platform/text/StringHash.h"
 
+#include <atomic>
 #include <cmath>
 #include <concepts>
 #include <functional>
@@ -68,6 +69,12 @@ struct PropertyInfo {
     std::function<StreamValue(const void *)> get;         // value kinds
     std::function<void(void *, const StreamValue &)> set; // value kinds and Legacy
     std::optional<StreamValue> defaultValue;
+    // Integer and Boolean (0 or 1), String: the value and default without a StreamValue, for
+    // writers that walk many objects.
+    std::function<int64_t(const void *)> getInteger;
+    std::optional<int64_t> defaultInteger;
+    std::function<QString(const void *)> getString;
+    std::optional<QString> defaultString;
     std::function<bool(const void *)> storedIf;
     QStringList names;                                     // Enum and Set: names by ordinal
     std::function<Component *(const void *)> getRef;       // Reference
@@ -122,6 +129,9 @@ public:
     // Takes the class; the base must be registered already. Returns the registered class (the
     // earlier one when the type was registered before).
     const ClassInfo *Register(std::unique_ptr<ClassInfo> info, const QString &parentName);
+    // How many classes were registered so far: an answer of Find by name that was kept stays
+    // true while this is unchanged.
+    uint64_t Registrations() const { return FRegistrations.load(std::memory_order_acquire); }
 
 private:
     ClassRegistry() = default;
@@ -130,6 +140,7 @@ private:
     // Class names are looked up for every object read and every page command added.
     std::unordered_map<QString, const ClassInfo *, CaseInsensitiveStringHash, CaseInsensitiveStringEqual> FByName;
     std::unordered_map<std::type_index, const ClassInfo *> FByType;
+    std::atomic<uint64_t> FRegistrations{0};
 };
 
 namespace detail {
@@ -192,8 +203,11 @@ public:
         PropertyInfo &p = add(name, PropertyKind::Integer);
         p.get = [get](const void *o) { return StreamValue{detail::toStreamInt(std::invoke(get, *static_cast<const T *>(o)))}; };
         p.set = [set](void *o, const StreamValue &v) { std::invoke(set, *static_cast<T *>(o), detail::fromStreamInt<V>(v)); };
-        if (def)
+        p.getInteger = [get](const void *o) { return detail::toStreamInt(std::invoke(get, *static_cast<const T *>(o))); };
+        if (def) {
             p.defaultValue = StreamValue{*def};
+            p.defaultInteger = *def;
+        }
         return *this;
     }
     template <class G, class S>
@@ -213,8 +227,11 @@ public:
         PropertyInfo &p = add(name, PropertyKind::String);
         p.get = [get](const void *o) { return StreamValue{QString(std::invoke(get, *static_cast<const T *>(o)))}; };
         p.set = [set](void *o, const StreamValue &v) { std::invoke(set, *static_cast<T *>(o), detail::fromStreamString(v)); };
-        if (def)
+        p.getString = [get](const void *o) { return QString(std::invoke(get, *static_cast<const T *>(o))); };
+        if (def) {
             p.defaultValue = StreamValue{*def};
+            p.defaultString = *def;
+        }
         return *this;
     }
     template <class G, class S>
@@ -223,8 +240,11 @@ public:
         PropertyInfo &p = add(name, PropertyKind::Boolean);
         p.get = [get](const void *o) { return StreamValue{static_cast<bool>(std::invoke(get, *static_cast<const T *>(o)))}; };
         p.set = [set](void *o, const StreamValue &v) { std::invoke(set, *static_cast<T *>(o), detail::fromStreamBool(v)); };
-        if (def)
+        p.getInteger = [get](const void *o) { return int64_t(static_cast<bool>(std::invoke(get, *static_cast<const T *>(o)))); };
+        if (def) {
             p.defaultValue = StreamValue{*def};
+            p.defaultInteger = int64_t(*def);
+        }
         return *this;
     }
     // An enumeration stored by the name of its value; names are given by ordinal.

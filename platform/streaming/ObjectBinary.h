@@ -18,7 +18,50 @@
 
 #include <QByteArray>
 
+#include <string_view>
+#include <unordered_map>
+
 namespace plat {
+
+// Reads the layout piece by piece, every length checked against the data: into a tree of nodes
+// (ReadStreamBinary), or straight into objects as they are read. Every fault is a StreamError
+// whose position is the byte offset.
+class BinaryReader {
+public:
+    explicit BinaryReader(const QByteArray &data); // the data must outlive the reader
+    void Header();                                 // magic and version
+    // Nothing may follow the root object.
+    void End() const;
+    int Position() const { return FPos; }
+    [[noreturn]] void Fail(const QString &what, int at) const;
+    // Refuses objects or collections nested deeper than kMaxStreamNesting.
+    void GuardDepth(int depth, int at, const char *what) const;
+
+    // A name (class, property, identifier) as stored; the view points into the data.
+    std::string_view NameBytes();
+    // The same decoded: the few names that recur throughout a stream are decoded once.
+    QString Name();
+    QString String();
+    uint32_t PropertyCount() { return count(5); }
+    uint32_t ChildCount() { return count(12); }
+    // A tagged value; collections count `depth` on from the object holding them.
+    StreamValue Value(int depth);
+
+private:
+    void need(qsizetype size) const;
+    uint8_t u8();
+    uint32_t u32();
+    uint64_t u64();
+    // A count of items that take at least minSize bytes each must fit in what is left.
+    uint32_t count(qsizetype minSize);
+    QByteArray bytes();
+    QStringList strings(bool names);
+    std::vector<StreamProperty> properties(int depth);
+
+    const QByteArray &FData;
+    int FPos = 0;
+    std::unordered_map<std::string_view, QString> FNames; // views into FData
+};
 
 // Writes the layout piece by piece: from a tree of nodes (WriteStreamBinary), or straight from
 // objects as they are walked, a property list's count patched in once the list is complete.
@@ -29,6 +72,10 @@ public:
     void Node(const StreamNode &node);
     void Properties(const std::vector<StreamProperty> &props);
     void Value(const StreamValue &value);
+    // Values of the common kinds as Value writes them, without a StreamValue.
+    void Integer(int64_t v);
+    void Boolean(bool v);
+    void TaggedString(const QString &s);
     void String(const QString &s);
     // One stored string made of two parts (a nested property's prefix and its name), in UTF-8.
     void String(const QByteArray &prefix, const QByteArray &utf8);
@@ -40,14 +87,26 @@ public:
     // A count written as zero, and set once known.
     qsizetype CountPlaceholder();
     void PatchCount(qsizetype at, uint32_t count);
-    QByteArray Take() { return std::move(FOut); }
+    // What was written; the writer is then spent.
+    QByteArray Take();
 
 private:
-    char *grow(qsizetype size); // room for `size` more bytes at the end
+    // Room for `size` more bytes at the end.
+    char *grow(qsizetype size)
+    {
+        if (size > FOut.size() - FSize)
+            enlarge(size);
+        char *at = FData + FSize;
+        FSize += size;
+        return at;
+    }
+    void enlarge(qsizetype size);
     void u8(uint8_t v);
     void u32(uint32_t v);
     void u64(uint64_t v);
-    QByteArray FOut;
+    QByteArray FOut; // written up to FSize, the rest room to grow
+    char *FData = nullptr;
+    qsizetype FSize = 0;
 };
 
 QByteArray WriteStreamBinary(const StreamNode &root);

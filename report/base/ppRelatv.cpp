@@ -70,10 +70,12 @@ TppRelative *TppRelative::InsertChild(int position, std::unique_ptr<TppRelative>
 
 std::unique_ptr<TppRelative> TppRelative::RemoveChild(TppRelative *child)
 {
-    const auto found = std::find_if(FChildren.begin(), FChildren.end(),
-                                    [child](const std::unique_ptr<TppRelative> &c) { return c.get() == child; });
-    if (found == FChildren.end())
+    // Searched from the end: children are mostly taken last first (freeing a page's commands).
+    const auto last = std::find_if(FChildren.rbegin(), FChildren.rend(),
+                                   [child](const std::unique_ptr<TppRelative> &c) { return c.get() == child; });
+    if (last == FChildren.rend())
         return nullptr;
+    const auto found = std::next(last).base();
     std::unique_ptr<TppRelative> taken = std::move(*found);
     FChildren.erase(found);
     taken->FParent = nullptr;

@@ -4,6 +4,7 @@
 
 #include <QIODevice>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 
@@ -208,7 +209,8 @@ void TppDBPipeline::DataSetChanged()
 
 void TppDBPipeline::ForgetField()
 {
-    FFieldDataLink = FieldLink{};
+    FFieldDataLinks.fill(FieldLink{});
+    FNextFieldLink = 0;
 }
 
 // --- dataset operations ------------------------------------------------------------------------
@@ -362,9 +364,18 @@ plat::db::Field *TppDBPipeline::CurrentField(const QString &fieldName)
         ForgetField();
         return nullptr;
     }
-    if (FFieldDataLink.DataSet != dataSet || FFieldDataLink.FieldName.compare(fieldName, Qt::CaseInsensitive) != 0)
-        FFieldDataLink = FieldLink{fieldName, dataSet, dataSet->findField(fieldName)};
-    return FFieldDataLink.Field;
+    // Each spelling of a name gets a link of its own, so a name is matched as asked for before
+    // letter case is folded.
+    for (const FieldLink &link : FFieldDataLinks)
+        if (link.DataSet == dataSet && link.FieldName == fieldName)
+            return link.Field;
+    const auto spelledOtherwise = std::find_if(FFieldDataLinks.begin(), FFieldDataLinks.end(), [&](const FieldLink &link) {
+        return link.DataSet == dataSet && link.FieldName.compare(fieldName, Qt::CaseInsensitive) == 0;
+    });
+    plat::db::Field *field = spelledOtherwise != FFieldDataLinks.end() ? spelledOtherwise->Field : dataSet->findField(fieldName);
+    FFieldDataLinks[FNextFieldLink] = FieldLink{fieldName, dataSet, field};
+    FNextFieldLink = (FNextFieldLink + 1) % kFieldLinks;
+    return field;
 }
 
 plat::db::Field *TppDBPipeline::FieldWithRecords(const QString &fieldName)

@@ -17,6 +17,7 @@
 
 #include "platform/db/dbDataSource.h"
 
+#include <array>
 #include <unordered_map>
 
 class TppDBPipeline;
@@ -123,7 +124,10 @@ private:
     };
 
     std::unique_ptr<DataLink> FDataLink;
-    FieldLink FFieldDataLink;
+    // A report reads a few fields by name for every record, turn about: each keeps its link.
+    static constexpr size_t kFieldLinks = 8;
+    std::array<FieldLink, kFieldLinks> FFieldDataLinks;
+    size_t FNextFieldLink = 0; // the link a field not linked yet replaces
     bool FOpenDataSource = true;
     std::unordered_map<TppBookmark, plat::db::Bookmark> FBookmarkCache;
     TppBookmark FLastBookmark = 0;

@@ -901,7 +901,7 @@ std::vector<int32_t> TppEngine::progressMark() const
             mark.push_back(pipeline->GetTraversalCount());
         }
     for (int i = 0; i < FReport.GetBandCount(); ++i)
-        if (const auto *band = dynamic_cast<const TppCustomBand *>(FReport.GetBands(i))) {
+        if (const TppCustomBand *band = FReport.GetBands(i)->AsCustomBand()) {
             mark.push_back(band->GetObjectListIndex());
             mark.push_back(band->GetObjectIndex());
             mark.push_back(int32_t(band->GetOverFlow()) | int32_t(band->GetPartialGeneration()) << 1
@@ -1064,12 +1064,15 @@ int32_t TppEngine::GetPageBottom() const
         for (const TppCustomBand *band : FBandLists[lsColumnFooter])
             if (band->GetVisible())
                 bottom -= band->GetmmHeight();
+    // Asked for every band printed: the footer's kind is looked at only while the summary prints.
     for (const TppCustomBand *band : FBandLists[lsPageFooter]) {
-        const auto *footer = dynamic_cast<const TppPageBand *>(band);
         if (!band->GetVisible())
             continue;
-        if (footer && !footer->GetPrintOnLastPage() && GetSummaryPrinting())
-            continue;
+        if (GetSummaryPrinting()) {
+            const auto *footer = dynamic_cast<const TppPageBand *>(band);
+            if (footer && !footer->GetPrintOnLastPage())
+                continue;
+        }
         bottom -= band->GetmmHeight();
     }
     return bottom;

@@ -4,7 +4,6 @@
 
 #include "report/model/ppBands.h"
 #include "report/publish/ppDrwCmdPage.h"
-#include "report/publish/ppDrwCmdText.h"
 
 std::unique_ptr<TppDrawCommand> TppCustomComponent::CreateDrawCommand()
 {
@@ -29,8 +28,7 @@ void TppCustomComponent::Print(TppPage *page)
         return;
     command->SetTag(Tag());
     command->SetBand(GetBand());
-    const auto *text = dynamic_cast<const TppDrawText *>(command.get());
-    if (OnDrawCommandClick || IsActiveNotify(ppev::DrawCommandClick) || (text && !text->GetHyperlink().isEmpty())) {
+    if (OnDrawCommandClick || IsActiveNotify(ppev::DrawCommandClick) || command->HasHyperlink()) {
         command->SetClickable(true);
         command->OnClick = [this](TppDrawCommand *clicked) { DoDrawCommandClick(clicked); };
         command->SetComponentName(Name());
@@ -39,7 +37,11 @@ void TppCustomComponent::Print(TppPage *page)
     if (OnDrawCommandCreate)
         OnDrawCommandCreate(this, command.get());
     TppDrawCommand *placed = page->AddDrawCommand(std::move(command));
-    TppParameterList params;
-    params.Add(QStringLiteral("DrawCommand"), placed);
-    SendEventNotify(this, ppev::DrawCommandCreate, &params);
+    // Every printed component announces its command: the parameters are made only when someone
+    // listens.
+    if (GetEventNotifyCount() > 0) {
+        TppParameterList params;
+        params.Add(QStringLiteral("DrawCommand"), placed);
+        SendEventNotify(this, ppev::DrawCommandCreate, &params);
+    }
 }

@@ -127,9 +127,13 @@ QString TppCustomText::GetText()
     const QString before = text;
     if (OnGetText)
         OnGetText(this, text);
-    TppParameterList params;
-    params.Add(QStringLiteral("Text"), &text);
-    SendEventNotify(this, ppev::GetText, &params);
+    // Every text asks for its text several times per record: the parameters are made only when
+    // someone listens.
+    if (GetEventNotifyCount() > 0) {
+        TppParameterList params;
+        params.Add(QStringLiteral("Text"), &text);
+        SendEventNotify(this, ppev::GetText, &params);
+    }
     FOnGetTextUsed = text != before;
     return text;
 }
@@ -263,13 +267,24 @@ void TppCustomText::SetFont(const plat::Font &font)
     TextChanged();
 }
 
+namespace {
+// Whether the text holds "://"; found through its colons, which plain texts rarely have.
+bool containsSchemeSeparator(const QString &text)
+{
+    for (qsizetype at = text.indexOf(QLatin1Char(':')); at >= 0; at = text.indexOf(QLatin1Char(':'), at + 1))
+        if (QStringView(text).mid(at + 1, 2) == QLatin1String("//"))
+            return true;
+    return false;
+}
+} // namespace
+
 QString TppCustomText::DetectHyperlink(const QString &text)
 {
     // Every printed text passes here: the prefixes are compared regardless of case in place.
     const auto startsWith = [&text](QLatin1String prefix) { return text.startsWith(prefix, Qt::CaseInsensitive); };
     // A text that already is a link stays as it is: "mailto:" is never doubled, and a web address
     // with "@" in its path is not taken for an e-mail address.
-    if (startsWith(QLatin1String("MAILTO:")) || text.contains(QLatin1String("://")))
+    if (startsWith(QLatin1String("MAILTO:")) || containsSchemeSeparator(text))
         return text;
     if (startsWith(QLatin1String("HTTP://")) || startsWith(QLatin1String("WWW.")))
         return text;
@@ -293,8 +308,15 @@ void TppCustomText::CheckHyperlink(const QString &text)
 {
     if (!FHyperlinkEnabled || IsLoading())
         return;
+    SetDetectedHyperlink(DetectHyperlink(text));
+}
+
+void TppCustomText::SetDetectedHyperlink(const QString &link)
+{
+    if (!FHyperlinkEnabled || IsLoading())
+        return;
     const bool hadLink = !GetEffectiveHyperlink().isEmpty();
-    FHyperlinkAuto = DetectHyperlink(text);
+    FHyperlinkAuto = link;
     restyleFont(hadLink);
 }
 
@@ -685,8 +707,11 @@ bool TppDBText::HasData() const
 
 TppDataType TppDBText::GetDataType() const
 {
-    if (!HasData())
-        return dtNotKnown;
+    return HasData() ? fieldDataType() : dtNotKnown;
+}
+
+TppDataType TppDBText::fieldDataType() const
+{
     try {
         return GetDataPipeline()->GetFieldDataType(GetDataField());
     } catch (const std::exception &) {
@@ -726,13 +751,14 @@ bool TppDBText::FetchFieldData()
     FFetchedPipeline = pipeline;
     FFetchedSerial = serial;
     FFetchFailed = false;
+    FFetchedTextKnown = false;
     FFetchedHasData = HasData();
     if (!FFetchedHasData) {
         FFieldDataValue = QVariant();
         FFieldDataType = dtNotKnown;
         return false;
     }
-    FFieldDataType = GetDataType();
+    FFieldDataType = fieldDataType();
     try {
         FFieldDataValue = pipeline->GetFieldValue(GetDataField());
     } catch (const std::exception &) {
@@ -767,8 +793,21 @@ QString TppDBText::GetTheText()
         return {};
     if ((FFieldDataType == dtDate || FFieldDataType == dtDateTime) && value.isNull())
         return {};
-    QString text = TppDisplayFormat::Format(FormatToUse(), FFieldDataType, value);
-    CheckHyperlink(text);
+    // The record's value is formatted and its link detected once, however often the record's
+    // text is asked for (compute, space used, draw command); a changed format formats again.
+    const QString format = FormatToUse();
+    if (!FFetchedTextKnown || format != FFetchedFormat) {
+        FFetchedText = TppDisplayFormat::Format(format, FFieldDataType, value);
+        FFetchedFormat = format;
+        FFetchedTextKnown = true;
+        FFetchedLinkKnown = false;
+    }
+    if (GetHyperlinkEnabled() && !IsLoading() && !FFetchedLinkKnown) {
+        FFetchedLink = DetectHyperlink(FFetchedText);
+        FFetchedLinkKnown = true;
+    }
+    SetDetectedHyperlink(FFetchedLink);
+    QString text = FFetchedText;
     if (OnFormat)
         OnFormat(this, GetDisplayFormat(), FFieldDataType, value, text);
     return text;

@@ -237,6 +237,8 @@ protected:
     void StoreCaption(const QString &caption) { FCaption = caption; }
     // Runs the link detection over a text that was set or computed.
     void CheckHyperlink(const QString &text);
+    // CheckHyperlink with the link already detected in the text.
+    void SetDetectedHyperlink(const QString &link);
     // Outside loading and printing: AdjustBounds, then redraw.
     void TextChanged();
     // The display format a value is formatted with: empty while OnFormat is assigned.
@@ -348,6 +350,8 @@ private:
     // (the record's compute, space used and draw command share them); answers false when there
     // is no data to show.
     bool FetchFieldData();
+    // The field's type as the pipeline gives it (dtString on any error), once HasData holds.
+    TppDataType fieldDataType() const;
 
     QVariant FFieldDataValue;
     TppDataType FFieldDataType = dtNotKnown;
@@ -357,6 +361,10 @@ private:
     uint64_t FFetchedSerial = 0;
     bool FFetchedHasData = false;
     bool FFetchFailed = false;
+    // The fetched value formatted with FFetchedFormat, and the link detected in that text.
+    QString FFetchedText, FFetchedFormat, FFetchedLink;
+    bool FFetchedTextKnown = false;
+    bool FFetchedLinkKnown = false;
 };
 
 // Registers the text classes (and TFont, TppBorder as stored sub-objects), once.

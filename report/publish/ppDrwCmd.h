@@ -57,6 +57,12 @@ public:
     // changed).
     virtual bool IsUpdateable() const { return false; }
     virtual bool Update() { return false; }
+    // Whether a click on the command follows a link (a text with a hyperlink); asked for every
+    // command a component prints.
+    virtual bool HasHyperlink() const { return false; }
+    // The data type a new command of the class starts with (graphics dtGraphic); the stored form
+    // leaves out a data type that still holds it.
+    virtual TppDataType InitialDataType() const { return dtString; }
 
     // Copies every field the class declares except Page, ClipRect, the device rectangle and
     // ComponentName; a descendant copies its own fields only from a source of its class. A source

@@ -9,7 +9,7 @@
 
 TppDrawLine::TppDrawLine(plat::Component *owner) : TppDrawCommand(owner)
 {
-    SetDataType(dtGraphic);
+    SetDataType(InitialDataType());
 }
 
 TppDrawLine::~TppDrawLine()
@@ -40,7 +40,7 @@ void TppDrawLine::Assign(const plat::Persistent &Source)
 
 TppDrawShape::TppDrawShape(plat::Component *owner) : TppDrawCommand(owner)
 {
-    SetDataType(dtGraphic);
+    SetDataType(InitialDataType());
 }
 
 TppDrawShape::~TppDrawShape()
@@ -75,7 +75,7 @@ void TppDrawShape::Assign(const plat::Persistent &Source)
 
 TppDrawImage::TppDrawImage(plat::Component *owner) : TppDrawCommand(owner)
 {
-    SetDataType(dtGraphic);
+    SetDataType(InitialDataType());
 }
 
 TppDrawImage::~TppDrawImage()

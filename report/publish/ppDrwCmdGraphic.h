@@ -11,6 +11,7 @@
 class TppDrawLine : public TppDrawCommand {
 public:
     explicit TppDrawLine(plat::Component *owner = nullptr);
+    TppDataType InitialDataType() const override { return dtGraphic; }
     ~TppDrawLine() override;
 
     bool EqualTo(const TppDrawCommand &aDrawCommand) const override;
@@ -39,6 +40,7 @@ private:
 class TppDrawShape : public TppDrawCommand {
 public:
     explicit TppDrawShape(plat::Component *owner = nullptr);
+    TppDataType InitialDataType() const override { return dtGraphic; }
     ~TppDrawShape() override;
 
     bool EqualTo(const TppDrawCommand &aDrawCommand) const override;
@@ -80,6 +82,7 @@ inline constexpr qint64 ppMaxStoredImageBytes = 256LL * 1024 * 1024;
 class TppDrawImage : public TppDrawCommand {
 public:
     explicit TppDrawImage(plat::Component *owner = nullptr);
+    TppDataType InitialDataType() const override { return dtGraphic; }
     ~TppDrawImage() override;
 
     void Assign(const plat::Persistent &Source) override;

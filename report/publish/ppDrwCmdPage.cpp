@@ -71,6 +71,22 @@ std::unique_ptr<TppDrawCommand> TppPage::RemoveDrawCommand(TppDrawCommand *aDraw
     return std::unique_ptr<TppDrawCommand>(static_cast<TppDrawCommand *>(taken.release()));
 }
 
+namespace {
+// The class registered as "TppOutlineDrawCommand", or none. Every command added to a page asks,
+// so the answer is looked up again only when classes were registered since.
+const plat::ClassInfo *outlineClass()
+{
+    thread_local uint64_t seen = UINT64_MAX;
+    thread_local const plat::ClassInfo *outline = nullptr;
+    const plat::ClassRegistry &registry = plat::ClassRegistry::Instance();
+    if (const uint64_t registrations = registry.Registrations(); registrations != seen) {
+        outline = registry.Find(QStringLiteral("TppOutlineDrawCommand"));
+        seen = registrations;
+    }
+    return outline;
+}
+} // namespace
+
 TppRelative *TppPage::InsertChild(int position, std::unique_ptr<TppRelative> child)
 {
     auto *command = dynamic_cast<TppDrawCommand *>(child.get());
@@ -78,7 +94,7 @@ TppRelative *TppPage::InsertChild(int position, std::unique_ptr<TppRelative> chi
         throw EFolvaneError(QStringLiteral("TppPage.AddDrawCommand: a page holds draw commands only"));
     // Only an outline command needs the page searched for another one; every other command is
     // added without walking the page.
-    const plat::ClassInfo *outline = plat::ClassRegistry::Instance().Find(QStringLiteral("TppOutlineDrawCommand"));
+    const plat::ClassInfo *outline = outlineClass();
     if (outline && outline->IsInstance(*command) && GetOutlineDrawCommand())
         throw EOutlineError(QStringLiteral("TppPage.AddDrawCommand: Cannot add more than one draw outline command per page."));
     TppRelative::InsertChild(position, std::move(child));
@@ -340,7 +356,7 @@ TppDrawCommand *TppPage::GetDrawCommandForExpansionKey(const QString &aExpansion
 
 TppDrawCommand *TppPage::GetOutlineDrawCommand() const
 {
-    return GetDrawCommandForClass(plat::ClassRegistry::Instance().Find(QStringLiteral("TppOutlineDrawCommand")));
+    return GetDrawCommandForClass(outlineClass());
 }
 
 // --- stream form ---

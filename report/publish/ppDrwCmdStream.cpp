@@ -85,14 +85,6 @@ E checkedEnum(int32_t value, E last)
     return static_cast<E>(value);
 }
 
-// Lines, shapes and images start as graphics; every other command as a string.
-TppDataType initialDataType(const TppDrawCommand &command)
-{
-    const bool graphic = dynamic_cast<const TppDrawLine *>(&command) || dynamic_cast<const TppDrawShape *>(&command)
-        || dynamic_cast<const TppDrawImage *>(&command);
-    return graphic ? dtGraphic : dtString;
-}
-
 QStringList oldAlignmentNames()
 {
     return {QStringLiteral("taLeftJustify"), QStringLiteral("taRightJustify"), QStringLiteral("taCenter")};
@@ -136,7 +128,7 @@ void registerCommandClasses()
         .Boolean(QStringLiteral("Clickable"), &C::GetClickable, &C::SetClickable)
         .Integer(QStringLiteral("DataType"), [](const C &c) { return static_cast<int32_t>(c.GetDataType()); },
                  [](C &c, int32_t v) { c.SetDataType(checkedEnum(v, dtGUID)); }, std::nullopt)
-        .StoredIf([](const C &c) { return c.GetDataType() != initialDataType(c); })
+        .StoredIf([](const C &c) { return c.GetDataType() != c.InitialDataType(); })
         .String(QStringLiteral("DisplayFormat"), &C::GetDisplayFormat, &C::SetDisplayFormat)
         .String(QStringLiteral("ExpansionKey"), &C::GetExpansionKey, &C::SetExpansionKey)
         .Integer(QStringLiteral("Left"), &C::GetLeft, &C::SetLeft)

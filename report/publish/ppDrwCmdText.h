@@ -63,6 +63,7 @@ public:
     void SetFont(const plat::Font &font) { FFont = font; }
     const QString &GetHyperlink() const { return FHyperlink; }
     void SetHyperlink(const QString &value) { FHyperlink = value; }
+    bool HasHyperlink() const override { return !FHyperlink.isEmpty(); }
     bool GetIsMemo() const { return FIsMemo; }
     void SetIsMemo(bool value) { FIsMemo = value; }
     // Microns between lines.

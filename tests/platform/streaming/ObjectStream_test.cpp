@@ -5,6 +5,7 @@
 #include "platform/streaming/ObjectStream.h"
 #include "platform/streaming/ObjectText.h"
 
+#include <QVariant>
 #include <gtest/gtest.h>
 #include <cmath>
 
@@ -247,6 +248,62 @@ TEST_F(Streaming, DeeplyNestedInputIsRefusedInsteadOfExhaustingTheStack)
     };
     for (const Case &c : cases)
         EXPECT_EQ(readError(c.input, false), c.message.toStdString());
+}
+
+// The binary reader makes objects as it reads and keeps the names it resolved for the next read
+// on its thread. Streams read one after another, each spelling and ordering names its own way,
+// must give what the tree of nodes gives, and a name resolved earlier must not hide a fault.
+TEST_F(Streaming, BinaryReadsAgreeWithTheNodeTreeWhateverTheNamesBefore)
+{
+    // A sheet with a pen, text and a child: the properties in the order given.
+    const auto sheet = [](std::initializer_list<std::pair<const char *, QVariant>> properties) {
+        BinaryBuilder b;
+        b.string("TSheet");
+        b.string("");
+        b.u32(static_cast<uint32_t>(properties.size()));
+        for (const auto &[name, value] : properties) {
+            b.string(name);
+            if (value.typeId() == QMetaType::QString) {
+                b.out.append('\x04');
+                b.string(value.toString().toUtf8().constData());
+            } else {
+                b.out.append('\x01');
+                for (int i = 0; i < 8; ++i)
+                    b.out.append(static_cast<char>(value.toLongLong() >> (8 * i)));
+            }
+        }
+        b.u32(0);
+        return b.out;
+    };
+    const QByteArray streams[] = {
+        sheet({{"Pen.Width", 3}, {"Text", QStringLiteral("a")}, {"Big", 7}}),
+        sheet({{"Big", 8}, {"Text", QStringLiteral("b")}, {"Pen.Width", 4}}),
+        sheet({{"text", QStringLiteral("c")}, {"PEN.style", QStringLiteral("dashed")}}),
+        sheet({{"Text", QStringLiteral("d")}, {"Big", 9}}),
+        sheet({{"Pen.Width", 5}, {"Text", QStringLiteral("e")}}),
+    };
+    for (const QByteArray &stream : streams) {
+        const std::unique_ptr<plat::Component> direct = plat::ReadObjectBinary(stream, nullptr);
+        const std::unique_ptr<plat::Component> viaNodes
+            = plat::NodeToObject(plat::ReadStreamBinary(stream), nullptr, plat::StreamPositionKind::Offset);
+        EXPECT_EQ(plat::WriteObjectText(*direct), plat::WriteObjectText(*viaNodes));
+    }
+    const QByteArray faults[] = {
+        sheet({{"Pen.Width", 3}, {"Pen", 1}}),
+        sheet({{"Text", QStringLiteral("x")}, {"Text.Size", 3}}),
+        sheet({{"Pen.Colour", 3}}),
+        sheet({{"Big", QStringLiteral("many")}}),
+    };
+    for (const QByteArray &stream : faults) {
+        std::string viaNodes = "no error";
+        try {
+            plat::NodeToObject(plat::ReadStreamBinary(stream), nullptr, plat::StreamPositionKind::Offset);
+        } catch (const plat::StreamError &e) {
+            viaNodes = e.Message().toStdString();
+        }
+        EXPECT_NE(viaNodes, "no error");
+        EXPECT_EQ(readError(stream, true), viaNodes);
+    }
 }
 
 // Whatever refuses a value, the reader's own checks or the property's setter, the caller gets a

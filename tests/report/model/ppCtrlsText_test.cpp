@@ -57,6 +57,8 @@ TEST(ppCtrlsTextHyperlink, DetectionLeavesLinksAlone)
         {u"mailto:ann@example.com"_qs, u"mailto:ann@example.com"_qs},   // never doubled
         {u"MailTo:ann@example.com"_qs, u"MailTo:ann@example.com"_qs},   // any letter case
         {u"https://example.com/@ann.v2"_qs, u"https://example.com/@ann.v2"_qs}, // "@" in a web path
+        {u"see: ftp://ann@example.com"_qs, u"see: ftp://ann@example.com"_qs},   // a colon before the link
+        {u"to: ann@example.com"_qs, u"mailto:to: ann@example.com"_qs},         // a colon, no link
         {u"ann@localhost"_qs, {}},                                     // no "." after "@"
         {u"v1.2 @home"_qs, {}},                                        // "@" after the last "."
         {u"Ordered by String"_qs, {}},
@@ -364,6 +366,11 @@ TEST_F(TextTest, DataTextFormatsItsFieldAndFillsTheDrawCommand)
     pipeline.First();
     report->SetPrinting(true);
     EXPECT_EQ(text->GetText(), u"1,234.50"_qs);
+    // The record's text is made once, but a format changed within the record applies at once.
+    text->SetDisplayFormat(u"0.0"_qs);
+    EXPECT_EQ(text->GetText(), u"1234.5"_qs);
+    text->SetDisplayFormat(u"#,0.00"_qs);
+    EXPECT_EQ(text->GetText(), u"1,234.50"_qs);
     place(*text);
     TppTextDrawData data;
     text->PropertiesToDrawCommand(data);
@@ -392,6 +399,31 @@ TEST_F(TextTest, DataTextFormatsItsFieldAndFillsTheDrawCommand)
     text->PropertiesToDrawCommand(changed);
     EXPECT_EQ(changed.DataType, dtString);
     EXPECT_EQ(changed.Value, QVariant(QString()));
+    report->SetPrinting(false);
+}
+
+// A record's link is detected once, yet every ask for the text leaves the link of that text,
+// whatever was switched between the asks.
+TEST_F(TextTest, DataTextLinksFollowTheRecordOnEveryAsk)
+{
+    MemoryPipeline pipeline(dtString, {u"ann@example.com"_qs, u"plain"_qs});
+    TppDBText *text = add<TppDBText>();
+    text->SetDataPipeline(&pipeline);
+    text->SetDataField(u"Value"_qs);
+    report->SetPrinting(true);
+    pipeline.Open();
+    pipeline.First();
+    text->SetHyperlinkEnabled(false);
+    EXPECT_EQ(text->GetText(), u"ann@example.com"_qs);
+    EXPECT_EQ(text->GetHyperlinkAuto(), QString());
+    text->SetHyperlinkEnabled(true);
+    EXPECT_EQ(text->GetText(), u"ann@example.com"_qs);
+    EXPECT_EQ(text->GetHyperlinkAuto(), u"mailto:ann@example.com"_qs);
+    EXPECT_EQ(text->GetText(), u"ann@example.com"_qs);
+    EXPECT_EQ(text->GetHyperlinkAuto(), u"mailto:ann@example.com"_qs);
+    pipeline.Next();
+    EXPECT_EQ(text->GetText(), u"plain"_qs);
+    EXPECT_EQ(text->GetHyperlinkAuto(), QString());
     report->SetPrinting(false);
 }
 
