@@ -38,7 +38,7 @@ page_sources=("${resources[@]}" "$root"/platform/streaming/*.cpp "$root"/platfor
 # every platform stand-in, the report layers, and the application's components.
 library_sources=("${resources[@]}" "$root"/platform/{streaming,graphics,printing,db,ini,ui}/*.cpp
   "$root"/report/{base,data,publish,model,engine,devices}/*.cpp "$root"/components/*.cpp "$english")
-library_modules="Qt6Core Qt6Gui Qt6Widgets Qt6PrintSupport Qt6Sql cairo-pdf cairo-ft fontconfig sqlite3 libpq"
+library_modules="Qt6Core Qt6Gui Qt6Widgets Qt6PrintSupport Qt6Sql harfbuzz harfbuzz-subset fontconfig zlib sqlite3 libpq"
 
 # Builds a target with make: one object per source, compiled in parallel, shared by the targets
 # and kept between runs (with the headers each one read), so only what changed is compiled again.
@@ -62,7 +62,7 @@ build() { # target, pkg-config modules, extra libraries, sources...
 }
 
 # Each target: the pkg-config modules and extra libraries it links, and its sources.
-declare -A modules=( [PageReader]="Qt6Core Qt6Gui Qt6PrintSupport cairo-pdf cairo-ft fontconfig"
+declare -A modules=( [PageReader]="Qt6Core Qt6Gui Qt6PrintSupport harfbuzz harfbuzz-subset fontconfig zlib"
   [ArchiveReader]="$library_modules" [ReportDefinition]="$library_modules" )
 declare -A libs=( [PageReader]="-lcups" [ArchiveReader]="-lcups" [ReportDefinition]="-lcups" )
 declare -A target_sources=(

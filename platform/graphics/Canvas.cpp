@@ -18,6 +18,9 @@ struct MadeFont {
     QString Face; // the face it resolved to, so that a substitute registered later is seen
     QFont Made;
     QFontMetrics Metrics;
+    // Asked for with every text: kept rather than asked of the font engine each time.
+    int Ascent;
+    int Descent;
 };
 
 // The fonts made lately on this thread: a page switches between a few fonts text by text, and
@@ -34,7 +37,8 @@ const MadeFont &madeFont(const Font &font, int pixelsPerInch)
     if (made.size() == kKept)
         made.pop_front();
     const QFont qFont = font.ToQFont(pixelsPerInch);
-    made.push_back({font, pixelsPerInch, face, qFont, QFontMetrics(qFont)});
+    const QFontMetrics metrics(qFont);
+    made.push_back({font, pixelsPerInch, face, qFont, metrics, metrics.ascent(), metrics.descent()});
     return made.back();
 }
 
@@ -71,6 +75,8 @@ void Canvas::SetFont(const Font &font)
     const MadeFont &made = madeFont(font, FPixelsPerInchY);
     FQFont = made.Made;
     FMetrics.emplace(made.Metrics);
+    FAscent = made.Ascent;
+    FDescent = made.Descent;
     if (FPainter)
         FPainter->setFont(FQFont);
 }
@@ -97,7 +103,7 @@ int Canvas::TextWidth(const QString &text) const
 
 int Canvas::TextHeight(const QString &) const
 {
-    return FMetrics->ascent() + FMetrics->descent();
+    return FAscent + FDescent;
 }
 
 int Canvas::TabbedTextWidth(const QString &text, int tabCount, const int32_t *tabStops) const
@@ -177,7 +183,7 @@ void Canvas::drawText(int x, int y, const QString &text, const QRect *clip)
         else
             painter.drawText(at, baseline, part);
     };
-    const int baseline = y + FMetrics->ascent();
+    const int baseline = y + FAscent;
     if (FJustifyBreaks <= 0) {
         out(x, baseline, FFont.MapText(text));
     } else {

@@ -94,6 +94,8 @@ private:
     Font FFont;
     QFont FQFont;
     std::optional<QFontMetrics> FMetrics;
+    int FAscent = 0;
+    int FDescent = 0;
     Pen FPen;
     Brush FBrush;
     QPoint FPenPos;

@@ -1,5 +1,8 @@
 #include "platform/graphics/PdfSurface.h"
 
+#include "platform/graphics/PdfFile.h"
+#include "platform/graphics/PdfFont.h"
+
 #include <QFile>
 #include <QImage>
 #include <QPaintEngine>
@@ -8,61 +11,36 @@
 #include <QRawFont>
 #include <QTransform>
 
-#include <cairo-ft.h>
-#include <cairo-pdf.h>
-#include <cairo.h>
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
+#include <charconv>
 #include <climits>
+#include <cmath>
 #include <condition_variable>
-#include <cstring>
 #include <deque>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 namespace plat {
 
 namespace {
 
-cairo_matrix_t cairoMatrix(const QTransform &t)
+// Characters that steer text rather than show it: they get neither a glyph nor a width.
+bool isControl(char32_t c)
 {
-    cairo_matrix_t m;
-    cairo_matrix_init(&m, t.m11(), t.m12(), t.m21(), t.m22(), t.dx(), t.dy());
-    return m;
+    return c < 0x20 || (c >= 0x7F && c < 0xA0) || c == 0x2028 || c == 0x2029;
 }
 
-void addPath(cairo_t *cr, const QPainterPath &path)
-{
-    for (int i = 0; i < path.elementCount(); ++i) {
-        const QPainterPath::Element &e = path.elementAt(i);
-        switch (e.type) {
-        case QPainterPath::MoveToElement: cairo_move_to(cr, e.x, e.y); break;
-        case QPainterPath::LineToElement: cairo_line_to(cr, e.x, e.y); break;
-        case QPainterPath::CurveToElement: {
-            const QPainterPath::Element &c2 = path.elementAt(i + 1);
-            const QPainterPath::Element &end = path.elementAt(i + 2);
-            cairo_curve_to(cr, e.x, e.y, c2.x, c2.y, end.x, end.y);
-            i += 2;
-            break;
-        }
-        case QPainterPath::CurveToDataElement: break;
-        }
-    }
-}
-
-void setColor(cairo_t *cr, const QColor &color, double opacity)
-{
-    cairo_set_source_rgba(cr, color.redF(), color.greenF(), color.blueF(), color.alphaF() * opacity);
-}
-
-// The fontconfig font that holds the given family and style, or, given a character, the font
-// nearest to them that has the character (Qt falls back the same way). The caller destroys it.
-FcPattern *matchPattern(const QString &family, const QString &style, int weight, bool italic,
-                        std::optional<char32_t> character)
+// The fontconfig font that holds the given family and style, as a file and a face index; given a
+// character, the nearest font to them that has the character in a file a PDF can embed (Qt falls
+// back the same way). Empty when there is none.
+std::pair<QByteArray, int> fontFile(const QString &family, const QString &style, int weight, bool italic,
+                                    std::optional<char32_t> character)
 {
     FcPattern *pattern = FcPatternCreate();
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8 *>(family.toUtf8().constData()));
@@ -78,55 +56,153 @@ FcPattern *matchPattern(const QString &family, const QString &style, int weight,
     }
     FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
     FcDefaultSubstitute(pattern);
+    std::pair<QByteArray, int> found{QByteArray(), 0};
+    auto take = [&](FcPattern *font) {
+        FcChar8 *file = nullptr;
+        if (FcPatternGetString(font, FC_FILE, 0, &file) != FcResultMatch)
+            return false;
+        found.first = reinterpret_cast<const char *>(file);
+        FcPatternGetInteger(font, FC_INDEX, 0, &found.second);
+        return true;
+    };
     FcResult result = FcResultNoMatch;
-    FcPattern *match = FcFontMatch(nullptr, pattern, &result);
+    if (!character) {
+        if (FcPattern *match = FcFontMatch(nullptr, pattern, &result)) {
+            take(match);
+            FcPatternDestroy(match);
+        }
+    } else if (FcFontSet *fonts = FcFontSort(nullptr, pattern, FcFalse, nullptr, &result)) {
+        // The nearest font that has the character and outlines a PDF holds (not Type 1, not bitmaps).
+        for (int i = 0; i < fonts->nfont; ++i) {
+            FcPattern *font = fonts->fonts[i];
+            FcCharSet *chars = nullptr;
+            FcChar8 *format = nullptr;
+            if (FcPatternGetCharSet(font, FC_CHARSET, 0, &chars) != FcResultMatch || !FcCharSetHasChar(chars, *character))
+                continue;
+            if (FcPatternGetString(font, FC_FONTFORMAT, 0, &format) != FcResultMatch
+                || (qstrcmp(reinterpret_cast<const char *>(format), "TrueType") != 0
+                    && qstrcmp(reinterpret_cast<const char *>(format), "CFF") != 0))
+                continue;
+            if (take(font))
+                break;
+        }
+        FcFontSetDestroy(fonts);
+    }
     FcPatternDestroy(pattern);
-    return match;
+    return found;
 }
 
-bool hasCharacter(FcPattern *font, char32_t c)
-{
-    FcCharSet *chars = nullptr;
-    return FcPatternGetCharSet(font, FC_CHARSET, 0, &chars) == FcResultMatch && FcCharSetHasChar(chars, c);
-}
+// Page content: PDF operators with numbers written short (at most three decimals).
+class Content {
+public:
+    QByteArray Bytes;
 
-// Characters that steer text rather than show it: they get neither a glyph nor a width.
-bool isControl(char32_t c)
-{
-    return c < 0x20 || (c >= 0x7F && c < 0xA0) || c == 0x2028 || c == 0x2029;
-}
+    Content &operator<<(const char *text)
+    {
+        Bytes.append(text);
+        return *this;
+    }
+    Content &operator<<(const QByteArray &text)
+    {
+        Bytes.append(text);
+        return *this;
+    }
+    Content &operator<<(double value)
+    {
+        // A coordinate that is no number (a degenerate transform) is drawn at 0, not written as junk.
+        if (!std::isfinite(value))
+            value = 0;
+        long long scaled = std::llround(value * 1000.0);
+        if (scaled < 0) {
+            Bytes.append('-');
+            scaled = -scaled;
+        }
+        char buffer[32];
+        char *end = std::to_chars(buffer, buffer + sizeof buffer, scaled / 1000).ptr;
+        if (int fraction = static_cast<int>(scaled % 1000)) {
+            *end++ = '.';
+            for (int digit = 100; fraction; digit /= 10) {
+                *end++ = static_cast<char>('0' + fraction / digit);
+                fraction %= digit;
+            }
+        }
+        *end++ = ' ';
+        Bytes.append(buffer, end - buffer);
+        return *this;
+    }
+    Content &operator<<(int value) { return *this << static_cast<double>(value); }
+    void hex4(uint32_t value)
+    {
+        static const char digits[] = "0123456789ABCDEF";
+        const char bytes[4] = {digits[value >> 12 & 15], digits[value >> 8 & 15], digits[value >> 4 & 15], digits[value & 15]};
+        Bytes.append(bytes, 4);
+    }
+    void color(const QColor &c, const char *op)
+    {
+        *this << c.redF() << c.greenF() << c.blueF() << op;
+    }
+    void matrix(const QTransform &t)
+    {
+        *this << t.m11() << t.m12() << t.m21() << t.m22() << t.dx() << t.dy() << "cm\n";
+    }
+    void path(const QPainterPath &path)
+    {
+        for (int i = 0; i < path.elementCount(); ++i) {
+            const QPainterPath::Element &e = path.elementAt(i);
+            switch (e.type) {
+            case QPainterPath::MoveToElement: *this << e.x << e.y << "m\n"; break;
+            case QPainterPath::LineToElement: *this << e.x << e.y << "l\n"; break;
+            case QPainterPath::CurveToElement: {
+                const QPainterPath::Element &c2 = path.elementAt(i + 1);
+                const QPainterPath::Element &end = path.elementAt(i + 2);
+                *this << e.x << e.y << c2.x << c2.y << end.x << end.y << "c\n";
+                i += 2;
+                break;
+            }
+            case QPainterPath::CurveToDataElement: break;
+            }
+        }
+    }
+};
 
-int utf8Length(char32_t c)
+QByteArray pdfString(const QString &text)
 {
-    return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+    // UTF-16, big-endian, with its byte order mark: any text a title may hold.
+    QByteArray hex = "<FEFF";
+    for (const QChar c : text)
+        hex += QByteArray::number(c.unicode(), 16).rightJustified(4, '0');
+    return hex + ">";
 }
 
 } // namespace
 
-// Translates QPainter's primitives into cairo drawing on the PDF surface. The painter's state
-// (pen, brush, transform, clip) is kept here and applied per primitive; the clip is held in
-// device pixels, as the painter gives it under the transform in force when it was set.
+// Translates QPainter's primitives and the surface's own texts into the content of PDF pages.
+// The painter's state (pen, brush, transform, clip) is kept here and applied per primitive; the
+// clip is held in device pixels, as the painter gives it under the transform in force when it
+// was set, and enters the page only when a primitive is drawn under it.
 class PdfSurface::Engine : public QPaintEngine {
 public:
     explicit Engine(int pixelsPerInch) : QPaintEngine(QPaintEngine::AllFeatures), FPixelsPerInch(pixelsPerInch) {}
     ~Engine() override { close(); }
 
-    // Writes to the stream when there is one, else to the named file.
+    // Writes to the stream when there is one, else to the named file (created here).
     bool open(const QString &fileName, QIODevice *stream, const QSizeF &points, const QString &title,
               const QString &creator)
     {
-        FSurface = stream ? cairo_pdf_surface_create_for_stream(writeToStream, stream, points.width(), points.height())
-                          : cairo_pdf_surface_create(QFile::encodeName(fileName).constData(), points.width(), points.height());
-        if (cairo_surface_status(FSurface) != CAIRO_STATUS_SUCCESS) {
-            FError = QString::fromUtf8(cairo_status_to_string(cairo_surface_status(FSurface)));
-            cairo_surface_destroy(FSurface);
-            FSurface = nullptr;
-            return false;
+        if (!stream) {
+            FOwnFile = std::make_unique<QFile>(fileName);
+            if (!FOwnFile->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+                FError = FOwnFile->errorString();
+                FOwnFile.reset();
+                return false;
+            }
+            stream = FOwnFile.get();
         }
-        if (!title.isEmpty())
-            cairo_pdf_surface_set_metadata(FSurface, CAIRO_PDF_METADATA_TITLE, title.toUtf8().constData());
-        if (!creator.isEmpty())
-            cairo_pdf_surface_set_metadata(FSurface, CAIRO_PDF_METADATA_CREATOR, creator.toUtf8().constData());
+        FFile = std::make_unique<PdfFile>(*stream);
+        FPagesObject = FFile->Reserve();
+        FResourcesObject = FFile->Reserve();
+        FTitle = title;
+        FCreator = creator;
         FWriter = std::thread([this] { writePages(); });
         startPage(points);
         return healthy();
@@ -134,62 +210,66 @@ public:
 
     bool nextPage(const QSizeF &points)
     {
-        const bool drawn = healthy();
         endPage();
         startPage(points);
-        return drawn && healthy();
+        return healthy();
     }
 
     bool close()
     {
-        if (!FSurface)
+        if (!FFile)
             return true;
-        const bool drawn = healthy();
         endPage();
         {
             std::unique_lock lock(FMutex);
-            FPages.push_back({nullptr, {}});
+            FPages.push_back({});
         }
         FChanged.notify_all();
         FWriter.join();
-        cairo_surface_finish(FSurface);
-        const cairo_status_t status = cairo_surface_status(FSurface);
-        cairo_surface_destroy(FSurface);
-        FSurface = nullptr;
-        FRun = Run();
-        for (Face &face : FFaces)
-            cairo_font_face_destroy(face.Cairo);
-        FFaces.clear();
-        for (const ScaledFont &scaled : FScaledFonts)
-            cairo_scaled_font_destroy(scaled.Scaled);
-        FScaledFonts.clear();
-        FCharacterFaces.clear();
-        for (auto &fallback : FFallbacks)
-            cairo_font_face_destroy(fallback.second);
-        FFallbacks.clear();
-        if (!drawn)
-            return false;
-        if (!FWriteError.isEmpty()) {
-            FError = FWriteError;
-            return false;
+        int tag = 0;
+        QByteArray fonts;
+        for (auto &[file, font] : FFonts)
+            if (font.Font && font.Font->Used()) {
+                font.Font->Write(*FFile, font.Object, ++tag);
+                fonts += "/F" + QByteArray::number(font.Number) + " " + QByteArray::number(font.Object) + " 0 R ";
+            }
+        FFile->Write(FResourcesObject, "<< /Font << " + fonts + ">> /XObject << " + FImageNames + ">> /ExtGState << "
+                                           + FStateNames + ">> /Shading << " + FShadingNames + ">> >>");
+        QByteArray kids;
+        for (const int kid : FKids)
+            kids += QByteArray::number(kid) + " 0 R ";
+        FFile->Write(FPagesObject, "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(FKids.size()) + " >>");
+        const int info = FFile->Reserve();
+        QByteArray information = "<<";
+        if (!FTitle.isEmpty())
+            information += " /Title " + pdfString(FTitle);
+        if (!FCreator.isEmpty())
+            information += " /Creator " + pdfString(FCreator);
+        FFile->Write(info, information + " >>");
+        const int catalog = FFile->Reserve();
+        FFile->Write(catalog, "<< /Type /Catalog /Pages " + QByteArray::number(FPagesObject) + " 0 R >>");
+        bool written = FFile->Finish(catalog, info);
+        if (!written)
+            FError = FFile->ErrorString();
+        if (FOwnFile) {
+            if (written && !FOwnFile->flush()) {
+                FError = FOwnFile->errorString();
+                written = false;
+            }
+            FOwnFile->close();
+            FOwnFile.reset();
         }
-        if (status != CAIRO_STATUS_SUCCESS)
-            FError = QString::fromUtf8(cairo_status_to_string(status));
-        return status == CAIRO_STATUS_SUCCESS;
+        FFile.reset();
+        FFonts.clear();
+        FFaces.clear();
+        FRun = Run();
+        return written;
     }
 
-    bool opened() const { return FSurface != nullptr; }
-
-    // cairo's writer: a short write is an error cairo keeps and reports when the file is finished.
-    static cairo_status_t writeToStream(void *closure, const unsigned char *data, unsigned int length)
-    {
-        auto *stream = static_cast<QIODevice *>(closure);
-        return stream->write(reinterpret_cast<const char *>(data), length) == qint64(length) ? CAIRO_STATUS_SUCCESS
-                                                                                             : CAIRO_STATUS_WRITE_ERROR;
-    }
+    bool opened() const { return FFile != nullptr; }
     const QString &error() const { return FError; }
 
-    bool begin(QPaintDevice *) override { return FSurface != nullptr; }
+    bool begin(QPaintDevice *) override { return FFile != nullptr; }
     bool end() override { return true; }
     Type type() const override { return QPaintEngine::User; }
 
@@ -206,10 +286,9 @@ public:
             FOpacity = state.opacity();
         if (flags & DirtyCompositionMode)
             FMultiply = state.compositionMode() == QPainter::RasterOp_SourceAndDestination;
-        bool clipChanged = false;
         if (flags & DirtyClipEnabled) {
             FClipEnabled = state.isClipEnabled();
-            clipChanged = true;
+            FClipDirty = true;
         }
         if (flags & (DirtyClipPath | DirtyClipRegion)) {
             QPainterPath area;
@@ -221,57 +300,52 @@ public:
             // A clip set without a word on enabling it takes effect.
             if (!(flags & DirtyClipEnabled))
                 FClipEnabled = FClip.has_value();
-            clipChanged = true;
+            FClipDirty = true;
         }
-        if (clipChanged)
-            applyClip();
     }
 
-    // Each primitive draws a path of its own: it starts from an empty path and consumes it, so
-    // nothing drawn before is filled or stroked again in another primitive's colours.
     void drawRects(const QRectF *rects, int rectCount) override
     {
-        useMatrix();
-        cairo_new_path(FCairo);
+        // The common case, a solid rectangle with no outline, is written as such.
+        if (FPen.style() == Qt::NoPen && FBrush.style() == Qt::SolidPattern && FTransform.isIdentity() && FOpacity >= 1
+            && !FMultiply) {
+            usePainterClip();
+            fillColor(FBrush.color());
+            for (int i = 0; i < rectCount; ++i)
+                FPage << rects[i].x() << rects[i].y() << rects[i].width() << rects[i].height() << "re\n";
+            FPage << "f\n";
+            return;
+        }
+        QPainterPath path;
         for (int i = 0; i < rectCount; ++i)
-            cairo_rectangle(FCairo, rects[i].x(), rects[i].y(), rects[i].width(), rects[i].height());
-        fillAndStroke(CAIRO_FILL_RULE_WINDING, true);
+            path.addRect(rects[i]);
+        fillAndStroke(path, true);
     }
 
     void drawLines(const QLineF *lines, int lineCount) override
     {
-        if (FPen.style() == Qt::NoPen)
-            return;
-        useMatrix();
-        cairo_new_path(FCairo);
+        QPainterPath path;
         for (int i = 0; i < lineCount; ++i) {
-            cairo_move_to(FCairo, lines[i].x1(), lines[i].y1());
-            cairo_line_to(FCairo, lines[i].x2(), lines[i].y2());
+            path.moveTo(lines[i].p1());
+            path.lineTo(lines[i].p2());
         }
-        stroke();
-        cairo_new_path(FCairo);
+        fillAndStroke(path, false);
     }
 
-    void drawPath(const QPainterPath &path) override
-    {
-        useMatrix();
-        cairo_new_path(FCairo);
-        addPath(FCairo, path);
-        fillAndStroke(path.fillRule() == Qt::OddEvenFill ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING, true);
-    }
+    void drawPath(const QPainterPath &path) override { fillAndStroke(path, true); }
 
     void drawPolygon(const QPointF *points, int pointCount, PolygonDrawMode mode) override
     {
         if (pointCount <= 0)
             return;
-        useMatrix();
-        cairo_new_path(FCairo);
-        cairo_move_to(FCairo, points[0].x(), points[0].y());
+        QPainterPath path;
+        path.moveTo(points[0]);
         for (int i = 1; i < pointCount; ++i)
-            cairo_line_to(FCairo, points[i].x(), points[i].y());
+            path.lineTo(points[i]);
         if (mode != PolylineMode)
-            cairo_close_path(FCairo);
-        fillAndStroke(mode == OddEvenMode ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING, mode != PolylineMode);
+            path.closeSubpath();
+        path.setFillRule(mode == OddEvenMode ? Qt::OddEvenFill : Qt::WindingFill);
+        fillAndStroke(path, mode != PolylineMode);
     }
 
     void drawPixmap(const QRectF &r, const QPixmap &pm, const QRectF &sr) override
@@ -283,32 +357,17 @@ public:
     {
         if (image.isNull() || sr.isEmpty())
             return;
-        const QImage argb = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-        // The PDF surface keeps the image until its page is written: it gets its own copy.
-        cairo_surface_t *source = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, argb.width(), argb.height());
-        cairo_surface_flush(source);
-        unsigned char *data = cairo_image_surface_get_data(source);
-        const int stride = cairo_image_surface_get_stride(source);
-        for (int y = 0; y < argb.height(); ++y)
-            std::memcpy(data + static_cast<size_t>(y) * stride, argb.constScanLine(y), static_cast<size_t>(argb.width()) * 4);
-        cairo_surface_mark_dirty(source);
-
-        useMatrix();
-        cairo_save(FCairo);
-        cairo_new_path(FCairo);
-        cairo_rectangle(FCairo, r.x(), r.y(), r.width(), r.height());
-        cairo_clip(FCairo);
-        cairo_translate(FCairo, r.x(), r.y());
-        cairo_scale(FCairo, r.width() / sr.width(), r.height() / sr.height());
-        cairo_set_source_surface(FCairo, source, -sr.x(), -sr.y());
-        // Pixels stay sharp squares, as the painter draws them on the screen.
-        cairo_pattern_set_filter(cairo_get_source(FCairo), CAIRO_FILTER_NEAREST);
+        const QImage part = sr == QRectF(image.rect()) ? image : image.copy(sr.toAlignedRect());
+        const QByteArray name = imageName(part);
+        usePainterClip();
+        FPage << "q\n";
+        FPage.matrix(FTransform);
+        FPage << r.x() << r.y() << r.width() << r.height() << "re W n\n";
         // Copy mode "and": white leaves the paper as it is, black stays black.
-        if (FMultiply)
-            cairo_set_operator(FCairo, CAIRO_OPERATOR_MULTIPLY);
-        cairo_paint_with_alpha(FCairo, FOpacity);
-        cairo_restore(FCairo);
-        cairo_surface_destroy(source);
+        useState(FOpacity, FMultiply);
+        // The image fills the unit square, its first row at the top.
+        FPage << r.width() << 0 << 0 << -r.height() << r.x() << r.y() + r.height() << "cm /" << name << " Do\nQ\n";
+        forgetState();
     }
 
     void drawTextItem(const QPointF &p, const QTextItem &textItem) override
@@ -316,8 +375,17 @@ public:
         if (FPen.style() == Qt::NoPen)
             return;
         // The painter draws the text's decorations itself.
-        useMatrix();
+        usePainterClip();
+        const bool turned = !FTransform.isIdentity();
+        if (turned) {
+            FPage << "q\n";
+            FPage.matrix(FTransform);
+        }
         showText(p, textItem.text(), textItem.font(), FPen.color());
+        if (turned) {
+            FPage << "Q\n";
+            forgetState();
+        }
     }
 
     // Width of the text as it is placed on the page, in device pixels.
@@ -327,58 +395,58 @@ public:
     // rectangle (or not at all), whatever the painter's clip.
     void drawText(const QPointF &p, const QString &text, const QFont &font, const QColor &color, const QRectF *clip)
     {
-        const bool clipping = clip || (FClipEnabled && FClip);
-        if (clipping) {
-            cairo_save(FCairo);
-            cairo_reset_clip(FCairo);
-            if (clip) {
-                usePixels();
-                cairo_new_path(FCairo);
-                cairo_rectangle(FCairo, clip->x(), clip->y(), clip->width(), clip->height());
-                cairo_clip(FCairo);
-            }
+        leavePainterClip();
+        if (clip) {
+            FPage << "q\n" << clip->x() << clip->y() << clip->width() << clip->height() << "re W n\n";
         }
-        usePixels();
         const Run &run = showText(p, text, font, color);
         if (font.underline() || font.strikeOut()) {
             const qreal thickness = std::max<qreal>(1, run.In->Raw.lineThickness());
-            cairo_new_path(FCairo);
+            fillColor(color);
             if (font.underline())
-                cairo_rectangle(FCairo, p.x(), p.y() + run.In->Raw.underlinePosition() - thickness / 2, run.Width, thickness);
+                FPage << p.x() << p.y() + run.In->Raw.underlinePosition() - thickness / 2 << run.Width << thickness << "re\n";
             if (font.strikeOut())
-                cairo_rectangle(FCairo, p.x(), p.y() - run.In->Raw.ascent() / 3 - thickness / 2, run.Width, thickness);
-            cairo_fill(FCairo);
+                FPage << p.x() << p.y() - run.In->Raw.ascent() / 3 - thickness / 2 << run.Width << thickness << "re\n";
+            FPage << "f\n";
         }
-        if (clipping)
-            cairo_restore(FCairo);
+        if (clip) {
+            FPage << "Q\n";
+            forgetState();
+        }
     }
 
 private:
+    // A font file of the document: its embedded subset (null when the file cannot be embedded)
+    // and its resource name /F<Number>.
+    struct FontEntry {
+        std::unique_ptr<PdfFont> Font;
+        int Object = 0;
+        int Number = 0;
+    };
+    // A font as Qt makes it, and the font file that holds its face.
     struct Face {
         QFont Font;
         QRawFont Raw;
-        cairo_font_face_t *Cairo = nullptr;
+        FontEntry *File = nullptr;
+        double PixelSize = 0;
+        // Qt's glyphs of the face by character: the first 64K, then the rest (0 = none).
+        std::vector<int32_t> Basic;
+        std::unordered_map<char32_t, uint32_t> Other;
+        // Faces that draw the characters this one lacks (null: none has it).
+        std::unordered_map<char32_t, FontEntry *> Fallbacks;
     };
-    // Consecutive characters of a text drawn in one face: the text's own, or one that has
-    // characters it lacks. Indexes into the run's glyphs, clusters and UTF-8 text.
-    struct Piece {
-        cairo_font_face_t *Cairo = nullptr;
-        size_t FirstGlyph = 0;
-        size_t FirstCluster = 0;
-        int FirstByte = 0;
-        size_t GlyphCount = 0;
-        size_t ClusterCount = 0;
-        int ByteCount = 0;
+    struct Glyph {
+        FontEntry *File; // null: drawn as an outline of the face Qt chose
+        uint32_t Index;
+        double X; // from the text's start, device pixels
+        int Kerning; // after this glyph, in its font's units
+        char32_t Character;
     };
-    // A text laid out: its glyphs placed from the origin, clusters mapping them back to the
-    // characters drawn (control characters left out), the pieces by face and the whole width.
+    // A text laid out: its glyphs placed from the origin and the whole width.
     struct Run {
         const Face *In = nullptr;
         QString Text;
-        QByteArray Utf8;
-        std::vector<cairo_glyph_t> Glyphs;
-        std::vector<cairo_text_cluster_t> Clusters;
-        std::vector<Piece> Pieces;
+        std::vector<Glyph> Glyphs;
         qreal Width = 0;
         bool Blank = true; // nothing but blanks (or nothing) drawn
     };
@@ -386,41 +454,17 @@ private:
     // The last text laid out is kept: a text is measured and then drawn.
     const Run &layout(const QFont &font, const QString &text)
     {
-        const Face &face = faceFor(font);
+        Face &face = faceFor(font);
         if (FRun.In == &face && FRun.Text == text)
             return FRun;
         Run &run = FRun;
         run.In = &face;
         run.Text = text;
-        run.Utf8.clear();
         run.Glyphs.clear();
-        run.Clusters.clear();
-        run.Pieces.clear();
-        run.Width = 0;
-        const QList<quint32> glyphs = face.Raw.glyphIndexesForString(text);
-        // Qt gives one glyph per character (a surrogate pair is one character).
-        qsizetype characters = text.size();
-        for (qsizetype i = 0; i + 1 < text.size(); ++i)
-            if (text[i].isHighSurrogate() && text[i + 1].isLowSurrogate()) {
-                --characters;
-                ++i;
-            }
-        const bool glyphPerCharacter = glyphs.size() == characters;
         run.Blank = true;
-        // The characters of one piece: in the text's face with their glyphs, or in another.
-        QString chars;
-        chars.reserve(text.size());
-        QList<quint32> own;
-        own.reserve(glyphs.size());
-        cairo_font_face_t *current = nullptr;
-        auto flush = [&] {
-            if (!chars.isEmpty())
-                addPiece(run, current, chars, own);
-            chars.clear();
-            own.clear();
-        };
-        qsizetype character = 0;
-        for (qsizetype i = 0; i < text.size(); ++i, ++character) {
+        double x = 0;
+        Glyph *previous = nullptr; // the last glyph in the text's own face, while the face goes on
+        for (qsizetype i = 0; i < text.size(); ++i) {
             const bool pair = text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate();
             const char32_t c = pair ? QChar::surrogateToUcs4(text[i], text[i + 1]) : text[i].unicode();
             const qsizetype units = pair ? 2 : 1;
@@ -428,201 +472,226 @@ private:
                 i += units - 1;
                 continue;
             }
-            const quint32 glyph = glyphPerCharacter ? glyphs[character] : 0;
-            // A character the face lacks is drawn in the face that has it; when none has it,
-            // the text's face draws its missing-glyph sign.
-            cairo_font_face_t *in = glyph != 0 ? face.Cairo : fallbackFace(face, c);
-            if (!in)
-                in = face.Cairo;
-            if (in != current) {
-                flush();
-                current = in;
-            }
             run.Blank = run.Blank && QChar::isSpace(c);
-            chars.append(text.constData() + i, units);
-            own.append(glyph);
+            uint32_t glyph = glyphOf(face, text.constData() + i, units, c);
+            FontEntry *file = face.File;
+            double scale = face.File ? face.PixelSize / face.File->Font->UnitsPerEm() : 0;
+            if (glyph == 0) {
+                // A character the face lacks is drawn in the face that has it; when none has it,
+                // the text's face draws its missing-glyph sign.
+                if (FontEntry *other = fallbackFor(face, c)) {
+                    file = other;
+                    glyph = other->Font->Glyph(c);
+                    scale = face.PixelSize / other->Font->UnitsPerEm();
+                }
+            }
+            if (previous && file == face.File && file) {
+                previous->Kerning = file->Font->Kerning(previous->Index, glyph);
+                x += previous->Kerning * scale;
+            }
+            run.Glyphs.push_back({file, glyph, x, 0, c});
+            if (file) {
+                x += file->Font->Advance(glyph) * scale;
+            } else {
+                x += face.Raw.advancesForGlyphIndexes(QList<quint32>{glyph}).value(0).x();
+            }
+            previous = file == face.File ? &run.Glyphs.back() : nullptr;
             i += units - 1;
         }
-        flush();
+        run.Width = x;
         return run;
     }
 
-    // Lays out the characters after what the run holds: in the text's face at Qt's advances with
-    // its kerning, one glyph per character; in another face as that face places them.
-    void addPiece(Run &run, cairo_font_face_t *in, const QString &chars, const QList<quint32> &own)
+    uint32_t glyphOf(Face &face, const QChar *chars, qsizetype units, char32_t c)
     {
-        Piece piece{in, run.Glyphs.size(), run.Clusters.size(), static_cast<int>(run.Utf8.size())};
-        const QByteArray utf8 = chars.toUtf8();
-        if (in == run.In->Cairo) {
-            const QList<QPointF> advances =
-                run.In->Raw.advancesForGlyphIndexes(own, QRawFont::SeparateAdvances | QRawFont::KernedAdvances);
-            qsizetype glyph = 0;
-            for (qsizetype i = 0; i < chars.size(); ++i, ++glyph) {
-                const bool pair = chars[i].isHighSurrogate() && i + 1 < chars.size() && chars[i + 1].isLowSurrogate();
-                run.Glyphs.push_back({own[glyph], run.Width, 0});
-                run.Clusters.push_back({pair ? 4 : utf8Length(chars[i].unicode()), 1});
-                run.Width += advances[glyph].x();
-                i += pair ? 1 : 0;
-            }
-        } else {
-            cairo_scaled_font_t *scaled = scaledFont(in, run.In->Raw.pixelSize());
-            cairo_glyph_t *glyphs = nullptr;
-            int glyphCount = 0;
-            cairo_text_cluster_t *clusters = nullptr;
-            int clusterCount = 0;
-            cairo_text_cluster_flags_t flags{};
-            if (cairo_scaled_font_text_to_glyphs(scaled, run.Width, 0, utf8.constData(), static_cast<int>(utf8.size()),
-                                                 &glyphs, &glyphCount, &clusters, &clusterCount, &flags)
-                == CAIRO_STATUS_SUCCESS) {
-                run.Glyphs.insert(run.Glyphs.end(), glyphs, glyphs + glyphCount);
-                run.Clusters.insert(run.Clusters.end(), clusters, clusters + clusterCount);
-                cairo_text_extents_t extents;
-                cairo_scaled_font_text_extents(scaled, utf8.constData(), &extents);
-                run.Width += extents.x_advance;
-            }
-            cairo_glyph_free(glyphs);
-            cairo_text_cluster_free(clusters);
+        if (c < 0x10000) {
+            int32_t &known = face.Basic[c];
+            if (known < 0)
+                known = static_cast<int32_t>(face.Raw.glyphIndexesForString(QString(chars, units)).value(0, 0));
+            return static_cast<uint32_t>(known);
         }
-        run.Utf8 += utf8;
-        piece.GlyphCount = run.Glyphs.size() - piece.FirstGlyph;
-        piece.ClusterCount = run.Clusters.size() - piece.FirstCluster;
-        piece.ByteCount = static_cast<int>(run.Utf8.size()) - piece.FirstByte;
-        run.Pieces.push_back(piece);
+        const auto found = face.Other.find(c);
+        if (found != face.Other.end())
+            return found->second;
+        const uint32_t glyph = face.Raw.glyphIndexesForString(QString(chars, units)).value(0, 0);
+        face.Other.emplace(c, glyph);
+        return glyph;
     }
 
-    // The face at the size, kept for the file: fallback faces are few.
-    cairo_scaled_font_t *scaledFont(cairo_font_face_t *face, double pixelSize)
-    {
-        for (const ScaledFont &known : FScaledFonts)
-            if (known.Face == face && known.PixelSize == pixelSize)
-                return known.Scaled;
-        cairo_matrix_t size, identity;
-        cairo_matrix_init_scale(&size, pixelSize, pixelSize);
-        cairo_matrix_init_identity(&identity);
-        cairo_font_options_t *options = cairo_font_options_create();
-        cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-        cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
-        cairo_scaled_font_t *scaled = cairo_scaled_font_create(face, &size, &identity, options);
-        cairo_font_options_destroy(options);
-        FScaledFonts.push_back({face, pixelSize, scaled});
-        return scaled;
-    }
-
-    // Writes the text with its baseline starting at p, in the current user space.
+    // Writes the text with its baseline starting at p, in the current user space (device pixels
+    // unless a transform is in force).
     const Run &showText(const QPointF &p, const QString &text, const QFont &font, const QColor &color)
     {
         const Run &run = layout(font, text);
         // Blanks alone leave no mark on the page.
         if (run.Glyphs.empty() || run.Blank)
             return run;
-        setColor(FCairo, color, FOpacity);
-        FGlyphs.resize(run.Glyphs.size());
-        for (size_t i = 0; i < run.Glyphs.size(); ++i)
-            FGlyphs[i] = {run.Glyphs[i].index, p.x() + run.Glyphs[i].x, p.y() + run.Glyphs[i].y};
-        cairo_set_font_size(FCairo, run.In->Raw.pixelSize());
-        // Each piece maps its glyphs back to its characters, so the file's text can be searched.
-        for (const Piece &piece : run.Pieces) {
-            cairo_set_font_face(FCairo, piece.Cairo);
-            cairo_show_text_glyphs(FCairo, run.Utf8.constData() + piece.FirstByte, piece.ByteCount,
-                                   FGlyphs.data() + piece.FirstGlyph, static_cast<int>(piece.GlyphCount),
-                                   run.Clusters.data() + piece.FirstCluster, static_cast<int>(piece.ClusterCount),
-                                   cairo_text_cluster_flags_t(0));
+        fillColor(color);
+        const double size = run.In->PixelSize;
+        bool inText = false;
+        for (size_t i = 0; i < run.Glyphs.size();) {
+            FontEntry *file = run.Glyphs[i].File;
+            if (!file) {
+                if (inText) {
+                    FPage << "ET\n";
+                    inText = false;
+                }
+                outline(p, run.Glyphs[i]);
+                ++i;
+                continue;
+            }
+            if (!inText) {
+                FPage << "BT\n";
+                inText = true;
+            }
+            if (FCurrentFont != file || FCurrentSize != size) {
+                FPage << "/F" << QByteArray::number(file->Number) << " " << size << "Tf\n";
+                FCurrentFont = file;
+                FCurrentSize = size;
+            }
+            // The glyph space turned upright on a page whose y axis runs down.
+            FPage << "1 0 0 -1 " << p.x() + run.Glyphs[i].X << p.y() << "Tm [<";
+            const double perUnit = 1000.0 / file->Font->UnitsPerEm();
+            for (; i < run.Glyphs.size() && run.Glyphs[i].File == file; ++i) {
+                file->Font->Use(run.Glyphs[i].Index, run.Glyphs[i].Character);
+                FPage.hex4(run.Glyphs[i].Index);
+                if (run.Glyphs[i].Kerning != 0 && i + 1 < run.Glyphs.size() && run.Glyphs[i + 1].File == file) {
+                    FPage << "> " << -run.Glyphs[i].Kerning * perUnit << "<";
+                }
+            }
+            FPage << ">] TJ\n";
         }
+        if (inText)
+            FPage << "ET\n";
         return run;
     }
 
-    // False once drawing the page or writing an earlier one failed; the error says why.
-    bool healthy()
+    // A glyph of a face no PDF font can hold, filled as its outline.
+    void outline(const QPointF &p, const Glyph &glyph)
     {
-        const cairo_status_t status = cairo_status(FCairo);
-        if (status != CAIRO_STATUS_SUCCESS) {
-            FError = QString::fromUtf8(cairo_status_to_string(status));
-            return false;
-        }
-        std::unique_lock lock(FMutex);
-        if (!FWriteError.isEmpty())
-            FError = FWriteError;
-        return FWriteError.isEmpty();
+        QPainterPath path = FRun.In->Raw.pathForGlyph(glyph.Index);
+        path.translate(p.x() + glyph.X, p.y());
+        FPage.path(path);
+        FPage << "f\n";
     }
 
-    // A page is drawn into a recording of its own; the writer thread puts finished pages into
-    // the file while the next one is drawn, so making pages and writing them share the work.
+    Face &faceFor(const QFont &font)
+    {
+        // A canvas hands the same font again and again: a shared copy is found without comparing.
+        for (Face &face : FFaces)
+            if (face.Font.isCopyOf(font))
+                return face;
+        for (Face &face : FFaces)
+            if (face.Font == font)
+                return face;
+        Face face;
+        face.Font = font;
+        face.Raw = QRawFont::fromFont(font);
+        face.PixelSize = face.Raw.pixelSize();
+        face.Basic.assign(0x10000, -1);
+        const auto [file, index] = fontFile(face.Raw.familyName(), face.Raw.styleName(), face.Raw.weight(),
+                                            face.Raw.style() != QFont::StyleNormal, std::nullopt);
+        face.File = fontEntry(file, index);
+        FFaces.push_back(std::move(face));
+        return FFaces.back();
+    }
+
+    // The document's font of the file, made on first use; null when the file cannot be embedded.
+    FontEntry *fontEntry(const QByteArray &file, int index)
+    {
+        if (file.isEmpty())
+            return nullptr;
+        const auto key = std::make_pair(file, index);
+        auto known = FFonts.find(key);
+        if (known == FFonts.end()) {
+            FontEntry entry;
+            entry.Font = PdfFont::Open(file, index);
+            if (entry.Font) {
+                entry.Object = FFile->Reserve();
+                entry.Number = static_cast<int>(FFonts.size()) + 1;
+            }
+            known = FFonts.emplace(key, std::move(entry)).first;
+        }
+        return known->second.Font ? &known->second : nullptr;
+    }
+
+    FontEntry *fallbackFor(Face &face, char32_t c)
+    {
+        const auto known = face.Fallbacks.find(c);
+        if (known != face.Fallbacks.end())
+            return known->second;
+        const auto [file, index] = fontFile(face.Raw.familyName(), face.Raw.styleName(), face.Raw.weight(),
+                                            face.Raw.style() != QFont::StyleNormal, c);
+        FontEntry *entry = fontEntry(file, index);
+        if (entry && entry->Font->Glyph(c) == 0)
+            entry = nullptr;
+        face.Fallbacks.emplace(c, entry);
+        return entry;
+    }
+
+    // False once writing failed; the error says why.
+    bool healthy()
+    {
+        if (FFile->Failed()) {
+            FError = FFile->ErrorString();
+            return false;
+        }
+        return true;
+    }
+
+    // Page content is in device pixels, y down: the page's matrix turns it into points, y up.
     void startPage(const QSizeF &points)
     {
-        const cairo_rectangle_t extents{0, 0, points.width(), points.height()};
-        FPage = cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, &extents);
         FPagePoints = points;
-        FCairo = cairo_create(FPage);
-        cairo_font_options_t *options = cairo_font_options_create();
-        // Positions come from Qt's layout; outlines are not hinted in a PDF.
-        cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-        cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
-        cairo_set_font_options(FCairo, options);
-        cairo_font_options_destroy(options);
-        // The painter's clip outlives the page.
-        applyClip();
+        FPage.Bytes.clear();
+        FPage.Bytes.reserve(1 << 16);
+        const double scale = 72.0 / FPixelsPerInch;
+        const QByteArray factor = QByteArray::number(scale, 'g', 12);
+        FPage << "q " << factor << " 0 0 -" << factor << " 0 " << QByteArray::number(points.height(), 'g', 12) << " cm\n";
+        FClipOpen = false;
+        FClipDirty = true;
+        forgetState();
     }
 
     // Hands the page to the writer, waiting while it is some pages behind: memory stays that of
     // a few pages, however many the file has.
     void endPage()
     {
-        cairo_destroy(FCairo);
-        FCairo = nullptr;
+        if (FClipOpen)
+            FPage << "Q\n";
+        FPage << "Q\n";
+        PendingPage page{std::move(FPage.Bytes), FFile->Reserve(), FFile->Reserve(), FPagePoints};
+        FKids.push_back(page.PageObject);
+        FPage.Bytes = QByteArray();
         std::unique_lock lock(FMutex);
         FChanged.wait(lock, [&] { return FPages.size() < kPagesAhead; });
-        FPages.push_back({FPage, FPagePoints});
-        FPage = nullptr;
+        FPages.push_back(std::move(page));
         lock.unlock();
         FChanged.notify_all();
     }
 
-    // The writer thread: each page onto the file's page of its size, in order; after a failure
-    // the pages are only dropped. Ends at the empty page close() sends.
+    // The writer thread: compresses each page's content and writes it with the page, in order;
+    // after a failure the pages are only dropped. Ends at the empty page close() sends.
     void writePages()
     {
-        cairo_t *file = cairo_create(FSurface);
         for (;;) {
             std::unique_lock lock(FMutex);
             FChanged.wait(lock, [&] { return !FPages.empty(); });
-            const PendingPage page = FPages.front();
+            PendingPage page = std::move(FPages.front());
             FPages.pop_front();
-            const bool failed = !FWriteError.isEmpty();
             lock.unlock();
             FChanged.notify_all();
-            if (!page.Recording)
+            if (page.PageObject == 0)
                 break;
-            if (!failed) {
-                cairo_pdf_surface_set_size(FSurface, page.Points.width(), page.Points.height());
-                cairo_set_source_surface(file, page.Recording, 0, 0);
-                cairo_paint(file);
-                cairo_show_page(file);
-                // A failed write shows in the file's status, not the context's.
-                cairo_status_t status = cairo_status(file);
-                if (status == CAIRO_STATUS_SUCCESS)
-                    status = cairo_surface_status(FSurface);
-                if (status != CAIRO_STATUS_SUCCESS) {
-                    lock.lock();
-                    FWriteError = QString::fromUtf8(cairo_status_to_string(status));
-                }
-            }
-            cairo_surface_destroy(page.Recording);
+            if (FFile->Failed())
+                continue;
+            FFile->WriteStream(page.ContentObject, QByteArray(), page.Content, true);
+            FFile->Write(page.PageObject, "<< /Type /Page /Parent " + QByteArray::number(FPagesObject) + " 0 R /MediaBox [0 0 "
+                                              + QByteArray::number(page.Points.width(), 'g', 8) + " "
+                                              + QByteArray::number(page.Points.height(), 'g', 8) + "] /Resources "
+                                              + QByteArray::number(FResourcesObject) + " 0 R /Contents "
+                                              + QByteArray::number(page.ContentObject) + " 0 R >>");
         }
-        cairo_destroy(file);
-    }
-
-    // Device pixels to points. The matrix is set whole, so that cairo keeps its current scaled
-    // font while the matrix stays the same.
-    void usePixels() { useMatrix(QTransform()); }
-
-    // The painter's transform on top of pixels-to-points.
-    void useMatrix() { useMatrix(FTransform); }
-
-    void useMatrix(const QTransform &transform)
-    {
-        const double points = 72.0 / FPixelsPerInch;
-        const cairo_matrix_t m = cairoMatrix(transform * QTransform::fromScale(points, points));
-        cairo_set_matrix(FCairo, &m);
     }
 
     void setClip(Qt::ClipOperation operation, const QPainterPath &area)
@@ -634,142 +703,244 @@ private:
         }
     }
 
-    void applyClip()
+    // Puts the painter's clip in force on the page (a level of its own, left when it changes).
+    void usePainterClip()
     {
-        cairo_reset_clip(FCairo);
-        if (!FClipEnabled || !FClip)
+        const bool wanted = FClipEnabled && FClip;
+        if (!FClipDirty && FClipOpen == wanted)
             return;
-        usePixels();
-        cairo_new_path(FCairo);
-        addPath(FCairo, *FClip);
-        cairo_set_fill_rule(FCairo, FClip->fillRule() == Qt::OddEvenFill ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
-        cairo_clip(FCairo);
+        leavePainterClip();
+        if (wanted) {
+            FPage << "q\n";
+            FPage.path(*FClip);
+            FPage << (FClip->fillRule() == Qt::OddEvenFill ? "W* n\n" : "W n\n");
+            FClipOpen = true;
+        }
+        FClipDirty = false;
     }
 
-    // Fills the current path with the brush, then strokes it with the pen; the path is consumed.
-    void fillAndStroke(cairo_fill_rule_t rule, bool fill)
+    void leavePainterClip()
     {
-        if (fill && setBrushSource()) {
-            cairo_set_fill_rule(FCairo, rule);
-            cairo_fill_preserve(FCairo);
-        }
-        if (FPen.style() != Qt::NoPen)
-            stroke();
-        cairo_new_path(FCairo);
+        if (!FClipOpen)
+            return;
+        FPage << "Q\n";
+        FClipOpen = false;
+        FClipDirty = true;
+        forgetState();
     }
 
-    bool setBrushSource()
+    // After a Q the colours, line and font in force are those before the q: written anew.
+    void forgetState()
     {
-        switch (FBrush.style()) {
-        case Qt::NoBrush: return false;
-        case Qt::LinearGradientPattern: {
-            const auto *gradient = static_cast<const QLinearGradient *>(FBrush.gradient());
-            cairo_pattern_t *pattern = cairo_pattern_create_linear(gradient->start().x(), gradient->start().y(),
-                                                                   gradient->finalStop().x(), gradient->finalStop().y());
-            for (const QGradientStop &stop : gradient->stops())
-                cairo_pattern_add_color_stop_rgba(pattern, stop.first, stop.second.redF(), stop.second.greenF(),
-                                                  stop.second.blueF(), stop.second.alphaF() * FOpacity);
-            cairo_set_source(FCairo, pattern);
-            cairo_pattern_destroy(pattern);
-            return true;
+        FFill.reset();
+        FStroke.reset();
+        FLine.reset();
+        FCurrentFont = nullptr;
+        FCurrentSize = 0;
+    }
+
+    void fillColor(const QColor &color)
+    {
+        const QRgb rgb = color.rgb();
+        if (FFill == rgb)
+            return;
+        FPage.color(color, "rg\n");
+        FFill = rgb;
+    }
+
+    // Fills the path with the brush and strokes it with the pen, each in its own colour.
+    void fillAndStroke(const QPainterPath &path, bool fill)
+    {
+        const bool filled = fill && FBrush.style() != Qt::NoBrush;
+        const bool stroked = FPen.style() != Qt::NoPen;
+        if (!filled && !stroked)
+            return;
+        usePainterClip();
+        const bool special = FOpacity < 1 || FMultiply;
+        if (special) {
+            FPage << "q\n";
+            useState(FOpacity, FMultiply);
         }
-        default: setColor(FCairo, FBrush.color(), FOpacity); return true;
+        if (filled) {
+            const char *rule = path.fillRule() == Qt::OddEvenFill ? "f*\n" : "f\n";
+            if (FBrush.style() == Qt::LinearGradientPattern) {
+                gradientFill(path);
+            } else if (FTransform.isIdentity()) {
+                fillColor(FBrush.color());
+                FPage.path(path);
+                FPage << rule;
+            } else {
+                FPage << "q\n";
+                FPage.matrix(FTransform);
+                FPage.color(FBrush.color(), "rg\n");
+                FPage.path(path);
+                FPage << rule << "Q\n";
+            }
+        }
+        if (stroked)
+            stroke(path);
+        if (special) {
+            FPage << "Q\n";
+            forgetState();
         }
     }
 
-    // Strokes the current path with the pen and keeps it; the primitive consumes it.
-    void stroke()
+    void gradientFill(const QPainterPath &path)
     {
-        setColor(FCairo, FPen.color(), FOpacity);
-        cairo_save(FCairo);
+        const auto *gradient = static_cast<const QLinearGradient *>(FBrush.gradient());
+        const QGradientStops stops = gradient->stops();
+        if (stops.isEmpty())
+            return;
+        auto rgb = [](const QColor &c) {
+            return "[" + QByteArray::number(c.redF(), 'g', 4) + " " + QByteArray::number(c.greenF(), 'g', 4) + " "
+                + QByteArray::number(c.blueF(), 'g', 4) + "]";
+        };
+        // One colour blend between each two stops, stitched over the whole run.
+        QByteArray functions, bounds, encode;
+        for (qsizetype i = 0; i + 1 < stops.size(); ++i) {
+            functions += "<< /FunctionType 2 /Domain [0 1] /C0 " + rgb(stops[i].second) + " /C1 " + rgb(stops[i + 1].second)
+                + " /N 1 >> ";
+            if (i > 0)
+                bounds += QByteArray::number(stops[i].first, 'g', 6) + " ";
+            encode += "0 1 ";
+        }
+        const QByteArray function = stops.size() == 1
+            ? "<< /FunctionType 2 /Domain [0 1] /C0 " + rgb(stops[0].second) + " /C1 " + rgb(stops[0].second) + " /N 1 >>"
+            : "<< /FunctionType 3 /Domain [" + QByteArray::number(stops.first().first, 'g', 6) + " "
+                + QByteArray::number(stops.last().first, 'g', 6) + "] /Functions [" + functions + "] /Bounds [" + bounds
+                + "] /Encode [" + encode + "] >>";
+        const int object = FFile->Reserve();
+        FFile->Write(object, "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [" + QByteArray::number(gradient->start().x(), 'g', 10)
+                                 + " " + QByteArray::number(gradient->start().y(), 'g', 10) + " "
+                                 + QByteArray::number(gradient->finalStop().x(), 'g', 10) + " "
+                                 + QByteArray::number(gradient->finalStop().y(), 'g', 10) + "] /Function " + function
+                                 + " /Extend [true true] >>");
+        const QByteArray name = "Sh" + QByteArray::number(++FShadingCount);
+        FShadingNames += "/" + name + " " + QByteArray::number(object) + " 0 R ";
+        FPage << "q\n";
+        FPage.matrix(FTransform);
+        FPage.path(path);
+        FPage << (path.fillRule() == Qt::OddEvenFill ? "W* n\n/" : "W n\n/") << name << " sh\nQ\n";
+    }
+
+    void stroke(const QPainterPath &path)
+    {
         double width = FPen.widthF();
-        if (FPen.isCosmetic()) {
-            // A cosmetic pen is as wide in device pixels whatever the transform.
-            usePixels();
+        // A cosmetic pen is as wide in device pixels whatever the transform: its path is turned
+        // into device pixels here; another pen is drawn under the transform.
+        const bool cosmetic = FPen.isCosmetic();
+        const bool transformed = !cosmetic && !FTransform.isIdentity();
+        if (cosmetic)
             width = std::max(1.0, width);
+        if (transformed) {
+            FPage << "q\n";
+            FPage.matrix(FTransform);
         }
-        cairo_set_line_width(FCairo, width);
-        switch (FPen.capStyle()) {
-        case Qt::FlatCap: cairo_set_line_cap(FCairo, CAIRO_LINE_CAP_BUTT); break;
-        case Qt::RoundCap: cairo_set_line_cap(FCairo, CAIRO_LINE_CAP_ROUND); break;
-        default: cairo_set_line_cap(FCairo, CAIRO_LINE_CAP_SQUARE); break;
+        if (FStroke != FPen.color().rgb() || transformed) {
+            FPage.color(FPen.color(), "RG\n");
+            FStroke = transformed ? std::optional<QRgb>() : FPen.color().rgb();
         }
-        switch (FPen.joinStyle()) {
-        case Qt::RoundJoin: cairo_set_line_join(FCairo, CAIRO_LINE_JOIN_ROUND); break;
-        case Qt::BevelJoin: cairo_set_line_join(FCairo, CAIRO_LINE_JOIN_BEVEL); break;
-        default:
-            cairo_set_line_join(FCairo, CAIRO_LINE_JOIN_MITER);
-            cairo_set_miter_limit(FCairo, FPen.miterLimit());
-            break;
-        }
+        const char cap = FPen.capStyle() == Qt::FlatCap ? '0' : FPen.capStyle() == Qt::RoundCap ? '1' : '2';
+        const char join = FPen.joinStyle() == Qt::RoundJoin ? '1' : FPen.joinStyle() == Qt::BevelJoin ? '2' : '0';
+        Content line;
+        line << width << "w " << QByteArray(1, cap) << " J " << QByteArray(1, join) << " j ";
+        if (join == '0')
+            line << FPen.miterLimit() << "M ";
+        line << "[";
         if (FPen.style() != Qt::SolidLine) {
             // Dash lengths are in pen widths.
             const double unit = std::max(1.0, width);
-            std::vector<double> dashes;
             for (const qreal d : FPen.dashPattern())
-                dashes.push_back(d * unit);
-            cairo_set_dash(FCairo, dashes.data(), static_cast<int>(dashes.size()), FPen.dashOffset() * unit);
+                line << d * unit;
+            line << "] " << FPen.dashOffset() * unit << "d\n";
         } else {
-            cairo_set_dash(FCairo, nullptr, 0, 0);
+            line << "] 0 d\n";
         }
-        cairo_stroke_preserve(FCairo);
-        cairo_restore(FCairo);
+        if (FLine != line.Bytes || transformed) {
+            FPage << line.Bytes;
+            FLine = transformed ? std::optional<QByteArray>() : line.Bytes;
+        }
+        FPage.path(cosmetic ? FTransform.map(path) : path);
+        FPage << "S\n";
+        if (transformed) {
+            FPage << "Q\n";
+            forgetState();
+        }
     }
 
-    // The face Qt draws the font with: the same family and style resolved to its font file.
-    const Face &faceFor(const QFont &font)
+    // Sets the opacity and blending named in the file's shared graphics states.
+    void useState(double opacity, bool multiply)
     {
-        for (const Face &face : FFaces)
-            if (face.Font == font)
-                return face;
-        Face face{font, QRawFont::fromFont(font), nullptr};
-        if (FcPattern *match = matchPattern(face.Raw.familyName(), face.Raw.styleName(), face.Raw.weight(),
-                                            face.Raw.style() != QFont::StyleNormal, std::nullopt)) {
-            face.Cairo = cairo_ft_font_face_create_for_pattern(match);
-            FcPatternDestroy(match);
+        if (opacity >= 1 && !multiply)
+            return;
+        const QByteArray key = QByteArray::number(opacity, 'g', 4) + (multiply ? "m" : "n");
+        QByteArray &name = FStates[key];
+        if (name.isEmpty()) {
+            name = "GS" + QByteArray::number(FStates.size());
+            const int object = FFile->Reserve();
+            FFile->Write(object, "<< /Type /ExtGState /ca " + QByteArray::number(opacity, 'g', 4) + " /CA "
+                                     + QByteArray::number(opacity, 'g', 4) + (multiply ? " /BM /Multiply" : "") + " >>");
+            FStateNames += "/" + name + " " + QByteArray::number(object) + " 0 R ";
         }
-        if (!face.Cairo)
-            face.Cairo = cairo_toy_font_face_create("sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
-        FFaces.push_back(face);
-        return FFaces.back();
+        FPage << "/" << name << " gs\n";
     }
 
-    // The face of the font file nearest to the text's face that has the character, or null when
-    // no font has it. Each font file becomes one face, however many characters it gives.
-    cairo_font_face_t *fallbackFace(const Face &face, char32_t c)
+    // The image as an object of the file, written once however often it is drawn (a logo on
+    // every page): its colours, and its transparency as a mask of its own.
+    QByteArray imageName(const QImage &image)
     {
-        const auto key = std::make_pair(&face, c);
-        if (const auto known = FCharacterFaces.find(key); known != FCharacterFaces.end())
-            return known->second;
-        cairo_font_face_t *found = nullptr;
-        if (FcPattern *match = matchPattern(face.Raw.familyName(), face.Raw.styleName(), face.Raw.weight(),
-                                            face.Raw.style() != QFont::StyleNormal, c)) {
-            FcChar8 *file = nullptr;
-            int index = 0;
-            if (hasCharacter(match, c) && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
-                FcPatternGetInteger(match, FC_INDEX, 0, &index);
-                const QString name = QString::fromUtf8(reinterpret_cast<const char *>(file)) + QLatin1Char('#')
-                    + QString::number(index);
-                cairo_font_face_t *&fileFace = FFallbacks[name];
-                if (!fileFace)
-                    fileFace = cairo_ft_font_face_create_for_pattern(match);
-                found = fileFace;
+        const QImage rgba = image.convertToFormat(QImage::Format_RGBA8888);
+        QByteArray colours(static_cast<qsizetype>(rgba.width()) * rgba.height() * 3, Qt::Uninitialized);
+        QByteArray alpha(static_cast<qsizetype>(rgba.width()) * rgba.height(), Qt::Uninitialized);
+        bool opaque = true;
+        char *c = colours.data();
+        char *a = alpha.data();
+        for (int y = 0; y < rgba.height(); ++y) {
+            const uchar *row = rgba.constScanLine(y);
+            for (int x = 0; x < rgba.width(); ++x, row += 4) {
+                *c++ = static_cast<char>(row[0]);
+                *c++ = static_cast<char>(row[1]);
+                *c++ = static_cast<char>(row[2]);
+                *a++ = static_cast<char>(row[3]);
+                opaque = opaque && row[3] == 255;
             }
-            FcPatternDestroy(match);
         }
-        FCharacterFaces.emplace(key, found);
-        return found;
+        const QByteArray key = QByteArray::number(rgba.width()) + "x" + QByteArray::number(rgba.height()) + ":"
+            + QByteArray::number(qHash(colours)) + ":" + QByteArray::number(opaque ? 0 : qHash(alpha));
+        QByteArray &name = FImages[key];
+        if (!name.isEmpty())
+            return name;
+        name = "Im" + QByteArray::number(FImages.size());
+        const QByteArray size = " /Width " + QByteArray::number(rgba.width()) + " /Height " + QByteArray::number(rgba.height())
+            + " /BitsPerComponent 8";
+        QByteArray mask;
+        if (!opaque) {
+            const int maskObject = FFile->Reserve();
+            FFile->WriteStream(maskObject, "/Type /XObject /Subtype /Image /ColorSpace /DeviceGray" + size, alpha, true);
+            mask = " /SMask " + QByteArray::number(maskObject) + " 0 R";
+        }
+        const int object = FFile->Reserve();
+        FFile->WriteStream(object, "/Type /XObject /Subtype /Image /ColorSpace /DeviceRGB" + size + mask, colours, true);
+        FImageNames += "/" + name + " " + QByteArray::number(object) + " 0 R ";
+        return name;
     }
 
     int FPixelsPerInch;
-    cairo_surface_t *FSurface = nullptr;
-    // The page being drawn: a recording, and the context the painter draws through.
-    cairo_surface_t *FPage = nullptr;
+    std::unique_ptr<QFile> FOwnFile;
+    std::unique_ptr<PdfFile> FFile;
+    int FPagesObject = 0;
+    int FResourcesObject = 0;
+    QString FTitle;
+    QString FCreator;
+    std::vector<int> FKids;
+    // The page being drawn.
+    Content FPage;
     QSizeF FPagePoints;
-    cairo_t *FCairo = nullptr;
-    // Pages drawn and not yet written, for the writer thread; an empty recording ends it.
+    // Pages drawn and not yet written, for the writer thread; an empty page ends it.
     struct PendingPage {
-        cairo_surface_t *Recording;
+        QByteArray Content;
+        int ContentObject = 0;
+        int PageObject = 0;
         QSizeF Points;
     };
     static constexpr size_t kPagesAhead = 4;
@@ -777,8 +948,8 @@ private:
     std::mutex FMutex;
     std::condition_variable FChanged;
     std::deque<PendingPage> FPages;
-    QString FWriteError; // the writer's first failure
     QString FError;
+    // The painter's state.
     QPen FPen;
     QBrush FBrush;
     QTransform FTransform;
@@ -786,20 +957,26 @@ private:
     bool FMultiply = false;
     bool FClipEnabled = false;
     std::optional<QPainterPath> FClip;
+    bool FClipOpen = false;  // the page is inside a level that holds the painter's clip
+    bool FClipDirty = false; // the clip changed since it entered the page
+    // What the page has in force, so that it is written only when it changes.
+    std::optional<QRgb> FFill;
+    std::optional<QRgb> FStroke;
+    std::optional<QByteArray> FLine;
+    FontEntry *FCurrentFont = nullptr;
+    double FCurrentSize = 0;
     // Fonts are few in a report: a short list searched from the front (a deque, so a face stays
     // where it is while others are added).
     std::deque<Face> FFaces;
+    std::map<std::pair<QByteArray, int>, FontEntry> FFonts;
     Run FRun;
-    // Fallback faces by font file, and the face found for each character a face lacks.
-    std::map<QString, cairo_font_face_t *> FFallbacks;
-    std::map<std::pair<const Face *, char32_t>, cairo_font_face_t *> FCharacterFaces;
-    struct ScaledFont {
-        cairo_font_face_t *Face;
-        double PixelSize;
-        cairo_scaled_font_t *Scaled;
-    };
-    std::vector<ScaledFont> FScaledFonts;
-    std::vector<cairo_glyph_t> FGlyphs;
+    // Shared resources of every page, by name.
+    std::map<QByteArray, QByteArray> FImages;
+    QByteArray FImageNames;
+    std::map<QByteArray, QByteArray> FStates;
+    QByteArray FStateNames;
+    int FShadingCount = 0;
+    QByteArray FShadingNames;
 };
 
 PdfSurface::PdfSurface(const QString &fileName, int pixelsPerInch)

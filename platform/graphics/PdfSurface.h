@@ -1,14 +1,14 @@
-// A PDF file as a QPainter surface, written through cairo's PDF backend: whatever a canvas draws
-// on it (text, lines, rectangles, paths, images, clipping, rotation) becomes PDF content, text as
-// real text in the font files Qt measured it with (found through fontconfig), embedded as
-// subsets with their Unicode maps, so the file can be searched and its text selected.
+// A PDF file as a QPainter surface: whatever a canvas draws on it (text, lines, rectangles,
+// paths, images, gradients, clipping, rotation) becomes PDF page content written by the surface
+// itself, text as real text in the font files Qt measured it with (found through fontconfig),
+// embedded as subsets with their Unicode maps, so the file can be searched and its text selected.
 //
 // Coordinates are device pixels at the resolution given to the constructor, the paper's top-left
-// corner at (0, 0); each page has its own paper size. Pages are streamed: a page is drawn into a
-// recording, and a thread of the surface writes it into the file while the next pages are drawn,
-// at most a few pages behind, so memory does not grow with the number of pages. The file or
-// stream is written by that thread until Finish (or the surface's end): the caller leaves it
-// alone meanwhile. A failed write shows at the next page or at Finish.
+// corner at (0, 0); each page has its own paper size. Pages are streamed: a thread of the surface
+// compresses and writes each finished page while the next one is drawn, at most a few pages
+// behind, so memory does not grow with the number of pages; the fonts go into the file at Finish.
+// The file or stream is written by that thread until Finish (or the surface's end): the caller
+// leaves it alone meanwhile. A failed write shows at the next page or at Finish.
 #pragma once
 
 #include <QPaintDevice>

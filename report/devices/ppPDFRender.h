@@ -2,7 +2,9 @@
 // PDF page of the paper size its printer setup gives (the margins are where the page's commands
 // already sit), with real text in embedded subset fonts, so the file can be searched and its text
 // selected. The PDF file device writes each job (or each group that asks for its own file) through
-// one of these. Pages are written out as they come: a job of any length holds one page at a time.
+// one of these. Pages are drawn and written out by threads of their own while the report makes
+// the next ones: a job of any length holds a few pages at a time. A failure on those threads
+// shows at the next page added or at Close.
 // It belongs to report/devices: it uses the layers below it only.
 #pragma once
 
@@ -36,6 +38,8 @@ public:
 private:
     struct Surface;
     QString failureReason() const;
+    // Raises what went wrong drawing or writing the pages sent so far.
+    void throwFailure();
     QString FFileName;
     QString FTitle;
     QIODevice *FStream = nullptr;

@@ -6,6 +6,8 @@
 #include <QFontMetrics>
 #include <QProcess>
 #include <QRawFont>
+#include <QRegularExpression>
+#include <QImage>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QtEndian>
@@ -96,5 +98,68 @@ TEST(PdfSurface, TextIsWrittenInTheFilesQtMeasuresWithAtQtsWidths)
         return sorted.join(QStringLiteral(", ")).toStdString();
     };
     EXPECT_EQ(listed(embedded), listed(expected));
+    plat::SetScreenPixelsPerInch(0);
+}
+
+// Faces of either outline format (TrueType glyphs, OpenType CFF) are embedded and draw their text:
+// it reads back out of the file and leaves ink where it was written. A face this machine lacks is
+// left out.
+TEST(PdfSurface, FacesOfEachOutlineFormatAreEmbedded)
+{
+    plat::SetScreenPixelsPerInch(96);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    struct Case {
+        const char *family;
+        const char *format; // as fontconfig names it
+    };
+    const Case cases[] = {{"Liberation Serif", "TrueType"}, {"C059", "CFF"}, {"Nimbus Sans", "CFF"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.family);
+        QProcess match;
+        match.start(QStringLiteral("fc-match"), {QStringLiteral("-f"), QStringLiteral("%{family[0]}|%{fontformat}"),
+                                                 QString::fromLatin1(c.family)});
+        ASSERT_TRUE(match.waitForFinished(30000));
+        if (QString::fromUtf8(match.readAllStandardOutput()) != QStringLiteral("%1|%2").arg(QLatin1String(c.family), QLatin1String(c.format)))
+            continue;
+        const QString file = dir.filePath(QStringLiteral("%1.pdf").arg(QLatin1String(c.family)));
+        constexpr int PixelsPerInch = 1200;
+        {
+            plat::PdfSurface pdf(file, PixelsPerInch);
+            ASSERT_TRUE(pdf.NewPage(QSizeF(595, 842)));
+            plat::Canvas canvas(&pdf, PixelsPerInch, PixelsPerInch);
+            plat::Font font;
+            font.SetName(QString::fromLatin1(c.family));
+            font.SetSize(24);
+            canvas.SetFont(font);
+            canvas.TextOut(1200, 1200, QStringLiteral("Kerning AVAST Wave"));
+            ASSERT_TRUE(pdf.Finish()) << pdf.ErrorString().toStdString();
+        }
+        QProcess text;
+        text.start(QStringLiteral("pdftotext"), {file, QStringLiteral("-")});
+        ASSERT_TRUE(text.waitForFinished(30000));
+        EXPECT_EQ(QString::fromUtf8(text.readAllStandardOutput()).trimmed(), QStringLiteral("Kerning AVAST Wave"));
+        QProcess fonts;
+        fonts.start(QStringLiteral("pdffonts"), {file});
+        ASSERT_TRUE(fonts.waitForFinished(30000));
+        const QStringList lines = QString::fromUtf8(fonts.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        ASSERT_EQ(lines.size(), 3) << lines.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(lines[2].contains(QRegularExpression(QStringLiteral("\\byes\\s+yes\\s+yes\\b")))) << lines[2].toStdString();
+        QProcess raster;
+        const QString prefix = file + QStringLiteral(".raster");
+        raster.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("72"), QStringLiteral("-gray"),
+                                                  QStringLiteral("-singlefile"), file, prefix});
+        ASSERT_TRUE(raster.waitForFinished(30000));
+        // A font program poppler cannot read is replaced by another face, with a word on stderr.
+        EXPECT_EQ(QString::fromUtf8(raster.readAllStandardError()), QString());
+        const QImage image = QImage(prefix + QStringLiteral(".pgm")).convertToFormat(QImage::Format_Grayscale8);
+        ASSERT_FALSE(image.isNull());
+        int inked = 0;
+        // The text's first line of cells: from one inch down, 24 points high.
+        for (int y = 72; y < 72 + 30; ++y)
+            for (int x = 72; x < 400; ++x)
+                inked += qGray(image.pixel(x, y)) < 128;
+        EXPECT_GT(inked, 300);
+    }
     plat::SetScreenPixelsPerInch(0);
 }

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QPageLayout>
@@ -322,4 +323,63 @@ TEST_F(PDFRenderTest, UnwritableFileIsAnError)
     TppPDFRender none(empty);
     none.Close();
     EXPECT_FALSE(QFile::exists(empty));
+}
+
+// The file is sound to a strict reader as well as to poppler: every object where the table says,
+// every stream its stated length, whatever kinds of commands the pages hold.
+TEST_F(PDFRenderTest, StrictReadersFindNoFault)
+{
+    const QString file = Dir.filePath(QStringLiteral("strict.pdf"));
+    {
+        TppPDFRender pdf(file, QStringLiteral("Strings \u00E9t\u00E9 (draft)"));
+        pdf.AddPage(*everyKindOfCommand());
+        pdf.AddPage(*page(210000, 297000, {QStringLiteral("second page")}));
+        pdf.Close();
+    }
+    QProcess info;
+    info.start(QStringLiteral("pdfinfo"), {file});
+    ASSERT_TRUE(info.waitForFinished(30000));
+    EXPECT_EQ(info.exitCode(), 0);
+    // poppler reports what it had to repair on its error output.
+    EXPECT_EQ(QString::fromUtf8(info.readAllStandardError()), QString());
+    EXPECT_TRUE(QString::fromUtf8(info.readAllStandardOutput()).contains(QStringLiteral("Strings \u00E9t\u00E9 (draft)")));
+
+    QProcess qpdf;
+    qpdf.start(QStringLiteral("qpdf"), {QStringLiteral("--check"), file});
+    if (!qpdf.waitForStarted(30000))
+        GTEST_SKIP() << "qpdf is not installed";
+    ASSERT_TRUE(qpdf.waitForFinished(30000));
+    EXPECT_EQ(qpdf.exitCode(), 0) << qpdf.readAllStandardOutput().toStdString() << qpdf.readAllStandardError().toStdString();
+}
+
+// A picture on every page (a logo in the header) is stored in the file once.
+TEST_F(PDFRenderTest, APictureOnEveryPageIsStoredOnce)
+{
+    QImage logo(40, 20, QImage::Format_ARGB32);
+    logo.fill(qRgba(200, 30, 30, 128));
+    const QString file = Dir.filePath(QStringLiteral("logo.pdf"));
+    constexpr int Pages = 12;
+    {
+        TppPDFRender pdf(file);
+        for (int n = 1; n <= Pages; ++n) {
+            auto p = page(210000, 297000, {QStringLiteral("page %1").arg(n)});
+            TppDrawImage *image = add<TppDrawImage>(*p, 10000, 250000, 40000, 20000);
+            image->SetPicture(logo);
+            image->SetStretch(true);
+            pdf.AddPage(*p);
+        }
+        pdf.Close();
+    }
+    QFile in(file);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    const QByteArray bytes = in.readAll();
+    // The picture's colours and its transparency mask.
+    EXPECT_EQ(bytes.count("/Subtype /Image"), 2);
+    const QImage raster = rasterOf(file);
+    ASSERT_FALSE(raster.isNull());
+    // Half-transparent red over white: a light shade where the picture lies, white beside it.
+    const int x = static_cast<int>(20000 / 25400.0 * 100), y = static_cast<int>(260000 / 25400.0 * 100);
+    EXPECT_LT(qGray(raster.pixel(x, y)), 230);
+    EXPECT_GT(qGray(raster.pixel(x, y)), 60);
+    EXPECT_EQ(qGray(raster.pixel(x + 300, y)), 255);
 }
