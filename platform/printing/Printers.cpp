@@ -2,7 +2,6 @@
 
 #include "platform/printing/PrintError.h"
 
-#include <QFile>
 #include <QPageSize>
 #include <QPrinterInfo>
 #include <cups/cups.h>
@@ -13,8 +12,12 @@
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 #include <cups/ppd.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <set>
 
@@ -121,17 +124,48 @@ std::vector<PrinterOption> descriptionOptions(ppd_file_t *ppd)
     return options;
 }
 
+// An unnamed file in the temporary folder (a named one unlinked at once where the folder's file
+// system has none): nothing of it stays behind when the program is killed while it is open.
+int unnamedTemporaryFile()
+{
+    const char *folder = std::getenv("TMPDIR");
+    const QByteArray path = folder && *folder ? QByteArray(folder) : QByteArrayLiteral("/tmp");
+    int fd = ::open(path.constData(), O_TMPFILE | O_RDWR | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        QByteArray pattern = path + "/fvppdXXXXXX";
+        fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+        if (fd >= 0)
+            ::unlink(pattern.constData());
+    }
+    return fd;
+}
+
+// Fetches the queue's printer description from the spooler into an unnamed file (the library's
+// own fetch leaves a named copy in the temporary folder until it is removed) and reads it into
+// `ppd`; false when the spooler has no description for the queue.
+bool fetchDescription(const QByteArray &name, std::unique_ptr<ppd_file_t, PpdCloser> &ppd)
+{
+    const int fd = unnamedTemporaryFile();
+    if (fd < 0)
+        return false;
+    const QByteArray resource = "/printers/" + name + ".ppd";
+    const bool fetched = cupsGetFd(CUPS_HTTP_DEFAULT, resource.constData(), fd) == HTTP_STATUS_OK;
+    if (fetched && ::lseek(fd, 0, SEEK_SET) == 0) {
+        // The description reader closes the descriptor it is given.
+        const int copy = ::dup(fd);
+        if (copy >= 0)
+            ppd.reset(ppdOpenFd(copy));
+    }
+    ::close(fd);
+    return fetched;
+}
+
 // Reads the queue's printer description; false when the spooler has none for it.
 bool readFromDescription(const QString &printer, Capabilities &caps)
 {
-    char path[1024] = "";
-    time_t modtime = 0;
-    const QByteArray name = printer.toUtf8();
-    if (cupsGetPPD3(CUPS_HTTP_DEFAULT, name.constData(), &modtime, path, sizeof path)
-        != HTTP_STATUS_OK)
+    std::unique_ptr<ppd_file_t, PpdCloser> ppd;
+    if (!fetchDescription(printer.toUtf8(), ppd))
         return false;
-    std::unique_ptr<ppd_file_t, PpdCloser> ppd(ppdOpenFile(path));
-    QFile::remove(QString::fromLocal8Bit(path));
     if (!ppd)
         throw PrintError(QStringLiteral("The description of printer \"%1\" cannot be read: %2")
                              .arg(printer, QString::fromUtf8(ppdErrorString(ppdLastError(nullptr)))));
