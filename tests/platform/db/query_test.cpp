@@ -114,14 +114,18 @@ TEST_P(QueryTest, SnapshotsAreReadOnly)
 
 TEST_P(QueryTest, ErrorsCarryTheDatabaseMessage)
 {
-    query.setSql({QStringLiteral("SELECT missing FROM \"fvPrint\"")});
-    try {
-        query.open();
-        FAIL();
-    } catch (const DbError &error) {
-        EXPECT_EQ(error.message(), db.named(QStringLiteral("no such column: missing")));
+    // Reading ahead on a connection of its own, the query names the same error.
+    for (const bool ahead : {true, false}) {
+        query.setReadAhead(ahead);
+        query.setSql({QStringLiteral("SELECT missing FROM \"fvPrint\"")});
+        try {
+            query.open();
+            ADD_FAILURE() << ahead;
+        } catch (const DbError &error) {
+            EXPECT_EQ(error.message(), db.named(QStringLiteral("no such column: missing"))) << ahead;
+        }
+        EXPECT_FALSE(query.active()) << ahead;
     }
-    EXPECT_FALSE(query.active());
     query.setSql({QStringLiteral("DELETE FROM \"fvPrint\"")});
     EXPECT_THROW(query.open(), DbError) << "a statement without rows is not opened";
     EXPECT_EQ(db.connection().select(QStringLiteral("SELECT count(*) FROM \"fvPrint\"")).rows.at(0).at(0).toInt(), 5)
@@ -274,21 +278,11 @@ TEST_P(QueryTest, ReadingAheadInsideATransactionSeesItsChanges)
     EXPECT_EQ(query.recordCount(), 2);
 }
 
-// Errors of the statement come at Open, named as the connection names them; a query closed or
-// dropped while its rows are still being read stops the reading.
-TEST_P(QueryTest, ReadingAheadErrorsAndStopping)
+// A reading-ahead query closed or dropped while its rows are still being read stops the reading.
+TEST_P(QueryTest, ReadingAheadStopsWhenClosed)
 {
     addManyRows(db);
     query.setReadAhead(true);
-    query.setSql({QStringLiteral("SELECT missing FROM \"fvPrint\"")});
-    try {
-        query.open();
-        FAIL();
-    } catch (const DbError &error) {
-        EXPECT_EQ(error.message(), db.named(QStringLiteral("no such column: missing")));
-    }
-    EXPECT_FALSE(query.active());
-
     query.setSql({QStringLiteral("SELECT \"IDNo\" FROM \"fvQuery\" WHERE \"Language\" = 'lgMany' ORDER BY \"IDNo\"")});
     for (int round = 0; round < 3; ++round) {
         query.open();
