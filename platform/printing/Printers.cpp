@@ -1,6 +1,7 @@
 #include "platform/printing/Printers.h"
 
 #include "platform/printing/PrintError.h"
+#include "platform/streaming/TemporaryFile.h"
 
 #include <QPageSize>
 #include <QPrinterInfo>
@@ -12,12 +13,10 @@
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 #include <cups/ppd.h>
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <set>
 
@@ -124,28 +123,12 @@ std::vector<PrinterOption> descriptionOptions(ppd_file_t *ppd)
     return options;
 }
 
-// An unnamed file in the temporary folder (a named one unlinked at once where the folder's file
-// system has none): nothing of it stays behind when the program is killed while it is open.
-int unnamedTemporaryFile()
-{
-    const char *folder = std::getenv("TMPDIR");
-    const QByteArray path = folder && *folder ? QByteArray(folder) : QByteArrayLiteral("/tmp");
-    int fd = ::open(path.constData(), O_TMPFILE | O_RDWR | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        QByteArray pattern = path + "/fvppdXXXXXX";
-        fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-        if (fd >= 0)
-            ::unlink(pattern.constData());
-    }
-    return fd;
-}
-
 // Fetches the queue's printer description from the spooler into an unnamed file (the library's
 // own fetch leaves a named copy in the temporary folder until it is removed) and reads it into
 // `ppd`; false when the spooler has no description for the queue.
 bool fetchDescription(const QByteArray &name, std::unique_ptr<ppd_file_t, PpdCloser> &ppd)
 {
-    const int fd = unnamedTemporaryFile();
+    const int fd = OpenNamelessTemporaryFile("ppd");
     if (fd < 0)
         return false;
     const QByteArray resource = "/printers/" + name + ".ppd";

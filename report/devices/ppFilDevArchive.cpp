@@ -3,6 +3,7 @@
 #include "platform/streaming/ObjectBinary.h"
 #include "platform/streaming/StreamValue.h"
 #include "platform/streaming/StreamWrite.h"
+#include "platform/streaming/TemporaryFile.h"
 #include "report/base/ppLanguage.h"
 
 #include <QDir>
@@ -13,7 +14,6 @@
 #include <cstring>
 #include <limits>
 
-#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -30,20 +30,11 @@ QByteArray int32Bytes(int32_t value)
     return bytes;
 }
 
-// A file in the temporary folder that has no name, readable by this process alone: it goes with
-// its last handle, so not even a killed job leaves it behind. Where the file system makes no
-// nameless files, the name of a new private file is removed at once. Null with errno set when
-// neither can be made.
+// The pages while the job runs, in a nameless temporary file: not even a killed job leaves it
+// behind. Null with errno set when it cannot be made.
 std::unique_ptr<QFile> namelessPageFile()
 {
-    const QByteArray folder = QFile::encodeName(QDir::tempPath());
-    int handle = ::open(folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC | O_EXCL, 0600);
-    if (handle < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
-        QByteArray pattern = folder + "/arcXXXXXX";
-        handle = ::mkostemp(pattern.data(), O_CLOEXEC); // mode 0600
-        if (handle >= 0)
-            ::unlink(pattern.constData());
-    }
+    const int handle = plat::OpenNamelessTemporaryFile("arc");
     if (handle < 0)
         return nullptr;
     auto file = std::make_unique<QFile>();

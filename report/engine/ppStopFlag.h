@@ -19,9 +19,9 @@ public:
     TppStopFlagScope &operator=(const TppStopFlagScope &) = delete;
 
 private:
-    const std::atomic<bool> *FPrevious;
     bool FPreviousSeen;
-    plat::db::StopFlagScope FDataStop;
+    // The one place the thread's flag is named: the data layer's.
+    plat::db::StopFlagScope FFlag;
 };
 
 // True the first time, within a scope, that the current thread's stop flag is found set.
