@@ -208,18 +208,24 @@ public:
             bindValue(m_handle, m_stmt, i + 1, params.at(i));
     }
 
+    // The next row: false at the end; the engine's error is raised with the statement reset.
+    bool step()
+    {
+        const int rc = sqlite3_step(m_stmt);
+        if (rc == SQLITE_DONE)
+            return false;
+        if (rc != SQLITE_ROW) {
+            sqlite3_reset(m_stmt);
+            raiseEngineError(m_handle);
+        }
+        return true;
+    }
+
     // Steps through all rows; `rows` receives them when given.
     void run(std::vector<ResultRow> *rows)
     {
         const int columns = sqlite3_column_count(m_stmt);
-        for (;;) {
-            const int rc = sqlite3_step(m_stmt);
-            if (rc == SQLITE_DONE)
-                break;
-            if (rc != SQLITE_ROW) {
-                sqlite3_reset(m_stmt);
-                raiseEngineError(m_handle);
-            }
+        while (step()) {
             if (rows) {
                 ResultRow row;
                 row.reserve(static_cast<size_t>(columns));
@@ -236,14 +242,7 @@ public:
     {
         const int columns = sqlite3_column_count(m_stmt);
         std::vector<StoredCell> cells(static_cast<size_t>(columns));
-        for (;;) {
-            const int rc = sqlite3_step(m_stmt);
-            if (rc == SQLITE_DONE)
-                break;
-            if (rc != SQLITE_ROW) {
-                sqlite3_reset(m_stmt);
-                raiseEngineError(m_handle);
-            }
+        while (step()) {
             for (int c = 0; c < columns; ++c)
                 cells[static_cast<size_t>(c)] = storedCell(m_stmt, c);
             try {
