@@ -6,6 +6,7 @@
 #include "report/publish/ppDrwCmdPage.h"
 
 #include <QPainter>
+#include <QRegion>
 
 #include <cmath>
 
@@ -141,7 +142,6 @@ QImage TppPageRenderer::Compose(QSize aViewer, QPoint aScrollPos, const std::vec
     if (FComposed.size() != target.size())
         FComposed = QImage(target.size(), QImage::Format_ARGB32_Premultiplied);
     FComposed.setDevicePixelRatio(1.0);
-    FComposed.fill(toQColor(FBackground));
     {
         QPainter painter(&FComposed);
         drawPages(painter, target, aScrollPos, aPages);
@@ -159,9 +159,7 @@ void TppPageRenderer::Paint(QPainter &aPainter, QSize aViewer, QPoint aScrollPos
         return;
     }
     // Straight onto the viewer: no image of the viewer's size is filled and copied again.
-    const QRect target = physicalViewer(aViewer);
-    aPainter.fillRect(target, toQColor(FBackground));
-    drawPages(aPainter, target, aScrollPos, aPages);
+    drawPages(aPainter, physicalViewer(aViewer), aScrollPos, aPages);
 }
 
 void TppPageRenderer::drawPages(QPainter &aPainter, const QRect &aTarget, QPoint aScrollPos,
@@ -171,6 +169,9 @@ void TppPageRenderer::drawPages(QPainter &aPainter, const QRect &aTarget, QPoint
     for (const TppVisiblePage &visible : aPages)
         pinned.insert(visible.PageNo);
     const int ppi = plat::ScreenPixelsPerInch();
+    // The background goes only where no page is drawn: filling the whole viewer first would write
+    // most of its pixels twice on every paint.
+    QRegion background(aTarget);
     aPainter.save();
     // Page bitmaps are opaque: copied, not blended.
     aPainter.setCompositionMode(QPainter::CompositionMode_Source);
@@ -188,6 +189,7 @@ void TppPageRenderer::drawPages(QPainter &aPainter, const QRect &aTarget, QPoint
                 bitmap = FImageCache.Find(visible.PageNo);
             }
             aPainter.drawImage(paper.topLeft(), *bitmap);
+            background -= QRect(paper.topLeft(), bitmap->size());
             continue;
         }
         // Too large for a bitmap of its own: only the visible part is drawn, into a bitmap of
@@ -207,6 +209,10 @@ void TppPageRenderer::drawPages(QPainter &aPainter, const QRect &aTarget, QPoint
         }
         ++FRenderCount;
         aPainter.drawImage(shown.topLeft(), part);
+        background -= shown;
     }
+    const QColor fill = toQColor(FBackground);
+    for (const QRect &rect : background)
+        aPainter.fillRect(rect, fill);
     aPainter.restore();
 }

@@ -114,7 +114,8 @@ public:
 private:
     // The viewer in physical pixels.
     QRect physicalViewer(QSize aViewer) const;
-    // The visible pages onto a painter in physical pixels, within the target.
+    // The visible pages onto a painter in physical pixels, within the target, and the background
+    // on the rest of the target.
     void drawPages(QPainter &aPainter, const QRect &aTarget, QPoint aScrollPos, const std::vector<TppVisiblePage> &aPages);
 
     double FScale = 1.0;

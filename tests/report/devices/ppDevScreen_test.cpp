@@ -374,10 +374,13 @@ TEST_F(ScreenDeviceTest, PaintingTheViewerShowsTheDevicesImage)
     struct Case {
         const char *name;
         int32_t width, height, zoom;
+        bool checkPage; // the page's own bitmap shows at its place, the background everywhere else
     };
     // 793,750 microns are 3,000 pixels at 96 ppi: 36 MB of bitmap, above what one page may take.
-    const Case cases[] = {{"A4", 210000, 297000, 100}, {"too large for a bitmap", 793750, 793750, 100},
-                          {"huge paper", 5000000, 5000000, 250}};
+    const Case cases[] = {{"A4", 210000, 297000, 100, false},
+                          {"too large for a bitmap", 793750, 793750, 100, true},
+                          {"huge paper", 5000000, 5000000, 250, false},
+                          {"small paper amid background", 105000, 148000, 25, true}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         ScreenProducer producer;
@@ -386,24 +389,37 @@ TEST_F(ScreenDeviceTest, PaintingTheViewerShowsTheDevicesImage)
         producer.height = c.height;
         auto screen = device(producer, pdSingle);
         screen->SetZoomPercentage(c.zoom);
-        screen->SetScrollPos(QPoint(40, 60));
-        const QImage composed = screen->PageImage();
-        QImage painted(composed.size(), QImage::Format_ARGB32_Premultiplied);
-        painted.fill(Qt::red);
-        {
-            QPainter painter(&painted);
-            screen->Paint(painter);
+        // The viewer's image is kept from paint to paint: a second one at another scroll position
+        // shows nothing of the first.
+        for (const QPoint scroll : {QPoint(40, 60), QPoint(0, 0)}) {
+            screen->SetScrollPos(scroll);
+            const QImage composed = screen->PageImage();
+            QImage painted(composed.size(), QImage::Format_ARGB32_Premultiplied);
+            painted.fill(Qt::red);
+            {
+                QPainter painter(&painted);
+                screen->Paint(painter);
+            }
+            EXPECT_TRUE(painted == composed);
+            if (!c.checkPage)
+                continue;
+            const std::unique_ptr<TppPage> page = screen->Cache().GetPage(1);
+            ASSERT_TRUE(page);
+            const QImage whole = screen->Renderer().RenderPage(*page);
+            // The paper lies one screen pixel, scaled, inside its cell.
+            const int inset = static_cast<int>(std::nearbyint(c.zoom / 100.0));
+            const QPoint corner = QPoint(screen->Grid().ScaledLeft(1), screen->Grid().ScaledTop(1)) + QPoint(inset, inset)
+                - screen->GetScrollPos();
+            const QRect shown = QRect(corner, whole.size()).intersected(composed.rect());
+            ASSERT_FALSE(shown.isEmpty());
+            EXPECT_TRUE(composed.copy(shown) == whole.copy(shown.translated(-corner)));
+            const QRgb background = QColor(0x80, 0x80, 0x80).rgba();
+            int stray = 0;
+            for (int y = 0; y < composed.height(); ++y)
+                for (int x = 0; x < composed.width(); ++x)
+                    stray += !shown.contains(x, y) && composed.pixel(x, y) != background;
+            EXPECT_EQ(stray, 0);
         }
-        EXPECT_TRUE(painted == composed);
-        if (c.zoom != 100 || c.width != 793750)
-            continue;
-        const std::unique_ptr<TppPage> page = screen->Cache().GetPage(1);
-        ASSERT_TRUE(page);
-        const QImage whole = screen->Renderer().RenderPage(*page);
-        const QPoint corner(screen->Grid().ScaledLeft(1) + 1 - 40, screen->Grid().ScaledTop(1) + 1 - 60);
-        const QRect shown = QRect(corner, whole.size()).intersected(composed.rect());
-        ASSERT_FALSE(shown.isEmpty());
-        EXPECT_TRUE(composed.copy(shown) == whole.copy(shown.translated(-corner)));
     }
 }
 
