@@ -4,6 +4,7 @@
 #include "platform/graphics/PdfSurface.h"
 #include "platform/graphics/Screen.h"
 
+#include <atomic>
 #include <cmath>
 #include <deque>
 
@@ -21,6 +22,8 @@ struct MadeFont {
     // Asked for with every text: kept rather than asked of the font engine each time.
     int Ascent;
     int Descent;
+    // Unique among every font made on any thread: names the font in a canvas's measured widths.
+    uint64_t Serial;
 };
 
 // The fonts made lately on this thread: a page switches between a few fonts text by text, and
@@ -36,9 +39,10 @@ const MadeFont &madeFont(const Font &font, int pixelsPerInch)
             return known;
     if (made.size() == kKept)
         made.pop_front();
+    static std::atomic<uint64_t> serials{0};
     const QFont qFont = font.ToQFont(pixelsPerInch);
     const QFontMetrics metrics(qFont);
-    made.push_back({font, pixelsPerInch, face, qFont, metrics, metrics.ascent(), metrics.descent()});
+    made.push_back({font, pixelsPerInch, face, qFont, metrics, metrics.ascent(), metrics.descent(), ++serials});
     return made.back();
 }
 
@@ -75,6 +79,7 @@ void Canvas::SetFont(const Font &font)
     const MadeFont &made = madeFont(font, FPixelsPerInchY);
     FQFont = made.Made;
     FMetrics.emplace(made.Metrics);
+    FFontSerial = made.Serial;
     FAscent = made.Ascent;
     FDescent = made.Descent;
     if (FPainter)
@@ -93,7 +98,25 @@ int Canvas::advance(const QString &mapped) const
 {
     // A PDF page places glyphs at its own advances: right-aligned and centred texts end where
     // they are measured to end.
-    return FPdf ? qRound(FPdf->TextAdvance(FQFont, mapped)) : FMetrics->horizontalAdvance(mapped);
+    if (FPdf)
+        return qRound(FPdf->TextAdvance(FQFont, mapped));
+    // Kept per font made, a bounded number of texts and fonts, as long as the canvas lives.
+    constexpr size_t kFonts = 16;
+    constexpr qsizetype kTexts = 1024;
+    auto fontWidths = FAdvances.find(FFontSerial);
+    if (fontWidths == FAdvances.end()) {
+        if (FAdvances.size() >= kFonts)
+            FAdvances.clear();
+        fontWidths = FAdvances.emplace(FFontSerial, QHash<QString, int>()).first;
+    }
+    QHash<QString, int> &widths = fontWidths->second;
+    if (const auto known = widths.constFind(mapped); known != widths.cend())
+        return *known;
+    if (widths.size() >= kTexts)
+        widths.clear();
+    const int width = FMetrics->horizontalAdvance(mapped);
+    widths.insert(mapped, width);
+    return width;
 }
 
 int Canvas::TextWidth(const QString &text) const

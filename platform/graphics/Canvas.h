@@ -8,12 +8,14 @@
 #include "platform/graphics/Font.h"
 
 #include <QFontMetrics>
+#include <QHash>
 #include <QImage>
 #include <QPainter>
 #include <QPoint>
 #include <QRect>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 
 namespace plat {
 
@@ -94,6 +96,11 @@ private:
     Font FFont;
     QFont FQFont;
     std::optional<QFontMetrics> FMetrics;
+    uint64_t FFontSerial = 0;
+    // Widths of texts measured on this canvas, by font: a page repeats texts (a check box's glyph,
+    // a column's label), and measuring shapes the whole text each time. Not for a PDF page, which
+    // measures through its own layout.
+    mutable std::unordered_map<uint64_t, QHash<QString, int>> FAdvances;
     int FAscent = 0;
     int FDescent = 0;
     Pen FPen;

@@ -92,6 +92,33 @@ TEST_F(Graphics, TabsMoveToTheirStops)
     EXPECT_EQ(canvas->TabbedTextWidth(QStringLiteral("ab"), 0, nullptr), a + b);
 }
 
+// A canvas remembers the widths it measured: measuring the same texts again, with the fonts switched
+// text by text as a page switches them, gives each font's own width, never another font's.
+TEST_F(Graphics, RepeatedTextsMeasureInTheFontSetNow)
+{
+    auto fontOf = [](const char *name, int height, int charset) {
+        plat::Font font;
+        font.SetName(QString::fromLatin1(name));
+        font.SetHeight(height);
+        font.SetCharset(charset);
+        return font;
+    };
+    const plat::Font fonts[] = {fontOf("Arial", -13, 0), fontOf("Arial", -31, 0), fontOf("Courier New", -13, 0),
+                                fontOf("Wingdings", 16, plat::Font::SymbolCharset)};
+    const QString texts[] = {QStringLiteral("Wide WWW text"), QString(QChar(252)), QStringLiteral("i")};
+    auto canvas = plat::Canvas::CreateScreenCanvas();
+    for (int round = 0; round < 2; ++round)
+        for (const QString &text : texts)
+            for (const plat::Font &font : fonts) {
+                canvas->SetFont(font);
+                auto fresh = plat::Canvas::CreateScreenCanvas();
+                fresh->SetFont(font);
+                EXPECT_EQ(canvas->TextWidth(text), fresh->TextWidth(text))
+                    << "round " << round << ", " << text.toStdString() << " in " << font.Name().toStdString() << " "
+                    << font.Height();
+            }
+}
+
 // The right-most column that holds a dark pixel.
 int rightmostInk(const QImage &image)
 {
