@@ -136,20 +136,31 @@ public:
         const int64_t from = aRequest.DrawFrom > 0 ? aRequest.DrawFrom : aRequest.PageRequested;
         if (aPage && aRequest.Drawer && aInfo.PageNo >= from && aInfo.PageNo < from + aRequest.DrawCount) {
             try {
-                notice.Drawn = aRequest.Drawer(*aPage);
+                notice.Drawn = aRequest.Drawer.Draw(*aPage);
             } catch (...) {
                 // Drawing ahead only spares the screen work: the page is stored all the same, and
                 // the screen draws it when shown (where a lasting fault shows).
             }
         }
-        std::lock_guard<std::mutex> lock(FCache.FLock);
-        if (aRequest.Epoch != FCache.FEpoch)
-            return; // the cache was cleared since the batch began
-        // Written and checked before anyone learns of it; an error leaves the count as it was.
-        FCache.FFile.AddPageData(aInfo, aData);
-        FCache.FPageCount = FCache.FFile.GetStoredCount();
-        FCache.FLastPageReceived = FCache.FLastPageReceived || aInfo.LastPage;
-        FCache.queue(std::move(notice));
+        const bool drawn = notice.Drawn != nullptr;
+        {
+            std::lock_guard<std::mutex> lock(FCache.FLock);
+            if (aRequest.Epoch != FCache.FEpoch)
+                return; // the cache was cleared since the batch began
+            // Written and checked before anyone learns of it; an error leaves the count as it was.
+            FCache.FFile.AddPageData(aInfo, aData);
+            FCache.FPageCount = FCache.FFile.GetStoredCount();
+            FCache.FLastPageReceived = FCache.FLastPageReceived || aInfo.LastPage;
+            FCache.queue(std::move(notice));
+        }
+        // After the hand-over, so the screen shows the page meanwhile.
+        if (drawn && aRequest.Drawer.Ready) {
+            try {
+                aRequest.Drawer.Ready();
+            } catch (...) {
+                // Only work done ahead: the next drawing does it itself.
+            }
+        }
     }
     void ProvisionalPageMade(const TppPageBatchRequest &aRequest, std::shared_ptr<const TppPage> aPage) override
     {

@@ -19,7 +19,8 @@
 // Drawing ahead. A request may carry a drawer (how the screen draws pages) and the pages to draw
 // (those the screen shows next): the worker draws them from the page it has just made, so the
 // screen needs neither to read them back nor to draw them; the drawing comes with the page's
-// notice (OnPageDrawn, just after OnPageReceive).
+// notice (OnPageDrawn, just after OnPageReceive). Once a drawn page is handed over, the drawer
+// readies what its next drawing needs, while the screen shows the page.
 //
 // The worker and the file need only QtCore and this header's types (ppPageCacheThread.cpp); the
 // batch that drives a report (ppReportBatch) and the page copies are in ppPageCacheReport.cpp.
@@ -43,8 +44,14 @@ class TppPage;
 class TppProducer;
 class TppDrawnPage; // a page drawn ahead for the screen (ppPageRenderer.h)
 
-// Draws a page just made as the screen will show it; called on the worker.
-using TppPageDrawer = std::function<std::shared_ptr<const TppDrawnPage>(TppPage &aPage)>;
+// How the worker draws pages for the screen. Draw draws a page just made as the screen will show
+// it; Ready, when given, is called once that page has been handed over, to make ready what the
+// next drawing needs while the screen shows this page. Both are called on the worker.
+struct TppPageDrawer {
+    std::function<std::shared_ptr<const TppDrawnPage>(TppPage &aPage)> Draw;
+    std::function<void()> Ready;
+    explicit operator bool() const { return static_cast<bool>(Draw); }
+};
 
 // What one batch is asked to generate, and which request and cache epoch it belongs to.
 struct TppPageBatchRequest {

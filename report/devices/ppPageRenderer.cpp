@@ -80,7 +80,39 @@ void TppPageRenderer::SetScale(double scale, double devicePixelRatio)
     FImageCache.Clear();
 }
 
-QImage TppPageDrawing::Draw(TppPage &aPage) const
+QImage TppSpareBitmap::Take(QSize aSize)
+{
+    std::lock_guard<std::mutex> lock(FLock);
+    FLastSize = aSize;
+    QImage spare;
+    spare.swap(FSpare);
+    if (spare.size() == aSize)
+        return spare;
+    return QImage(aSize, QImage::Format_ARGB32_Premultiplied);
+}
+
+void TppSpareBitmap::Ready()
+{
+    QSize size;
+    {
+        std::lock_guard<std::mutex> lock(FLock);
+        if (!FSpare.isNull() || FLastSize.isEmpty())
+            return;
+        size = FLastSize;
+    }
+    QImage spare(size, QImage::Format_ARGB32_Premultiplied);
+    if (spare.isNull())
+        return;
+    // One write per memory page brings it in; the drawing fills the whole bitmap anyway.
+    uchar *const bits = spare.bits();
+    for (qsizetype at = 0; at < spare.sizeInBytes(); at += 4096)
+        bits[at] = 0;
+    std::lock_guard<std::mutex> lock(FLock);
+    if (FSpare.isNull())
+        FSpare.swap(spare);
+}
+
+QImage TppPageDrawing::Draw(TppPage &aPage, TppSpareBitmap *aSpare) const
 {
     const int ppi = plat::ScreenPixelsPerInch();
     // The render measures at the canvas's resolution; a scratch canvas gives the paper's size.
@@ -95,7 +127,7 @@ QImage TppPageDrawing::Draw(TppPage &aPage) const
     if (size.isEmpty())
         return QImage();
     // Not filled here: the render fills the paper, which is the whole bitmap.
-    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    QImage image = aSpare ? aSpare->Take(size) : QImage(size, QImage::Format_ARGB32_Premultiplied);
     {
         plat::Canvas canvas(&image, ppi, ppi);
         TppPageRender render(canvas, TppPageRender::frScreenHeight);
@@ -106,11 +138,14 @@ QImage TppPageDrawing::Draw(TppPage &aPage) const
     return image;
 }
 
-std::function<std::shared_ptr<const TppDrawnPage>(TppPage &aPage)> TppPageRenderer::Drawer() const
+TppPageDrawer TppPageRenderer::Drawer() const
 {
-    return [drawing = GetDrawing()](TppPage &aPage) {
-        return std::make_shared<const TppDrawnPage>(TppDrawnPage{drawing, drawing.Draw(aPage)});
+    TppPageDrawer drawer;
+    drawer.Draw = [drawing = GetDrawing(), spare = FSpare](TppPage &aPage) {
+        return std::make_shared<const TppDrawnPage>(TppDrawnPage{drawing, drawing.Draw(aPage, spare.get())});
     };
+    drawer.Ready = [spare = FSpare] { spare->Ready(); };
+    return drawer;
 }
 
 void TppPageRenderer::SetPageColor(plat::Color color)

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "platform/graphics/Font.h"
+#include "report/devices/ppPageCacheThread.h"
 #include "report/devices/ppPageGrid.h"
 
 #include <QImage>
@@ -19,10 +20,28 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <vector>
 
 class TppPage;
+
+// A bitmap made ready ahead for the next page the page cache's worker draws. Fresh memory costs a
+// page fault for every 4 KB on its first touch, a good part of drawing a page; made ready while
+// the screen shows the last page, that cost is not paid while the user waits for the next one.
+// Safe on any thread.
+class TppSpareBitmap {
+public:
+    // The spare when it has this size (it is then taken), else a new bitmap.
+    QImage Take(QSize aSize);
+    // Makes a spare of the size last taken, its memory touched, unless one is there.
+    void Ready();
+
+private:
+    std::mutex FLock;
+    QImage FSpare;
+    QSize FLastSize;
+};
 
 // How the screen draws a page: the zoom times the pixel ratio, the ratio, the paper's colour. The
 // page cache's worker draws pages ahead with a copy of it; an image drawn with other settings
@@ -33,8 +52,8 @@ struct TppPageDrawing {
     plat::Color PageColor = plat::clWhite;
     bool operator==(const TppPageDrawing &) const = default;
     // The page's bitmap (physical pixels); on any thread. Drawing fills in the commands' device
-    // rectangles.
-    QImage Draw(TppPage &aPage) const;
+    // rectangles. The bitmap is the spare's when it has the page's size.
+    QImage Draw(TppPage &aPage, TppSpareBitmap *aSpare = nullptr) const;
 };
 
 // A page drawn ahead on the page cache's worker, with the settings it was drawn with.
@@ -89,8 +108,9 @@ public:
     // A new colour empties the image cache.
     void SetPageColor(plat::Color color);
     TppPageDrawing GetDrawing() const { return {FScale * FPixelRatio, FPixelRatio, FPageColor}; }
-    // Draws pages on the page cache's worker as this renderer draws them now.
-    std::function<std::shared_ptr<const TppDrawnPage>(TppPage &aPage)> Drawer() const;
+    // Draws pages on the page cache's worker as this renderer draws them now, each into a bitmap
+    // made ready while the last one was shown.
+    TppPageDrawer Drawer() const;
     plat::Color GetBackground() const { return FBackground; }
     void SetBackground(plat::Color color) { FBackground = color; }
 
@@ -124,5 +144,6 @@ private:
     plat::Color FBackground = 0x808080;
     TppPageImageCache FImageCache;
     QImage FComposed; // the last viewer's image, reused while its size holds
+    std::shared_ptr<TppSpareBitmap> FSpare = std::make_shared<TppSpareBitmap>(); // shared with the drawers
     mutable int64_t FRenderCount = 0;
 };

@@ -366,6 +366,47 @@ TEST_F(ScreenDeviceTest, TheWorkerDrawsTheNextScreenfulAsTheScreenDraws)
     EXPECT_EQ(screen.Renderer().GetRenderCount(), rendered + 2); // the comparison's and page 30's
 }
 
+// The worker draws each page into a bitmap made ready while the last one was shown: what it draws
+// there is what a fresh bitmap shows, also when the paper changes size from page to page.
+TEST_F(ScreenDeviceTest, PagesDrawnIntoTheReadiedBitmapMatchFreshOnesAsThePaperChanges)
+{
+    const QSize papers[] = {{210000, 297000}, {210000, 297000}, {148000, 105000}, {148000, 105000}, {210000, 297000}};
+    TppPageRenderer renderer;
+    renderer.SetScale(0.75, 1.0);
+    const TppPageDrawing drawing = renderer.GetDrawing();
+    TppSpareBitmap spare;
+    spare.Ready(); // nothing drawn yet: no size to make ready
+    int32_t n = 0;
+    for (const QSize paper : papers) {
+        SCOPED_TRACE(++n);
+        auto page = screenPage(n, 5, paper.width(), paper.height());
+        const QImage fresh = drawing.Draw(*page);
+        const QImage reused = drawing.Draw(*page, &spare);
+        EXPECT_EQ(reused.size(), fresh.size());
+        EXPECT_TRUE(reused == fresh);
+        spare.Ready();
+    }
+}
+
+// The drawer's preparation for the next page comes once per page drawn, after that page is
+// stored and handed over, never on its way to the screen.
+TEST_F(ScreenDeviceTest, TheDrawerIsReadiedAfterEachDrawnPageIsStored)
+{
+    ScreenProducer producer;
+    producer.pages = 10;
+    producer.handsPages = true;
+    TppThreadedPageCache cache(producer.runner());
+    std::vector<int32_t> storedWhenReadied; // on the worker, read once it is idle
+    TppPageDrawer drawer;
+    drawer.Draw = [](TppPage &) { return std::make_shared<const TppDrawnPage>(); };
+    drawer.Ready = [&] { storedWhenReadied.push_back(cache.PageCount()); };
+    cache.SetPageDrawer(drawer, 3, 4); // pages 4 to 6 are drawn
+    cache.GeneratePages(&FReport, 8);
+    ASSERT_TRUE(pumpUntil([&] { return !cache.Busy(); }));
+    cache.CancelAndWait();
+    EXPECT_EQ(storedWhenReadied, (std::vector<int32_t>{4, 5, 6}));
+}
+
 // The viewer's paint, straight onto the viewer, shows what the device's image holds, also for a
 // paper too large for a bitmap of its own; of such a paper the visible part is what the whole
 // page's bitmap holds there.
