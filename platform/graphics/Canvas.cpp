@@ -16,7 +16,7 @@ namespace {
 struct MadeFont {
     Font Given;
     int PixelsPerInch;
-    QString Face; // the face it resolved to, so that a substitute registered later is seen
+    int SubstitutesVersion; // the substitutes it was resolved under: a later one may change its face
     QFont Made;
     QFontMetrics Metrics;
     // Asked for with every text: kept rather than asked of the font engine each time.
@@ -32,15 +32,15 @@ const MadeFont &madeFont(const Font &font, int pixelsPerInch)
 {
     constexpr size_t kKept = 16;
     thread_local std::deque<MadeFont> made;
-    const QString face = ResolveFontFace(font.IsSymbol() ? QStringLiteral("Wingdings") : font.Name());
+    const int version = FontSubstitutesVersion();
     for (const MadeFont &known : made)
-        if (known.PixelsPerInch == pixelsPerInch && known.Given == font && known.Face == face)
+        if (known.PixelsPerInch == pixelsPerInch && known.Given == font && known.SubstitutesVersion == version)
             return known;
     if (made.size() == kKept)
         made.pop_front();
     const QFont qFont = font.ToQFont(pixelsPerInch);
     const QFontMetrics metrics(qFont);
-    made.push_back({font, pixelsPerInch, face, qFont, metrics, metrics.ascent(), metrics.descent(),
+    made.push_back({font, pixelsPerInch, version, qFont, metrics, metrics.ascent(), metrics.descent(),
                     std::make_shared<PlainTextWidths>(qFont)});
     return made.back();
 }
