@@ -43,34 +43,67 @@ private:
     QByteArray FBytes;
 };
 
-// Whether lookup `index` of a GPOS table does nothing but pair kerning that moves the first glyph
-// of each pair: such a lookup adds the same figure to a pair wherever it stands, while a lookup
-// that also moves the second glyph skips it as the first of the next pair. A lookup that skips
-// base glyphs pairs glyphs that are not neighbours. Anything unreadable counts as not.
-bool movesFirstOfPairsOnly(const Table &gpos, unsigned index)
+// The glyphs of a coverage table (formats 1 and 2) added to the set; false when unreadable.
+bool addCoverage(const Table &table, int64_t at, hb_set_t *glyphs)
+{
+    const int64_t format = table.U16(at), count = table.U16(at + 2);
+    if (count < 0 || (format != 1 && format != 2))
+        return false;
+    for (int64_t i = 0; i < count; ++i) {
+        if (format == 1) {
+            const int64_t glyph = table.U16(at + 4 + 2 * i);
+            if (glyph < 0)
+                return false;
+            hb_set_add(glyphs, static_cast<hb_codepoint_t>(glyph));
+        } else {
+            const int64_t first = table.U16(at + 4 + 6 * i), last = table.U16(at + 6 + 6 * i);
+            if (first < 0 || last < first)
+                return false;
+            hb_set_add_range(glyphs, static_cast<hb_codepoint_t>(first), static_cast<hb_codepoint_t>(last));
+        }
+    }
+    return true;
+}
+
+// What lookup `index` of a GPOS table does to plain text. Pair kerning that moves the first glyph
+// of each pair adds the same figure to a pair wherever it stands (a lookup that also moves the
+// second glyph skips it as the first of the next pair; one that skips base glyphs pairs glyphs
+// that are not neighbours). Attaching marks moves the marks alone, which are added to `marks`.
+// Anything else, or anything unreadable, may move any glyph it names.
+enum class Positioning { Pairs, Marks, Other };
+Positioning positioningOf(const Table &gpos, unsigned index, hb_set_t *marks)
 {
     const int64_t list = gpos.U16(8);
     if (list <= 0 || static_cast<int64_t>(index) >= gpos.U16(list))
-        return false;
+        return Positioning::Other;
     const int64_t lookup = list + gpos.U16(list + 2 + 2 * static_cast<int64_t>(index));
     const int64_t type = gpos.U16(lookup), flags = gpos.U16(lookup + 2), subtables = gpos.U16(lookup + 4);
-    constexpr int64_t kPairAdjustment = 2, kExtension = 9, kIgnoreBaseGlyphs = 0x2;
-    if (flags < 0 || (flags & kIgnoreBaseGlyphs) || subtables <= 0)
-        return false;
+    constexpr int64_t kPairAdjustment = 2, kMarkToBase = 4, kMarkToMark = 6, kExtension = 9, kIgnoreBaseGlyphs = 0x2;
+    if (flags < 0 || subtables <= 0)
+        return Positioning::Other;
+    Positioning found = Positioning::Other;
     for (int64_t s = 0; s < subtables; ++s) {
         int64_t subtable = lookup + gpos.U16(lookup + 6 + 2 * s);
         int64_t subtableType = type;
         if (type == kExtension) {
             if (gpos.U16(subtable) != 1 || gpos.U32(subtable + 4) <= 0)
-                return false;
+                return Positioning::Other;
             subtableType = gpos.U16(subtable + 2);
             subtable += gpos.U32(subtable + 4);
         }
         const int64_t format = gpos.U16(subtable);
-        if (subtableType != kPairAdjustment || (format != 1 && format != 2) || gpos.U16(subtable + 6) != 0)
-            return false;
+        Positioning kind = Positioning::Other;
+        if (subtableType == kPairAdjustment && (format == 1 || format == 2) && gpos.U16(subtable + 6) == 0
+            && !(flags & kIgnoreBaseGlyphs))
+            kind = Positioning::Pairs;
+        else if (subtableType >= kMarkToBase && subtableType <= kMarkToMark && format == 1
+                 && gpos.U16(subtable + 2) > 0 && addCoverage(gpos, subtable + gpos.U16(subtable + 2), marks))
+            kind = Positioning::Marks;
+        if (kind == Positioning::Other || (s > 0 && kind != found))
+            return Positioning::Other;
+        found = kind;
     }
-    return true;
+    return found;
 }
 
 // Whether a 'kern' table kerns by pairs alone (the horizontal subtables of formats 0 and 2, of
@@ -105,16 +138,16 @@ hb_blob_t *tableOf(hb_face_t *, hb_tag_t tag, void *raw)
 }
 
 // The glyphs that any layout feature shaping turns on by default may substitute, or position
-// otherwise than by pairs: their characters need shaping.
+// otherwise than by pairs: their characters need shaping. (The fraction features, on by default
+// too, apply only around a fraction slash, which needs shaping itself.)
 hb_set_t *shapedGlyphs(hb_face_t *face, const Table &gpos, bool &gposKerns)
 {
     static const hb_tag_t defaultFeatures[] = {
-        HB_TAG('r', 'v', 'r', 'n'), HB_TAG('l', 't', 'r', 'a'), HB_TAG('l', 't', 'r', 'm'), HB_TAG('f', 'r', 'a', 'c'),
-        HB_TAG('n', 'u', 'm', 'r'), HB_TAG('d', 'n', 'o', 'm'), HB_TAG('r', 'a', 'n', 'd'), HB_TAG('a', 'b', 'v', 'm'),
-        HB_TAG('b', 'l', 'w', 'm'), HB_TAG('c', 'c', 'm', 'p'), HB_TAG('l', 'o', 'c', 'l'), HB_TAG('m', 'a', 'r', 'k'),
-        HB_TAG('m', 'k', 'm', 'k'), HB_TAG('r', 'l', 'i', 'g'), HB_TAG('c', 'a', 'l', 't'), HB_TAG('c', 'l', 'i', 'g'),
-        HB_TAG('c', 'u', 'r', 's'), HB_TAG('d', 'i', 's', 't'), HB_TAG('k', 'e', 'r', 'n'), HB_TAG('l', 'i', 'g', 'a'),
-        HB_TAG('r', 'c', 'l', 't'), HB_TAG_NONE};
+        HB_TAG('r', 'v', 'r', 'n'), HB_TAG('l', 't', 'r', 'a'), HB_TAG('l', 't', 'r', 'm'), HB_TAG('r', 'a', 'n', 'd'),
+        HB_TAG('a', 'b', 'v', 'm'), HB_TAG('b', 'l', 'w', 'm'), HB_TAG('c', 'c', 'm', 'p'), HB_TAG('l', 'o', 'c', 'l'),
+        HB_TAG('m', 'a', 'r', 'k'), HB_TAG('m', 'k', 'm', 'k'), HB_TAG('r', 'l', 'i', 'g'), HB_TAG('c', 'a', 'l', 't'),
+        HB_TAG('c', 'l', 'i', 'g'), HB_TAG('c', 'u', 'r', 's'), HB_TAG('d', 'i', 's', 't'), HB_TAG('k', 'e', 'r', 'n'),
+        HB_TAG('l', 'i', 'g', 'a'), HB_TAG('r', 'c', 'l', 't'), HB_TAG_NONE};
     static const hb_tag_t kerning[] = {HB_TAG('k', 'e', 'r', 'n'), HB_TAG_NONE};
     hb_set_t *shaped = hb_set_create();
     hb_set_t *lookups = hb_set_create();
@@ -134,7 +167,7 @@ hb_set_t *shapedGlyphs(hb_face_t *face, const Table &gpos, bool &gposKerns)
     hb_set_clear(lookups);
     hb_ot_layout_collect_lookups(face, HB_OT_TAG_GPOS, nullptr, nullptr, defaultFeatures, lookups);
     for (hb_codepoint_t lookup = HB_SET_VALUE_INVALID; hb_set_next(lookups, &lookup);)
-        if (!movesFirstOfPairsOnly(gpos, lookup))
+        if (positioningOf(gpos, lookup, shaped) == Positioning::Other)
             collect(HB_OT_TAG_GPOS, lookup);
     hb_set_clear(lookups);
     hb_ot_layout_collect_lookups(face, HB_OT_TAG_GPOS, nullptr, nullptr, kerning, lookups);
