@@ -48,7 +48,8 @@ TEST(PlainTextWidths, GivesQtsShapedWidthOrNothing)
         u"office fifty fluffy ffi ffl",                        // ligatures where the face has them
         u"12,345.67 - 8/9 (10%) [#] {@} <=> ± × ÷ ¿¡ «» °",   // common to all scripts only
         u"A1 1A .A A. -A",                                       // common signs next to Latin letters
-        u"no\u00A0break\u00ADsoft",                              // no-break blank and soft hyphen
+        u"no\u00A0break A\u00A0V",                               // no-break blanks
+        u"soft\u00ADhyphen",
         u"",
     };
     for (const Face &face : kFaces)
