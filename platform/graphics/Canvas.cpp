@@ -2,9 +2,9 @@
 
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/PdfSurface.h"
+#include "platform/graphics/PlainTextWidths.h"
 #include "platform/graphics/Screen.h"
 
-#include <atomic>
 #include <cmath>
 #include <deque>
 
@@ -16,14 +16,13 @@ namespace {
 struct MadeFont {
     Font Given;
     int PixelsPerInch;
-    QString Face; // the face it resolved to, so that a substitute registered later is seen
+    int SubstitutesVersion; // the substitutes it was resolved under: a later one may change its face
     QFont Made;
     QFontMetrics Metrics;
     // Asked for with every text: kept rather than asked of the font engine each time.
     int Ascent;
     int Descent;
-    // Unique among every font made on any thread: names the font in a canvas's measured widths.
-    uint64_t Serial;
+    std::shared_ptr<PlainTextWidths> Widths;
 };
 
 // The fonts made lately on this thread: a page switches between a few fonts text by text, and
@@ -33,16 +32,16 @@ const MadeFont &madeFont(const Font &font, int pixelsPerInch)
 {
     constexpr size_t kKept = 16;
     thread_local std::deque<MadeFont> made;
-    const QString face = ResolveFontFace(font.IsSymbol() ? QStringLiteral("Wingdings") : font.Name());
+    const int version = FontSubstitutesVersion();
     for (const MadeFont &known : made)
-        if (known.PixelsPerInch == pixelsPerInch && known.Given == font && known.Face == face)
+        if (known.PixelsPerInch == pixelsPerInch && known.Given == font && known.SubstitutesVersion == version)
             return known;
     if (made.size() == kKept)
         made.pop_front();
-    static std::atomic<uint64_t> serials{0};
     const QFont qFont = font.ToQFont(pixelsPerInch);
     const QFontMetrics metrics(qFont);
-    made.push_back({font, pixelsPerInch, face, qFont, metrics, metrics.ascent(), metrics.descent(), ++serials});
+    made.push_back({font, pixelsPerInch, version, qFont, metrics, metrics.ascent(), metrics.descent(),
+                    std::make_shared<PlainTextWidths>(qFont)});
     return made.back();
 }
 
@@ -79,9 +78,9 @@ void Canvas::SetFont(const Font &font)
     const MadeFont &made = madeFont(font, FPixelsPerInchY);
     FQFont = made.Made;
     FMetrics.emplace(made.Metrics);
-    FFontSerial = made.Serial;
     FAscent = made.Ascent;
     FDescent = made.Descent;
+    FWidths = made.Widths;
     if (FPainter)
         FPainter->setFont(FQFont);
 }
@@ -100,23 +99,9 @@ int Canvas::advance(const QString &mapped) const
     // they are measured to end.
     if (FPdf)
         return qRound(FPdf->TextAdvance(FQFont, mapped));
-    // Kept per font made, a bounded number of texts and fonts, as long as the canvas lives.
-    constexpr size_t kFonts = 16;
-    constexpr qsizetype kTexts = 1024;
-    auto fontWidths = FAdvances.find(FFontSerial);
-    if (fontWidths == FAdvances.end()) {
-        if (FAdvances.size() >= kFonts)
-            FAdvances.clear();
-        fontWidths = FAdvances.emplace(FFontSerial, QHash<QString, int>()).first;
-    }
-    QHash<QString, int> &widths = fontWidths->second;
-    if (const auto known = widths.constFind(mapped); known != widths.cend())
-        return *known;
-    if (widths.size() >= kTexts)
-        widths.clear();
-    const int width = FMetrics->horizontalAdvance(mapped);
-    widths.insert(mapped, width);
-    return width;
+    if (const std::optional<int> plain = FWidths->Width(mapped))
+        return *plain;
+    return FMetrics->horizontalAdvance(mapped);
 }
 
 int Canvas::TextWidth(const QString &text) const

@@ -8,19 +8,18 @@
 #include "platform/graphics/Font.h"
 
 #include <QFontMetrics>
-#include <QHash>
 #include <QImage>
 #include <QPainter>
 #include <QPoint>
 #include <QRect>
 #include <memory>
 #include <optional>
-#include <unordered_map>
 
 namespace plat {
 
 class Bitmap;
 class PdfSurface;
+class PlainTextWidths;
 
 struct Pen {
     enum PenStyle { psSolid, psDash, psDot, psDashDot, psDashDotDot, psClear, psInsideFrame };
@@ -96,11 +95,8 @@ private:
     Font FFont;
     QFont FQFont;
     std::optional<QFontMetrics> FMetrics;
-    uint64_t FFontSerial = 0;
-    // Widths of texts measured on this canvas, by font: a page repeats texts (a check box's glyph,
-    // a column's label), and measuring shapes the whole text each time. Not for a PDF page, which
-    // measures through its own layout.
-    mutable std::unordered_map<uint64_t, QHash<QString, int>> FAdvances;
+    // Plain texts measured without shaping, exactly as FMetrics measures them.
+    std::shared_ptr<PlainTextWidths> FWidths;
     int FAscent = 0;
     int FDescent = 0;
     Pen FPen;
