@@ -112,7 +112,7 @@ void TppSpareBitmap::Ready()
         FSpare.swap(spare);
 }
 
-QImage TppPageDrawing::Draw(TppPage &aPage, TppSpareBitmap *aSpare) const
+QImage TppPageDrawing::Draw(TppPage &aPage, TppSpareBitmap *aSpare, int64_t aMaxBytes) const
 {
     const int ppi = plat::ScreenPixelsPerInch();
     // The render measures at the canvas's resolution; a scratch canvas gives the paper's size.
@@ -124,7 +124,7 @@ QImage TppPageDrawing::Draw(TppPage &aPage, TppSpareBitmap *aSpare) const
         render.SetScale(Scale);
         size = render.ScaledPageSize(aPage);
     }
-    if (size.isEmpty())
+    if (size.isEmpty() || int64_t(size.width()) * size.height() * 4 > aMaxBytes)
         return QImage();
     // Not filled here: the render fills the paper, which is the whole bitmap.
     QImage image = aSpare ? aSpare->Take(size) : QImage(size, QImage::Format_ARGB32_Premultiplied);
@@ -141,8 +141,12 @@ QImage TppPageDrawing::Draw(TppPage &aPage, TppSpareBitmap *aSpare) const
 TppPageDrawer TppPageRenderer::Drawer() const
 {
     TppPageDrawer drawer;
-    drawer.Draw = [drawing = GetDrawing(), spare = FSpare](TppPage &aPage) {
-        return std::make_shared<const TppDrawnPage>(TppDrawnPage{drawing, drawing.Draw(aPage, spare.get())});
+    drawer.Draw = [drawing = GetDrawing(), spare = FSpare](TppPage &aPage) -> std::shared_ptr<const TppDrawnPage> {
+        // A page too large for a bitmap of its own is drawn by the screen, only its visible part.
+        QImage image = drawing.Draw(aPage, spare.get(), MaxPageBytes);
+        if (image.isNull())
+            return nullptr;
+        return std::make_shared<const TppDrawnPage>(TppDrawnPage{drawing, std::move(image)});
     };
     drawer.Ready = [spare = FSpare] { spare->Ready(); };
     return drawer;

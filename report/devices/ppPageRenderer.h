@@ -52,8 +52,9 @@ struct TppPageDrawing {
     plat::Color PageColor = plat::clWhite;
     bool operator==(const TppPageDrawing &) const = default;
     // The page's bitmap (physical pixels); on any thread. Drawing fills in the commands' device
-    // rectangles. The bitmap is the spare's when it has the page's size.
-    QImage Draw(TppPage &aPage, TppSpareBitmap *aSpare = nullptr) const;
+    // rectangles. The bitmap is the spare's when it has the page's size. A page whose bitmap would
+    // take more than aMaxBytes is not drawn: the bitmap is null.
+    QImage Draw(TppPage &aPage, TppSpareBitmap *aSpare = nullptr, int64_t aMaxBytes = INT64_MAX) const;
 };
 
 // A page drawn ahead on the page cache's worker, with the settings it was drawn with.
@@ -109,7 +110,8 @@ public:
     void SetPageColor(plat::Color color);
     TppPageDrawing GetDrawing() const { return {FScale * FPixelRatio, FPixelRatio, FPageColor}; }
     // Draws pages on the page cache's worker as this renderer draws them now, each into a bitmap
-    // made ready while the last one was shown.
+    // made ready while the last one was shown; a page larger than a page's bitmap may be is left
+    // to the screen, which draws its visible part only.
     TppPageDrawer Drawer() const;
     plat::Color GetBackground() const { return FBackground; }
     void SetBackground(plat::Color color) { FBackground = color; }

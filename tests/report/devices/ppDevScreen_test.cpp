@@ -388,6 +388,33 @@ TEST_F(ScreenDeviceTest, PagesDrawnIntoTheReadiedBitmapMatchFreshOnesAsThePaperC
     }
 }
 
+// The worker draws ahead only pages whose bitmap a page may take: of a larger paper the screen
+// draws the visible part, so no bitmap of the whole huge page is ever made.
+TEST_F(ScreenDeviceTest, TheWorkerLeavesPagesTooLargeForABitmapToTheScreen)
+{
+    struct Case {
+        const char *name;
+        int32_t width, height;
+        bool drawn;
+    };
+    // At 100 % and 96 ppi: A4 is 794 x 1123 pixels; 793,750 microns square are 3,000 pixels, 36 MB;
+    // five metres square would be 35 GB.
+    const Case cases[] = {{"A4", 210000, 297000, true}, {"too large for a bitmap", 793750, 793750, false},
+                          {"huge paper", 5000000, 5000000, false}};
+    TppPageRenderer renderer;
+    renderer.SetScale(1.0, 1.0);
+    const TppPageDrawer drawer = renderer.Drawer();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto page = screenPage(1, 1, c.width, c.height);
+        const std::shared_ptr<const TppDrawnPage> drawn = drawer.Draw(*page);
+        EXPECT_EQ(drawn != nullptr, c.drawn);
+        if (drawn) {
+            EXPECT_TRUE(drawn->Image == renderer.RenderPage(*page));
+        }
+    }
+}
+
 // The drawer's preparation for the next page comes once per page drawn, after that page is
 // stored and handed over, never on its way to the screen.
 TEST_F(ScreenDeviceTest, TheDrawerIsReadiedAfterEachDrawnPageIsStored)
