@@ -10,7 +10,8 @@
 //               batch here, so every page is generated, none read back from the cache. The time
 //               is split into its parts: the worker waking, the engine making the page (and its
 //               stream), the worker drawing it and storing it in the cache file, the hand-over to
-//               this thread, and the paint. Page 900 as the worker drew it is compared with the
+//               this thread, and the paint (the worker readying its next bitmap after the hand-over
+//               is shown apart). Page 900 as the worker drew it is compared with the
 //               same page drawn on this thread
 //   headless    the same pages asked for one by one by a device on a second copy of the report,
 //               after its first pass: the engine alone, the baseline; and each page also drawn
@@ -74,7 +75,7 @@ bool pumpUntil(const std::function<bool()> &done, int limitMs = 600000)
 // When the parts of one page's way to the screen happened (steady clock, nanoseconds); the
 // worker's stamps are written on its thread and read once the page is on screen.
 struct Stamps {
-    std::atomic<qint64> batchStart{0}, pageMade{0}, pageStored{0};
+    std::atomic<qint64> batchStart{0}, pageMade{0}, pageStored{0}, readied{0};
 };
 
 // Passes pages on to the cache, noting when each came and when it was stored.
@@ -85,8 +86,12 @@ public:
                   TppPage *aPage) override
     {
         FStamps.pageMade = now();
+        FStamps.pageStored = 0;
         FInner.PageMade(aRequest, aInfo, aData, aPage);
-        FStamps.pageStored = now();
+        // Without a drawer readied after the hand-over, the page was stored when the call returned.
+        if (!FStamps.pageStored)
+            FStamps.pageStored = now();
+        FStamps.readied = now();
     }
     void ProvisionalPageMade(const TppPageBatchRequest &aRequest, std::shared_ptr<const TppPage> aPage) override
     {
@@ -105,7 +110,14 @@ TppPageBatchRunner timedRunner(Stamps &stamps)
                                                     TppPageBatchSink &aSink) {
         stamps.batchStart = now();
         TimingSink sink(aSink, stamps);
-        inner(aRequest, aStop, sink);
+        // The drawer is readied for the next page once this one is stored and handed over.
+        TppPageBatchRequest request = aRequest;
+        if (request.Drawer.Ready)
+            request.Drawer.Ready = [&stamps, ready = request.Drawer.Ready] {
+                stamps.pageStored = now();
+                ready();
+            };
+        inner(request, aStop, sink);
     };
 }
 
@@ -214,7 +226,7 @@ void firstPageAndCancel(const QString &database, const QByteArray &definition)
 
 // The parts of one page's way to the screen, milliseconds.
 struct Parts {
-    double wake = 0, make = 0, store = 0, handOver = 0, paint = 0;
+    double wake = 0, make = 0, store = 0, handOver = 0, paint = 0, ready = 0;
 };
 
 void navigation(const QString &database, const QByteArray &definition)
@@ -246,7 +258,7 @@ void navigation(const QString &database, const QByteArray &definition)
                 const int32_t page = pages[i] + round;
                 received = 0;
                 awaited = page;
-                stamps.batchStart = stamps.pageMade = stamps.pageStored = 0;
+                stamps.batchStart = stamps.pageMade = stamps.pageStored = stamps.readied = 0;
                 const qint64 start = now();
                 session.viewer.GotoPage(page);
                 if (!pumpUntil([&] {
@@ -276,6 +288,7 @@ void navigation(const QString &database, const QByteArray &definition)
                 p.store = ms(stamps.pageStored - stamps.pageMade);
                 p.handOver = ms(std::max<qint64>((received ? received : paintStart) - stamps.pageStored, 0));
                 p.paint = ms(painted - paintStart);
+                p.ready = ms(stamps.readied - stamps.pageStored);
                 parts[i].push_back(p);
             }
         scale = session.viewer.GetCalculatedZoom() / 100.0;
@@ -311,9 +324,9 @@ void navigation(const QString &database, const QByteArray &definition)
             return median(values);
         };
         std::printf("           parts: worker wakes %.2f, makes the page %.2f, draws and stores it %.2f, hand-over "
-                    "to the screen %.2f, paint %.2f\n",
+                    "to the screen %.2f, paint %.2f; after the hand-over the worker readies the next bitmap %.2f\n",
                     part(&Parts::wake), part(&Parts::make), part(&Parts::store), part(&Parts::handOver),
-                    part(&Parts::paint));
+                    part(&Parts::paint), part(&Parts::ready));
     }
     const auto [low, high] = std::minmax_element(viewerMs.begin(), viewerMs.end(), [](const auto &a, const auto &b) {
         return median(a) < median(b);
