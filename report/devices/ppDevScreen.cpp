@@ -10,7 +10,7 @@
 
 #include <QPainter>
 #include <QThread>
-#include <QTimer>
+#include <QMetaObject>
 
 #include <algorithm>
 #include <climits>
@@ -215,8 +215,11 @@ void TppScrollableScreenDevice::EndJob()
     TppCustomScreenDevice::EndJob();
     if (!wasBusy)
         return;
-    // The report's own job is over: the pages are asked for once control is back in the loop.
-    QTimer::singleShot(1, FTimerContext.get(), [this] { RequestPages(); });
+    // The report's own job is over: the pages are asked for once control is back in the loop,
+    // as a posted call, which runs before the window system's events (mapping, exposing, the
+    // first paint of an empty window) rather than after them as a timer would: the worker makes
+    // the first page while the window comes up.
+    QMetaObject::invokeMethod(FTimerContext.get(), [this] { RequestPages(); }, Qt::QueuedConnection);
 }
 
 void TppScrollableScreenDevice::CancelJob()

@@ -217,7 +217,7 @@ private:
     TppThreadedPageCache FCache;
     TppPageGrid FGrid;
     TppPageRenderer FRenderer;
-    std::unique_ptr<QObject> FTimerContext; // request timer ticks die with the device
+    std::unique_ptr<QObject> FTimerContext; // posted page requests die with the device
     std::vector<QSize> FPaperSizes;         // page n's paper in screen pixels at [n - 1], empty until made
     std::map<int32_t, std::unique_ptr<TppPage>> FPages; // copies of visible pages, read when needed
     std::unique_ptr<TppPage> FProvisionalPage;
