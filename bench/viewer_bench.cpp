@@ -88,7 +88,7 @@ public:
         FInner.PageMade(aRequest, aInfo, aData, aPage);
         FStamps.pageStored = now();
     }
-    void ProvisionalPageMade(const TppPageBatchRequest &aRequest, std::shared_ptr<const TppPage> aPage) override
+    void ProvisionalPageMade(const TppPageBatchRequest &aRequest, std::shared_ptr<TppPage> aPage) override
     {
         FInner.ProvisionalPageMade(aRequest, std::move(aPage));
     }

@@ -133,15 +133,8 @@ public:
         notice.Epoch = aRequest.Epoch;
         notice.Info = aInfo;
         // Drawn before the lock is taken: the screen reads the cache meanwhile.
-        const int64_t from = aRequest.DrawFrom > 0 ? aRequest.DrawFrom : aRequest.PageRequested;
-        if (aPage && aRequest.Drawer && aInfo.PageNo >= from && aInfo.PageNo < from + aRequest.DrawCount) {
-            try {
-                notice.Drawn = aRequest.Drawer(*aPage);
-            } catch (...) {
-                // Drawing ahead only spares the screen work: the page is stored all the same, and
-                // the screen draws it when shown (where a lasting fault shows).
-            }
-        }
+        if (aPage)
+            notice.Drawn = drawn(aRequest, aInfo.PageNo, *aPage);
         std::lock_guard<std::mutex> lock(FCache.FLock);
         if (aRequest.Epoch != FCache.FEpoch)
             return; // the cache was cleared since the batch began
@@ -151,16 +144,32 @@ public:
         FCache.FLastPageReceived = FCache.FLastPageReceived || aInfo.LastPage;
         FCache.queue(std::move(notice));
     }
-    void ProvisionalPageMade(const TppPageBatchRequest &aRequest, std::shared_ptr<const TppPage> aPage) override
+    void ProvisionalPageMade(const TppPageBatchRequest &aRequest, std::shared_ptr<TppPage> aPage) override
     {
         Notice notice{Notice::nkProvisional};
         notice.Epoch = aRequest.Epoch;
+        notice.Drawn = drawn(aRequest, 1, *aPage);
         notice.Page = std::move(aPage);
         std::lock_guard<std::mutex> lock(FCache.FLock);
         FCache.queue(std::move(notice));
     }
 
 private:
+    // The page drawn for the screen when the request asks for it, else none.
+    static std::shared_ptr<const TppDrawnPage> drawn(const TppPageBatchRequest &aRequest, int32_t aPageNo, TppPage &aPage)
+    {
+        const int64_t from = aRequest.DrawFrom > 0 ? aRequest.DrawFrom : aRequest.PageRequested;
+        if (!aRequest.Drawer || aPageNo < from || aPageNo >= from + aRequest.DrawCount)
+            return nullptr;
+        try {
+            return aRequest.Drawer(aPage);
+        } catch (...) {
+            // Drawing ahead only spares the screen work: the page is stored all the same, and
+            // the screen draws it when shown (where a lasting fault shows).
+            return nullptr;
+        }
+    }
+
     TppThreadedPageCache &FCache;
 };
 
@@ -324,8 +333,18 @@ void TppThreadedPageCache::deliver()
             }
             break;
         case Notice::nkProvisional:
-            if (notice.Epoch == epoch && PageCount() == 0 && OnProvisionalPage)
+            if (notice.Epoch != epoch || PageCount() != 0)
+                break;
+            if (OnProvisionalPage)
                 OnProvisionalPage(this, *notice.Page);
+            if (notice.Drawn && OnPageDrawn && !alive.expired()) {
+                {
+                    std::lock_guard<std::mutex> lock(FLock);
+                    if (FEpoch != epoch || FPageCount != 0)
+                        break; // cleared by the handler, or the final page came meanwhile
+                }
+                OnPageDrawn(this, 1, notice.Drawn);
+            }
             break;
         case Notice::nkComplete:
             if (notice.Sequence != FSequence)

@@ -144,6 +144,10 @@ void TppPrintPreview::activate()
     Viewer()->setFocus(Qt::ActiveWindowFocusReason);
     if (OnActivate)
         OnActivate(this);
+    // The report's job (it only frames the run) has returned: the worker starts on the first page
+    // now, while the window is being mapped and painted, rather than after.
+    if (auto *device = dynamic_cast<TppScrollableScreenDevice *>(Viewer()->ScreenDevice()))
+        device->JobReturned();
 }
 
 void TppPrintPreview::done(int result)
