@@ -2,6 +2,7 @@
 
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/PdfSurface.h"
+#include "platform/graphics/PlainTextWidths.h"
 #include "platform/graphics/Screen.h"
 
 #include <cmath>
@@ -15,12 +16,13 @@ namespace {
 struct MadeFont {
     Font Given;
     int PixelsPerInch;
-    QString Face; // the face it resolved to, so that a substitute registered later is seen
+    int SubstitutesVersion; // the substitutes it was resolved under: a later one may change its face
     QFont Made;
     QFontMetrics Metrics;
     // Asked for with every text: kept rather than asked of the font engine each time.
     int Ascent;
     int Descent;
+    std::shared_ptr<PlainTextWidths> Widths;
 };
 
 // The fonts made lately on this thread: a page switches between a few fonts text by text, and
@@ -30,15 +32,16 @@ const MadeFont &madeFont(const Font &font, int pixelsPerInch)
 {
     constexpr size_t kKept = 16;
     thread_local std::deque<MadeFont> made;
-    const QString face = ResolveFontFace(font.IsSymbol() ? QStringLiteral("Wingdings") : font.Name());
+    const int version = FontSubstitutesVersion();
     for (const MadeFont &known : made)
-        if (known.PixelsPerInch == pixelsPerInch && known.Given == font && known.Face == face)
+        if (known.PixelsPerInch == pixelsPerInch && known.Given == font && known.SubstitutesVersion == version)
             return known;
     if (made.size() == kKept)
         made.pop_front();
     const QFont qFont = font.ToQFont(pixelsPerInch);
     const QFontMetrics metrics(qFont);
-    made.push_back({font, pixelsPerInch, face, qFont, metrics, metrics.ascent(), metrics.descent()});
+    made.push_back({font, pixelsPerInch, version, qFont, metrics, metrics.ascent(), metrics.descent(),
+                    std::make_shared<PlainTextWidths>(qFont)});
     return made.back();
 }
 
@@ -77,6 +80,7 @@ void Canvas::SetFont(const Font &font)
     FMetrics.emplace(made.Metrics);
     FAscent = made.Ascent;
     FDescent = made.Descent;
+    FWidths = made.Widths;
     if (FPainter)
         FPainter->setFont(FQFont);
 }
@@ -93,7 +97,11 @@ int Canvas::advance(const QString &mapped) const
 {
     // A PDF page places glyphs at its own advances: right-aligned and centred texts end where
     // they are measured to end.
-    return FPdf ? qRound(FPdf->TextAdvance(FQFont, mapped)) : FMetrics->horizontalAdvance(mapped);
+    if (FPdf)
+        return qRound(FPdf->TextAdvance(FQFont, mapped));
+    if (const std::optional<int> plain = FWidths->Width(mapped))
+        return *plain;
+    return FMetrics->horizontalAdvance(mapped);
 }
 
 int Canvas::TextWidth(const QString &text) const

@@ -19,6 +19,7 @@ namespace plat {
 
 class Bitmap;
 class PdfSurface;
+class PlainTextWidths;
 
 struct Pen {
     enum PenStyle { psSolid, psDash, psDot, psDashDot, psDashDotDot, psClear, psInsideFrame };
@@ -94,6 +95,8 @@ private:
     Font FFont;
     QFont FQFont;
     std::optional<QFontMetrics> FMetrics;
+    // Plain texts measured without shaping, exactly as FMetrics measures them.
+    std::shared_ptr<PlainTextWidths> FWidths;
     int FAscent = 0;
     int FDescent = 0;
     Pen FPen;

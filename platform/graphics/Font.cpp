@@ -5,6 +5,7 @@
 #include <QFontMetricsF>
 #include <QHash>
 #include <QMutex>
+#include <atomic>
 #include <cmath>
 
 namespace plat {
@@ -29,6 +30,8 @@ SubstituteTable &substitutes()
     static SubstituteTable table;
     return table;
 }
+
+std::atomic<int> substitutesVersion{0};
 
 // Integer a * b / c rounded half away from zero, as the platform's font arithmetic does.
 int mulDiv(int a, int b, int c)
@@ -61,6 +64,12 @@ void RegisterFontSubstitute(const QString &face, const QString &substitute)
     SubstituteTable &table = substitutes();
     QMutexLocker guard(&table.lock);
     table.faces.insert(face.toLower(), substitute);
+    ++substitutesVersion;
+}
+
+int FontSubstitutesVersion()
+{
+    return substitutesVersion.load();
 }
 
 QString ResolveFontFace(const QString &face)

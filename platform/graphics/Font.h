@@ -24,6 +24,8 @@ QColor ToQColor(Color color);
 void RegisterFontSubstitute(const QString &face, const QString &substitute);
 // The face actually used for a requested face name.
 QString ResolveFontFace(const QString &face);
+// Changes with every substitute registered: faces resolved under another version may be stale.
+int FontSubstitutesVersion();
 
 class Font {
 public:

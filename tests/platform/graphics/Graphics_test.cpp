@@ -39,6 +39,22 @@ TEST_F(Graphics, FacesOfTheOriginalPlatformAreMeasuredWithTheirTwins)
     }
 }
 
+TEST_F(Graphics, ASubstituteRegisteredAfterAFontWasUsedIsMeasuredWith)
+{
+    plat::Font font;
+    font.SetName(QStringLiteral("Late Substituted Face"));
+    const QString sample = QStringLiteral("iiii MMMM");
+    auto canvas = plat::Canvas::CreateScreenCanvas();
+    canvas->SetFont(font);
+    const int before = canvas->TextWidth(sample);
+    plat::RegisterFontSubstitute(QStringLiteral("late substituted face"), QStringLiteral("Liberation Mono"));
+    canvas->SetFont(font);
+    QFont mono{QStringLiteral("Liberation Mono")};
+    mono.setPixelSize(13);
+    EXPECT_EQ(canvas->TextWidth(sample), QFontMetrics(mono).horizontalAdvance(sample));
+    EXPECT_NE(canvas->TextWidth(sample), before);
+}
+
 TEST_F(Graphics, PointSizeAndPixelHeightFollowThePixelsPerInch)
 {
     plat::Font font;

@@ -1,0 +1,72 @@
+// Widths of plain Latin texts without shaping them, for the report's line-breaking, which measures
+// every text of every row. A text is the sum of its characters' advances and of what each pair of
+// neighbours adds (kerning), every figure Qt's own, measured once per character and per pair of
+// the font, in Qt's 1/64-pixel units and rounded as Qt rounds a whole text: the result is exactly
+// QFontMetrics::horizontalAdvance.
+//
+// That sum is only the shaped width where shaping places glyph after glyph: the face's layout
+// tables are read once, and a character takes this path only when its glyph takes part in no
+// substitution (ligatures, contextual forms) and in no positioning other than pair kerning that
+// moves the first glyph alone. Texts with any other character (controls, marks, other scripts,
+// characters the face lacks and another face draws) answer "unknown" and are shaped by Qt.
+//
+// Memory is bounded by the characters covered (a few hundred advances, and pair figures filled
+// row by row as pairs are met), never by the texts measured. One object may be used from several
+// threads.
+#pragma once
+
+#include <QFont>
+#include <QFontMetricsF>
+#include <QStringView>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+namespace plat {
+
+class PlainTextWidths {
+public:
+    // The characters this path may cover, a contiguous block from the blank to the end of the
+    // extended Latin letters.
+    static constexpr char16_t kFirst = 0x20;
+    static constexpr char16_t kLast = 0x24F;
+    static constexpr size_t kCount = kLast - kFirst + 1;
+    // Longer texts are split into pieces by Qt's layout, and pairs across a split are not kerned.
+    static constexpr qsizetype kLongest = 1000;
+
+    // For the font as Qt makes it (pixel size set).
+    explicit PlainTextWidths(const QFont &font);
+    ~PlainTextWidths();
+    PlainTextWidths(const PlainTextWidths &) = delete;
+    PlainTextWidths &operator=(const PlainTextWidths &) = delete;
+
+    // The text's advance in whole pixels as QFontMetrics::horizontalAdvance gives it; nothing
+    // when the text needs shaping.
+    std::optional<int> Width(QStringView text);
+
+    // Which characters of the block the face lets this path measure.
+    struct Coverage;
+
+private:
+    static constexpr int32_t kUnmeasured = INT32_MIN;
+    // Pair figures by the script the whole text is laid out in: a text with a Latin letter is
+    // laid out as Latin, one of blanks, digits and signs only as common to all scripts, and a
+    // face may kern the two differently.
+    enum Context { kLatin, kCommon, kContexts };
+    using Row = std::array<int32_t, kCount>; // 1/64 pixel
+
+    int32_t advance(size_t index);
+    int32_t pair(Context context, size_t left, size_t right);
+    int64_t measure(const QString &text) const;
+
+    QFontMetricsF FMetrics;
+    std::shared_ptr<const Coverage> FCoverage;
+    std::mutex FLock;
+    std::array<int32_t, kCount> FAdvances; // 1/64 pixel
+    std::array<std::array<std::unique_ptr<Row>, kCount>, kContexts> FPairs;
+};
+
+} // namespace plat
