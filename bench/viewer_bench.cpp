@@ -93,7 +93,7 @@ public:
             FStamps.pageStored = now();
         FStamps.readied = now();
     }
-    void ProvisionalPageMade(const TppPageBatchRequest &aRequest, std::shared_ptr<const TppPage> aPage) override
+    void ProvisionalPageMade(const TppPageBatchRequest &aRequest, std::shared_ptr<TppPage> aPage) override
     {
         FInner.ProvisionalPageMade(aRequest, std::move(aPage));
     }

@@ -11,6 +11,7 @@
 #include <QGroupBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -20,6 +21,8 @@ namespace {
 const QString screenDevice = QStringLiteral("Screen");
 const QString printerDevice = QStringLiteral("Printer");
 constexpr int32_t TextNoPrinters = 1095;
+// The dialog is drawn and settled by then; no user picks and clicks this fast.
+constexpr int PrepareDelayMs = 50;
 
 QGroupBox *radioGroup(QWidget *parent, const QString &caption, const QStringList &items, QButtonGroup *&group, QRect place)
 {
@@ -82,11 +85,29 @@ void TstReportDialog::rdgOrderClick()
     FReport->SetOrder(FOrders->checkedId() == 0 ? soString : soIDNo);
 }
 
+void TstReportDialog::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    prepareWhileWaiting();
+}
+
+void TstReportDialog::prepareWhileWaiting()
+{
+    QTimer::singleShot(PrepareDelayMs, this, [this] {
+        plat::guardUi([this] {
+            if (isVisible())
+                FReport->Report().PreparePreviewForm();
+        });
+    });
+}
+
 void TstReportDialog::btnPreviewClick()
 {
     // A changed query or caption is generated afresh.
     FReport->Report().Reset();
     run(screenDevice, true);
+    // Back at the dialog: the next Preview gets a window built ahead too.
+    prepareWhileWaiting();
 }
 
 void TstReportDialog::btnPrintClick()

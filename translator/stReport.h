@@ -3,8 +3,9 @@
 //
 // The query reads its rows ahead through a connection of its own (stReportDef), so the preview's
 // worker thread opens and walks it without the main window's connection, and the window shows
-// the first page without waiting for the last row. The dialog and its report live for one
-// opening; each opening starts with "fvPrint" by string.
+// the first page without waiting for the last row. While the dialog waits for the user, the
+// report builds the preview window ahead, so Preview opens a window already made. The dialog and
+// its report live for one opening; each opening starts with "fvPrint" by string.
 #pragma once
 
 #include "translator/stReportDef.h"
@@ -46,8 +47,13 @@ public:
     QPushButton *btnPreview = nullptr;
     QPushButton *btnPrint = nullptr;
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void run(const QString &aDeviceType, bool aShowPrintDialog);
+    // Has the report build the next preview window once the dialog has come up and waits.
+    void prepareWhileWaiting();
 
     std::unique_ptr<TstStringSetsReport> FReport;
 };

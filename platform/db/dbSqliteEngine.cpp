@@ -14,6 +14,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <unordered_map>
 
 namespace plat::db {
@@ -28,7 +30,22 @@ int compareNoCase(void *, int lengthA, const void *a, int lengthB, const void *b
     const auto *textA = static_cast<const unsigned char *>(a);
     const auto *textB = static_cast<const unsigned char *>(b);
     const int common = std::min(lengthA, lengthB);
-    for (int i = 0; i < common; ++i) {
+    // Texts a sort compares mostly begin alike: the bytes both share are passed over eight at a
+    // time (equal bytes are equal without regard to case too), back to the start of the character
+    // they end in, so what follows is read from a whole character.
+    int i = 0;
+    while (i + 8 <= common) {
+        uint64_t wordA;
+        uint64_t wordB;
+        std::memcpy(&wordA, textA + i, sizeof wordA);
+        std::memcpy(&wordB, textB + i, sizeof wordB);
+        if (wordA != wordB)
+            break;
+        i += 8;
+    }
+    while (i > 0 && i < common && (textA[i] & 0xC0) == 0x80)
+        --i;
+    for (; i < common; ++i) {
         unsigned char ca = textA[i];
         unsigned char cb = textB[i];
         if ((ca | cb) & 0x80) {

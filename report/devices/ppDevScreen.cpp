@@ -3,6 +3,7 @@
 #include "platform/graphics/Screen.h"
 #include "report/base/ppLanguage.h"
 #include "report/engine/ppProd.h"
+#include "report/model/ppReportHost.h"
 #include "report/publish/ppDevicePublisher.h"
 #include "report/publish/ppDeviceRegistry.h"
 #include "report/publish/ppDrwCmdPage.h"
@@ -10,13 +11,14 @@
 
 #include <QPainter>
 #include <QThread>
-#include <QTimer>
+#include <QMetaObject>
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
 #include <mutex>
 #include <set>
+#include <utility>
 
 namespace {
 
@@ -215,8 +217,16 @@ void TppScrollableScreenDevice::EndJob()
     TppCustomScreenDevice::EndJob();
     if (!wasBusy)
         return;
-    // The report's own job is over: the pages are asked for once control is back in the loop.
-    QTimer::singleShot(1, FTimerContext.get(), [this] { RequestPages(); });
+    // The report's own job is over, but still on the stack: the pages are asked for once it has
+    // returned, which its caller may say (JobReturned), else once control is back in the loop.
+    FRequestAfterJob = true;
+    QMetaObject::invokeMethod(FTimerContext.get(), [this] { JobReturned(); }, Qt::QueuedConnection);
+}
+
+void TppScrollableScreenDevice::JobReturned()
+{
+    if (std::exchange(FRequestAfterJob, false))
+        RequestPages();
 }
 
 void TppScrollableScreenDevice::CancelJob()
@@ -292,8 +302,10 @@ void TppScrollableScreenDevice::RequestPages()
 {
     FFailed = false;
     FHalted = false;
-    if (FReport)
-        FCache.GeneratePages(FReport, FPageIncrement);
+    if (!FReport)
+        return;
+    drawFirstPageAhead();
+    FCache.GeneratePages(FReport, FPageIncrement);
 }
 
 void TppScrollableScreenDevice::SetPageIncrement(int32_t increment)
@@ -472,6 +484,28 @@ void TppScrollableScreenDevice::layout()
     FGrid.SetScreenMargin(ppScreenMargins(QSize(FGrid.ScaledGridWidth(), FGrid.ScaledGridHeight()),
                                           roundScaled(FDeadSpace, scale), FViewerSize));
     clampScrollPos();
+}
+
+void TppScrollableScreenDevice::drawFirstPageAhead()
+{
+    const auto *host = dynamic_cast<const TppReportHost *>(FReport);
+    if (!host || FGrid.GetPageCount() > 0)
+        return;
+    const TppPageDef def = host->PrinterSetup().GetPageDef();
+    const QSize paper(micronsToPixels(def.mmWidth), micronsToPixels(def.mmHeight));
+    if (paper.isEmpty())
+        return;
+    // Laid out as the first page made will be (CalculateZoom), on a grid of its own.
+    TppPageGrid grid;
+    grid.SetPageDisplay(FGrid.GetPageDisplay());
+    grid.AddPage(1, paper);
+    if (grid.Rows().empty())
+        return;
+    const int32_t zoom = ppScrollableZoom(FZoomSetting, FZoomPercentage, grid.GetWidth(), grid.Rows().front().Height,
+                                          FDeadSpace, FViewerSize);
+    FRenderer.SetScale(zoom / 100.0, FPixelRatio);
+    FRenderer.SetPageColor(GetPageColor());
+    FCache.SetPageDrawer(FRenderer.Drawer(), pagesOnScreen(), 0);
 }
 
 void TppScrollableScreenDevice::drawAhead(int32_t aFirstPage)

@@ -136,9 +136,13 @@ public:
     int32_t GetDeadSpace() const { return FDeadSpace; }
     void SetDeadSpace(int32_t deadSpace);
 
-    // Asks for the next batch (the request timer's tick after the report's job ended, or the user
-    // regenerating after an error).
+    // Asks for the next batch (once the report's job has ended, or the user regenerating after an
+    // error).
     void RequestPages();
+    // Told by whoever ran the report's job that it has returned: the batch its end left to be
+    // asked for is asked for now, rather than at the event loop's next turn (after the window
+    // system's events). Nothing when none waits.
+    void JobReturned();
     // Stops the batch and waits for the worker, so the report may be driven here.
     void StopGenerating();
     // Carries on after StopGenerating: a navigation still waiting asks for its page again, else
@@ -187,6 +191,10 @@ private:
     // The batches asked for next have the worker draw the screenful from aFirstPage (0: from each
     // batch's first page) as the screen draws now.
     void drawAhead(int32_t aFirstPage);
+    // Before any page is laid out: the zoom the first page will get on the paper the report is
+    // set up for, so the worker draws it for the screen as it makes it. A first page on other
+    // paper is drawn when shown, as when nothing is drawn ahead.
+    void drawFirstPageAhead();
     // The pages on screen at the scroll position; refreshes the page copies and the current page.
     std::vector<TppVisiblePage> visiblePages();
     void scrollToPage(int32_t aPageNo);
@@ -217,7 +225,7 @@ private:
     TppThreadedPageCache FCache;
     TppPageGrid FGrid;
     TppPageRenderer FRenderer;
-    std::unique_ptr<QObject> FTimerContext; // request timer ticks die with the device
+    std::unique_ptr<QObject> FTimerContext; // posted page requests die with the device
     std::vector<QSize> FPaperSizes;         // page n's paper in screen pixels at [n - 1], empty until made
     std::map<int32_t, std::unique_ptr<TppPage>> FPages; // copies of visible pages, read when needed
     std::unique_ptr<TppPage> FProvisionalPage;
@@ -234,6 +242,7 @@ private:
     QSize FPlaceholder; // the paper of the first page made, for pages not made yet
     bool FFailed = false; // the last batch failed: no batch until the pages are asked for again
     bool FHalted = false; // cancelled: no batch until the user goes to a page not made yet
+    bool FRequestAfterJob = false; // the report's job ended: the next batch waits for it to return
     QThread *FOwnerThread;
 };
 

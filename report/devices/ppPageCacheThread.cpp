@@ -133,16 +133,9 @@ public:
         notice.Epoch = aRequest.Epoch;
         notice.Info = aInfo;
         // Drawn before the lock is taken: the screen reads the cache meanwhile.
-        const int64_t from = aRequest.DrawFrom > 0 ? aRequest.DrawFrom : aRequest.PageRequested;
-        if (aPage && aRequest.Drawer && aInfo.PageNo >= from && aInfo.PageNo < from + aRequest.DrawCount) {
-            try {
-                notice.Drawn = aRequest.Drawer.Draw(*aPage);
-            } catch (...) {
-                // Drawing ahead only spares the screen work: the page is stored all the same, and
-                // the screen draws it when shown (where a lasting fault shows).
-            }
-        }
-        const bool drawn = notice.Drawn != nullptr;
+        if (aPage)
+            notice.Drawn = drawn(aRequest, aInfo.PageNo, *aPage);
+        const bool wasDrawn = notice.Drawn != nullptr;
         {
             std::lock_guard<std::mutex> lock(FCache.FLock);
             if (aRequest.Epoch != FCache.FEpoch)
@@ -154,24 +147,51 @@ public:
             FCache.queue(std::move(notice));
         }
         // After the hand-over, so the screen shows the page meanwhile.
-        if (drawn && aRequest.Drawer.Ready) {
-            try {
-                aRequest.Drawer.Ready();
-            } catch (...) {
-                // Only work done ahead: the next drawing does it itself.
-            }
-        }
+        if (wasDrawn)
+            ready(aRequest);
     }
-    void ProvisionalPageMade(const TppPageBatchRequest &aRequest, std::shared_ptr<const TppPage> aPage) override
+    void ProvisionalPageMade(const TppPageBatchRequest &aRequest, std::shared_ptr<TppPage> aPage) override
     {
         Notice notice{Notice::nkProvisional};
         notice.Epoch = aRequest.Epoch;
+        notice.Drawn = drawn(aRequest, 1, *aPage);
         notice.Page = std::move(aPage);
-        std::lock_guard<std::mutex> lock(FCache.FLock);
-        FCache.queue(std::move(notice));
+        const bool wasDrawn = notice.Drawn != nullptr;
+        {
+            std::lock_guard<std::mutex> lock(FCache.FLock);
+            FCache.queue(std::move(notice));
+        }
+        if (wasDrawn)
+            ready(aRequest);
     }
 
 private:
+    // The page drawn for the screen when the request asks for it, else none.
+    static std::shared_ptr<const TppDrawnPage> drawn(const TppPageBatchRequest &aRequest, int32_t aPageNo, TppPage &aPage)
+    {
+        const int64_t from = aRequest.DrawFrom > 0 ? aRequest.DrawFrom : aRequest.PageRequested;
+        if (!aRequest.Drawer || aPageNo < from || aPageNo >= from + aRequest.DrawCount)
+            return nullptr;
+        try {
+            return aRequest.Drawer.Draw(aPage);
+        } catch (...) {
+            // Drawing ahead only spares the screen work: the page is stored all the same, and
+            // the screen draws it when shown (where a lasting fault shows).
+            return nullptr;
+        }
+    }
+    // The drawer readies what its next drawing needs once a drawn page is handed over.
+    static void ready(const TppPageBatchRequest &aRequest)
+    {
+        if (!aRequest.Drawer.Ready)
+            return;
+        try {
+            aRequest.Drawer.Ready();
+        } catch (...) {
+            // Only work done ahead: the next drawing does it itself.
+        }
+    }
+
     TppThreadedPageCache &FCache;
 };
 
@@ -335,8 +355,18 @@ void TppThreadedPageCache::deliver()
             }
             break;
         case Notice::nkProvisional:
-            if (notice.Epoch == epoch && PageCount() == 0 && OnProvisionalPage)
+            if (notice.Epoch != epoch || PageCount() != 0)
+                break;
+            if (OnProvisionalPage)
                 OnProvisionalPage(this, *notice.Page);
+            if (notice.Drawn && OnPageDrawn && !alive.expired()) {
+                {
+                    std::lock_guard<std::mutex> lock(FLock);
+                    if (FEpoch != epoch || FPageCount != 0)
+                        break; // cleared by the handler, or the final page came meanwhile
+                }
+                OnPageDrawn(this, 1, notice.Drawn);
+            }
             break;
         case Notice::nkComplete:
             if (notice.Sequence != FSequence)

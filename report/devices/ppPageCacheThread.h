@@ -19,8 +19,9 @@
 // Drawing ahead. A request may carry a drawer (how the screen draws pages) and the pages to draw
 // (those the screen shows next): the worker draws them from the page it has just made, so the
 // screen needs neither to read them back nor to draw them; the drawing comes with the page's
-// notice (OnPageDrawn, just after OnPageReceive). Once a drawn page is handed over, the drawer
-// readies what its next drawing needs, while the screen shows the page.
+// notice (OnPageDrawn, just after OnPageReceive, or after OnProvisionalPage for the first pass's
+// page 1). Once a drawn page is handed over, the drawer readies what its next drawing needs, while
+// the screen shows the page.
 //
 // The worker and the file need only QtCore and this header's types (ppPageCacheThread.cpp); the
 // batch that drives a report (ppReportBatch) and the page copies are in ppPageCacheReport.cpp.
@@ -75,8 +76,9 @@ public:
     // has it at hand (it is drawn from when the request asks for drawing).
     virtual void PageMade(const TppPageBatchRequest &aRequest, const TppCachedPageInfo &aInfo, const QByteArray &aData,
                           TppPage *aPage = nullptr) = 0;
-    // Page 1 as the first pass of a two-pass report made it: shown until the final one comes.
-    virtual void ProvisionalPageMade(const TppPageBatchRequest &aRequest, std::shared_ptr<const TppPage> aPage) = 0;
+    // Page 1 as the first pass of a two-pass report made it: shown until the final one comes. The
+    // page is the sink's (drawn from when the request asks for page 1 to be drawn).
+    virtual void ProvisionalPageMade(const TppPageBatchRequest &aRequest, std::shared_ptr<TppPage> aPage) = 0;
 };
 
 // Runs one batch on the worker thread: generates what the request asks for, hands each page to

@@ -42,6 +42,7 @@ void TppProducer::Destroying()
     FCancelDialog.reset();
     FPreviewForm.reset();
     FClosedPreviewForm.reset();
+    FPreparedPreviewForm.reset();
     FPrintDialog.reset();
     FFileDevice.reset();
     FPrinterDevice.reset();
@@ -145,7 +146,8 @@ void TppProducer::printToScreen()
 {
     if (FPreviewForm)
         return;
-    FPreviewForm = ppCreateForm<TppCustomPreviewer>(QStringLiteral("TppCustomPreviewer"));
+    FPreviewForm = FPreparedPreviewForm ? std::move(FPreparedPreviewForm)
+                                        : ppCreateForm<TppCustomPreviewer>(QStringLiteral("TppCustomPreviewer"));
     if (!FPreviewForm) {
         // Nothing can show the pages: the run ends before it began.
         FProducing = false;
@@ -168,6 +170,15 @@ void TppProducer::printToScreen()
         FPreviewForm->Show();
         PrintToDevices();
     }
+}
+
+void TppProducer::PreparePreviewForm()
+{
+    if (FPreviewForm || FPreparedPreviewForm)
+        return;
+    FPreparedPreviewForm = ppCreateForm<TppCustomPreviewer>(QStringLiteral("TppCustomPreviewer"));
+    if (FPreparedPreviewForm)
+        FPreparedPreviewForm->Prepare();
 }
 
 void TppProducer::previewFormClose()

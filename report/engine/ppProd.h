@@ -119,6 +119,12 @@ public:
     int32_t GetCurrentPage() const { return FCurrentPage; }
     void SetCurrentPage(int32_t value) { FCurrentPage = value; }
     TppCustomPreviewer *GetPreviewForm() const { return FPreviewForm.get(); }
+    // Builds the next preview's window ahead (Prepare), for a caller that has the time now, such
+    // as a dialog waiting for its user: the next run to the screen opens that window instead of
+    // building one then. Nothing is done while a window is prepared or open, or without a
+    // registered preview form.
+    void PreparePreviewForm();
+    TppCustomPreviewer *GetPreparedPreviewForm() const { return FPreparedPreviewForm.get(); }
 
     TNotifyEvent BeforePrint, AfterPrint, OnPrintingComplete, OnCancel, OnPageRequest, OnAssignPreviewFormSettings,
         OnPreviewFormCreate, OnPreviewFormClose, OnPrintDialogCreate, OnPrintDialogClose, OnPrinterDeviceCreate,
@@ -190,6 +196,7 @@ private:
     std::unique_ptr<TppPrinterSetup> FOriginalPrinterSetup;
     std::unique_ptr<TppCustomPreviewer> FPreviewForm;
     std::unique_ptr<TppCustomPreviewer> FClosedPreviewForm; // freed once its close handler returned
+    std::unique_ptr<TppCustomPreviewer> FPreparedPreviewForm; // the next run's window, built ahead
     bool FPrintCancelled = false;
     std::unique_ptr<TppCustomPrintDialog> FPrintDialog;
     bool FPrinting = false;

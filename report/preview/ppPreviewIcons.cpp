@@ -1,8 +1,12 @@
 #include "report/preview/ppPreviewIcons.h"
 
+#include <QCoreApplication>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+
+#include <map>
+#include <utility>
 
 namespace {
 
@@ -113,5 +117,14 @@ QPixmap drawn(TppPreviewActionType aAction)
 
 QIcon ppPreviewIcon(const QString &aThemeName, TppPreviewActionType aAction)
 {
-    return QIcon::fromTheme(aThemeName, QIcon(drawn(aAction)));
+    // Looked up and drawn once per application: every preview window shows the same images. A
+    // theme icon follows a change of the desktop's theme by itself. The images go with the
+    // application object, before the graphics system they belong to.
+    static std::map<std::pair<QString, int>, QIcon> icons;
+    const std::pair<QString, int> key{aThemeName, static_cast<int>(aAction)};
+    if (const auto found = icons.find(key); found != icons.end())
+        return found->second;
+    if (icons.empty())
+        qAddPostRoutine([] { icons.clear(); });
+    return icons.emplace(key, QIcon::fromTheme(aThemeName, QIcon(drawn(aAction)))).first->second;
 }

@@ -7,6 +7,7 @@
 #include "report/preview/ppViewer.h"
 
 #include <QGuiApplication>
+#include <QLayout>
 #include <QScreen>
 #include <QTimer>
 
@@ -16,6 +17,19 @@ constexpr int32_t TextPrintPreview = 23;
 // The smallest client size the window opens at, and the share of the screen it takes.
 const QSize MinimumClientSize(539, 317);
 constexpr double ScreenShare = 0.75;
+
+// Where the window opens: centred on the primary screen, taking a share of it but never less
+// than a usable size.
+QRect openingGeometry()
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return QRect(QPoint(), MinimumClientSize);
+    const QRect available = screen->availableGeometry();
+    QRect place(QPoint(), MinimumClientSize.expandedTo(available.size() * ScreenShare).boundedTo(available.size()));
+    place.moveCenter(available.center());
+    return place;
+}
 
 } // namespace
 
@@ -63,16 +77,27 @@ void TppPrintPreview::Init()
     FClosed = false;
     FModalResult = mrOK;
 
-    QSize size = MinimumClientSize;
-    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
-        const QRect available = screen->availableGeometry();
-        size = size.expandedTo(available.size() * ScreenShare).boundedTo(available.size());
-        resize(size);
-        move(available.center() - rect().center());
-    } else {
-        resize(size);
-    }
+    placeForOpening();
     FPreview->BeforePreview();
+}
+
+void TppPrintPreview::Prepare()
+{
+    // What the first show would otherwise do while the user waits: the style's polish of every
+    // control, the layout at the opening size and the native window.
+    placeForOpening();
+    ensurePolished();
+    if (layout())
+        layout()->activate();
+    winId();
+}
+
+void TppPrintPreview::placeForOpening()
+{
+    const QRect place = openingGeometry();
+    resize(place.size());
+    if (QGuiApplication::primaryScreen())
+        move(place.topLeft());
 }
 
 void TppPrintPreview::Show()
@@ -119,6 +144,10 @@ void TppPrintPreview::activate()
     Viewer()->setFocus(Qt::ActiveWindowFocusReason);
     if (OnActivate)
         OnActivate(this);
+    // The report's job (it only frames the run) has returned: the worker starts on the first page
+    // now, while the window is being mapped and painted, rather than after.
+    if (auto *device = dynamic_cast<TppScrollableScreenDevice *>(Viewer()->ScreenDevice()))
+        device->JobReturned();
 }
 
 void TppPrintPreview::done(int result)

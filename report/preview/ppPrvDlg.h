@@ -2,6 +2,8 @@
 // abstract form TppCustomPreviewer. The form hosts the controller (TppPreview, or the class
 // registered with TppPreviewPlugIn) that builds its tool bar, viewer and status bar.
 //
+// Prepare builds the window before it is needed (its controls polished and laid out at the
+// opening size, the native window made), so a window the report took ready-made only maps.
 // Init binds the viewer to the report and applies the report's PreviewFormSettings (single page
 // only, page display, page increment, zoom, window state); a stored minimised state is not
 // applied to a modal window, which could not be reached again. The window opens centred, at
@@ -28,6 +30,7 @@ public:
     explicit TppPrintPreview(TppPageBatchRunner runner = ppReportBatchRunner(), QWidget *parent = nullptr);
     ~TppPrintPreview() override;
 
+    void Prepare() override;
     void Init() override;
     TppViewer *Viewer() const;
     TppCustomPreview *Preview() const { return FPreview.get(); }
@@ -45,6 +48,7 @@ protected:
 
 private:
     void activate();
+    void placeForOpening();
     void finishClose();
 
     std::unique_ptr<TppCustomPreview> FPreview;

@@ -53,6 +53,9 @@ private:
 // itself to the report's publisher and waits for pages.
 class TppCustomPreviewer : public TppForm {
 public:
+    // Builds what does not depend on the report (controls, their layout, the window itself), for
+    // a window made before it is needed; Init and showing then do the rest.
+    virtual void Prepare() {}
     virtual void Init() = 0;
 };
 

@@ -171,6 +171,11 @@ TEST(Connection, TextOrderIgnoresLetterCaseBeyondAscii)
         {"Éclair", "éCLAIR", 0},      {"Ärger", "ärgerlich", -1}, {"über", "Zoom", 1},
         {"Zoom", "über", -1},         {"straße", "STRASSE", 1},   {"", "a", -1},
         {"K", "\u212A", 0},           // Kelvin sign folds to k: decided by the Unicode path
+        // Long shared beginnings, passed over whole, ending inside a character or before a
+        // difference of letter case only.
+        {"Customer name 0001", "Customer name 0002", -1}, {"Customer name x", "Customer name X", 0},
+        {"abcdefg\u00E9", "abcdefg\u00CA", -1},          {"abcdefg\u00E9", "abcdefg\u00C9", 0},
+        {"abcdefghijklmn\u00E9z", "abcdefghijklmn\u00E9Y", 1},
     };
     for (const Case &c : cases) {
         const int result = connection

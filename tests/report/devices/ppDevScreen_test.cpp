@@ -4,6 +4,7 @@
 #include "support/numberedPage.h"
 #include "support/pageCacheTestEnv.h"
 #include "report/engine/ppProd.h"
+#include "report/engine/ppReport.h"
 #include "report/publish/ppDrwCmdPage.h"
 #include "report/publish/ppDrwCmdText.h"
 
@@ -432,6 +433,50 @@ TEST_F(ScreenDeviceTest, TheDrawerIsReadiedAfterEachDrawnPageIsStored)
     ASSERT_TRUE(pumpUntil([&] { return !cache.Busy(); }));
     cache.CancelAndWait();
     EXPECT_EQ(storedWhenReadied, (std::vector<int32_t>{4, 5, 6}));
+}
+
+// The first page of a run is drawn by the worker as it is made, at the zoom the screen shows it
+// at, when it is on the paper the report is set up for: the first paint draws nothing itself and
+// shows what it would have drawn. A first page on other paper is drawn when shown.
+TEST_F(ScreenDeviceTest, TheWorkerDrawsTheFirstPageOnTheReportsPaper)
+{
+    struct Case {
+        const char *name;
+        TppPageDisplayType display;
+        TppZoomSettingType zoom;
+        int32_t width, height; // the pages' paper; the report is set up for A4
+        int64_t drawnHere;
+    };
+    const Case cases[] = {{"whole page", pdSingle, zsWholePage, 210000, 297000, 0},
+                          {"page width, continuous", pdContinuous, zsPageWidth, 210000, 297000, 0},
+                          {"100 %", pdSingle, zs100Percent, 210000, 297000, 0},
+                          {"other paper", pdSingle, zsWholePage, 297000, 210000, 1}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TppReport report;
+        report.PrinterSetup().SetmmPaperWidth(210000);
+        report.PrinterSetup().SetmmPaperHeight(297000);
+        ScreenProducer producer;
+        producer.pages = 3;
+        producer.width = c.width;
+        producer.height = c.height;
+        producer.handsPages = true;
+        TppScrollableScreenDevice screen(nullptr, producer.runner());
+        screen.SetReport(&report);
+        screen.SetViewerSize(QSize(800, 600));
+        screen.SetPageDisplay(c.display);
+        screen.SetZoomSetting(c.zoom);
+        screen.RequestPages();
+        ASSERT_TRUE(pumpUntil([&] { return !screen.GetGenerating(); }));
+        screen.PageImage();
+        EXPECT_EQ(screen.Renderer().GetRenderCount(), c.drawnHere);
+        const QImage *drawn = screen.Renderer().ImageCache().Find(1);
+        ASSERT_TRUE(drawn);
+        const std::unique_ptr<TppPage> copy = screen.Cache().GetPage(1);
+        ASSERT_TRUE(copy);
+        EXPECT_TRUE(*drawn == screen.Renderer().RenderPage(*copy));
+        screen.SetReport(nullptr);
+    }
 }
 
 // The viewer's paint, straight onto the viewer, shows what the device's image holds, also for a

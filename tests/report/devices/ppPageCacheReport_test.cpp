@@ -1,6 +1,7 @@
 // The threaded page cache driving a report: a producer of the test's own generates pages through
 // the report's publisher on the worker thread, band by band, testing its stop flag between bands.
 #include "report/devices/ppPageCacheThread.h"
+#include "report/devices/ppPageRenderer.h"
 #include "support/pageCacheTestEnv.h"
 
 #include "report/engine/ppProd.h"
@@ -9,6 +10,8 @@
 #include "report/publish/ppDrwCmdText.h"
 
 #include <QCoreApplication>
+#include <QImage>
+#include <QStringList>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -202,7 +205,8 @@ TEST_F(PageCacheReportTest, CancelReachesTheReportBetweenBands)
     EXPECT_EQ(cache.PageCount(), 5);
 }
 
-// Page 1 of a two-pass report is shown from the first pass, before that pass ends.
+// Page 1 of a two-pass report is shown from the first pass, before that pass ends; a batch asked
+// to draw page 1 draws that provisional page too, and its drawing follows its notice.
 TEST_F(PageCacheReportTest, TheFirstPassShowsPageOneProvisionally)
 {
     TestProducer report;
@@ -212,12 +216,27 @@ TEST_F(PageCacheReportTest, TheFirstPassShowsPageOneProvisionally)
     TppThreadedPageCache cache;
     int provisional = 0;
     int pagesBeforeProvisional = -1;
+    QStringList events;
     cache.OnProvisionalPage = [&](TppThreadedPageCache *c, const TppPage &page) {
         ++provisional;
         pagesBeforeProvisional = c->PageCount();
         EXPECT_EQ(page.GetAbsolutePageNo(), 1);
         EXPECT_FALSE(page.GetFinal());
         EXPECT_EQ(textOf(page), QStringLiteral("page 1"));
+        events << QStringLiteral("provisional");
+    };
+    cache.OnPageReceive = [&](TppThreadedPageCache *, const TppCachedPageInfo &info) {
+        if (info.PageNo == 1)
+            events << QStringLiteral("page 1");
+    };
+    // The drawing says which page it was drawn from: its width is 1 for a final page, 2 else.
+    TppPageDrawer drawer;
+    drawer.Draw = [](TppPage &page) {
+        return std::make_shared<const TppDrawnPage>(TppDrawnPage{{}, QImage(page.GetFinal() ? 1 : 2, 1, QImage::Format_RGB32)});
+    };
+    cache.SetPageDrawer(drawer, 1);
+    cache.OnPageDrawn = [&](TppThreadedPageCache *, int32_t pageNo, const std::shared_ptr<const TppDrawnPage> &drawn) {
+        events << QStringLiteral("drawn %1 %2").arg(pageNo).arg(drawn->Image.width() == 1 ? "final" : "provisional");
     };
     cache.GeneratePages(&report, 10);
     ASSERT_TRUE(pumpUntil([&] { return !cache.Busy(); }));
@@ -225,4 +244,6 @@ TEST_F(PageCacheReportTest, TheFirstPassShowsPageOneProvisionally)
     EXPECT_EQ(pagesBeforeProvisional, 0);
     EXPECT_EQ(cache.PageCount(), 10);
     EXPECT_TRUE(cache.GetPage(1)->GetFinal());
+    EXPECT_EQ(events, (QStringList{QStringLiteral("provisional"), QStringLiteral("drawn 1 provisional"), QStringLiteral("page 1"),
+                                   QStringLiteral("drawn 1 final")}));
 }

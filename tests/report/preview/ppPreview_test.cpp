@@ -157,34 +157,49 @@ TEST_F(PreviewTest, ButtonsFollowThePageAndTheRun)
 }
 
 // With SinglePageOnly the page display buttons are hidden; the report's stored preview settings
-// choose the device, the layout and the zoom.
+// choose the device, the layout and the zoom. A window built ahead (Prepare, before the report is
+// known) ends up as one built at once.
 TEST_F(PreviewTest, TheReportsPreviewSettingsPrepareTheWindow)
 {
-    TppReport report;
-    report.PreviewFormSettings().SetPageDisplay(pdContinuousTwoUp);
-    report.PreviewFormSettings().SetZoomPercentage(400);
-    report.PreviewFormSettings().SetWindowState(TppPreviewFormSettings::wsMinimized);
-    TppPrintPreview form;
-    form.SetReport(&report);
-    form.Init();
-    TppPreview &preview = controller(form);
-    EXPECT_EQ(form.Viewer()->GetPageDisplay(), pdContinuousTwoUp);
-    EXPECT_EQ(form.Viewer()->GetZoomSetting(), zsPercentage);
-    EXPECT_EQ(form.Viewer()->GetZoomPercentage(), 250);
-    EXPECT_TRUE(preview.Action(paContinuousTwoUp)->isChecked());
-    EXPECT_FALSE(preview.Action(paWholePage)->isChecked());
-    // The modal window never opens minimised, and never smaller than a readable size.
-    EXPECT_FALSE(form.windowState() & Qt::WindowMinimized);
-    EXPECT_GE(form.width(), 539);
-    EXPECT_GE(form.height(), 317);
+    for (const bool ahead : {false, true}) {
+        SCOPED_TRACE(ahead ? "built ahead" : "built at once");
+        TppReport report;
+        report.PreviewFormSettings().SetPageDisplay(pdContinuousTwoUp);
+        report.PreviewFormSettings().SetZoomPercentage(400);
+        report.PreviewFormSettings().SetWindowState(TppPreviewFormSettings::wsMinimized);
+        TppPrintPreview form;
+        if (ahead)
+            form.Prepare();
+        form.SetReport(&report);
+        form.Init();
+        TppPreview &preview = controller(form);
+        EXPECT_EQ(form.Viewer()->GetPageDisplay(), pdContinuousTwoUp);
+        EXPECT_EQ(form.Viewer()->GetZoomSetting(), zsPercentage);
+        EXPECT_EQ(form.Viewer()->GetZoomPercentage(), 250);
+        EXPECT_TRUE(preview.Action(paContinuousTwoUp)->isChecked());
+        EXPECT_FALSE(preview.Action(paWholePage)->isChecked());
+        // The modal window never opens minimised, and never smaller than a readable size.
+        EXPECT_FALSE(form.windowState() & Qt::WindowMinimized);
+        EXPECT_GE(form.width(), 539);
+        EXPECT_GE(form.height(), 317);
 
-    TppReport single;
-    single.PreviewFormSettings().SetSinglePageOnly(true);
-    TppPrintPreview singleForm;
-    singleForm.SetReport(&single);
-    singleForm.Init();
-    EXPECT_TRUE(singleForm.Viewer()->GetSinglePageOnly());
-    EXPECT_EQ(controlState(controller(singleForm)), QStringLiteral("fpnl  | Close | -"));
+        TppReport single;
+        single.PreviewFormSettings().SetSinglePageOnly(true);
+        TppPrintPreview singleForm;
+        if (ahead)
+            singleForm.Prepare();
+        singleForm.SetReport(&single);
+        singleForm.Init();
+        EXPECT_TRUE(singleForm.Viewer()->GetSinglePageOnly());
+        EXPECT_EQ(controlState(controller(singleForm)), QStringLiteral("fpnl  | Close | -"));
+
+        // Both open at one place (the frame's) and size, whichever way they were built.
+        TppPrintPreview atOnce;
+        atOnce.SetReport(&single);
+        atOnce.Init();
+        EXPECT_EQ(singleForm.pos(), atOnce.pos());
+        EXPECT_EQ(singleForm.size(), atOnce.size());
+    }
 }
 
 // What is typed into the page and zoom edits, accepted with Enter.

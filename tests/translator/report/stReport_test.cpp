@@ -278,13 +278,23 @@ TEST_F(ReportDialogTest, PreviewOfALongListStopsAtOnce)
     WarningLog warnings;
 
     // The single-page device makes page 1 on this thread, after the first pass: Esc arrives
-    // while the engine runs and the window closes once generation has unwound.
-    for (const char *how : {"Esc", "title bar", "Cancel", "Esc, single page"}) {
+    // while the engine runs and the window closes once generation has unwound. A dialog left on
+    // screen for a moment builds the window ahead: Preview opens that window, and once back the
+    // dialog builds the next one.
+    for (const char *how : {"Esc", "title bar", "Cancel", "Esc, single page", "Esc, window built ahead"}) {
         SCOPED_TRACE(how);
         const QString way = QString::fromLatin1(how);
         {
             TstReportDialog dialog(connection, bundledDefinition());
             dialog.Report().Report().PreviewFormSettings().SetSinglePageOnly(way.endsWith(QLatin1String("single page")));
+            const bool ahead = way.endsWith(QLatin1String("built ahead"));
+            TppCustomPreviewer *prepared = nullptr;
+            if (ahead) {
+                dialog.show();
+                ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.Report().Report().GetPreparedPreviewForm() != nullptr; }, 2000));
+                prepared = dialog.Report().Report().GetPreparedPreviewForm();
+            }
+            bool openedPrepared = false;
             qint64 cancelTook = -1;
             QString caption;
             bool stopped = false;
@@ -298,6 +308,7 @@ TEST_F(ReportDialogTest, PreviewOfALongListStopsAtOnce)
                 if (!form->Viewer()->GetSinglePageOnly() && form->Viewer()->AbsolutePageNo() < 1)
                     return;
                 caption = form->windowTitle();
+                openedPrepared = form == dynamic_cast<TppPrintPreview *>(prepared);
                 if (way == QLatin1String("Cancel")) {
                     auto &preview = dynamic_cast<TppPreview &>(*form->Preview());
                     QElapsedTimer timer;
@@ -323,6 +334,12 @@ TEST_F(ReportDialogTest, PreviewOfALongListStopsAtOnce)
             if (way == QLatin1String("Cancel")) {
                 EXPECT_LT(cancelTook, 200);
                 EXPECT_TRUE(stopped);
+            }
+            if (ahead) {
+                EXPECT_TRUE(openedPrepared);
+                EXPECT_EQ(dialog.Report().Report().GetPreparedPreviewForm(), nullptr);
+                EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.Report().Report().GetPreparedPreviewForm() != nullptr; }, 2000));
+                EXPECT_NE(dialog.Report().Report().GetPreparedPreviewForm(), prepared);
             }
         }
         EXPECT_TRUE(temp.isEmpty());
