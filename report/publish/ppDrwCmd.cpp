@@ -4,6 +4,24 @@
 
 #include <QPicture>
 
+#include <cmath>
+
+namespace {
+
+// Stored values are the same when they read back the same: a not-a-number value is one value
+// (QVariant, like the number type, holds it unequal to itself, so a page with one would never
+// equal its own copy).
+bool sameValue(const QVariant &a, const QVariant &b)
+{
+    const int type = a.metaType().id();
+    if ((type == QMetaType::Double || type == QMetaType::Float) && type == b.metaType().id()
+        && std::isnan(a.toDouble()) && std::isnan(b.toDouble()))
+        return true;
+    return a == b;
+}
+
+} // namespace
+
 TppDrawCommand::TppDrawCommand(plat::Component *owner) : TppRelative(owner) {}
 
 TppDrawCommand::~TppDrawCommand()
@@ -33,7 +51,7 @@ bool TppDrawCommand::EqualTo(const TppDrawCommand &aDrawCommand) const
 {
     return FLeft == aDrawCommand.FLeft && FHeight == aDrawCommand.FHeight && FTop == aDrawCommand.FTop
         && FWidth == aDrawCommand.FWidth && FDisplayFormat == aDrawCommand.FDisplayFormat
-        && FDataType == aDrawCommand.FDataType && FValue == aDrawCommand.FValue;
+        && FDataType == aDrawCommand.FDataType && sameValue(FValue, aDrawCommand.FValue);
 }
 
 void TppDrawCommand::Assign(const plat::Persistent &Source)

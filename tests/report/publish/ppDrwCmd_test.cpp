@@ -14,6 +14,7 @@
 #include <QDateTime>
 #include <QImage>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -167,6 +168,14 @@ TEST_F(DrawCommandTest, CompareCases)
     auto line = [] { return std::unique_ptr<TppDrawCommand>(std::make_unique<TppDrawLine>()); };
     auto shape = [] { return std::unique_ptr<TppDrawCommand>(std::make_unique<TppDrawShape>()); };
     auto asText = [](TppDrawCommand &c) -> TppDrawText & { return static_cast<TppDrawText &>(c); };
+    auto valued = [](QVariant value) {
+        return [value] {
+            auto t = std::make_unique<TppDrawText>();
+            t->SetValue(value);
+            return std::unique_ptr<TppDrawCommand>(std::move(t));
+        };
+    };
+    const double notANumber = std::numeric_limits<double>::quiet_NaN();
     const Case cases[] = {
         {"print date-times with other texts", var(vtPrintDateTime),
          [&](TppDrawCommand &c) { asText(c).SetText(u"07.03.2026 15:05"_qs); }, true},
@@ -182,6 +191,9 @@ TEST_F(DrawCommandTest, CompareCases)
         {"band type", text, [&](TppDrawCommand &c) { asText(c).SetBandType(btFooter); }, false},
         {"device rectangle is not compared", text, [](TppDrawCommand &c) { c.SetDrawRight(99); }, true},
         {"value", text, [](TppDrawCommand &c) { c.SetValue(42); }, false},
+        {"the same not-a-number value", valued(notANumber), [](TppDrawCommand &) {}, true},
+        {"not-a-number against a number", valued(notANumber), [](TppDrawCommand &c) { c.SetValue(0.0); }, false},
+        {"not-a-number against a text", valued(notANumber), [](TppDrawCommand &c) { c.SetValue(u"nan"_qs); }, false},
         {"width", line, [](TppDrawCommand &c) { c.SetWidth(1000); }, false},
         {"pen width", line, [](TppDrawCommand &c) { static_cast<TppDrawLine &>(c).Pen().width = 3; }, false},
         {"line weight is not compared", line, [](TppDrawCommand &c) { static_cast<TppDrawLine &>(c).SetWeight(2); }, true},
