@@ -8,7 +8,13 @@
 
 #include <libpq-fe.h>
 
+#include <poll.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <memory>
+#include <string>
 #include <unordered_map>
 
 namespace plat::db {
@@ -192,40 +198,112 @@ QString fileTypeName(const QString &serverType)
     return (it == names.end() ? base.toUpper() : it->second) + size;
 }
 
-QVariant resultValue(const PGresult *result, int row, int column)
+// One row of a result as cells, converted from the server's text form. A cell points into the
+// result or into this, so it lives until the next row is read or the result is cleared.
+class RowCells
 {
-    if (PQgetisnull(result, row, column))
-        return QVariant();
-    const char *text = PQgetvalue(result, row, column);
-    const int length = PQgetlength(result, row, column);
-    switch (PQftype(result, column)) {
-    case oidBool:
-        // The file stores Booleans as 0 and 1; reading them the same keeps expressions alike.
-        return QVariant(static_cast<qlonglong>(text[0] == 't' ? 1 : 0));
-    case oidInt2:
-    case oidInt4:
-    case oidInt8:
-    case oidOid:
-        return QVariant(QByteArray::fromRawData(text, length).toLongLong());
-    case oidFloat4:
-    case oidFloat8:
-    case oidNumeric:
-        return QVariant(QByteArray::fromRawData(text, length).toDouble());
-    case oidBytea: {
-        size_t size = 0;
-        unsigned char *bytes = PQunescapeBytea(reinterpret_cast<const unsigned char *>(text), &size);
-        QByteArray value(reinterpret_cast<const char *>(bytes), static_cast<qsizetype>(size));
-        PQfreemem(bytes);
-        return QVariant(value);
+public:
+    void read(const PGresult *result, int row)
+    {
+        const int fields = PQnfields(result);
+        const auto count = static_cast<size_t>(fields);
+        m_cells.assign(count, StoredCell{});
+        m_texts.resize(count);
+        m_bytes.resize(count);
+        for (int c = 0; c < fields; ++c) {
+            StoredCell &cell = m_cells[static_cast<size_t>(c)];
+            if (PQgetisnull(result, row, c))
+                continue;
+            const char *text = PQgetvalue(result, row, c);
+            const int length = PQgetlength(result, row, c);
+            switch (PQftype(result, c)) {
+            case oidBool:
+                // The file stores Booleans as 0 and 1; reading them the same keeps expressions alike.
+                cell.type = StoredCell::Type::Integer;
+                cell.integer = text[0] == 't' ? 1 : 0;
+                break;
+            case oidInt2:
+            case oidInt4:
+            case oidInt8:
+            case oidOid:
+                cell.type = StoredCell::Type::Integer;
+                cell.integer = QByteArray::fromRawData(text, length).toLongLong();
+                break;
+            case oidFloat4:
+            case oidFloat8:
+            case oidNumeric:
+                cell.type = StoredCell::Type::Real;
+                cell.real = QByteArray::fromRawData(text, length).toDouble();
+                break;
+            case oidBytea: {
+                size_t size = 0;
+                auto &bytes = m_bytes[static_cast<size_t>(c)];
+                bytes.reset(PQunescapeBytea(reinterpret_cast<const unsigned char *>(text), &size));
+                cell.type = StoredCell::Type::Blob;
+                cell.data = reinterpret_cast<const char *>(bytes.get());
+                cell.size = static_cast<qsizetype>(size);
+                break;
+            }
+            case oidDate:
+            case oidTimestamp:
+            case oidTimestampTz: {
+                // ISO form, as the file keeps its dates.
+                std::string &iso = m_texts[static_cast<size_t>(c)];
+                iso.assign(text, static_cast<size_t>(length));
+                std::replace(iso.begin(), iso.end(), ' ', 'T');
+                cell.type = StoredCell::Type::Text;
+                cell.data = iso.data();
+                cell.size = static_cast<qsizetype>(iso.size());
+                break;
+            }
+            default:
+                cell.type = StoredCell::Type::Text;
+                cell.data = text;
+                cell.size = length;
+                break;
+            }
+        }
     }
-    case oidDate:
-    case oidTimestamp:
-    case oidTimestampTz:
-        return QVariant(QString::fromUtf8(text, length).replace(QLatin1Char(' '), QLatin1Char('T')));
-    default:
-        return QVariant(QString::fromUtf8(text, length));
+
+    const StoredCell *cells() const { return m_cells.data(); }
+    int count() const { return static_cast<int>(m_cells.size()); }
+
+    // The row as values (NULL as a null value).
+    ResultRow values() const
+    {
+        ResultRow row;
+        row.reserve(m_cells.size());
+        for (const StoredCell &cell : m_cells) {
+            switch (cell.type) {
+            case StoredCell::Type::Integer:
+                row.emplace_back(static_cast<qlonglong>(cell.integer));
+                break;
+            case StoredCell::Type::Real:
+                row.emplace_back(cell.real);
+                break;
+            case StoredCell::Type::Text:
+                row.emplace_back(QString::fromUtf8(cell.data, cell.size));
+                break;
+            case StoredCell::Type::Blob:
+                row.emplace_back(QByteArray(cell.data, cell.size));
+                break;
+            default:
+                row.emplace_back();
+                break;
+            }
+        }
+        return row;
     }
-}
+
+private:
+    struct FreeBytes
+    {
+        void operator()(unsigned char *bytes) const { PQfreemem(bytes); }
+    };
+    std::vector<StoredCell> m_cells;
+    std::vector<std::string> m_texts;
+    std::vector<std::unique_ptr<unsigned char, FreeBytes>> m_bytes;
+};
 
 // A parameter's type for the server: typed where the server could not tell it from the
 // statement (a Boolean selected into a Boolean column), unknown for text so the server reads
@@ -378,11 +456,14 @@ public:
 
     ~PostgresSession() override
     {
+        if (m_cancel)
+            PQfreeCancel(m_cancel);
         closeQtSqlConnection(m_qtName);
     }
 
     void configure(Connection::OpenMode mode, int busyTimeout)
     {
+        m_cancel = PQgetCancel(m_conn);
         setBusyTimeout(busyTimeout);
         // The names the schema uses: created once per schema, by whoever connects first.
         const char *missing =
@@ -460,25 +541,58 @@ public:
         return readResult(result.result);
     }
 
+    // The rows travel one at a time (the server's single-row mode) and go to the receiver as they
+    // arrive: the first is there before the last is read, and the result is never held whole. A
+    // receiver that waits for its taker holds the server at its next row.
     void runInto(const QString &sql, const QVariantList &params, const std::function<void()> &counted,
                  RowReceiver &receiver) override
     {
-        StatementResult result = run(sql, params, true, counted);
-        std::vector<ResultRow> rows = std::move(result.rows);
-        result.rows.clear();
-        receiver.describe(result);
-        std::vector<StoredCell> cells;
-        for (ResultRow &row : rows) {
-            cells.assign(row.size(), StoredCell{});
-            for (size_t c = 0; c < row.size(); ++c) {
-                if (row[c].isNull())
-                    continue;
-                cells[c].type = StoredCell::Type::Value;
-                cells[c].value = &row[c];
+        const Prepared &stmt = prepare(sql, params);
+        if (stmt.fields == 0)
+            throw DbError(QStringLiteral("The statement does not return rows: %1").arg(sql));
+        const QByteArray name = stmt.name;
+        const std::shared_ptr<const PGresult> description = stmt.description;
+        StatementResult columns;
+        describeColumns(description.get(), columns);
+        receiver.describe(columns);
+        const BoundParameters bound(params);
+        ServerTime serverTime(*this);
+        StatementGuard guard(*this, sql);
+        if (counted)
+            counted();
+        if (PQsendQueryPrepared(m_conn, name.constData(), bound.count(), bound.values(), nullptr, nullptr, 0) != 1)
+            raiseConnectionError();
+        PQsetSingleRowMode(m_conn);
+        RowCells cells;
+        std::unique_ptr<ServerFailure> failure;
+        try {
+            // A result holds one row, or (the end) none; an error ends the rows where it happened.
+            while (PGresult *next = nextResult(serverTime)) {
+                const ResultHolder result(next);
+                if (PQresultStatus(result.result) != PGRES_SINGLE_TUPLE && !succeeded(result.result)) {
+                    failure = std::make_unique<ServerFailure>(result.result);
+                    continue; // the null that follows ends the statement
+                }
+                for (int r = 0; r < PQntuples(result.result); ++r) {
+                    cells.read(result.result, r);
+                    receiver.row(cells.cells(), cells.count());
+                }
             }
-            receiver.row(cells.data(), static_cast<int>(cells.size()));
-            ResultRow().swap(row); // what the receiver keeps replaces the row
+        } catch (...) {
+            // The receiver stops taking rows: the rest are not waited for.
+            abandonResults();
+            throw;
         }
+        if (PQstatus(m_conn) == CONNECTION_BAD && !failure)
+            raiseConnectionError();
+        if (failure) {
+            if (serverTime.expired() && failure->state == QLatin1String("57014"))
+                failure->primary = QStringLiteral("canceling statement due to statement timeout");
+            // Undone first: explaining the failure may ask the server again.
+            guard.abandon();
+            raise(*failure, sql);
+        }
+        guard.release();
     }
 
     int64_t runBatch(const QString &sql, const std::vector<QVariantList> &paramRows,
@@ -550,11 +664,11 @@ public:
 
     void interrupt() override
     {
-        // A cancel request travels on a connection of its own: safe beside the running statement.
-        if (PGcancel *cancel = PQgetCancel(m_conn)) {
+        // A cancel request travels on a connection of its own: safe beside the running statement,
+        // from any thread (the request's details were taken when the connection was set up).
+        if (m_cancel) {
             char reason[256];
-            (void)PQcancel(cancel, reason, sizeof reason);
-            PQfreeCancel(cancel);
+            (void)PQcancel(m_cancel, reason, sizeof reason);
         }
     }
 
@@ -630,6 +744,89 @@ private:
         check(result.result, QString::fromLatin1(sql));
     }
 
+    // The server's time limit on a statement whose rows go to a receiver. The receiver may wait
+    // for its taker with the statement open (a reader ahead of a cursor that a user holds still),
+    // and the server would count that wait too, cancelling a read that never kept it busy: the
+    // server's limit is lifted for the statement and put back after it, and this side keeps the
+    // same limit on the time it waits for the server.
+    class ServerTime
+    {
+    public:
+        explicit ServerTime(PostgresSession &session) : m_session(session)
+        {
+            // The limit in force is read in the same statement that lifts it.
+            const char *lift = "SELECT s.setting, set_config('statement_timeout', '0', false) FROM "
+                               "(SELECT setting FROM pg_settings WHERE name = 'statement_timeout' OFFSET 0) s";
+            ResultHolder result(PQexec(session.m_conn, lift));
+            session.check(result.result, QString::fromLatin1(lift));
+            m_setting = QByteArray(PQgetvalue(result.result, 0, 0));
+            m_leftMs = m_setting.toLongLong();
+        }
+        ~ServerTime()
+        {
+            if (m_setting.toLongLong() == 0)
+                return;
+            const char *values[] = {m_setting.constData()};
+            // A broken connection reports itself with the next statement.
+            ResultHolder restored(PQexecParams(m_session.m_conn, "SELECT set_config('statement_timeout', $1, false)",
+                                               1, nullptr, values, nullptr, nullptr, 0));
+        }
+        ServerTime(const ServerTime &) = delete;
+        ServerTime &operator=(const ServerTime &) = delete;
+
+        // Milliseconds the statement may still wait for the server; -1 without a limit.
+        int waitMs() const
+        {
+            return m_leftMs <= 0 || m_expired ? -1 : static_cast<int>(std::min<int64_t>(m_leftMs, 1 << 30));
+        }
+        void spend(int64_t milliseconds) { m_leftMs = std::max<int64_t>(1, m_leftMs - milliseconds); }
+        void expire() { m_expired = true; }
+        bool expired() const { return m_expired; }
+
+    private:
+        PostgresSession &m_session;
+        QByteArray m_setting;
+        int64_t m_leftMs = 0;
+        bool m_expired = false;
+    };
+
+    // The statement's next result, null once it has ended. Only the time spent here waiting for
+    // the server counts against its limit; when that is spent the statement is cancelled, and
+    // the server answers the cancel with an error.
+    PGresult *nextResult(ServerTime &time)
+    {
+        while (PQisBusy(m_conn)) {
+            const int socket = PQsocket(m_conn);
+            if (socket < 0)
+                break;
+            pollfd ready{socket, POLLIN, 0};
+            const int wait = time.waitMs();
+            const auto start = std::chrono::steady_clock::now();
+            const int polled = ::poll(&ready, 1, wait);
+            if (wait >= 0)
+                time.spend(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+                               .count());
+            if (polled < 0 && errno != EINTR)
+                break;
+            if (polled == 0) {
+                time.expire();
+                interrupt();
+            } else if (polled > 0 && PQconsumeInput(m_conn) == 0) {
+                break; // the connection broke: the result says so
+            }
+        }
+        return PQgetResult(m_conn);
+    }
+
+    // Ends a statement whose rows are still coming: the server is asked to stop, and what it sent
+    // meanwhile is read and dropped, so the connection serves the next statement at once.
+    void abandonResults()
+    {
+        interrupt();
+        while (PGresult *rest = PQgetResult(m_conn))
+            PQclear(rest);
+    }
+
     // Sends rows [first, last) through a pipeline in chunks. `counted` runs for each row as its
     // result arrives, up to and including a failing one, so a caller's count names the row that
     // failed. Answers the failure (empty when none); `done` is the number of rows that ran.
@@ -696,6 +893,8 @@ private:
         int parameters = 0;
         int fields = 0;
         bool schemaChange = false;
+        // The columns the statement reads, as the server describes them before it runs.
+        std::shared_ptr<const PGresult> description;
     };
 
     [[noreturn]] void raiseConnectionError()
@@ -824,9 +1023,9 @@ private:
         ResultHolder prepared(PQprepare(m_conn, stmt.name.constData(), serverSql.toUtf8().constData(), count,
                                         types.empty() ? nullptr : types.data()));
         check(prepared.result, sql);
-        ResultHolder described(PQdescribePrepared(m_conn, stmt.name.constData()));
-        check(described.result, sql);
-        stmt.fields = PQnfields(described.result);
+        stmt.description.reset(PQdescribePrepared(m_conn, stmt.name.constData()), PQclear);
+        check(stmt.description.get(), sql);
+        stmt.fields = PQnfields(stmt.description.get());
         return m_prepared.emplace(key, stmt).first->second;
     }
 
@@ -866,9 +1065,9 @@ private:
         forgetStatements();
     }
 
-    StatementResult readResult(const PGresult *result)
+    // Names, declared types, letter case and origin of a result's columns (or a statement's).
+    void describeColumns(const PGresult *result, StatementResult &out)
     {
-        StatementResult out;
         const int fields = PQnfields(result);
         for (int c = 0; c < fields; ++c) {
             out.columns.push_back(QString::fromUtf8(PQfname(result, c)));
@@ -879,14 +1078,18 @@ private:
             out.noCase.push_back(column && column->noCase);
             out.originTables.push_back(column ? meta->name : QString());
         }
+    }
+
+    StatementResult readResult(const PGresult *result)
+    {
+        StatementResult out;
+        describeColumns(result, out);
         const int rows = PQntuples(result);
         out.rows.reserve(static_cast<size_t>(rows));
+        RowCells cells;
         for (int r = 0; r < rows; ++r) {
-            ResultRow row;
-            row.reserve(static_cast<size_t>(fields));
-            for (int c = 0; c < fields; ++c)
-                row.push_back(resultValue(result, r, c));
-            out.rows.push_back(std::move(row));
+            cells.read(result, r);
+            out.rows.push_back(cells.values());
         }
         out.rowsChanged = QByteArray(PQcmdTuples(const_cast<PGresult *>(result))).toLongLong();
         return out;
@@ -977,6 +1180,7 @@ private:
 
     QString m_qtName;
     PGconn *m_conn;
+    PGcancel *m_cancel = nullptr;
     std::unordered_map<QString, Prepared> m_prepared;
     uint64_t m_serial = 0;
     std::unordered_map<Oid, TableMeta> m_tables;
