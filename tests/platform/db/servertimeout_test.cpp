@@ -1,13 +1,17 @@
 // A team's server that does not answer: opening gives up after the connection's time limit
-// with a message naming the server, and a statement the server sits on is cancelled.
+// with a message naming the server, and a statement the server sits on is cancelled, while rows
+// a receiver takes slowly are not.
 #include "qstring_printer.h"
 #include "support/fvdb_fixture.h"
 
 #include "platform/db/dbConnection.h"
 
 #include <QElapsedTimer>
+#include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -113,4 +117,58 @@ TEST(ServerTimeout, AStatementTheServerSitsOnIsCancelled)
     EXPECT_LT(clock.elapsed(), 3000);
     // The connection serves on.
     EXPECT_EQ(connection.select(QStringLiteral("SELECT 1")).rows.size(), 1u);
+}
+
+namespace {
+
+// Takes rows one at a time; `onRow` sees each row's number (from 1).
+class PacedReceiver : public RowReceiver
+{
+public:
+    void describe(const StatementResult &) override {}
+    void row(const StoredCell *, int) override
+    {
+        ++rows;
+        if (onRow)
+            onRow(rows);
+    }
+    int rows = 0;
+    std::function<void(int)> onRow;
+};
+
+} // namespace
+
+// Rows handed to a receiver as they arrive: the time limit counts what the server does, not a
+// receiver holding the rows back (a reader waiting for its cursor, with the server blocked on a
+// full socket), and a statement the server sits on is still cancelled in time.
+TEST(ServerTimeout, RowsTakenSlowlyAreNoServerDelay)
+{
+    FV_REQUIRE_ENGINE(Connection::Engine::PostgreSQL);
+    const QString setting =
+        qEnvironmentVariable("FV_PG_SETTING") + QStringLiteral(" options='-c statement_timeout=1000'");
+    Connection connection;
+    connection.open(setting);
+
+    // About 20 MB: far more than the socket holds, so the server waits while the receiver does.
+    PacedReceiver slow;
+    slow.onRow = [](int row) {
+        if (row == 1)
+            QThread::msleep(1500);
+    };
+    connection.selectInto(QStringLiteral("SELECT repeat('x', 100) FROM generate_series(1, 200000)"), {}, slow);
+    EXPECT_EQ(slow.rows, 200000);
+
+    QElapsedTimer clock;
+    clock.start();
+    PacedReceiver waiting;
+    try {
+        connection.selectInto(QStringLiteral("SELECT 1 FROM pg_sleep(5)"), {}, waiting);
+        ADD_FAILURE() << "the statement was not cancelled";
+    } catch (const DbError &error) {
+        EXPECT_EQ(error.message(), QStringLiteral("canceling statement due to statement timeout (") + setting + QLatin1Char(')'));
+    }
+    EXPECT_LT(clock.elapsed(), 3000);
+    // The server's own limit is back for the statements that follow.
+    EXPECT_EQ(connection.select(QStringLiteral("SELECT current_setting('statement_timeout')")).rows.at(0).at(0),
+              QVariant(QStringLiteral("1s")));
 }
