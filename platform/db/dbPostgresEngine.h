@@ -11,7 +11,9 @@
 //     are missing, so schema statements are written once;
 //   - declared types read back as the file's names (VARCHAR(40), BOOLEAN, INTEGER ...),
 //     Boolean values as 0 and 1;
-//   - constraint, missing-table, missing-column and lock errors carry the file's messages.
+//   - constraint, missing-table, missing-column and lock errors carry the file's messages;
+//   - rows read into a receiver come one at a time as the server sends them, as the file's come
+//     as its engine steps; their time limit counts the server's work, not the receiver's.
 #pragma once
 
 #include "platform/db/dbEngine.h"
