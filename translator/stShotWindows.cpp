@@ -104,10 +104,13 @@ TstShotScene previewWindow()
             device->RequestPages();
     };
     // Settled once the pages are made and the window has seen it: Cancel has become Close again.
+    // The window rests on page 1 with Close before its pages are asked for too, so the last page
+    // must have come.
     auto *preview = dynamic_cast<TppPreview *>(form->Preview());
     const auto settled = [viewer, preview] {
-        return !viewer->GetBusy() && viewer->AbsolutePageNo() == 1 && preview
-               && preview->Action(paCancel)->text() == ppLoadStr(CloseText);
+        auto *device = dynamic_cast<TppScrollableScreenDevice *>(viewer->ScreenDevice());
+        return device && device->Cache().LastPageReceived() && !viewer->GetBusy() && viewer->AbsolutePageNo() == 1
+               && preview && preview->Action(paCancel)->text() == ppLoadStr(CloseText);
     };
     return {report, std::move(form), settled, shown};
 }

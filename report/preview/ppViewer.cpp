@@ -127,6 +127,7 @@ void TppViewer::createDevice()
             OnPageChange(this);
     };
     FDevice->OnStatusChange = [this](TppCustomScreenDevice *) {
+        followGenerating();
         if (OnStatusChange)
             OnStatusChange(this);
     };
@@ -345,6 +346,19 @@ void TppViewer::deviceChanged()
 {
     syncScrollBars();
     viewport()->update();
+    followGenerating();
+}
+
+void TppViewer::followGenerating()
+{
+    // Pages made on the worker start and end no job of the report's: the start and the end of a
+    // batch are told as a change of state too, also when the batch was over before anyone looked.
+    const bool generating = FDevice->GetGenerating();
+    if (generating == FGenerating)
+        return;
+    FGenerating = generating;
+    if (OnPrintStateChange)
+        OnPrintStateChange(this);
 }
 
 void TppViewer::syncScrollBars()

@@ -112,6 +112,7 @@ private:
     // Resets the device and the report and asks for the pages again.
     void regenerate();
     void deviceChanged();
+    void followGenerating();
     void syncScrollBars();
     void showError(std::exception_ptr aError);
     // A click on the page: the command's click event, its link, and a command marked for
@@ -134,5 +135,6 @@ private:
     bool FDragging = false;
     bool FDragged = false;
     bool FCursorStale = false; // an expanded page is being made again under the mouse
+    bool FGenerating = false;  // the device's state as last told (OnPrintStateChange)
     QPoint FLastMouse;
 };

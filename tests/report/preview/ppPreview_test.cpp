@@ -156,6 +156,21 @@ TEST_F(PreviewTest, ButtonsFollowThePageAndTheRun)
     EXPECT_FALSE(preview.GetCancelled());
 }
 
+// A run too short for the window to see it busy still ends with the status naming the page on
+// screen and the page count, not the last page the run made.
+TEST_F(PreviewTest, AShortRunEndsWithThePageOnScreenInTheStatus)
+{
+    for (int run = 0; run < 5; ++run) {
+        SCOPED_TRACE(run);
+        PreviewProducer producer;
+        auto form = window(producer);
+        EXPECT_EQ(form->Viewer()->AbsolutePageNo(), 1);
+        EXPECT_EQ(form->findChild<QLabel *>(QStringLiteral("StatusPanel"))->text().toStdString(), "Page 1 of 3");
+        EXPECT_EQ(controlState(controller(*form)).toStdString(), "fpNL 1 | Close | displays");
+        form->Close();
+    }
+}
+
 // With SinglePageOnly the page display buttons are hidden; the report's stored preview settings
 // choose the device, the layout and the zoom. A window built ahead (Prepare, before the report is
 // known) ends up as one built at once.
