@@ -2,6 +2,7 @@
 // before a later row's error, which is raised where it happened; a receiver that stops taking
 // rows ends the statement at once; either way the connection, and a transaction open on it,
 // serve on. A query reading ahead shows the same to its cursor.
+#include "countingReceiver.h"
 #include "qstring_printer.h"
 #include "support/fvdb_fixture.h"
 
@@ -11,26 +12,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <functional>
 
 using namespace plat::db;
 
 namespace {
-
-// Counts the rows it takes; `onRow` sees each row's number (from 1) and may throw to stop.
-class CountingReceiver : public RowReceiver
-{
-public:
-    void describe(const StatementResult &) override {}
-    void row(const StoredCell *, int) override
-    {
-        ++rows;
-        if (onRow)
-            onRow(rows);
-    }
-    int rows = 0;
-    std::function<void(int)> onRow;
-};
 
 struct ReceiverStopped
 {

@@ -1,6 +1,7 @@
 // A team's server that does not answer: opening gives up after the connection's time limit
 // with a message naming the server, and a statement the server sits on is cancelled, while rows
 // a receiver takes slowly are not.
+#include "countingReceiver.h"
 #include "qstring_printer.h"
 #include "support/fvdb_fixture.h"
 
@@ -11,7 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -119,25 +119,6 @@ TEST(ServerTimeout, AStatementTheServerSitsOnIsCancelled)
     EXPECT_EQ(connection.select(QStringLiteral("SELECT 1")).rows.size(), 1u);
 }
 
-namespace {
-
-// Takes rows one at a time; `onRow` sees each row's number (from 1).
-class PacedReceiver : public RowReceiver
-{
-public:
-    void describe(const StatementResult &) override {}
-    void row(const StoredCell *, int) override
-    {
-        ++rows;
-        if (onRow)
-            onRow(rows);
-    }
-    int rows = 0;
-    std::function<void(int)> onRow;
-};
-
-} // namespace
-
 // Rows handed to a receiver as they arrive: the time limit counts what the server does, not a
 // receiver holding the rows back (a reader waiting for its cursor, with the server blocked on a
 // full socket), and a statement the server sits on is still cancelled in time.
@@ -150,7 +131,7 @@ TEST(ServerTimeout, RowsTakenSlowlyAreNoServerDelay)
     connection.open(setting);
 
     // About 20 MB: far more than the socket holds, so the server waits while the receiver does.
-    PacedReceiver slow;
+    CountingReceiver slow;
     slow.onRow = [](int row) {
         if (row == 1)
             QThread::msleep(1500);
@@ -160,7 +141,7 @@ TEST(ServerTimeout, RowsTakenSlowlyAreNoServerDelay)
 
     QElapsedTimer clock;
     clock.start();
-    PacedReceiver waiting;
+    CountingReceiver waiting;
     try {
         connection.selectInto(QStringLiteral("SELECT 1 FROM pg_sleep(5)"), {}, waiting);
         ADD_FAILURE() << "the statement was not cancelled";
