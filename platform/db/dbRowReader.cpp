@@ -42,7 +42,7 @@ FieldKind kindOf(const StoredCell &cell)
 
 SnapshotReceiver::SnapshotReceiver(std::vector<SnapshotColumn> &columns, RowStore &rows, bool keyInFirstColumn,
                                    Describe describe)
-    : m_columns(columns), m_rows(&rows), m_keyed(keyInFirstColumn), m_describe(std::move(describe))
+    : m_columns(columns), m_rows(rows), m_keyed(keyInFirstColumn), m_describe(std::move(describe))
 {
 }
 
@@ -75,10 +75,10 @@ void SnapshotReceiver::row(const StoredCell *cells, int)
         m_columns[*it].type.kind = m_kinds[*it];
         it = m_unknown.erase(it);
     }
-    int64_t key = static_cast<int64_t>(m_rows->size()) + 1;
+    int64_t key = static_cast<int64_t>(m_rows.size()) + 1;
     if (m_keyed)
         key = cells[0].type == StoredCell::Type::Value ? cells[0].value->toLongLong() : cells[0].integer;
-    m_rows->appendStored(key, values, m_kinds);
+    m_rows.appendStored(key, values, m_kinds);
 }
 
 // The receiver on the reader's thread: hands a block over once it is full, or as soon as a taker
@@ -102,7 +102,7 @@ public:
         const size_t wanted = m_reader.m_wanted.load();
         if (m_block.size() >= kBlockRows || (wanted != 0 && m_handedOver + m_block.size() >= wanted)) {
             m_handedOver += m_block.size();
-            m_reader.publish(m_block, m_columns, true);
+            m_reader.publish(m_block, m_columns);
             m_reader.waitForTaker();
         }
     }
@@ -169,7 +169,7 @@ void RowReader::run(QString setting, int busyTimeout, QString sql, QVariantList 
         } shown(*this, connection);
         Receiver receiver(*this, columns, block);
         connection.selectInto(sql, params, receiver);
-        publish(block, columns, true);
+        publish(block, columns);
         std::lock_guard<std::mutex> lock(m_lock);
         m_done = true;
     } catch (const Stopped &) {
@@ -185,11 +185,11 @@ void RowReader::run(QString setting, int busyTimeout, QString sql, QVariantList 
     m_changed.notify_all();
 }
 
-void RowReader::publish(RowStore &block, const std::vector<SnapshotColumn> &columns, bool described)
+void RowReader::publish(RowStore &block, const std::vector<SnapshotColumn> &columns)
 {
     {
         std::lock_guard<std::mutex> lock(m_lock);
-        if (described && !m_described) {
+        if (!m_described) {
             m_columns = columns;
             m_described = true;
         }

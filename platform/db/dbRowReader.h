@@ -64,13 +64,10 @@ public:
 
     // Every column's kind is known (no Unknown column still waits for a non-null value).
     bool kindsKnown() const { return m_unknown.empty(); }
-    // Where the next rows go: a numbered store goes on numbering from its own size, so stores
-    // filled one after the other can be joined in order.
-    void setRows(RowStore &rows) { m_rows = &rows; }
 
 private:
     std::vector<SnapshotColumn> &m_columns;
-    RowStore *m_rows;
+    RowStore &m_rows;
     const bool m_keyed;
     Describe m_describe;
     std::vector<FieldKind> m_kinds;
@@ -102,7 +99,7 @@ private:
     };
     void run(QString setting, int busyTimeout, QString sql, QVariantList params);
     // Reader side: hands `block` over (when it holds rows) and starts a new one.
-    void publish(RowStore &block, const std::vector<SnapshotColumn> &columns, bool described);
+    void publish(RowStore &block, const std::vector<SnapshotColumn> &columns);
     // Reader side: waits while it is far enough ahead of the rows taken and no taker waits;
     // raises Stopped when the reader is being destroyed.
     void waitForTaker();
