@@ -61,11 +61,13 @@ protected:
         connection.beginTransaction();
         connection.exec(QStringLiteral("INSERT INTO \"fvPrint\" (\"Language\", \"IDNo\", \"String\") VALUES ('lgEnglish', 2, 'Print')"));
     }
-    // The write is still there, the transaction commits, and the connection reads on.
-    void expectTransactionServesOn()
+    // The connection reads on; in a transaction, the write is still there and the transaction commits first.
+    void expectServesOn(bool inTransaction)
     {
-        EXPECT_EQ(connection.select(QStringLiteral("SELECT count(*) FROM \"fvPrint\"")).rows.at(0).at(0).toLongLong(), 2);
-        connection.commit();
+        if (inTransaction) {
+            EXPECT_EQ(connection.select(QStringLiteral("SELECT count(*) FROM \"fvPrint\"")).rows.at(0).at(0).toLongLong(), 2);
+            connection.commit();
+        }
         EXPECT_EQ(connection.select(series(3)).rows.size(), 3u);
     }
 
@@ -92,10 +94,7 @@ TEST_P(SelectIntoTest, AnErrorInTheRowsComesAfterTheRowsBeforeIt)
             EXPECT_EQ(error.message(), db.named(late.message));
         }
         EXPECT_EQ(receiver.rows, 2999);
-        if (inTransaction)
-            expectTransactionServesOn();
-        else
-            EXPECT_EQ(connection.select(series(3)).rows.size(), 3u);
+        expectServesOn(inTransaction);
     }
 }
 
@@ -117,10 +116,7 @@ TEST_P(SelectIntoTest, AReceiverThatStopsEndsTheStatementAtOnce)
         const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
         EXPECT_LT(took.count(), 1000);
         EXPECT_EQ(receiver.rows, 300);
-        if (inTransaction)
-            expectTransactionServesOn();
-        else
-            EXPECT_EQ(connection.select(series(3)).rows.size(), 3u);
+        expectServesOn(inTransaction);
     }
 }
 
