@@ -49,17 +49,15 @@ struct StatementResult
 };
 
 // One value as the engine read it, before it becomes a field's value; a view valid only
-// during the call that hands it out. Text is UTF-8 as stored; `value` carries what an engine
-// converted itself.
+// during the call that hands it out. Text is UTF-8 as stored.
 struct StoredCell
 {
-    enum class Type { Null, Integer, Real, Text, Blob, Value };
+    enum class Type { Null, Integer, Real, Text, Blob };
     Type type = Type::Null;
     int64_t integer = 0;
     double real = 0;
     const char *data = nullptr; // Text and Blob
     qsizetype size = 0;
-    const QVariant *value = nullptr; // Value
 };
 
 // Takes a statement's rows one at a time as the engine steps through them, so a caller that

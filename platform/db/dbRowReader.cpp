@@ -25,14 +25,6 @@ FieldKind kindOf(const StoredCell &cell)
         return FieldKind::Float;
     case StoredCell::Type::Blob:
         return FieldKind::Blob;
-    case StoredCell::Type::Value:
-        if (cell.value->typeId() == QMetaType::LongLong)
-            return FieldKind::LargeInt;
-        if (cell.value->typeId() == QMetaType::Double)
-            return FieldKind::Float;
-        if (cell.value->typeId() == QMetaType::QByteArray)
-            return FieldKind::Blob;
-        return FieldKind::Memo;
     default:
         return FieldKind::Memo;
     }
@@ -75,9 +67,7 @@ void SnapshotReceiver::row(const StoredCell *cells, int)
         m_columns[*it].type.kind = m_kinds[*it];
         it = m_unknown.erase(it);
     }
-    int64_t key = static_cast<int64_t>(m_rows.size()) + 1;
-    if (m_keyed)
-        key = cells[0].type == StoredCell::Type::Value ? cells[0].value->toLongLong() : cells[0].integer;
+    const int64_t key = m_keyed ? cells[0].integer : static_cast<int64_t>(m_rows.size()) + 1;
     m_rows.appendStored(key, values, m_kinds);
 }
 

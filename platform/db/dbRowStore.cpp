@@ -194,8 +194,6 @@ QVariant storedVariant(const StoredCell &cell)
         return QVariant(QString::fromUtf8(cell.data, cell.size));
     case StoredCell::Type::Blob:
         return QVariant(QByteArray(cell.data, cell.size));
-    case StoredCell::Type::Value:
-        return *cell.value;
     case StoredCell::Type::Null:
         break;
     }
@@ -251,7 +249,6 @@ void putStored(Bytes &out, const StoredCell &cell, FieldKind kind)
         }
         break;
     case StoredCell::Type::Real:
-    case StoredCell::Type::Value:
         break;
     }
     putValue(out, normalizeStoredValue(storedVariant(cell), kind));
