@@ -11,6 +11,23 @@
 
 namespace plat::db {
 
+QVariant storedCellValue(const StoredCell &cell)
+{
+    switch (cell.type) {
+    case StoredCell::Type::Integer:
+        return QVariant(static_cast<qlonglong>(cell.integer));
+    case StoredCell::Type::Real:
+        return QVariant(cell.real);
+    case StoredCell::Type::Text:
+        return QVariant(QString::fromUtf8(cell.data, cell.size));
+    case StoredCell::Type::Blob:
+        return QVariant(QByteArray(cell.data, cell.size));
+    case StoredCell::Type::Null:
+        break;
+    }
+    return QVariant();
+}
+
 QString quoteIdentifier(const QString &name)
 {
     QString quoted = name;

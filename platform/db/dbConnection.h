@@ -60,6 +60,9 @@ struct StoredCell
     qsizetype size = 0;
 };
 
+// The cell as a value (NULL as a null value), for callers that keep rows as values.
+QVariant storedCellValue(const StoredCell &cell);
+
 // Takes a statement's rows one at a time as the engine steps through them, so a caller that
 // keeps them in a form of its own never holds them all as QVariants. `describe` comes first,
 // with the statement's columns (its rows empty).

@@ -273,25 +273,8 @@ public:
     {
         ResultRow row;
         row.reserve(m_cells.size());
-        for (const StoredCell &cell : m_cells) {
-            switch (cell.type) {
-            case StoredCell::Type::Integer:
-                row.emplace_back(static_cast<qlonglong>(cell.integer));
-                break;
-            case StoredCell::Type::Real:
-                row.emplace_back(cell.real);
-                break;
-            case StoredCell::Type::Text:
-                row.emplace_back(QString::fromUtf8(cell.data, cell.size));
-                break;
-            case StoredCell::Type::Blob:
-                row.emplace_back(QByteArray(cell.data, cell.size));
-                break;
-            default:
-                row.emplace_back();
-                break;
-            }
-        }
+        for (const StoredCell &cell : m_cells)
+            row.push_back(storedCellValue(cell));
         return row;
     }
 

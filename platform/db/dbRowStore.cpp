@@ -183,23 +183,6 @@ void putValue(Bytes &out, const QVariant &value)
     putStreamed(out, value);
 }
 
-QVariant storedVariant(const StoredCell &cell)
-{
-    switch (cell.type) {
-    case StoredCell::Type::Integer:
-        return QVariant(static_cast<qlonglong>(cell.integer));
-    case StoredCell::Type::Real:
-        return QVariant(cell.real);
-    case StoredCell::Type::Text:
-        return QVariant(QString::fromUtf8(cell.data, cell.size));
-    case StoredCell::Type::Blob:
-        return QVariant(QByteArray(cell.data, cell.size));
-    case StoredCell::Type::Null:
-        break;
-    }
-    return QVariant();
-}
-
 bool textKind(FieldKind kind)
 {
     return kind == FieldKind::String || kind == FieldKind::Memo || kind == FieldKind::Unknown;
@@ -251,7 +234,7 @@ void putStored(Bytes &out, const StoredCell &cell, FieldKind kind)
     case StoredCell::Type::Real:
         break;
     }
-    putValue(out, normalizeStoredValue(storedVariant(cell), kind));
+    putValue(out, normalizeStoredValue(storedCellValue(cell), kind));
 }
 
 void skipValue(const char *&p)
