@@ -2,6 +2,7 @@
 
 #include "platform/streaming/StreamValue.h"
 #include "platform/streaming/StreamWrite.h"
+#include "platform/streaming/TemporaryFile.h"
 
 #include <QDir>
 #include <QtEndian>
@@ -11,7 +12,6 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -26,15 +26,13 @@ QString systemReason(int error)
     throw plat::StreamWriteError(QStringLiteral("Stream write error: %1").arg(reason));
 }
 
-// A private file in the temporary folder: a random name from mkostemp (mode 0600), unlinked at
-// once so it disappears with the last handle, also when the process is killed.
+// A private nameless file in the temporary folder, gone with its last handle, also when the
+// process is killed.
 int privateFile(const char *prefix)
 {
-    QByteArray path = QFile::encodeName(QDir::tempPath()) + '/' + prefix + "XXXXXX";
-    const int fd = ::mkostemp(path.data(), O_CLOEXEC);
+    const int fd = plat::OpenNamelessTemporaryFile(prefix);
     if (fd < 0)
         writeError(QStringLiteral("cannot create a page cache file in %1: %2").arg(QDir::tempPath(), systemReason(errno)));
-    ::unlink(path.constData());
     return fd;
 }
 

@@ -1,7 +1,7 @@
 // TppPageCacheFile: the preview's finished pages on disk, so a long report can be paged through
 // without holding its pages in memory. Two private files: the directory ("rsd") and the pages
-// ("rsp"). Both are made with mkostemp in the temporary folder at mode 0600 and unlinked at once,
-// so nobody else can open them and a crash leaves nothing behind.
+// ("rsp"). Both are nameless files in the temporary folder, so nobody else can open them and a
+// crash leaves nothing behind.
 //
 // Directory file, little-endian: a signed 32-bit highest page number at offset 0, then 8-byte
 // entries in the order pages were added (signed 32-bit offset into the pages file, signed 32-bit
