@@ -335,6 +335,18 @@ void TppThreadedPageCache::deliver()
         epoch = FEpoch;
     }
     const std::weak_ptr<bool> alive = FAlive;
+    // A page's bitmap follows its notice unless the handler just called destroyed the cache,
+    // cleared it, or (for a provisional first page) the final page came meanwhile.
+    auto handOnDrawn = [&](const Notice &notice, int32_t pageNo) {
+        if (alive.expired() || !notice.Drawn || !OnPageDrawn)
+            return;
+        {
+            std::lock_guard<std::mutex> lock(FLock);
+            if (FEpoch != epoch || (notice.Kind == Notice::nkProvisional && FPageCount != 0))
+                return;
+        }
+        OnPageDrawn(this, pageNo, notice.Drawn);
+    };
     for (Notice &notice : notices) {
         // A handler may clear the cache, start a batch or destroy the cache.
         if (alive.expired())
@@ -345,28 +357,14 @@ void TppThreadedPageCache::deliver()
                 break;
             if (OnPageReceive)
                 OnPageReceive(this, notice.Info);
-            if (notice.Drawn && OnPageDrawn && !alive.expired()) {
-                {
-                    std::lock_guard<std::mutex> lock(FLock);
-                    if (FEpoch != epoch)
-                        break; // cleared by the handler
-                }
-                OnPageDrawn(this, notice.Info.PageNo, notice.Drawn);
-            }
+            handOnDrawn(notice, notice.Info.PageNo);
             break;
         case Notice::nkProvisional:
             if (notice.Epoch != epoch || PageCount() != 0)
                 break;
             if (OnProvisionalPage)
                 OnProvisionalPage(this, *notice.Page);
-            if (notice.Drawn && OnPageDrawn && !alive.expired()) {
-                {
-                    std::lock_guard<std::mutex> lock(FLock);
-                    if (FEpoch != epoch || FPageCount != 0)
-                        break; // cleared by the handler, or the final page came meanwhile
-                }
-                OnPageDrawn(this, 1, notice.Drawn);
-            }
+            handOnDrawn(notice, 1);
             break;
         case Notice::nkComplete:
             if (notice.Sequence != FSequence)

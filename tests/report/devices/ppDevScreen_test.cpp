@@ -435,6 +435,24 @@ TEST_F(ScreenDeviceTest, TheDrawerIsReadiedAfterEachDrawnPageIsStored)
     EXPECT_EQ(storedWhenReadied, (std::vector<int32_t>{4, 5, 6}));
 }
 
+// A handler of a drawn page's notice may destroy the cache: its drawing is then handed to no one.
+TEST_F(ScreenDeviceTest, ACacheDestroyedByAPageHandlerHandsOnNoDrawing)
+{
+    ScreenProducer producer;
+    producer.pages = 10;
+    producer.handsPages = true;
+    auto cache = std::make_unique<TppThreadedPageCache>(producer.runner());
+    TppPageDrawer drawer;
+    drawer.Draw = [](TppPage &) { return std::make_shared<const TppDrawnPage>(); };
+    cache->SetPageDrawer(drawer, 5);
+    int drawings = 0;
+    cache->OnPageReceive = [&](TppThreadedPageCache *, const TppCachedPageInfo &) { cache.reset(); };
+    cache->OnPageDrawn = [&](TppThreadedPageCache *, int32_t, const std::shared_ptr<const TppDrawnPage> &) { ++drawings; };
+    cache->GeneratePages(&FReport, 5);
+    ASSERT_TRUE(pumpUntil([&] { return !cache; }));
+    EXPECT_EQ(drawings, 0);
+}
+
 // The first page of a run is drawn by the worker as it is made, at the zoom the screen shows it
 // at, when it is on the paper the report is set up for: the first paint draws nothing itself and
 // shows what it would have drawn. A first page on other paper is drawn when shown.

@@ -173,7 +173,6 @@ TEST_F(ViewerTest, ClickingALinkOpensItThroughTheOpenerUnlessHandled)
     EXPECT_EQ(opened[1].toString(), QStringLiteral("mailto:team@example.org"));
 }
 
-// Ctrl+wheel zooms by ten percent a step; a touchpad's pixel deltas scroll by exactly those pixels.
 // A click on a command marked for expansion resets the report, makes its pages again and comes
 // back to the page shown; a clickable command with a blank key is no such mark.
 TEST_F(ViewerTest, ClickingACommandMarkedForExpansionMakesThePagesAgain)
@@ -214,6 +213,7 @@ TEST_F(ViewerTest, ClickingACommandMarkedForExpansionMakesThePagesAgain)
     }
 }
 
+// Ctrl+wheel zooms by ten percent a step; a touchpad's pixel deltas scroll by exactly those pixels.
 TEST_F(ViewerTest, WheelZoomsWithCtrlAndTouchpadsScrollByPixels)
 {
     ViewerProducer producer;
