@@ -5,6 +5,7 @@ set(tsan_target test_report_devices_tsan)
 add_executable(${tsan_target}
   ${PROJECT_SOURCE_DIR}/report/devices/ppPageCache.cpp
   ${PROJECT_SOURCE_DIR}/report/devices/ppPageCacheThread.cpp
+  ${PROJECT_SOURCE_DIR}/platform/streaming/TemporaryFile.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/report/devices/ppPageCacheThreadCore_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/report/devices/tsan/tsan_main.cpp)
 # Replaces the options the folder gives every target (the address sanitizer among them).
