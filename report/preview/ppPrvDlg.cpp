@@ -6,8 +6,10 @@
 #include "report/preview/ppPreview.h"
 #include "report/preview/ppViewer.h"
 
+#include <QBackingStore>
 #include <QGuiApplication>
 #include <QLayout>
+#include <QPainter>
 #include <QScreen>
 #include <QTimer>
 
@@ -90,6 +92,19 @@ void TppPrintPreview::Prepare()
     if (layout())
         layout()->activate();
     winId();
+    // The window's pixels: the image shared with the window system is made now and its memory
+    // written once, so the first paint after mapping does not wait for the system to hand over
+    // and clear every page of it.
+    if (QBackingStore *store = backingStore()) {
+        const QRect whole(QPoint(), size());
+        store->resize(whole.size());
+        store->beginPaint(QRegion(whole));
+        if (QPaintDevice *device = store->paintDevice()) {
+            QPainter painter(device);
+            painter.fillRect(whole, palette().window());
+        }
+        store->endPaint();
+    }
 }
 
 void TppPrintPreview::placeForOpening()

@@ -3,7 +3,8 @@
 // registered with TppPreviewPlugIn) that builds its tool bar, viewer and status bar.
 //
 // Prepare builds the window before it is needed (its controls polished and laid out at the
-// opening size, the native window made), so a window the report took ready-made only maps.
+// opening size, the native window and its pixel buffer made), so a window the report took
+// ready-made only maps.
 // Init binds the viewer to the report and applies the report's PreviewFormSettings (single page
 // only, page display, page increment, zoom, window state); a stored minimised state is not
 // applied to a modal window, which could not be reached again. The window opens centred, at
