@@ -1,5 +1,7 @@
 #include "translator/stReport.h"
 
+#include "platform/db/dbError.h"
+#include "platform/db/dbQuery.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Guard.h"
 #include "report/base/ppLanguage.h"
@@ -78,11 +80,13 @@ TstReportDialog::~TstReportDialog() = default;
 void TstReportDialog::rdgStringTableClick()
 {
     FReport->SetStringSet(static_cast<TppStringSetType>(FStringTables->checkedId()));
+    readRowsAhead();
 }
 
 void TstReportDialog::rdgOrderClick()
 {
     FReport->SetOrder(FOrders->checkedId() == 0 ? soString : soIDNo);
+    readRowsAhead();
 }
 
 void TstReportDialog::showEvent(QShowEvent *event)
@@ -91,8 +95,20 @@ void TstReportDialog::showEvent(QShowEvent *event)
     prepareWhileWaiting();
 }
 
+void TstReportDialog::readRowsAhead()
+{
+    if (!isVisible())
+        return;
+    try {
+        Query1().prepareOpen();
+    } catch (const plat::db::DbError &) {
+        // Only work done ahead: the run reads the rows itself and reports what fails then.
+    }
+}
+
 void TstReportDialog::prepareWhileWaiting()
 {
+    readRowsAhead();
     QTimer::singleShot(PrepareDelayMs, this, [this] {
         plat::guardUi([this] {
             if (isVisible())
@@ -113,6 +129,7 @@ void TstReportDialog::btnPreviewClick()
 void TstReportDialog::btnPrintClick()
 {
     run(printerDevice, false);
+    readRowsAhead();
 }
 
 void TstReportDialog::run(const QString &aDeviceType, bool aShowPrintDialog)
@@ -123,6 +140,10 @@ void TstReportDialog::run(const QString &aDeviceType, bool aShowPrintDialog)
                                   QStringLiteral(".\n\nAdd a printer to the system's print spooler, then print again."));
         return;
     }
+    // Each run lists the rows as the database holds them at the click: read afresh, or read
+    // ahead while the dialog waited when nothing has changed since.
+    Query1().close();
+    Query1().confirmPrepared();
     report.SetDeviceType(aDeviceType);
     report.SetShowPrintDialog(aShowPrintDialog);
     report.Print();

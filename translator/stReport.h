@@ -4,8 +4,11 @@
 // The query reads its rows ahead through a connection of its own (stReportDef), so the preview's
 // worker thread opens and walks it without the main window's connection, and the window shows
 // the first page without waiting for the last row. While the dialog waits for the user, the
-// report builds the preview window ahead, so Preview opens a window already made. The dialog and
-// its report live for one opening; each opening starts with "fvPrint" by string.
+// report builds the preview window ahead, so Preview opens a window already made, and the query
+// starts reading (and sorting) the rows of the chosen set and order, again whenever the choice
+// changes; Preview and Print take those rows when the database has not changed since, else
+// they read afresh. Each run lists the rows as they are at the click. The dialog and its report
+// live for one opening; each opening starts with "fvPrint" by string.
 #pragma once
 
 #include "translator/stReportDef.h"
@@ -52,8 +55,11 @@ protected:
 
 private:
     void run(const QString &aDeviceType, bool aShowPrintDialog);
-    // Has the report build the next preview window once the dialog has come up and waits.
+    // Has the report build the next preview window once the dialog has come up and waits, and
+    // reads the rows ahead.
     void prepareWhileWaiting();
+    // While the dialog is on screen: the query starts reading the chosen rows for the next run.
+    void readRowsAhead();
 
     std::unique_ptr<TstStringSetsReport> FReport;
 };

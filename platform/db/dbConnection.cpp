@@ -192,6 +192,13 @@ void Connection::selectInto(const QString &sql, const QVariantList &params, RowR
     namingDatabase(d->setting, [&] { session.runInto(sql, params, counted, receiver); });
 }
 
+QString Connection::changeMark()
+{
+    EngineSession &session = openSession(d->session);
+    const auto counted = [this](const QString &sql) { counting(d->statementCount, OnStatement, sql)(); };
+    return namingDatabase(d->setting, [&] { return session.changeMark(counted); });
+}
+
 int64_t Connection::exec(const QString &sql, const QVariantList &params)
 {
     return execute(sql, params).rowsChanged;

@@ -159,6 +159,12 @@ public:
     // busy timeout for a writer already there ("database is locked"). Reading is not held up.
     void lockForWriting(const QString &table);
 
+    // A mark of what the database holds as this connection would read it: a later mark differs
+    // whenever a statement could read otherwise since (a commit of any other connection, a row or
+    // table this connection changed). Empty when the engine cannot tell (a server): such marks
+    // never show that nothing changed. Sends a statement (counted) on the SQLite file.
+    QString changeMark();
+
     // Every statement the connection sends to the engine (including transaction control)
     // increases the count and is reported to OnStatement with its SQL text.
     uint64_t statementCount() const;

@@ -46,6 +46,8 @@ public:
     virtual void setBusyTimeout(int milliseconds) = 0;
     // Any thread: the statement running now, if any, ends soon with an error.
     virtual void interrupt() = 0;
+    // See Connection::changeMark; `counted` runs with each statement it is about to send.
+    virtual QString changeMark(const std::function<void(const QString &sql)> &counted) = 0;
 
     virtual std::vector<Connection::ColumnInfo> tableColumns(const QString &table) = 0;
     virtual bool hasTable(const QString &table) = 0;

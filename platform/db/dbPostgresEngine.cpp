@@ -655,6 +655,9 @@ public:
         }
     }
 
+    // Commits of other sessions leave no mark a session can read cheaply.
+    QString changeMark(const std::function<void(const QString &)> &) override { return {}; }
+
     std::vector<Connection::ColumnInfo> tableColumns(const QString &table) override
     {
         const TableMeta *meta = tableByName(table);

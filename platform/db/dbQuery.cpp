@@ -6,6 +6,31 @@
 
 namespace plat::db {
 
+namespace {
+
+// An expression has no declared type: its first value tells what it computes.
+void describeColumns(const StatementResult &result, std::vector<SnapshotColumn> &target)
+{
+    for (size_t c = 0; c < result.columns.size(); ++c) {
+        const QString origin =
+            result.originTables[c].isEmpty() ? QString() : result.originTables[c] + QLatin1Char('.') + result.columns[c];
+        target.push_back({result.columns[c], fieldTypeFromDeclared(result.declaredTypes[c]), origin, result.noCase[c]});
+    }
+}
+
+} // namespace
+
+// Rows read ahead of an open: what they were read for, and the database's mark when they began.
+struct Query::Prepared
+{
+    QString setting;
+    QString sql;
+    QVariantList params;
+    QString mark;
+    bool confirmed = false;
+    std::unique_ptr<RowReader> reader;
+};
+
 Query::Query(Connection *connection) : Dataset(connection) {}
 
 Query::~Query() = default;
@@ -13,6 +38,7 @@ Query::~Query() = default;
 void Query::setSql(const QStringList &lines)
 {
     close();
+    m_prepared.reset();
     m_sql = lines;
 }
 
@@ -21,18 +47,21 @@ void Query::setSqlLine(int index, const QString &line)
     if (index < 0 || index >= m_sql.size())
         throw DbError(QStringLiteral("SQL line %1 does not exist (the query has %2 lines)").arg(index).arg(m_sql.size()));
     close();
+    m_prepared.reset();
     m_sql[index] = line;
 }
 
 void Query::addSqlLine(const QString &line)
 {
     close();
+    m_prepared.reset();
     m_sql << line;
 }
 
 void Query::clearSql()
 {
     close();
+    m_prepared.reset();
     m_sql.clear();
 }
 
@@ -44,6 +73,7 @@ QString Query::sqlText() const
 void Query::setParameters(const QVariantList &values)
 {
     close();
+    m_prepared.reset();
     m_params = values;
 }
 
@@ -58,29 +88,69 @@ int64_t Query::execSql()
 void Query::setReadAhead(bool readAhead)
 {
     close();
+    m_prepared.reset();
     m_readAhead = readAhead;
+}
+
+void Query::prepareOpen()
+{
+    m_prepared.reset();
+    Connection *database = connection();
+    if (!m_readAhead || !database || !database->isOpen() || database->engine() != Connection::Engine::SQLite
+        || database->inTransaction())
+        return;
+    // Taken before the reader begins: a commit between the two shows as a change, never the reverse.
+    QString mark = database->changeMark();
+    if (mark.isEmpty())
+        return;
+    auto prepared = std::make_unique<Prepared>();
+    prepared->setting = database->filePath();
+    prepared->sql = sqlText();
+    prepared->params = m_params;
+    prepared->mark = std::move(mark);
+    prepared->reader = std::make_unique<RowReader>(prepared->setting, database->busyTimeout(), prepared->sql,
+                                                   prepared->params, describeColumns);
+    m_prepared = std::move(prepared);
+}
+
+bool Query::confirmPrepared()
+{
+    if (!m_prepared)
+        return false;
+    Connection *database = connection();
+    const bool unchanged = database && database->isOpen() && !database->inTransaction()
+        && database->filePath() == m_prepared->setting && database->changeMark() == m_prepared->mark;
+    if (!unchanged) {
+        m_prepared.reset();
+        return false;
+    }
+    m_prepared->confirmed = true;
+    return true;
+}
+
+std::unique_ptr<RowReader> Query::takePrepared()
+{
+    const std::unique_ptr<Prepared> prepared = std::move(m_prepared);
+    if (!prepared || !prepared->confirmed || prepared->setting != connection()->filePath() || prepared->sql != sqlText()
+        || prepared->params != m_params)
+        return nullptr;
+    return std::move(prepared->reader);
 }
 
 Dataset::Snapshot Query::fetch()
 {
     Snapshot snapshot;
-    // An expression has no declared type: its first value tells what it computes.
-    const auto describe = [](const StatementResult &result, std::vector<SnapshotColumn> &target) {
-        for (size_t c = 0; c < result.columns.size(); ++c) {
-            const QString origin = result.originTables[c].isEmpty()
-                ? QString()
-                : result.originTables[c] + QLatin1Char('.') + result.columns[c];
-            target.push_back({result.columns[c], fieldTypeFromDeclared(result.declaredTypes[c]), origin, result.noCase[c]});
-        }
-    };
     if (m_readAhead && !connection()->inTransaction()) {
-        auto reader = std::make_unique<RowReader>(connection()->filePath(), connection()->busyTimeout(), sqlText(),
-                                                  m_params, describe);
+        std::unique_ptr<RowReader> reader = takePrepared();
+        if (!reader)
+            reader = std::make_unique<RowReader>(connection()->filePath(), connection()->busyTimeout(), sqlText(),
+                                                 m_params, describeColumns);
         if (reader->start(snapshot.columns, snapshot.rows))
             snapshot.rest = std::move(reader);
         return snapshot;
     }
-    fetchRows(snapshot, sqlText(), m_params, false, describe);
+    m_prepared.reset();
+    fetchRows(snapshot, sqlText(), m_params, false, describeColumns);
     return snapshot;
 }
 

@@ -13,12 +13,21 @@
 // committed when it opens; opened while its connection has a transaction open, it reads through
 // that connection as usual, so it sees the transaction's own changes. Its statements are not
 // counted on the connection (statementCount, OnStatement).
+//
+// Reading ahead of the open (prepareOpen): a read-ahead query on a database file may start its
+// reader before it opens, while its user still chooses, so that an open soon after finds the
+// rows sorted and waiting. Those rows are what the open would read only if nothing changed in
+// between, so they are used only when confirmPrepared, on the connection's thread right before
+// the open, found the database as it was when the reader began, and the text and parameters
+// are still the ones they were read for; otherwise the open reads afresh, as without them.
 #pragma once
 
 #include "platform/db/dbDataset.h"
 
 #include <QStringList>
 #include <QVariantList>
+
+#include <memory>
 
 namespace plat::db {
 
@@ -41,6 +50,15 @@ public:
     bool readAhead() const { return m_readAhead; }
     void setReadAhead(bool readAhead); // closes an open query
 
+    // Starts reading the rows the query selects now, for an open to come; rows read ahead
+    // earlier are let go. Does nothing unless the query reads ahead from a database file
+    // outside a transaction. Changing the text, the parameters or reading ahead lets them go.
+    void prepareOpen();
+    // On the connection's thread, right before the open the rows were read ahead for: keeps them
+    // for that open when the database is as it was when they began (Connection::changeMark),
+    // else lets them go. Answers whether they are kept.
+    bool confirmPrepared();
+
     // Runs a statement that returns no rows; answers the number of rows changed.
     int64_t execSql();
 
@@ -48,9 +66,14 @@ protected:
     Snapshot fetch() override;
 
 private:
+    struct Prepared;
+    // The rows read ahead for the open now when they were confirmed for what it selects; none else.
+    std::unique_ptr<RowReader> takePrepared();
+
     QStringList m_sql;
     QVariantList m_params;
     bool m_readAhead = false;
+    std::unique_ptr<Prepared> m_prepared;
 };
 
 } // namespace plat::db

@@ -430,6 +430,22 @@ public:
     void setBusyTimeout(int milliseconds) override { sqlite3_busy_timeout(m_handle, milliseconds); }
     void interrupt() override { sqlite3_interrupt(m_handle); }
 
+    QString changeMark(const std::function<void(const QString &)> &counted) override
+    {
+        // The data version moves with every commit of another connection (this process's or
+        // another's), the schema version with every change of the tables, the change count with
+        // every row this connection wrote.
+        const QString sql =
+            QStringLiteral("SELECT data_version, schema_version FROM pragma_data_version, pragma_schema_version");
+        const StatementResult versions = run(sql, {}, true, [&] { counted(sql); });
+        if (versions.rows.size() != 1)
+            return {};
+        return QStringLiteral("%1:%2:%3")
+            .arg(versions.rows[0].at(0).toLongLong())
+            .arg(versions.rows[0].at(1).toLongLong())
+            .arg(static_cast<qlonglong>(sqlite3_total_changes64(m_handle)));
+    }
+
     std::vector<Connection::ColumnInfo> tableColumns(const QString &table) override
     {
         const StatementResult info =

@@ -336,4 +336,77 @@ TEST_P(QueryTest, AReadingQueryGivesWayToAStop)
     EXPECT_FALSE(query.active());
 }
 
+// Rows read ahead while a dialog waits are the rows an open at the click reads: kept only when
+// confirmed right before the open and nothing changed since they began (a commit of another
+// connection, a row or a table of this one, the text or the parameters); otherwise, and on a
+// server (which cannot tell), the open reads afresh.
+TEST_P(QueryTest, RowsReadAheadAreTheRowsAnOpenReadsNow)
+{
+    addManyRows(db);
+    Connection other;
+    other.open(db.databasePath());
+    const QString sql = QStringLiteral("SELECT \"IDNo\", \"String\" FROM \"fvQuery\" WHERE \"Language\" = ? ORDER BY "
+                                       "\"String\" COLLATE %1, \"IDNo\"")
+                            .arg(QLatin1String(Connection::caseInsensitiveCollation));
+    const auto rowsOf = [](Query &q) {
+        QStringList rows;
+        for (q.first(); !q.eof(); q.next())
+            rows << q.field(0).asString() + QLatin1Char('=') + q.field(1).asString();
+        return rows;
+    };
+    const struct {
+        const char *name;
+        std::function<void(Query &)> change;
+        bool confirm;
+        bool kept; // on the file
+    } cases[] = {
+        {"nothing changed", [](Query &) {}, true, true},
+        {"another connection added a row",
+         [&](Query &) {
+             other.exec(QStringLiteral("INSERT INTO \"fvQuery\" (\"Language\", \"IDNo\", \"String\") VALUES ('lgMany', 9999, 'a first')"));
+         },
+         true, false},
+        {"another connection changed a string",
+         [&](Query &) {
+             other.exec(QStringLiteral("UPDATE \"fvQuery\" SET \"String\" = 'Zz last' WHERE \"Language\" = 'lgMany' AND \"IDNo\" = 1"));
+         },
+         true, false},
+        {"this connection changed a string",
+         [&](Query &) {
+             connection.exec(QStringLiteral("UPDATE \"fvQuery\" SET \"String\" = 'A first' WHERE \"Language\" = 'lgMany' AND \"IDNo\" = 1500"));
+         },
+         true, false},
+        {"this connection added a table", [&](Query &) { connection.exec(QStringLiteral("CREATE TABLE \"Other\" (\"x\" INTEGER)")); },
+         true, false},
+        {"the parameter changed", [](Query &q) { q.setParameters({QStringLiteral("lgCustom")}); }, true, false},
+        {"the order changed", [](Query &q) { q.setSqlLine(0, q.sql().at(0) + QStringLiteral(" DESC")); }, true, false},
+        {"not confirmed",
+         [&](Query &) {
+             other.exec(QStringLiteral("DELETE FROM \"fvQuery\" WHERE \"Language\" = 'lgMany' AND \"IDNo\" = 2"));
+         },
+         false, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Query ahead(&connection);
+        ahead.setReadAhead(true);
+        ahead.setSql({sql});
+        ahead.setParameters({QStringLiteral("lgMany")});
+        ahead.prepareOpen();
+        // The reader reads its first rows well within this: the change comes after they began.
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        c.change(ahead);
+        if (c.confirm) {
+            EXPECT_EQ(ahead.confirmPrepared(), c.kept && db.engine() == Connection::Engine::SQLite);
+        }
+        ahead.open();
+        Query fresh(&connection);
+        fresh.setSql(ahead.sql());
+        fresh.setParameters(ahead.parameters());
+        fresh.open();
+        EXPECT_EQ(rowsOf(ahead), rowsOf(fresh));
+        EXPECT_GT(ahead.recordCount(), 0);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, QueryTest, ::testing::ValuesIn(FvDbFixture::engines()), FvDbFixture::engineName);

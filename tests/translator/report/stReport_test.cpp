@@ -14,6 +14,7 @@
 #include "report/preview/ppViewer.h"
 #include "report/publish/ppDrwCmdPage.h"
 #include "report/publish/ppDrwCmdText.h"
+#include "report/publish/ppForms.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -26,6 +27,8 @@
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -48,7 +51,8 @@ struct PrintedList {
     std::vector<std::unique_ptr<TppPage>> kept;
 };
 
-PrintedList printHeadless(TstStringSetsReport &report)
+// The pages `run` makes the report send, recorded.
+PrintedList recordPages(TstStringSetsReport &report, const std::function<void()> &run)
 {
     PrintedList list;
     // Each command of interest carries its component's name.
@@ -93,11 +97,33 @@ PrintedList printHeadless(TstStringSetsReport &report)
         list.kept.push_back(std::move(copy));
     };
     device.SetPublisher(&report.Report().Publisher());
-    report.Report().Reset();
-    report.Report().PrintToDevices();
+    run();
     device.SetPublisher(nullptr);
     return list;
 }
+
+PrintedList printHeadless(TstStringSetsReport &report)
+{
+    return recordPages(report, [&] {
+        report.Report().Reset();
+        report.Report().PrintToDevices();
+    });
+}
+
+// A preview window without a window: shown modally, it has the report generate at once.
+class WindowlessPreviewer : public TppCustomPreviewer {
+public:
+    void Init() override {}
+    void Show() override {}
+    TppModalResult ShowModal() override
+    {
+        if (OnActivate)
+            OnActivate(this);
+        return mrOK;
+    }
+    void Close() override {}
+    void SetModalResult(TppModalResult) override {}
+};
 
 class ReportDialogTest : public ::testing::Test {
 protected:
@@ -345,6 +371,56 @@ TEST_F(ReportDialogTest, PreviewOfALongListStopsAtOnce)
         EXPECT_TRUE(temp.isEmpty());
     }
     EXPECT_EQ(WarningLog::lines(), QStringList());
+}
+
+// While the dialog waits, the rows of its set and order are read ahead; Preview lists the rows
+// the database holds at the click all the same: when nothing changed, when another connection or
+// the window's own changed the strings meanwhile, and when the choice changed.
+TEST_F(ReportDialogTest, PreviewListsTheRowsOfTheClick)
+{
+    const TppFormClass registered = ppGetFormClass(QStringLiteral("TppCustomPreviewer"));
+    ppRegisterForm(QStringLiteral("TppCustomPreviewer"), [] { return std::make_unique<WindowlessPreviewer>(); });
+    plat::db::Connection other;
+    other.open(db.databasePath());
+    const struct {
+        const char *name;
+        std::function<void(TstReportDialog &)> change;
+        const char *table;
+        bool byString;
+    } cases[] = {
+        {"nothing changed", [](TstReportDialog &) {}, "fvPrint", true},
+        {"another connection added a string",
+         [&](TstReportDialog &) {
+             other.exec(QStringLiteral("insert into fvPrint (language, idno, string) values ('lgCustom', 7, 'fvPrint aardvark')"));
+         },
+         "fvPrint", true},
+        {"the window's connection changed a string",
+         [&](TstReportDialog &) {
+             connection.exec(QStringLiteral("update fvPrint set string = 'fvPrint zz' where language = 'lgCustom' and idno = 20"));
+         },
+         "fvPrint", true},
+        {"the set and the order changed",
+         [](TstReportDialog &dialog) {
+             dialog.FStringTables->button(2)->click();
+             dialog.FOrders->button(1)->click();
+         },
+         "fvQuery", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TstReportDialog dialog(connection, bundledDefinition());
+        dialog.show();
+        // The rows are being read by then.
+        QTest::qWait(20);
+        c.change(dialog);
+        const PrintedList list = recordPages(dialog.Report(), [&] { dialog.btnPreviewClick(); });
+        EXPECT_EQ(list.ids, directIds(QString::fromLatin1(c.table), c.byString));
+        EXPECT_EQ(list.pages, 1);
+    }
+    if (registered)
+        ppRegisterForm(QStringLiteral("TppCustomPreviewer"), registered);
+    else
+        ppUnRegisterForm(QStringLiteral("TppCustomPreviewer"));
 }
 
 // Print with no printer to print on says so instead of failing later or printing nothing.
