@@ -1,17 +1,154 @@
 #include "report/devices/ppPageCacheThread.h"
 
+#include <QCoreApplication>
 #include <QSocketNotifier>
 
 #include <algorithm>
 #include <cerrno>
 #include <sys/eventfd.h>
 #include <system_error>
+#include <utility>
 #include <unistd.h>
+
+// --- the kept thread ----------------------------------------------------------------------------
+
+// A thread that runs one piece of work at a time. Once its work has returned it is parked for the
+// next one instead of ending, when no other thread is parked and an application exists: the
+// application's end ends the parked thread (before its own teardown, while the text caches the
+// thread holds can still be let go), and without an application there is no end to wait for.
+class TppKeptThread {
+public:
+    // Runs `work` on the parked thread, or on a new one.
+    explicit TppKeptThread(std::function<void()> work);
+    // Waits for the work to return, then parks the thread or ends it.
+    ~TppKeptThread();
+    TppKeptThread(const TppKeptThread &) = delete;
+    TppKeptThread &operator=(const TppKeptThread &) = delete;
+
+private:
+    // What the thread and its current owner share.
+    struct Slot {
+        std::mutex Mutex;
+        std::condition_variable Changed;
+        std::function<void()> Work; // Mutex: the work to run; empty once it has returned
+        bool Quit = false;          // Mutex: the thread ends once idle
+    };
+    struct Parked {
+        std::shared_ptr<Slot> Shared;
+        std::thread Thread;
+    };
+    static void loop(const std::shared_ptr<Slot> &aSlot);
+    // The one parked thread, and whether the application's end is to end it, under one lock.
+    static std::mutex &parkingLock();
+    static std::optional<Parked> &parked();
+    static bool &endRegistered();
+    static void endParked();
+
+    std::shared_ptr<Slot> FSlot = std::make_shared<Slot>();
+    std::thread FThread;
+};
+
+TppKeptThread::TppKeptThread(std::function<void()> work)
+{
+    {
+        std::lock_guard<std::mutex> lock(parkingLock());
+        if (std::optional<Parked> &waiting = parked()) {
+            FSlot = std::move(waiting->Shared);
+            FThread = std::move(waiting->Thread);
+            waiting.reset();
+        }
+    }
+    {
+        std::lock_guard<std::mutex> lock(FSlot->Mutex);
+        FSlot->Work = std::move(work);
+    }
+    if (FThread.joinable())
+        FSlot->Changed.notify_all();
+    else
+        FThread = std::thread([slot = FSlot] { loop(slot); });
+}
+
+TppKeptThread::~TppKeptThread()
+{
+    {
+        std::unique_lock<std::mutex> lock(FSlot->Mutex);
+        FSlot->Changed.wait(lock, [this] { return !FSlot->Work; });
+    }
+    if (QCoreApplication::instance()) {
+        std::lock_guard<std::mutex> lock(parkingLock());
+        if (!parked()) {
+            if (!std::exchange(endRegistered(), true))
+                qAddPostRoutine(endParked);
+            parked() = Parked{std::move(FSlot), std::move(FThread)};
+            return;
+        }
+    }
+    {
+        std::lock_guard<std::mutex> lock(FSlot->Mutex);
+        FSlot->Quit = true;
+    }
+    FSlot->Changed.notify_all();
+    FThread.join();
+}
+
+void TppKeptThread::loop(const std::shared_ptr<Slot> &aSlot)
+{
+    std::unique_lock<std::mutex> lock(aSlot->Mutex);
+    for (;;) {
+        aSlot->Changed.wait(lock, [&] { return aSlot->Work || aSlot->Quit; });
+        if (!aSlot->Work)
+            return;
+        std::function<void()> work = aSlot->Work;
+        lock.unlock();
+        work();
+        work = nullptr;
+        lock.lock();
+        aSlot->Work = nullptr;
+        aSlot->Changed.notify_all();
+    }
+}
+
+std::mutex &TppKeptThread::parkingLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+std::optional<TppKeptThread::Parked> &TppKeptThread::parked()
+{
+    static std::optional<Parked> thread;
+    return thread;
+}
+
+bool &TppKeptThread::endRegistered()
+{
+    static bool registered = false;
+    return registered;
+}
+
+void TppKeptThread::endParked()
+{
+    std::optional<Parked> ending;
+    {
+        std::lock_guard<std::mutex> lock(parkingLock());
+        ending.swap(parked());
+        endRegistered() = false;
+    }
+    if (!ending)
+        return;
+    {
+        std::lock_guard<std::mutex> lock(ending->Shared->Mutex);
+        ending->Shared->Quit = true;
+    }
+    ending->Shared->Changed.notify_all();
+    ending->Thread.join();
+}
 
 // --- the worker ---------------------------------------------------------------------------------
 
 TppPageRequestThread::TppPageRequestThread(TppPageBatchRunner runner, TppPageBatchSink &sink, TCompleteEvent onComplete)
-    : FRunner(std::move(runner)), FSink(sink), FOnComplete(std::move(onComplete)), FThread([this] { run(); })
+    : FRunner(std::move(runner)), FSink(sink), FOnComplete(std::move(onComplete)),
+      FThread(std::make_unique<TppKeptThread>([this] { run(); }))
 {
 }
 
@@ -24,7 +161,7 @@ TppPageRequestThread::~TppPageRequestThread()
         FStop.store(true);
     }
     FWake.notify_all();
-    FThread.join();
+    FThread.reset();
 }
 
 void TppPageRequestThread::Request(const TppPageBatchRequest &aRequest)

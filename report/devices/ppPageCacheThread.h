@@ -91,7 +91,13 @@ using TppPageBatchRunner = std::function<void(const TppPageBatchRequest &aReques
 // request's pages (ppPageCacheReport.cpp).
 TppPageBatchRunner ppReportBatchRunner();
 
-// The worker thread: sleeps until a request is put in its slot, then runs one batch.
+class TppKeptThread;
+
+// The worker thread: sleeps until a request is put in its slot, then runs one batch. The thread
+// itself is kept for the next worker once this one is gone (TppKeptThread, in the .cpp): text is
+// measured and drawn through caches of each thread (fonts matched and loaded, glyphs rasterised),
+// and a thread that drew the last preview's pages draws the next one's first page without
+// making them again.
 class TppPageRequestThread {
 public:
     // The batch's end on the worker thread, with the error that ended it, if any.
@@ -124,7 +130,7 @@ private:
     bool FRunning = false;
     bool FTerminated = false;
     std::atomic<bool> FStop{false};
-    std::thread FThread; // last: started once everything above exists
+    std::unique_ptr<TppKeptThread> FThread; // last: started once everything above exists
 };
 
 class TppThreadedPageCache {

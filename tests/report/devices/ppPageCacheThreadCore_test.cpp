@@ -340,3 +340,36 @@ TEST_F(PageCacheThreadCoreTest, SequencesOfRequestsCancelsClearsAndDestructionSt
         }
     }
 }
+
+// A cache's worker thread outlives the cache: the next cache generates on it (the text caches a
+// thread fills while drawing serve the next preview's first page), while a cache made beside one
+// still alive gets a thread of its own, so two previews never wait for each other.
+TEST_F(PageCacheThreadCoreTest, TheNextCacheGeneratesOnTheThreadTheLastOneLeft)
+{
+    Watchdog watchdog("caches one after another and side by side", std::chrono::seconds(60));
+    // What a thread has seen, kept by the thread: a new thread has seen nothing.
+    static thread_local int seenBatches = 0;
+    std::atomic<int> seenBefore[3] = {-1, -1, -1};
+    const auto runner = [&](int cacheNo) -> TppPageBatchRunner {
+        return [&seenBefore, cacheNo](const TppPageBatchRequest &, const std::atomic<bool> &, TppPageBatchSink &) {
+            seenBefore[cacheNo] = seenBatches++;
+        };
+    };
+    Producer producer;
+    const auto generate = [&](TppThreadedPageCache &cache) {
+        cache.GeneratePages(reinterpret_cast<TppProducer *>(&producer), 1);
+        EXPECT_TRUE(pumpUntil([&] { return !cache.Busy(); }));
+    };
+    {
+        TppThreadedPageCache cache(runner(0));
+        generate(cache);
+    }
+    {
+        TppThreadedPageCache cache(runner(1));
+        TppThreadedPageCache besideIt(runner(2));
+        generate(cache);
+        generate(besideIt);
+    }
+    EXPECT_EQ(seenBefore[1] - seenBefore[0], 1);
+    EXPECT_EQ(seenBefore[2], 0);
+}
