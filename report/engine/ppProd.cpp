@@ -12,6 +12,7 @@
 #include "report/publish/ppForms.h"
 
 #include <mutex>
+#include <utility>
 
 namespace {
 
@@ -137,7 +138,16 @@ void TppProducer::runModal(TppForm &aForm, bool screenOnly)
             form->Close();
         }
     };
-    aForm.ShowModal();
+    struct InLoop {
+        bool &flag;
+        const bool was;
+        explicit InLoop(bool &f) : flag(f), was(std::exchange(f, true)) {}
+        ~InLoop() { flag = was; }
+    };
+    {
+        const InLoop inLoop(FInModalLoop);
+        aForm.ShowModal();
+    }
     if (std::exception_ptr kept = std::exchange(FModalException, nullptr))
         std::rethrow_exception(kept);
 }
@@ -176,6 +186,8 @@ void TppProducer::PreparePreviewForm()
 {
     if (FPreviewForm || FPreparedPreviewForm)
         return;
+    if (!FInModalLoop)
+        FClosedPreviewForm.reset();
     FPreparedPreviewForm = ppCreateForm<TppCustomPreviewer>(QStringLiteral("TppCustomPreviewer"));
     if (FPreparedPreviewForm)
         FPreparedPreviewForm->Prepare();

@@ -122,7 +122,8 @@ public:
     // Builds the next preview's window ahead (Prepare), for a caller that has the time now, such
     // as a dialog waiting for its user: the next run to the screen opens that window instead of
     // building one then. Nothing is done while a window is prepared or open, or without a
-    // registered preview form.
+    // registered preview form. The last run's closed window goes first (unless its modal loop is
+    // still unwinding), so the new one can take over what it leaves, such as its worker thread.
     void PreparePreviewForm();
     TppCustomPreviewer *GetPreparedPreviewForm() const { return FPreparedPreviewForm.get(); }
 
@@ -205,6 +206,7 @@ private:
     bool FResetEngineAfterPrinting = false;
     bool FModulesPrinting = false;
     std::exception_ptr FModalException;
+    bool FInModalLoop = false; // a form's modal loop is on the call stack
 };
 
 // Registers TppProducer, once.

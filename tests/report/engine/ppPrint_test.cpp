@@ -102,6 +102,36 @@ private:
     TppModalResult FResult = mrNone;
 };
 
+// A preview window without a window that closes itself once shown; it logs when it is made and
+// freed, and may have the report prepare the next window while its modal loop still runs (as a
+// timer firing then would).
+class ClosingPreviewer : public TppCustomPreviewer {
+public:
+    static inline QStringList events;
+    static inline int made = 0;
+    static inline TppProducer *prepareWhileShown = nullptr;
+    ClosingPreviewer() : FNo(++made) { events << QStringLiteral("made %1").arg(FNo); }
+    ~ClosingPreviewer() override { events << QStringLiteral("freed %1").arg(FNo); }
+    void Init() override {}
+    void Show() override {}
+    TppModalResult ShowModal() override
+    {
+        if (OnActivate)
+            OnActivate(this);
+        if (OnClose)
+            OnClose(this);
+        if (prepareWhileShown)
+            prepareWhileShown->PreparePreviewForm();
+        events << QStringLiteral("loop of %1 ends").arg(FNo);
+        return mrOK;
+    }
+    void Close() override {}
+    void SetModalResult(TppModalResult) override {}
+
+private:
+    const int FNo;
+};
+
 class PrintFlow : public ::testing::Test {
 protected:
     void SetUp() override
@@ -189,6 +219,25 @@ TEST_F(PrintFlow, ExactScreenOpensThePreviewOnce)
     EXPECT_TRUE(printed.isEmpty());
     // AfterPrint waits for the window to close.
     EXPECT_TRUE(log.isEmpty());
+}
+
+// The window built ahead for the next run takes the place of the closed one: that one is freed
+// first (what it leaves, its worker, is there for the new one), but never while its modal loop
+// is still on the stack.
+TEST_F(PrintFlow, TheNextWindowBuiltAheadReplacesTheClosedOne)
+{
+    ppRegisterForm(QStringLiteral("TppCustomPreviewer"), [] { return std::make_unique<ClosingPreviewer>(); });
+    ClosingPreviewer::events.clear();
+    ClosingPreviewer::made = 0;
+    ClosingPreviewer::prepareWhileShown = report.get();
+    report->Print();
+    EXPECT_EQ(ClosingPreviewer::events, (QStringList{"made 1", "made 2", "loop of 1 ends"}));
+
+    ClosingPreviewer::events.clear();
+    ClosingPreviewer::prepareWhileShown = nullptr;
+    report->Print(); // in window 2
+    report->PreparePreviewForm();
+    EXPECT_EQ(ClosingPreviewer::events, (QStringList{"freed 1", "loop of 2 ends", "freed 2", "made 3"}));
 }
 
 TEST_F(PrintFlow, ErrorInModalPreviewIsRaisedAfterTheWindowClosed)
