@@ -552,3 +552,13 @@ void TppViewer::keyPressEvent(QKeyEvent *event)
     }
     event->accept();
 }
+
+void TppViewer::focusInEvent(QFocusEvent *)
+{
+    update(QRegion(rect()) - QRegion(contentsRect()));
+}
+
+void TppViewer::focusOutEvent(QFocusEvent *)
+{
+    update(QRegion(rect()) - QRegion(contentsRect()));
+}

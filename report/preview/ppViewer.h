@@ -106,6 +106,10 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    // Focus shows, if anywhere, on the frame: only the frame is repainted when it comes and goes,
+    // not the bars and what lies beneath them (the page area is opaque and shows no focus).
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     void createDevice();

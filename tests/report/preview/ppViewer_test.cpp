@@ -129,6 +129,38 @@ TEST(HyperlinkTest, OnlyWebAndMailAddressesOpen)
     }
 }
 
+// Focus coming and going repaints the viewer's frame only: neither its bars (tall and dear to
+// paint) nor the page area, which show no focus.
+TEST_F(ViewerTest, FocusRepaintsTheFrameOnly)
+{
+    ViewerProducer producer;
+    producer.pages = 3;
+    const auto shown = viewer(producer);
+    shown->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(shown.get()));
+    struct PaintCount : QObject {
+        int paints = 0;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            paints += event->type() == QEvent::Paint;
+            return false;
+        }
+    } bar, page, frame;
+    shown->verticalScrollBar()->installEventFilter(&bar);
+    shown->viewport()->installEventFilter(&page);
+    shown->installEventFilter(&frame);
+    shown->clearFocus();
+    QTest::qWait(20);
+    bar.paints = page.paints = frame.paints = 0;
+    shown->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frame.paints > 0; }, 2000));
+    EXPECT_TRUE(shown->hasFocus());
+    shown->clearFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frame.paints > 1; }, 2000));
+    EXPECT_EQ(bar.paints, 0);
+    EXPECT_EQ(page.paints, 0);
+}
+
 // A click on the link opens it through the injected opener; OnHyperlinkClick may handle it or
 // change the address, and a refused scheme never reaches the opener.
 TEST_F(ViewerTest, ClickingALinkOpensItThroughTheOpenerUnlessHandled)
