@@ -3,6 +3,7 @@
 #include "platform/db/dbConnection.h"
 
 #include <memory>
+#include <utility>
 
 namespace plat::db {
 
@@ -38,7 +39,7 @@ Query::~Query() = default;
 void Query::setSql(const QStringList &lines)
 {
     close();
-    m_prepared.reset();
+    dropPrepared();
     m_sql = lines;
 }
 
@@ -47,21 +48,21 @@ void Query::setSqlLine(int index, const QString &line)
     if (index < 0 || index >= m_sql.size())
         throw DbError(QStringLiteral("SQL line %1 does not exist (the query has %2 lines)").arg(index).arg(m_sql.size()));
     close();
-    m_prepared.reset();
+    dropPrepared();
     m_sql[index] = line;
 }
 
 void Query::addSqlLine(const QString &line)
 {
     close();
-    m_prepared.reset();
+    dropPrepared();
     m_sql << line;
 }
 
 void Query::clearSql()
 {
     close();
-    m_prepared.reset();
+    dropPrepared();
     m_sql.clear();
 }
 
@@ -73,7 +74,7 @@ QString Query::sqlText() const
 void Query::setParameters(const QVariantList &values)
 {
     close();
-    m_prepared.reset();
+    dropPrepared();
     m_params = values;
 }
 
@@ -88,13 +89,13 @@ int64_t Query::execSql()
 void Query::setReadAhead(bool readAhead)
 {
     close();
-    m_prepared.reset();
+    dropPrepared();
     m_readAhead = readAhead;
 }
 
 void Query::prepareOpen()
 {
-    m_prepared.reset();
+    dropPrepared();
     Connection *database = connection();
     if (!m_readAhead || !database || !database->isOpen() || database->engine() != Connection::Engine::SQLite
         || database->inTransaction())
@@ -121,7 +122,7 @@ bool Query::confirmPrepared()
     const bool unchanged = database && database->isOpen() && !database->inTransaction()
         && database->filePath() == m_prepared->setting && database->changeMark() == m_prepared->mark;
     if (!unchanged) {
-        m_prepared.reset();
+        dropPrepared();
         return false;
     }
     m_prepared->confirmed = true;
@@ -131,10 +132,32 @@ bool Query::confirmPrepared()
 std::unique_ptr<RowReader> Query::takePrepared()
 {
     const std::unique_ptr<Prepared> prepared = std::move(m_prepared);
-    if (!prepared || !prepared->confirmed || prepared->setting != connection()->filePath() || prepared->sql != sqlText()
-        || prepared->params != m_params)
+    if (!prepared)
         return nullptr;
+    if (!prepared->confirmed || prepared->setting != connection()->filePath() || prepared->sql != sqlText()
+        || prepared->params != m_params) {
+        dropReader(std::move(prepared->reader));
+        return nullptr;
+    }
     return std::move(prepared->reader);
+}
+
+void Query::dropPrepared()
+{
+    if (m_prepared)
+        dropReader(std::move(std::exchange(m_prepared, nullptr)->reader));
+    else
+        dropReader(nullptr);
+}
+
+void Query::dropReader(std::unique_ptr<RowReader> reader)
+{
+    // Readers dropped earlier whose statements have answered by now go first.
+    std::erase_if(m_dropped, [](const std::unique_ptr<RowReader> &dropped) { return dropped->answered(); });
+    if (reader && !reader->answered()) {
+        reader->stop();
+        m_dropped.push_back(std::move(reader));
+    }
 }
 
 Dataset::Snapshot Query::fetch()
@@ -149,7 +172,7 @@ Dataset::Snapshot Query::fetch()
             snapshot.rest = std::move(reader);
         return snapshot;
     }
-    m_prepared.reset();
+    dropPrepared();
     fetchRows(snapshot, sqlText(), m_params, false, describeColumns);
     return snapshot;
 }

@@ -28,6 +28,7 @@
 #include <QVariantList>
 
 #include <memory>
+#include <vector>
 
 namespace plat::db {
 
@@ -69,11 +70,17 @@ private:
     struct Prepared;
     // The rows read ahead for the open now when they were confirmed for what it selects; none else.
     std::unique_ptr<RowReader> takePrepared();
+    // Lets the rows read ahead go without waiting for a sort still under way: such a reader is
+    // stopped and kept until its statement has answered (looked at on each later call, waited
+    // for when the query goes).
+    void dropPrepared();
+    void dropReader(std::unique_ptr<RowReader> reader);
 
     QStringList m_sql;
     QVariantList m_params;
     bool m_readAhead = false;
     std::unique_ptr<Prepared> m_prepared;
+    std::vector<std::unique_ptr<RowReader>> m_dropped;
 };
 
 } // namespace plat::db

@@ -112,6 +112,12 @@ RowReader::RowReader(const QString &setting, int busyTimeout, const QString &sql
 
 RowReader::~RowReader()
 {
+    stop();
+    m_thread.join();
+}
+
+void RowReader::stop()
+{
     {
         std::lock_guard<std::mutex> lock(m_lock);
         m_stop = true;
@@ -121,7 +127,6 @@ RowReader::~RowReader()
             m_connection->interrupt();
     }
     m_changed.notify_all();
-    m_thread.join();
 }
 
 void RowReader::waitForTaker()
@@ -225,6 +230,12 @@ bool RowReader::start(std::vector<SnapshotColumn> &columns, RowStore &rows)
     columns = m_columns;
     take(rows);
     return !m_done || m_error;
+}
+
+bool RowReader::answered()
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_described || m_done;
 }
 
 bool RowReader::feed(RowStore &rows, size_t wanted)

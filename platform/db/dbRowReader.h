@@ -91,6 +91,12 @@ public:
     // remain. DbError as opening or the statement raised it.
     bool start(std::vector<SnapshotColumn> &columns, RowStore &rows);
     bool feed(RowStore &rows, size_t wanted) override;
+    // Stops the reading at its next row, without waiting for it (the destructor waits).
+    void stop();
+    // The statement has answered (its first rows, its end or an error): the engine steps row by
+    // row from here on, so destroying the reader now does not wait for it. Before, a sort of
+    // every row may be under way, which the engine finishes before it looks at a stop.
+    bool answered();
 
 private:
     class Receiver;

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -407,6 +408,29 @@ TEST_P(QueryTest, RowsReadAheadAreTheRowsAnOpenReadsNow)
         EXPECT_EQ(rowsOf(ahead), rowsOf(fresh));
         EXPECT_GT(ahead.recordCount(), 0);
     }
+}
+
+// Rows read ahead for a choice the user has just left go without waiting for their sort: the
+// engine finishes a sort before it looks at a stop, and a dialog must not hang on it. Dropped at
+// several moments of a long sort, each time within a few milliseconds.
+TEST_P(QueryTest, RowsReadAheadGoWithoutWaitingForTheirSort)
+{
+    if (db.engine() != Connection::Engine::SQLite)
+        GTEST_SKIP() << "rows are read ahead of an open from a database file only";
+    const QString sorted = QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 400000) "
+                                          "SELECT printf('s%d', (x * 7919) % 400009) AS s FROM c ORDER BY s COLLATE %1")
+                               .arg(QLatin1String(Connection::caseInsensitiveCollation));
+    query.setReadAhead(true);
+    query.setSql({sorted});
+    double longest = 0;
+    for (const int afterMs : {0, 20, 50, 100, 200, 400}) {
+        query.prepareOpen();
+        std::this_thread::sleep_for(std::chrono::milliseconds(afterMs));
+        const auto start = std::chrono::steady_clock::now();
+        query.setSql({sorted}); // another choice
+        longest = std::max(longest, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    EXPECT_LT(longest, 20.0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, QueryTest, ::testing::ValuesIn(FvDbFixture::engines()), FvDbFixture::engineName);
