@@ -205,6 +205,7 @@ void TppScrollableScreenDevice::StartJob()
     TppCustomScreenDevice::StartJob();
     if (!FCache.Busy())
         clearPages();
+    expectFirstPage();
     SetStatus(ppLoadStr(AccessingDataText));
     changed();
 }
@@ -296,6 +297,7 @@ void TppScrollableScreenDevice::clearPages()
     FFirstMissing = 0;
     FStoredAtRequest = 0;
     FPlaceholder = QSize();
+    FExpectedPaper = QSize();
 }
 
 void TppScrollableScreenDevice::RequestPages()
@@ -486,24 +488,41 @@ void TppScrollableScreenDevice::layout()
     clampScrollPos();
 }
 
-void TppScrollableScreenDevice::drawFirstPageAhead()
+void TppScrollableScreenDevice::expectFirstPage()
 {
     const auto *host = dynamic_cast<const TppReportHost *>(FReport);
     if (!host || FGrid.GetPageCount() > 0)
         return;
     const TppPageDef def = host->PrinterSetup().GetPageDef();
-    const QSize paper(micronsToPixels(def.mmWidth), micronsToPixels(def.mmHeight));
-    if (paper.isEmpty())
+    FExpectedPaper = QSize(micronsToPixels(def.mmWidth), micronsToPixels(def.mmHeight));
+}
+
+std::optional<TppScrollableScreenDevice::ExpectedLayout> TppScrollableScreenDevice::expectedLayout() const
+{
+    if (FExpectedPaper.isEmpty())
+        return std::nullopt;
+    // Laid out as the first page made will be (CalculateZoom, layout), on a grid of its own.
+    ExpectedLayout expected;
+    expected.Grid.SetPageDisplay(FGrid.GetPageDisplay());
+    expected.Grid.AddPage(1, FExpectedPaper);
+    if (expected.Grid.Rows().empty())
+        return std::nullopt;
+    expected.Zoom = ppScrollableZoom(FZoomSetting, FZoomPercentage, expected.Grid.GetWidth(),
+                                     expected.Grid.Rows().front().Height, FDeadSpace, FViewerSize);
+    const double scale = expected.Zoom > 0 ? expected.Zoom / 100.0 : 1.0;
+    expected.Grid.SetScale(scale);
+    expected.Grid.SetScreenMargin(ppScreenMargins(QSize(expected.Grid.ScaledGridWidth(), expected.Grid.ScaledGridHeight()),
+                                                  roundScaled(FDeadSpace, scale), FViewerSize));
+    return expected;
+}
+
+void TppScrollableScreenDevice::drawFirstPageAhead()
+{
+    expectFirstPage();
+    const std::optional<ExpectedLayout> expected = expectedLayout();
+    if (!expected || FGrid.GetPageCount() > 0)
         return;
-    // Laid out as the first page made will be (CalculateZoom), on a grid of its own.
-    TppPageGrid grid;
-    grid.SetPageDisplay(FGrid.GetPageDisplay());
-    grid.AddPage(1, paper);
-    if (grid.Rows().empty())
-        return;
-    const int32_t zoom = ppScrollableZoom(FZoomSetting, FZoomPercentage, grid.GetWidth(), grid.Rows().front().Height,
-                                          FDeadSpace, FViewerSize);
-    FRenderer.SetScale(zoom / 100.0, FPixelRatio);
+    FRenderer.SetScale(expected->Zoom / 100.0, FPixelRatio);
     FRenderer.SetPageColor(GetPageColor());
     FCache.SetPageDrawer(FRenderer.Drawer(), pagesOnScreen(), 0);
 }
@@ -516,10 +535,16 @@ void TppScrollableScreenDevice::drawAhead(int32_t aFirstPage)
 
 QSize TppScrollableScreenDevice::ContentSize() const
 {
-    if (FGrid.GetPageCount() == 0)
-        return FViewerSize;
-    const QMargins m = FGrid.GetScreenMargin();
-    return QSize(FGrid.ScaledGridWidth() + m.left() + m.right(), FGrid.ScaledGridHeight() + m.top() + m.bottom());
+    const auto sizeOf = [](const TppPageGrid &grid) {
+        const QMargins m = grid.GetScreenMargin();
+        return QSize(grid.ScaledGridWidth() + m.left() + m.right(), grid.ScaledGridHeight() + m.top() + m.bottom());
+    };
+    if (FGrid.GetPageCount() > 0)
+        return sizeOf(FGrid);
+    // Before the first page, the extent it will have: the bars are set once, not again (and
+    // repainted with the page) when it comes.
+    const std::optional<ExpectedLayout> expected = expectedLayout();
+    return expected ? sizeOf(expected->Grid) : FViewerSize;
 }
 
 QRect TppScrollableScreenDevice::paperRect(int32_t aPageNo) const

@@ -24,6 +24,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 
 class TppDrawCommand;
 class TppPage;
@@ -195,6 +196,15 @@ private:
     // set up for, so the worker draws it for the screen as it makes it. A first page on other
     // paper is drawn when shown, as when nothing is drawn ahead.
     void drawFirstPageAhead();
+    // Before any page is made: notes the paper the report is set up for (none without one).
+    void expectFirstPage();
+    // The first page laid out on that paper at the zoom it will get (its grid scaled, with its
+    // margins); none while the paper is not known.
+    struct ExpectedLayout {
+        TppPageGrid Grid;
+        int32_t Zoom = 0;
+    };
+    std::optional<ExpectedLayout> expectedLayout() const;
     // The pages on screen at the scroll position; refreshes the page copies and the current page.
     std::vector<TppVisiblePage> visiblePages();
     void scrollToPage(int32_t aPageNo);
@@ -240,6 +250,7 @@ private:
     int32_t FFirstMissing = 0; // the first page on screen that is not made yet, 0 for none
     int32_t FStoredAtRequest = 0; // pages stored when the last batch was asked for
     QSize FPlaceholder; // the paper of the first page made, for pages not made yet
+    QSize FExpectedPaper; // before the first page: the report's paper, in screen pixels
     bool FFailed = false; // the last batch failed: no batch until the pages are asked for again
     bool FHalted = false; // cancelled: no batch until the user goes to a page not made yet
     bool FRequestAfterJob = false; // the report's job ended: the next batch waits for it to return

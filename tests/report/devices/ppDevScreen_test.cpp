@@ -497,6 +497,37 @@ TEST_F(ScreenDeviceTest, TheWorkerDrawsTheFirstPageOnTheReportsPaper)
     }
 }
 
+// Before its first page the device already spans it, laid out on the paper the report is set up
+// for: the viewer's bars are set once, not again (with a repaint) when the page comes.
+TEST_F(ScreenDeviceTest, BeforeTheFirstPageTheExtentIsThePagesOwn)
+{
+    const std::pair<TppPageDisplayType, TppZoomSettingType> cases[] = {
+        {pdSingle, zsWholePage}, {pdSingle, zsPageWidth}, {pdContinuous, zs100Percent}};
+    for (const auto &[display, zoom] : cases) {
+        SCOPED_TRACE(static_cast<int>(zoom));
+        TppReport report;
+        report.PrinterSetup().SetmmPaperWidth(210000);
+        report.PrinterSetup().SetmmPaperHeight(297000);
+        ScreenProducer producer;
+        producer.pages = 1;
+        producer.handsPages = true;
+        TppScrollableScreenDevice screen(nullptr, producer.runner());
+        screen.SetReport(&report);
+        screen.SetViewerSize(QSize(800, 600));
+        screen.SetPageDisplay(display);
+        screen.SetZoomSetting(zoom);
+        screen.RequestPages();
+        const QSize before = screen.ContentSize();
+        ASSERT_TRUE(pumpUntil([&] { return !screen.GetGenerating(); }));
+        ASSERT_EQ(screen.Cache().PageCount(), 1);
+        EXPECT_EQ(before, screen.ContentSize());
+        if (zoom != zsWholePage) {
+            EXPECT_GT(before.height(), 600);
+        }
+        screen.SetReport(nullptr);
+    }
+}
+
 // The viewer's paint, straight onto the viewer, shows what the device's image holds, also for a
 // paper too large for a bitmap of its own; of such a paper the visible part is what the whole
 // page's bitmap holds there.
