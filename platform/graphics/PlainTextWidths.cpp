@@ -17,6 +17,7 @@ struct PlainTextWidths::Coverage {
     std::array<bool, kCount> Plain{};  // the character's width is its advance plus its pairs'
     std::array<bool, kCount> Latin{};  // a Latin letter: the text is laid out as Latin
     QString LatinContext;              // a plain Latin letter that pairs are laid out after
+    bool PlacedAtAdvances = false;     // every glyph of a plain text stands where the advances before it end
 };
 
 namespace {
@@ -68,9 +69,10 @@ bool addCoverage(const Table &table, int64_t at, hb_set_t *glyphs)
 // What lookup `index` of a GPOS table does to plain text. Pair kerning that moves the first glyph
 // of each pair adds the same figure to a pair wherever it stands (a lookup that also moves the
 // second glyph skips it as the first of the next pair; one that skips base glyphs pairs glyphs
-// that are not neighbours). Attaching marks moves the marks alone, which are added to `marks`.
-// Anything else, or anything unreadable, may move any glyph it names.
-enum class Positioning { Pairs, Marks, Other };
+// that are not neighbours); PlacedPairs also shifts that glyph off its pen position, which leaves
+// widths alone but not where the glyph is drawn. Attaching marks moves the marks alone, which are
+// added to `marks`. Anything else, or anything unreadable, may move any glyph it names.
+enum class Positioning { Pairs, PlacedPairs, Marks, Other };
 Positioning positioningOf(const Table &gpos, unsigned index, hb_set_t *marks)
 {
     const int64_t list = gpos.U16(8);
@@ -79,6 +81,8 @@ Positioning positioningOf(const Table &gpos, unsigned index, hb_set_t *marks)
     const int64_t lookup = list + gpos.U16(list + 2 + 2 * static_cast<int64_t>(index));
     const int64_t type = gpos.U16(lookup), flags = gpos.U16(lookup + 2), subtables = gpos.U16(lookup + 4);
     constexpr int64_t kPairAdjustment = 2, kMarkToBase = 4, kMarkToMark = 6, kExtension = 9, kIgnoreBaseGlyphs = 0x2;
+    // Value record parts that change the advance alone: the advance and its per-size correction.
+    constexpr int64_t kAdvanceOnly = 0x0004 | 0x0040;
     if (flags < 0 || subtables <= 0)
         return Positioning::Other;
     Positioning found = Positioning::Other;
@@ -94,14 +98,19 @@ Positioning positioningOf(const Table &gpos, unsigned index, hb_set_t *marks)
         const int64_t format = gpos.U16(subtable);
         Positioning kind = Positioning::Other;
         if (subtableType == kPairAdjustment && (format == 1 || format == 2) && gpos.U16(subtable + 6) == 0
-            && !(flags & kIgnoreBaseGlyphs))
-            kind = Positioning::Pairs;
-        else if (subtableType >= kMarkToBase && subtableType <= kMarkToMark && format == 1
-                 && gpos.U16(subtable + 2) > 0 && addCoverage(gpos, subtable + gpos.U16(subtable + 2), marks))
+            && !(flags & kIgnoreBaseGlyphs)) {
+            const int64_t firstValue = gpos.U16(subtable + 4);
+            kind = firstValue >= 0 && (firstValue & ~kAdvanceOnly) == 0 ? Positioning::Pairs : Positioning::PlacedPairs;
+        } else if (subtableType >= kMarkToBase && subtableType <= kMarkToMark && format == 1
+                   && gpos.U16(subtable + 2) > 0 && addCoverage(gpos, subtable + gpos.U16(subtable + 2), marks)) {
             kind = Positioning::Marks;
-        if (kind == Positioning::Other || (s > 0 && kind != found))
+        }
+        const bool pairs = kind == Positioning::Pairs || kind == Positioning::PlacedPairs;
+        const bool foundPairs = found == Positioning::Pairs || found == Positioning::PlacedPairs;
+        if (kind == Positioning::Other || (s > 0 && pairs != foundPairs))
             return Positioning::Other;
-        found = kind;
+        if (found != Positioning::PlacedPairs)
+            found = kind;
     }
     return found;
 }
@@ -140,7 +149,7 @@ hb_blob_t *tableOf(hb_face_t *, hb_tag_t tag, void *raw)
 // The glyphs that any layout feature shaping turns on by default may substitute, or position
 // otherwise than by pairs: their characters need shaping. (The fraction features, on by default
 // too, apply only around a fraction slash, which needs shaping itself.)
-hb_set_t *shapedGlyphs(hb_face_t *face, const Table &gpos, bool &gposKerns)
+hb_set_t *shapedGlyphs(hb_face_t *face, const Table &gpos, bool &gposKerns, bool &placedPairs)
 {
     static const hb_tag_t defaultFeatures[] = {
         HB_TAG('r', 'v', 'r', 'n'), HB_TAG('l', 't', 'r', 'a'), HB_TAG('l', 't', 'r', 'm'), HB_TAG('r', 'a', 'n', 'd'),
@@ -166,9 +175,13 @@ hb_set_t *shapedGlyphs(hb_face_t *face, const Table &gpos, bool &gposKerns)
         collect(HB_OT_TAG_GSUB, lookup);
     hb_set_clear(lookups);
     hb_ot_layout_collect_lookups(face, HB_OT_TAG_GPOS, nullptr, nullptr, defaultFeatures, lookups);
-    for (hb_codepoint_t lookup = HB_SET_VALUE_INVALID; hb_set_next(lookups, &lookup);)
-        if (positioningOf(gpos, lookup, shaped) == Positioning::Other)
+    placedPairs = false;
+    for (hb_codepoint_t lookup = HB_SET_VALUE_INVALID; hb_set_next(lookups, &lookup);) {
+        const Positioning kind = positioningOf(gpos, lookup, shaped);
+        if (kind == Positioning::Other)
             collect(HB_OT_TAG_GPOS, lookup);
+        placedPairs = placedPairs || kind == Positioning::PlacedPairs;
+    }
     hb_set_clear(lookups);
     hb_ot_layout_collect_lookups(face, HB_OT_TAG_GPOS, nullptr, nullptr, kerning, lookups);
     gposKerns = !hb_set_is_empty(lookups);
@@ -186,8 +199,9 @@ std::shared_ptr<const PlainTextWidths::Coverage> coverageOf(const QRawFont &raw)
             return coverage;
     const Table gpos(raw.fontTable("GPOS"));
     hb_face_t *face = hb_face_create_for_tables(tableOf, const_cast<QRawFont *>(&raw), nullptr);
-    bool gposKerns = false;
-    hb_set_t *shaped = shapedGlyphs(face, gpos, gposKerns);
+    bool gposKerns = false, placedPairs = false;
+    hb_set_t *shaped = shapedGlyphs(face, gpos, gposKerns, placedPairs);
+    coverage->PlacedAtAdvances = !placedPairs;
     // The older kerning table counts only when the positioning table does not kern.
     if (gposKerns || kernsByPairs(Table(raw.fontTable("kern")))) {
         for (size_t i = 0; i < PlainTextWidths::kCount; ++i) {
@@ -285,30 +299,45 @@ int32_t PlainTextWidths::pair(Context context, size_t left, size_t right)
     return known;
 }
 
-std::optional<int> PlainTextWidths::Width(QStringView text)
+template <typename Step>
+bool PlainTextWidths::walk(QStringView text, Step &&step)
 {
     if (!FCoverage || text.size() > kLongest)
-        return std::nullopt;
+        return false;
     Context context = kCommon;
     for (const QChar c : text) {
         const char16_t u = c.unicode();
         if (u < kFirst || u > kLast || !FCoverage->Plain[u - kFirst])
-            return std::nullopt;
+            return false;
         if (FCoverage->Latin[u - kFirst])
             context = kLatin;
     }
     const std::lock_guard guard(FLock);
-    int64_t sum = 0;
-    size_t previous = kCount;
-    for (const QChar c : text) {
-        const size_t index = c.unicode() - kFirst;
-        sum += advance(index);
-        if (previous != kCount)
-            sum += pair(context, previous, index);
-        previous = index;
+    // Each character's advance and what the pair with the next one adds to it.
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const size_t index = text[i].unicode() - kFirst;
+        int32_t width = advance(index);
+        if (i + 1 < text.size())
+            width += pair(context, index, text[i + 1].unicode() - kFirst);
+        step(i, width);
     }
+    return true;
+}
+
+std::optional<int> PlainTextWidths::Width(QStringView text)
+{
+    int64_t sum = 0;
+    if (!walk(text, [&sum](qsizetype, int32_t width) { sum += width; }))
+        return std::nullopt;
     // Rounded as Qt rounds its 1/64 units to a whole pixel: half up.
     return static_cast<int>((sum + 32) >> 6);
+}
+
+bool PlainTextWidths::Advances(QStringView text, int32_t *advances)
+{
+    if (!FCoverage || !FCoverage->PlacedAtAdvances)
+        return false;
+    return walk(text, [advances](qsizetype i, int32_t width) { advances[i] = width; });
 }
 
 } // namespace plat

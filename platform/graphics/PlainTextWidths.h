@@ -46,6 +46,11 @@ public:
     // The text's advance in whole pixels as QFontMetrics::horizontalAdvance gives it; nothing
     // when the text needs shaping.
     std::optional<int> Width(QStringView text);
+    // Where the text's glyphs stand: each character's advance in 1/64 pixel with what kerning
+    // adds before the next one, into `advances` (one per character), as Qt's shaping places the
+    // glyphs; false when the text needs shaping or the face shifts kerned glyphs off their
+    // advances. Their sum is the width.
+    bool Advances(QStringView text, int32_t *advances);
 
     // Which characters of the block the face lets this path measure.
     struct Coverage;
@@ -58,6 +63,10 @@ private:
     enum Context { kLatin, kCommon, kContexts };
     using Row = std::array<int32_t, kCount>; // 1/64 pixel
 
+    // Calls step(i, advance of character i with its pair) for every character; false when the
+    // text needs shaping.
+    template <typename Step>
+    bool walk(QStringView text, Step &&step);
     int32_t advance(size_t index);
     int32_t pair(Context context, size_t left, size_t right);
     int64_t measure(const QString &text) const;
