@@ -42,7 +42,9 @@ bool PlainTextRuns::Draw(QPainter &painter, QPoint origin, QStringView text)
     // Pen positions in 1/64 pixel, as the text engine adds them up: exact in a double.
     int64_t at = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
-        glyphs[i] = FGlyphs[text[i].unicode() - PlainTextWidths::kFirst];
+        const char16_t c = text[i].unicode();
+        glyphs[i] = c >= PlainTextWidths::kFirst && c <= PlainTextWidths::kLast ? FGlyphs[c - PlainTextWidths::kFirst]
+                                                                                 : FWidths->LoneSymbolGlyph(text[i]);
         positions[i] = QPointF(at / 64.0, 0);
         at += advances[i];
     }

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <deque>
 #include <utility>
+#include <vector>
 
 namespace plat {
 
@@ -18,6 +19,7 @@ struct PlainTextWidths::Coverage {
     std::array<bool, kCount> Latin{};  // a Latin letter: the text is laid out as Latin
     QString LatinContext;              // a plain Latin letter that pairs are laid out after
     bool PlacedAtAdvances = false;     // every glyph of a plain text stands where the advances before it end
+    std::vector<bool> PlainGlyphs;     // by glyph: no default layout feature substitutes or moves it
 };
 
 namespace {
@@ -204,6 +206,12 @@ std::shared_ptr<const PlainTextWidths::Coverage> coverageOf(const QRawFont &raw)
     coverage->PlacedAtAdvances = !placedPairs;
     // The older kerning table counts only when the positioning table does not kern.
     if (gposKerns || kernsByPairs(Table(raw.fontTable("kern")))) {
+        coverage->PlainGlyphs.resize(hb_face_get_glyph_count(face));
+        for (hb_codepoint_t glyph = 1; glyph < coverage->PlainGlyphs.size(); ++glyph) {
+            const hb_ot_layout_glyph_class_t kind = hb_ot_layout_get_glyph_class(face, glyph);
+            coverage->PlainGlyphs[glyph] = !hb_set_has(shaped, glyph)
+                && (kind == HB_OT_LAYOUT_GLYPH_CLASS_UNCLASSIFIED || kind == HB_OT_LAYOUT_GLYPH_CLASS_BASE_GLYPH);
+        }
         for (size_t i = 0; i < PlainTextWidths::kCount; ++i) {
             const QChar c(static_cast<char16_t>(PlainTextWidths::kFirst + i));
             const QChar::Script script = c.script();
@@ -212,9 +220,7 @@ std::shared_ptr<const PlainTextWidths::Coverage> coverageOf(const QRawFont &raw)
                 || category == QChar::Other_Format || c.isMark())
                 continue;
             const quint32 glyph = raw.glyphIndexesForString(QString(c)).value(0, 0);
-            const hb_ot_layout_glyph_class_t kind = hb_ot_layout_get_glyph_class(face, glyph);
-            if (glyph == 0 || hb_set_has(shaped, glyph)
-                || (kind != HB_OT_LAYOUT_GLYPH_CLASS_UNCLASSIFIED && kind != HB_OT_LAYOUT_GLYPH_CLASS_BASE_GLYPH))
+            if (glyph == 0 || glyph >= coverage->PlainGlyphs.size() || !coverage->PlainGlyphs[glyph])
                 continue;
             coverage->Plain[i] = true;
             coverage->Latin[i] = script == QChar::Script_Latin;
@@ -253,12 +259,12 @@ std::shared_ptr<const PlainTextWidths::Coverage> sharedCoverage(const QRawFont &
 
 } // namespace
 
-PlainTextWidths::PlainTextWidths(const QFont &font) : FMetrics(font)
+PlainTextWidths::PlainTextWidths(const QFont &font)
+    : FMetrics(font), FRaw(QRawFont::fromFont(font, QFontDatabase::Latin))
 {
     FAdvances.fill(kUnmeasured);
-    const QRawFont raw = QRawFont::fromFont(font, QFontDatabase::Latin);
-    if (raw.isValid())
-        FCoverage = sharedCoverage(raw);
+    if (FRaw.isValid())
+        FCoverage = sharedCoverage(FRaw);
 }
 
 PlainTextWidths::~PlainTextWidths() = default;
@@ -299,11 +305,39 @@ int32_t PlainTextWidths::pair(Context context, size_t left, size_t right)
     return known;
 }
 
+quint32 PlainTextWidths::LoneSymbolGlyph(QChar c) const
+{
+    // Symbols common to all scripts only: letters of other scripts and their signs may take
+    // forms the script's shaper gives them without any layout table.
+    const QChar::Category category = c.category();
+    if (!FCoverage || (c.unicode() >= kFirst && c.unicode() <= kLast) || c.script() != QChar::Script_Common
+        || (category != QChar::Symbol_Math && category != QChar::Symbol_Currency && category != QChar::Symbol_Modifier
+            && category != QChar::Symbol_Other))
+        return 0;
+    quint32 glyph = 0;
+    int count = 1;
+    {
+        const std::lock_guard guard(FLock);
+        if (!FRaw.glyphIndexesForChars(&c, 1, &glyph, &count) || count != 1)
+            return 0;
+    }
+    return glyph < FCoverage->PlainGlyphs.size() && FCoverage->PlainGlyphs[glyph] ? glyph : 0;
+}
+
 template <typename Step>
 bool PlainTextWidths::walk(QStringView text, Step &&step)
 {
     if (!FCoverage || text.size() > kLongest)
         return false;
+    // A symbol alone: nothing pairs with it, its width is its advance.
+    if (text.size() == 1 && LoneSymbolGlyph(text[0])) {
+        const std::lock_guard guard(FLock);
+        auto [known, added] = FLoneSymbols.try_emplace(text[0].unicode(), 0);
+        if (added)
+            known->second = static_cast<int32_t>(measure(text.toString()));
+        step(0, known->second);
+        return true;
+    }
     Context context = kCommon;
     for (const QChar c : text) {
         const char16_t u = c.unicode();

@@ -10,13 +10,17 @@
 // moves the first glyph alone. Texts with any other character (controls, marks, other scripts,
 // characters the face lacks and another face draws) answer "unknown" and are shaped by Qt.
 //
-// Memory is bounded by the characters covered (a few hundred advances, and pair figures filled
-// row by row as pairs are met), never by the texts measured. One object may be used from several
-// threads.
+// A text of one symbol common to all scripts (a check mark, a box) takes this path too when the
+// face's own glyph for it takes part in no layout feature: alone, it is as wide as its advance.
+//
+// Memory is bounded by the characters covered (a few hundred advances, pair figures filled row
+// by row as pairs are met, and the advances of the face's lone symbols met), never by the texts
+// measured. One object may be used from several threads.
 #pragma once
 
 #include <QFont>
 #include <QFontMetricsF>
+#include <QRawFont>
 #include <QStringView>
 
 #include <array>
@@ -24,6 +28,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <unordered_map>
 
 namespace plat {
 
@@ -51,6 +56,9 @@ public:
     // glyphs; false when the text needs shaping or the face shifts kerned glyphs off their
     // advances. Their sum is the width.
     bool Advances(QStringView text, int32_t *advances);
+    // The face's glyph for the character when a text of this character alone takes this path
+    // although it lies outside the block; 0 otherwise.
+    quint32 LoneSymbolGlyph(QChar c) const;
 
     // Which characters of the block the face lets this path measure.
     struct Coverage;
@@ -72,10 +80,12 @@ private:
     int64_t measure(const QString &text) const;
 
     QFontMetricsF FMetrics;
+    QRawFont FRaw;
     std::shared_ptr<const Coverage> FCoverage;
-    std::mutex FLock;
+    mutable std::mutex FLock; // the raw font and the figures measured
     std::array<int32_t, kCount> FAdvances; // 1/64 pixel
     std::array<std::array<std::unique_ptr<Row>, kCount>, kContexts> FPairs;
+    std::unordered_map<char16_t, int32_t> FLoneSymbols; // 1/64 pixel
 };
 
 } // namespace plat

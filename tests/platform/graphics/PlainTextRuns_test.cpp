@@ -58,6 +58,7 @@ TEST(PlainTextRuns, DrawsDrawTextsPixels)
         u"  12,345.67 - 8/9 (10%) [#] {@} <=> ± × ÷ ¿¡ «» ° ",             // signs only, blanks
         u"office fifty fluffy",                                             // ligatures in some faces
         u"Page 1 of 1,667",
+        u"✓", u"☐", u"☒", u"€",                                            // symbols alone
     };
     // Where texts start (left-aligned at the box, right-aligned or centred at odd places), and
     // whether a box clips them through their glyphs.
@@ -92,10 +93,14 @@ TEST(PlainTextRuns, DrawsDrawTextsPixels)
                     {
                         QPainter painter(&drawn);
                         prepare(painter);
-                        if (runs.Draw(painter, origin, s))
-                            ++asRuns;
-                        else
+                        const bool asRun = runs.Draw(painter, origin, s);
+                        if (!asRun)
                             painter.drawText(origin, s);
+                        asRuns += asRun ? 1 : 0;
+                        // The check box's face draws its marks as runs.
+                        if (s == QStringLiteral("✓") && QString::fromLatin1(face.Family) == QLatin1String("DejaVu Sans")) {
+                            EXPECT_TRUE(asRun) << describe(face, pixels, start.X, s);
+                        }
                     }
                     ASSERT_TRUE(drawn == expected) << describe(face, pixels, start.X, s) << (start.Clipped ? " clipped" : "");
                 }
