@@ -36,7 +36,7 @@ bool PlainTextRuns::Draw(QPainter &painter, QPoint origin, QStringView text)
         return false;
     QVarLengthArray<int32_t, 128> advances(text.size());
     if (!FWidths->Advances(text, advances.data()))
-        return false;
+        return PlainTextWidths::Blanks(text) && FWidths->BlanksLeaveNoInk(); // nothing to draw
     QVarLengthArray<quint32, 128> glyphs(text.size());
     QVarLengthArray<QPointF, 128> positions(text.size());
     // Pen positions in 1/64 pixel, as the text engine adds them up: exact in a double.

@@ -3,7 +3,8 @@
 // (one PlainTextWidths measures without shaping) needs none of that: its glyphs are the face's
 // glyphs for its characters, standing where the advances before them end. Such a text is drawn as
 // one run of those glyphs through the same glyph cache drawText uses, so it gives the very pixels
-// drawText gives. Anything else (characters that need shaping, a face that shifts kerned glyphs,
+// drawText gives; a text of blanks alone in a face whose blanks leave no ink is not drawn at all.
+// Anything else (characters that need shaping, a face that shifts kerned glyphs,
 // underlined or struck-out fonts, spacing, capitals, a painter that is not a bitmap's, or one
 // turned, scaled or laid out right to left) is left to the caller's drawText.
 //

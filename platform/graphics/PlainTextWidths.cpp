@@ -1,5 +1,7 @@
 #include "platform/graphics/PlainTextWidths.h"
 
+#include <QImage>
+#include <QPainterPath>
 #include <QRawFont>
 #include <QString>
 
@@ -20,6 +22,7 @@ struct PlainTextWidths::Coverage {
     QString LatinContext;              // a plain Latin letter that pairs are laid out after
     bool PlacedAtAdvances = false;     // every glyph of a plain text stands where the advances before it end
     std::vector<bool> PlainGlyphs;     // by glyph: no default layout feature substitutes or moves it
+    bool InklessBlanks = false;        // a text of blanks alone leaves no ink
 };
 
 namespace {
@@ -148,17 +151,19 @@ hb_blob_t *tableOf(hb_face_t *, hb_tag_t tag, void *raw)
                           [](void *data) { delete static_cast<QByteArray *>(data); });
 }
 
+// The layout features shaping turns on by default.
+const hb_tag_t kDefaultFeatures[] = {
+    HB_TAG('r', 'v', 'r', 'n'), HB_TAG('l', 't', 'r', 'a'), HB_TAG('l', 't', 'r', 'm'), HB_TAG('r', 'a', 'n', 'd'),
+    HB_TAG('a', 'b', 'v', 'm'), HB_TAG('b', 'l', 'w', 'm'), HB_TAG('c', 'c', 'm', 'p'), HB_TAG('l', 'o', 'c', 'l'),
+    HB_TAG('m', 'a', 'r', 'k'), HB_TAG('m', 'k', 'm', 'k'), HB_TAG('r', 'l', 'i', 'g'), HB_TAG('c', 'a', 'l', 't'),
+    HB_TAG('c', 'l', 'i', 'g'), HB_TAG('c', 'u', 'r', 's'), HB_TAG('d', 'i', 's', 't'), HB_TAG('k', 'e', 'r', 'n'),
+    HB_TAG('l', 'i', 'g', 'a'), HB_TAG('r', 'c', 'l', 't'), HB_TAG_NONE};
+
 // The glyphs that any layout feature shaping turns on by default may substitute, or position
 // otherwise than by pairs: their characters need shaping. (The fraction features, on by default
 // too, apply only around a fraction slash, which needs shaping itself.)
 hb_set_t *shapedGlyphs(hb_face_t *face, const Table &gpos, bool &gposKerns, bool &placedPairs)
 {
-    static const hb_tag_t defaultFeatures[] = {
-        HB_TAG('r', 'v', 'r', 'n'), HB_TAG('l', 't', 'r', 'a'), HB_TAG('l', 't', 'r', 'm'), HB_TAG('r', 'a', 'n', 'd'),
-        HB_TAG('a', 'b', 'v', 'm'), HB_TAG('b', 'l', 'w', 'm'), HB_TAG('c', 'c', 'm', 'p'), HB_TAG('l', 'o', 'c', 'l'),
-        HB_TAG('m', 'a', 'r', 'k'), HB_TAG('m', 'k', 'm', 'k'), HB_TAG('r', 'l', 'i', 'g'), HB_TAG('c', 'a', 'l', 't'),
-        HB_TAG('c', 'l', 'i', 'g'), HB_TAG('c', 'u', 'r', 's'), HB_TAG('d', 'i', 's', 't'), HB_TAG('k', 'e', 'r', 'n'),
-        HB_TAG('l', 'i', 'g', 'a'), HB_TAG('r', 'c', 'l', 't'), HB_TAG_NONE};
     static const hb_tag_t kerning[] = {HB_TAG('k', 'e', 'r', 'n'), HB_TAG_NONE};
     hb_set_t *shaped = hb_set_create();
     hb_set_t *lookups = hb_set_create();
@@ -172,11 +177,11 @@ hb_set_t *shapedGlyphs(hb_face_t *face, const Table &gpos, bool &gposKerns, bool
         hb_set_union(shaped, input);
         hb_set_union(shaped, after);
     };
-    hb_ot_layout_collect_lookups(face, HB_OT_TAG_GSUB, nullptr, nullptr, defaultFeatures, lookups);
+    hb_ot_layout_collect_lookups(face, HB_OT_TAG_GSUB, nullptr, nullptr, kDefaultFeatures, lookups);
     for (hb_codepoint_t lookup = HB_SET_VALUE_INVALID; hb_set_next(lookups, &lookup);)
         collect(HB_OT_TAG_GSUB, lookup);
     hb_set_clear(lookups);
-    hb_ot_layout_collect_lookups(face, HB_OT_TAG_GPOS, nullptr, nullptr, defaultFeatures, lookups);
+    hb_ot_layout_collect_lookups(face, HB_OT_TAG_GPOS, nullptr, nullptr, kDefaultFeatures, lookups);
     placedPairs = false;
     for (hb_codepoint_t lookup = HB_SET_VALUE_INVALID; hb_set_next(lookups, &lookup);) {
         const Positioning kind = positioningOf(gpos, lookup, shaped);
@@ -192,6 +197,36 @@ hb_set_t *shapedGlyphs(hb_face_t *face, const Table &gpos, bool &gposKerns, bool
     return shaped;
 }
 
+// Whether a text of blanks alone leaves no ink: the blank glyph has none, and no default layout
+// feature turns a run of blanks into other glyphs (moving them about shows nothing). A blank may
+// still be part of other ligatures or contexts, as it is in faces that ligate it with marks.
+bool blanksLeaveNoInk(hb_face_t *face, const QRawFont &raw)
+{
+    const quint32 blank = raw.glyphIndexesForString(QStringLiteral(" ")).value(0, 0);
+    if (blank == 0 || !raw.pathForGlyph(blank).isEmpty())
+        return false;
+    // No map at all, or one byte of coverage per pixel; any other kind of map counts as ink.
+    const QImage ink = raw.alphaMapForGlyph(blank, QRawFont::PixelAntialiasing);
+    if (!ink.isNull() && ink.depth() != 8)
+        return false;
+    for (int y = 0; y < ink.height(); ++y) {
+        const uchar *line = ink.constScanLine(y);
+        if (std::any_of(line, line + ink.width(), [](uchar coverage) { return coverage != 0; }))
+            return false;
+    }
+    // Runs as long as any face's ligatures.
+    constexpr unsigned kLongestLigature = 32;
+    const std::vector<hb_codepoint_t> blanks(kLongestLigature, blank);
+    hb_set_t *lookups = hb_set_create();
+    hb_ot_layout_collect_lookups(face, HB_OT_TAG_GSUB, nullptr, nullptr, kDefaultFeatures, lookups);
+    bool substituted = false;
+    for (hb_codepoint_t lookup = HB_SET_VALUE_INVALID; !substituted && hb_set_next(lookups, &lookup);)
+        for (unsigned length = 1; length <= kLongestLigature && !substituted; ++length)
+            substituted = hb_ot_layout_lookup_would_substitute(face, lookup, blanks.data(), length, false);
+    hb_set_destroy(lookups);
+    return !substituted;
+}
+
 std::shared_ptr<const PlainTextWidths::Coverage> coverageOf(const QRawFont &raw)
 {
     auto coverage = std::make_shared<PlainTextWidths::Coverage>();
@@ -204,6 +239,7 @@ std::shared_ptr<const PlainTextWidths::Coverage> coverageOf(const QRawFont &raw)
     bool gposKerns = false, placedPairs = false;
     hb_set_t *shaped = shapedGlyphs(face, gpos, gposKerns, placedPairs);
     coverage->PlacedAtAdvances = !placedPairs;
+    coverage->InklessBlanks = blanksLeaveNoInk(face, raw);
     // The older kerning table counts only when the positioning table does not kern.
     if (gposKerns || kernsByPairs(Table(raw.fontTable("kern")))) {
         coverage->PlainGlyphs.resize(hb_face_get_glyph_count(face));
@@ -358,11 +394,30 @@ bool PlainTextWidths::walk(QStringView text, Step &&step)
     return true;
 }
 
+bool PlainTextWidths::Blanks(QStringView text)
+{
+    return !text.isEmpty() && text.size() <= kLongest
+        && std::all_of(text.begin(), text.end(), [](QChar c) { return c == QLatin1Char(' '); });
+}
+
+bool PlainTextWidths::BlanksLeaveNoInk() const
+{
+    return FCoverage && FCoverage->InklessBlanks;
+}
+
 std::optional<int> PlainTextWidths::Width(QStringView text)
 {
     int64_t sum = 0;
-    if (!walk(text, [&sum](qsizetype, int32_t width) { sum += width; }))
-        return std::nullopt;
+    if (!walk(text, [&sum](qsizetype, int32_t width) { sum += width; })) {
+        // A face that shapes its blank still gives a run of them one width: Qt's, kept.
+        if (!FCoverage || !Blanks(text))
+            return std::nullopt;
+        const std::lock_guard guard(FLock);
+        auto [known, added] = FBlankRuns.try_emplace(text.size(), 0);
+        if (added)
+            known->second = measure(text.toString());
+        sum = known->second;
+    }
     // Rounded as Qt rounds its 1/64 units to a whole pixel: half up.
     return static_cast<int>((sum + 32) >> 6);
 }

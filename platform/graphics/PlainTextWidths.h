@@ -10,12 +10,14 @@
 // moves the first glyph alone. Texts with any other character (controls, marks, other scripts,
 // characters the face lacks and another face draws) answer "unknown" and are shaped by Qt.
 //
+// A text of blanks alone is measured by Qt once per length, also in a face that shapes its blank.
 // A text of one symbol common to all scripts (a check mark, a box) takes this path too when the
 // face's own glyph for it takes part in no layout feature: alone, it is as wide as its advance.
 //
 // Memory is bounded by the characters covered (a few hundred advances, pair figures filled row
-// by row as pairs are met, and the advances of the face's lone symbols met), never by the texts
-// measured. One object may be used from several threads.
+// by row as pairs are met, the advances of the face's lone symbols met, the widths of runs of
+// blanks up to the longest text), never by the texts measured. One object may be used from
+// several threads.
 #pragma once
 
 #include <QFont>
@@ -59,6 +61,10 @@ public:
     // The face's glyph for the character when a text of this character alone takes this path
     // although it lies outside the block; 0 otherwise.
     quint32 LoneSymbolGlyph(QChar c) const;
+    // Whether the text is blanks alone (of the measurable length), and whether the face draws such
+    // a text without any ink however it places the blanks.
+    static bool Blanks(QStringView text);
+    bool BlanksLeaveNoInk() const;
 
     // Which characters of the block the face lets this path measure.
     struct Coverage;
@@ -86,6 +92,7 @@ private:
     std::array<int32_t, kCount> FAdvances; // 1/64 pixel
     std::array<std::array<std::unique_ptr<Row>, kCount>, kContexts> FPairs;
     std::unordered_map<char16_t, int32_t> FLoneSymbols; // 1/64 pixel
+    std::unordered_map<qsizetype, int64_t> FBlankRuns;   // by length, 1/64 pixel
 };
 
 } // namespace plat

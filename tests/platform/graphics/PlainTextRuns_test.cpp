@@ -59,6 +59,7 @@ TEST(PlainTextRuns, DrawsDrawTextsPixels)
         u"office fifty fluffy",                                             // ligatures in some faces
         u"Page 1 of 1,667",
         u"✓", u"☐", u"☒", u"€",                                            // symbols alone
+        u" ", u"    ",                                                      // blanks alone
     };
     // Where texts start (left-aligned at the box, right-aligned or centred at odd places), and
     // whether a box clips them through their glyphs.
@@ -97,8 +98,10 @@ TEST(PlainTextRuns, DrawsDrawTextsPixels)
                         if (!asRun)
                             painter.drawText(origin, s);
                         asRuns += asRun ? 1 : 0;
-                        // The check box's face draws its marks as runs.
-                        if (s == QStringLiteral("✓") && QString::fromLatin1(face.Family) == QLatin1String("DejaVu Sans")) {
+                        // The check box's face draws its marks as runs, and its blank (an
+                        // unchecked box) as nothing.
+                        if ((s == QStringLiteral("✓") || s == QStringLiteral(" "))
+                            && QString::fromLatin1(face.Family) == QLatin1String("DejaVu Sans")) {
                             EXPECT_TRUE(asRun) << describe(face, pixels, start.X, s);
                         }
                     }

@@ -52,6 +52,7 @@ TEST(PlainTextWidths, GivesQtsShapedWidthOrNothing)
         u"soft\u00ADhyphen",
         u"",
         u"✓", u"☐", u"☒", u"€", u"∑", // symbols alone
+        u" ", u"   ",                    // blanks alone
     };
     for (const Face &face : kFaces)
         for (const int pixels : kPixels) {
@@ -102,11 +103,12 @@ TEST(PlainTextWidths, RandomTextsOfTheBlockMatchQt)
 
 TEST(PlainTextWidths, MeasuresTheCheckBoxSymbolsAlone)
 {
-    // The check box's face draws its marks from its own glyphs: alone, each is its advance.
+    // The check box's face draws its marks from its own glyphs: alone, each is its advance. (An
+    // unchecked box is a blank, which this face ligates with marks: Qt's width of it is kept.)
     const QFont font = fontOf({"DejaVu Sans", false, false}, 16);
     plat::PlainTextWidths widths(font);
     const QFontMetrics metrics(font);
-    for (const char16_t *text : {u"✓", u"✗", u"☐", u"☑", u"☒"}) {
+    for (const char16_t *text : {u"✓", u"✗", u"☐", u"☑", u"☒", u" "}) {
         const std::optional<int> fast = widths.Width(QString::fromUtf16(text));
         ASSERT_TRUE(fast.has_value()) << QString::fromUtf16(text).toStdString();
         EXPECT_EQ(*fast, metrics.horizontalAdvance(QString::fromUtf16(text))) << QString::fromUtf16(text).toStdString();
