@@ -8,11 +8,11 @@
 //               pages 2/3/4, ...):
 //               from the call until the page is on screen, painted; the viewer makes one page per
 //               batch here, so every page is generated, none read back from the cache. The time
-//               is split into its parts: the worker waking, the engine making the page (and its
-//               stream), the worker drawing it, storing it in the cache file and handing it over
-//               until this thread has it, and the paint (the worker readying its next bitmap after
-//               the hand-over is shown apart). Page 900 as the worker drew it is compared with the
-//               same page drawn on this thread
+//               is split into its parts: the worker waking, the engine making the page, the
+//               worker drawing it, the hand-over until this thread has it, and the paint. What the
+//               worker does after the hand-over is shown apart: streaming the page and storing it
+//               in the cache file, then readying its next bitmap. Page 900 as the worker drew it is
+//               compared with the same page drawn on this thread
 //   headless    the same pages asked for one by one by a device on a second copy of the report,
 //               after its first pass: the engine alone, the baseline; and each page also drawn
 //               as the viewer draws it, at the viewer's zoom
@@ -82,12 +82,12 @@ struct Stamps {
 class TimingSink : public TppPageBatchSink {
 public:
     TimingSink(TppPageBatchSink &inner, Stamps &stamps) : FInner(inner), FStamps(stamps) {}
-    void PageMade(const TppPageBatchRequest &aRequest, const TppCachedPageInfo &aInfo, const QByteArray &aData,
-                  TppPage *aPage) override
+    void PageMade(const TppPageBatchRequest &aRequest, const TppCachedPageInfo &aInfo,
+                  const std::function<QByteArray()> &aStream, TppPage *aPage) override
     {
         FStamps.pageMade = now();
         FStamps.pageStored = 0;
-        FInner.PageMade(aRequest, aInfo, aData, aPage);
+        FInner.PageMade(aRequest, aInfo, aStream, aPage);
         // Without a drawer readied after the hand-over, the page was stored when the call returned.
         if (!FStamps.pageStored)
             FStamps.pageStored = now();
@@ -232,7 +232,7 @@ void firstPageAndCancel(const QString &database, const QByteArray &definition)
 
 // The parts of one page's way to the screen, milliseconds.
 struct Parts {
-    double wake = 0, make = 0, draw = 0, handOver = 0, paint = 0, ready = 0;
+    double wake = 0, make = 0, draw = 0, handOver = 0, paint = 0, store = 0, ready = 0;
 };
 
 void navigation(const QString &database, const QByteArray &definition)
@@ -296,6 +296,7 @@ void navigation(const QString &database, const QByteArray &definition)
                 p.draw = ms(drawn - stamps.pageMade);
                 p.handOver = ms((received ? received : paintStart) - drawn);
                 p.paint = ms(painted - paintStart);
+                p.store = ms(stamps.pageStored - drawn);
                 p.ready = ms(stamps.readied - stamps.pageStored);
                 parts[i].push_back(p);
             }
@@ -331,10 +332,11 @@ void navigation(const QString &database, const QByteArray &definition)
                 values.push_back(p.*field);
             return median(values);
         };
-        std::printf("           parts: worker wakes %.2f, makes the page %.2f, draws it %.2f, stores it and hands it "
-                    "over to the screen %.2f, paint %.2f; after the hand-over the worker readies the next bitmap %.2f\n",
+        std::printf("           parts: worker wakes %.2f, makes the page %.2f, draws it %.2f, hand-over to the screen "
+                    "%.2f, paint %.2f; from the drawing the worker streams and stores the page %.2f, then readies the "
+                    "next bitmap %.2f\n",
                     part(&Parts::wake), part(&Parts::make), part(&Parts::draw), part(&Parts::handOver),
-                    part(&Parts::paint), part(&Parts::ready));
+                    part(&Parts::paint), part(&Parts::store), part(&Parts::ready));
     }
     const auto [low, high] = std::minmax_element(viewerMs.begin(), viewerMs.end(), [](const auto &a, const auto &b) {
         return median(a) < median(b);
