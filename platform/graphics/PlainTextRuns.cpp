@@ -28,10 +28,11 @@ bool PlainTextRuns::Draw(QPainter &painter, QPoint origin, QStringView text)
     if (!FUsable || text.isEmpty())
         return false;
     // Glyph runs on other surfaces (PDF, printers) are not written as text; a turned or scaled
-    // painter places glyphs otherwise. A plain text holds no right-to-left character, so it runs
-    // left to right unless the painter lays everything out right to left.
+    // painter, or a bitmap of another pixel ratio, places glyphs otherwise. A plain text holds no
+    // right-to-left character, so it runs left to right unless the painter lays everything out
+    // right to left.
     const QPaintEngine *engine = painter.paintEngine();
-    if (!engine || engine->type() != QPaintEngine::Raster || !painter.worldTransform().isIdentity()
+    if (!engine || engine->type() != QPaintEngine::Raster || !painter.deviceTransform().isIdentity()
         || painter.layoutDirection() == Qt::RightToLeft)
         return false;
     QVarLengthArray<int32_t, 128> advances(text.size());

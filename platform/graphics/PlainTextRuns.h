@@ -4,9 +4,9 @@
 // glyphs for its characters, standing where the advances before them end. Such a text is drawn as
 // one run of those glyphs through the same glyph cache drawText uses, so it gives the very pixels
 // drawText gives; a text of blanks alone in a face whose blanks leave no ink is not drawn at all.
-// Anything else (characters that need shaping, a face that shifts kerned glyphs,
-// underlined or struck-out fonts, spacing, capitals, a painter that is not a bitmap's, or one
-// turned, scaled or laid out right to left) is left to the caller's drawText.
+// Anything else (characters that need shaping, a face that shifts kerned glyphs, underlined or
+// struck-out fonts, spacing, capitals, a painter that is not a bitmap's, or one turned, scaled,
+// on a bitmap of another pixel ratio or laid out right to left) is left to the caller's drawText.
 //
 // One object belongs to one thread; it holds a glyph number per character of the plain block.
 #pragma once

@@ -140,6 +140,14 @@ TEST(PlainTextRuns, LeavesToDrawTextWhatItCannotDrawAlike)
         EXPECT_TRUE(drawsNothing(runs, painter, plain)) << "scaled";
     }
     {
+        // A bitmap of another pixel ratio scales what is drawn on it.
+        QImage fine(400, 80, QImage::Format_ARGB32_Premultiplied);
+        fine.setDevicePixelRatio(2);
+        plat::PlainTextRuns runs(font, std::make_shared<plat::PlainTextWidths>(font));
+        QPainter painter(&fine);
+        EXPECT_TRUE(drawsNothing(runs, painter, plain)) << "pixel ratio";
+    }
+    {
         // A surface that records or writes texts keeps them texts.
         plat::PlainTextRuns runs(font, std::make_shared<plat::PlainTextWidths>(font));
         QPicture picture;
