@@ -8,11 +8,11 @@
 //               pages 2/3/4, ...):
 //               from the call until the page is on screen, painted; the viewer makes one page per
 //               batch here, so every page is generated, none read back from the cache. The time
-//               is split into its parts: the worker waking, the engine making the page (and its
-//               stream), the worker drawing it and storing it in the cache file, the hand-over to
-//               this thread, and the paint (the worker readying its next bitmap after the hand-over
-//               is shown apart). Page 900 as the worker drew it is compared with the
-//               same page drawn on this thread
+//               is split into its parts: the worker waking, the engine making the page, the
+//               worker drawing it, the hand-over until this thread has it, and the paint. What the
+//               worker does after the hand-over is shown apart: streaming the page and storing it
+//               in the cache file, then readying its next bitmap. Page 900 as the worker drew it is
+//               compared with the same page drawn on this thread
 //   headless    the same pages asked for one by one by a device on a second copy of the report,
 //               after its first pass: the engine alone, the baseline; and each page also drawn
 //               as the viewer draws it, at the viewer's zoom
@@ -75,19 +75,19 @@ bool pumpUntil(const std::function<bool()> &done, int limitMs = 600000)
 // When the parts of one page's way to the screen happened (steady clock, nanoseconds); the
 // worker's stamps are written on its thread and read once the page is on screen.
 struct Stamps {
-    std::atomic<qint64> batchStart{0}, pageMade{0}, pageStored{0}, readied{0};
+    std::atomic<qint64> batchStart{0}, pageMade{0}, drawn{0}, pageStored{0}, readied{0};
 };
 
 // Passes pages on to the cache, noting when each came and when it was stored.
 class TimingSink : public TppPageBatchSink {
 public:
     TimingSink(TppPageBatchSink &inner, Stamps &stamps) : FInner(inner), FStamps(stamps) {}
-    void PageMade(const TppPageBatchRequest &aRequest, const TppCachedPageInfo &aInfo, const QByteArray &aData,
-                  TppPage *aPage) override
+    void PageMade(const TppPageBatchRequest &aRequest, const TppCachedPageInfo &aInfo,
+                  const std::function<QByteArray()> &aStream, TppPage *aPage) override
     {
         FStamps.pageMade = now();
         FStamps.pageStored = 0;
-        FInner.PageMade(aRequest, aInfo, aData, aPage);
+        FInner.PageMade(aRequest, aInfo, aStream, aPage);
         // Without a drawer readied after the hand-over, the page was stored when the call returned.
         if (!FStamps.pageStored)
             FStamps.pageStored = now();
@@ -112,6 +112,12 @@ TppPageBatchRunner timedRunner(Stamps &stamps)
         TimingSink sink(aSink, stamps);
         // The drawer is readied for the next page once this one is stored and handed over.
         TppPageBatchRequest request = aRequest;
+        if (request.Drawer.Draw)
+            request.Drawer.Draw = [&stamps, draw = request.Drawer.Draw](TppPage &aPage) {
+                std::shared_ptr<const TppDrawnPage> result = draw(aPage);
+                stamps.drawn = now();
+                return result;
+            };
         if (request.Drawer.Ready)
             request.Drawer.Ready = [&stamps, ready = request.Drawer.Ready] {
                 stamps.pageStored = now();
@@ -226,7 +232,7 @@ void firstPageAndCancel(const QString &database, const QByteArray &definition)
 
 // The parts of one page's way to the screen, milliseconds.
 struct Parts {
-    double wake = 0, make = 0, store = 0, handOver = 0, paint = 0, ready = 0;
+    double wake = 0, make = 0, draw = 0, handOver = 0, paint = 0, store = 0, ready = 0;
 };
 
 void navigation(const QString &database, const QByteArray &definition)
@@ -258,7 +264,7 @@ void navigation(const QString &database, const QByteArray &definition)
                 const int32_t page = pages[i] + round;
                 received = 0;
                 awaited = page;
-                stamps.batchStart = stamps.pageMade = stamps.pageStored = stamps.readied = 0;
+                stamps.batchStart = stamps.pageMade = stamps.drawn = stamps.pageStored = stamps.readied = 0;
                 const qint64 start = now();
                 session.viewer.GotoPage(page);
                 if (!pumpUntil([&] {
@@ -285,9 +291,12 @@ void navigation(const QString &database, const QByteArray &definition)
                 Parts p;
                 p.wake = ms(stamps.batchStart - start);
                 p.make = ms(stamps.pageMade - stamps.batchStart);
-                p.store = ms(stamps.pageStored - stamps.pageMade);
-                p.handOver = ms(std::max<qint64>((received ? received : paintStart) - stamps.pageStored, 0));
+                // A page not drawn by the worker is stored and handed over from when it was made.
+                const qint64 drawn = stamps.drawn ? stamps.drawn.load() : stamps.pageMade.load();
+                p.draw = ms(drawn - stamps.pageMade);
+                p.handOver = ms((received ? received : paintStart) - drawn);
                 p.paint = ms(painted - paintStart);
+                p.store = ms(stamps.pageStored - drawn);
                 p.ready = ms(stamps.readied - stamps.pageStored);
                 parts[i].push_back(p);
             }
@@ -323,10 +332,11 @@ void navigation(const QString &database, const QByteArray &definition)
                 values.push_back(p.*field);
             return median(values);
         };
-        std::printf("           parts: worker wakes %.2f, makes the page %.2f, draws and stores it %.2f, hand-over "
-                    "to the screen %.2f, paint %.2f; after the hand-over the worker readies the next bitmap %.2f\n",
-                    part(&Parts::wake), part(&Parts::make), part(&Parts::store), part(&Parts::handOver),
-                    part(&Parts::paint), part(&Parts::ready));
+        std::printf("           parts: worker wakes %.2f, makes the page %.2f, draws it %.2f, hand-over to the screen "
+                    "%.2f, paint %.2f; from the drawing the worker streams and stores the page %.2f, then readies the "
+                    "next bitmap %.2f\n",
+                    part(&Parts::wake), part(&Parts::make), part(&Parts::draw), part(&Parts::handOver),
+                    part(&Parts::paint), part(&Parts::store), part(&Parts::ready));
     }
     const auto [low, high] = std::minmax_element(viewerMs.begin(), viewerMs.end(), [](const auto &a, const auto &b) {
         return median(a) < median(b);

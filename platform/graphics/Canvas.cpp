@@ -2,6 +2,7 @@
 
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/PdfSurface.h"
+#include "platform/graphics/PlainTextRuns.h"
 #include "platform/graphics/PlainTextWidths.h"
 #include "platform/graphics/Screen.h"
 
@@ -23,6 +24,7 @@ struct MadeFont {
     int Ascent;
     int Descent;
     std::shared_ptr<PlainTextWidths> Widths;
+    std::shared_ptr<PlainTextRuns> Runs;
 };
 
 // The fonts made lately on this thread: a page switches between a few fonts text by text, and
@@ -40,8 +42,10 @@ const MadeFont &madeFont(const Font &font, int pixelsPerInch)
         made.pop_front();
     const QFont qFont = font.ToQFont(pixelsPerInch);
     const QFontMetrics metrics(qFont);
+    auto widths = std::make_shared<PlainTextWidths>(qFont);
+    auto runs = std::make_shared<PlainTextRuns>(qFont, widths);
     made.push_back({font, pixelsPerInch, version, qFont, metrics, metrics.ascent(), metrics.descent(),
-                    std::make_shared<PlainTextWidths>(qFont)});
+                    std::move(widths), std::move(runs)});
     return made.back();
 }
 
@@ -81,6 +85,7 @@ void Canvas::SetFont(const Font &font)
     FAscent = made.Ascent;
     FDescent = made.Descent;
     FWidths = made.Widths;
+    FRuns = made.Runs;
     if (FPainter)
         FPainter->setFont(FQFont);
 }
@@ -188,7 +193,7 @@ void Canvas::drawText(int x, int y, const QString &text, const QRect *clip)
     auto out = [&](int at, int baseline, const QString &part) {
         if (direct)
             FPdf->DrawText(QPointF(at, baseline), part, FQFont, color, clip ? &clipArea : nullptr);
-        else
+        else if (!FRuns->Draw(painter, QPoint(at, baseline), part))
             painter.drawText(at, baseline, part);
     };
     const int baseline = y + FAscent;

@@ -19,6 +19,7 @@ namespace plat {
 
 class Bitmap;
 class PdfSurface;
+class PlainTextRuns;
 class PlainTextWidths;
 
 struct Pen {
@@ -97,6 +98,8 @@ private:
     std::optional<QFontMetrics> FMetrics;
     // Plain texts measured without shaping, exactly as FMetrics measures them.
     std::shared_ptr<PlainTextWidths> FWidths;
+    // Plain texts drawn on a bitmap without shaping, in the very pixels of the painter's drawText.
+    std::shared_ptr<PlainTextRuns> FRuns;
     int FAscent = 0;
     int FDescent = 0;
     Pen FPen;

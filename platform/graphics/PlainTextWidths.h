@@ -10,13 +10,19 @@
 // moves the first glyph alone. Texts with any other character (controls, marks, other scripts,
 // characters the face lacks and another face draws) answer "unknown" and are shaped by Qt.
 //
-// Memory is bounded by the characters covered (a few hundred advances, and pair figures filled
-// row by row as pairs are met), never by the texts measured. One object may be used from several
-// threads.
+// A text of blanks alone is measured by Qt once per length, also in a face that shapes its blank.
+// A text of one symbol common to all scripts (a check mark, a box) takes this path too when the
+// face's own glyph for it takes part in no layout feature: alone, it is as wide as its advance.
+//
+// Memory is bounded by the characters covered (a few hundred advances, pair figures filled row
+// by row as pairs are met, the advances of the face's lone symbols met, the widths of runs of
+// blanks up to the longest text), never by the texts measured. One object may be used from
+// several threads.
 #pragma once
 
 #include <QFont>
 #include <QFontMetricsF>
+#include <QRawFont>
 #include <QStringView>
 
 #include <array>
@@ -24,6 +30,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <unordered_map>
 
 namespace plat {
 
@@ -46,6 +53,18 @@ public:
     // The text's advance in whole pixels as QFontMetrics::horizontalAdvance gives it; nothing
     // when the text needs shaping.
     std::optional<int> Width(QStringView text);
+    // Where the text's glyphs stand: each character's advance in 1/64 pixel with what kerning
+    // adds before the next one, into `advances` (one per character), as Qt's shaping places the
+    // glyphs; false when the text needs shaping or the face shifts kerned glyphs off their
+    // advances. Their sum is the width.
+    bool Advances(QStringView text, int32_t *advances);
+    // The face's glyph for the character when a text of this character alone takes this path
+    // although it lies outside the block; 0 otherwise.
+    quint32 LoneSymbolGlyph(QChar c) const;
+    // Whether the text is blanks alone (of the measurable length), and whether the face draws such
+    // a text without any ink however it places the blanks.
+    static bool Blanks(QStringView text);
+    bool BlanksLeaveNoInk() const;
 
     // Which characters of the block the face lets this path measure.
     struct Coverage;
@@ -58,15 +77,22 @@ private:
     enum Context { kLatin, kCommon, kContexts };
     using Row = std::array<int32_t, kCount>; // 1/64 pixel
 
+    // Calls step(i, advance of character i with its pair) for every character; false when the
+    // text needs shaping.
+    template <typename Step>
+    bool walk(QStringView text, Step &&step);
     int32_t advance(size_t index);
     int32_t pair(Context context, size_t left, size_t right);
     int64_t measure(const QString &text) const;
 
     QFontMetricsF FMetrics;
+    QRawFont FRaw;
     std::shared_ptr<const Coverage> FCoverage;
-    std::mutex FLock;
+    mutable std::mutex FLock; // the raw font and the figures measured
     std::array<int32_t, kCount> FAdvances; // 1/64 pixel
     std::array<std::array<std::unique_ptr<Row>, kCount>, kContexts> FPairs;
+    std::unordered_map<char16_t, int32_t> FLoneSymbols; // 1/64 pixel
+    std::unordered_map<qsizetype, int64_t> FBlankRuns;   // by length, 1/64 pixel
 };
 
 } // namespace plat

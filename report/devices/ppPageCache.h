@@ -72,6 +72,7 @@ public:
     // The number of the page that ended the report, 0 until it was stored.
     int32_t GetLastPageNo() const { return FLastPageNo; }
     int GetStoredCount() const { return static_cast<int>(FIndex.size()); }
+    bool Contains(int32_t aPageNo) const { return FIndex.count(aPageNo) > 0; }
     // Pages 1 to this number are all stored (the pages of a report need not come in order).
     int32_t GetContiguousCount() const { return FContiguousCount; }
     // The open directory and pages files (-1 while closed), for tests of the stored form.

@@ -32,7 +32,8 @@ public:
         if (!GetIsRequestedPage())
             return;
         if (aPage.GetFinal() && !aPage.GetCalculation()) {
-            FSink.PageMade(FRequest, ppCachedPageInfo(aPage), aPage.SaveToBinary(), &aPage);
+            // Streamed once the screen has the page, while it shows it.
+            FSink.PageMade(FRequest, ppCachedPageInfo(aPage), [&aPage] { return aPage.SaveToBinary(); }, &aPage);
         } else if (!FProvisionalSent && aPage.GetAbsolutePageNo() == 1 && aPage.GetDrawCommandCount() > 0) {
             FProvisionalSent = true;
             auto copy = std::make_shared<TppPage>();
@@ -108,6 +109,6 @@ std::unique_ptr<TppPage> TppThreadedPageCache::GetPage(int32_t aPageNo) const
 
 bool TppThreadedPageCache::GetPagesForRequest(TppPageRequest &aPageRequest, std::vector<std::unique_ptr<TppPage>> &aPages) const
 {
-    std::lock_guard<std::mutex> lock(FLock);
+    const std::unique_lock<std::mutex> lock = settled();
     return FFile.GetPagesForRequest(aPageRequest, aPages);
 }

@@ -263,8 +263,8 @@ private:
 class TppThreadedPageCache::Sink : public TppPageBatchSink {
 public:
     explicit Sink(TppThreadedPageCache &cache) : FCache(cache) {}
-    void PageMade(const TppPageBatchRequest &aRequest, const TppCachedPageInfo &aInfo, const QByteArray &aData,
-                  TppPage *aPage) override
+    void PageMade(const TppPageBatchRequest &aRequest, const TppCachedPageInfo &aInfo,
+                  const std::function<QByteArray()> &aStream, TppPage *aPage) override
     {
         Notice notice{Notice::nkPage};
         notice.Epoch = aRequest.Epoch;
@@ -277,12 +277,14 @@ public:
             std::lock_guard<std::mutex> lock(FCache.FLock);
             if (aRequest.Epoch != FCache.FEpoch)
                 return; // the cache was cleared since the batch began
-            // Written and checked before anyone learns of it; an error leaves the count as it was.
-            FCache.FFile.AddPageData(aInfo, aData);
-            FCache.FPageCount = FCache.FFile.GetStoredCount();
-            FCache.FLastPageReceived = FCache.FLastPageReceived || aInfo.LastPage;
+            // Handed over first; readers of the file wait until it is stored (store).
+            ++FCache.FHandedOver;
+            FCache.FStoring = aInfo.PageNo;
+            if (!FCache.FFile.Contains(aInfo.PageNo))
+                ++FCache.FPageCount;
             FCache.queue(std::move(notice));
         }
+        store(aInfo, aStream);
         // After the hand-over, so the screen shows the page meanwhile.
         if (wasDrawn)
             ready(aRequest);
@@ -303,6 +305,35 @@ public:
     }
 
 private:
+    // Streams the page handed over and stores it, written and checked before the directory
+    // entry; an error leaves the file and the count as they were and is raised.
+    void store(const TppCachedPageInfo &aInfo, const std::function<QByteArray()> &aStream)
+    {
+        std::exception_ptr error;
+        QByteArray data;
+        try {
+            data = aStream();
+        } catch (...) {
+            error = std::current_exception();
+        }
+        {
+            std::lock_guard<std::mutex> lock(FCache.FLock);
+            if (!error) {
+                try {
+                    FCache.FFile.AddPageData(aInfo, data);
+                    FCache.FLastPageReceived = FCache.FLastPageReceived || aInfo.LastPage;
+                } catch (...) {
+                    error = std::current_exception();
+                }
+            }
+            FCache.FPageCount = FCache.FFile.GetStoredCount();
+            ++FCache.FSettledCount;
+            FCache.FStoring = 0;
+        }
+        FCache.FSettled.notify_all();
+        if (error)
+            std::rethrow_exception(error);
+    }
     // The page drawn for the screen when the request asks for it, else none.
     static std::shared_ptr<const TppDrawnPage> drawn(const TppPageBatchRequest &aRequest, int32_t aPageNo, TppPage &aPage)
     {
@@ -368,12 +399,27 @@ void TppThreadedPageCache::GeneratePages(TppProducer *aReport, int32_t aFirstPag
     generate(aReport, TppPageBatchRequest::bkIncrement, std::max<int32_t>(aFirstPage, 1), std::max<int32_t>(aCount, 1));
 }
 
+std::unique_lock<std::mutex> TppThreadedPageCache::settled() const
+{
+    std::unique_lock<std::mutex> lock(FLock);
+    const uint64_t handedOver = FHandedOver;
+    FSettled.wait(lock, [this, handedOver] { return FSettledCount >= handedOver; });
+    return lock;
+}
+
+std::unique_lock<std::mutex> TppThreadedPageCache::settled(int32_t aPageNo) const
+{
+    std::unique_lock<std::mutex> lock(FLock);
+    FSettled.wait(lock, [this, aPageNo] { return aPageNo < 1 || FStoring != aPageNo; });
+    return lock;
+}
+
 void TppThreadedPageCache::generate(TppProducer *aReport, TppPageBatchRequest::TKind aKind, int32_t aFirstPage,
                                     int32_t aIncrement)
 {
     TppPageBatchRequest request;
     {
-        std::lock_guard<std::mutex> lock(FLock);
+        const std::unique_lock<std::mutex> lock = settled();
         if (!aReport || (aFirstPage == 0 && complete()))
             return;
         request.Epoch = FEpoch;
@@ -418,7 +464,7 @@ void TppThreadedPageCache::CancelAndWait()
 void TppThreadedPageCache::Clear()
 {
     Cancel();
-    std::lock_guard<std::mutex> lock(FLock);
+    const std::unique_lock<std::mutex> lock = settled();
     ++FEpoch;
     FFile.Clear();
     FPageCount = 0;
@@ -427,7 +473,7 @@ void TppThreadedPageCache::Clear()
 
 std::optional<QByteArray> TppThreadedPageCache::GetPageData(int32_t aPageNo) const
 {
-    std::lock_guard<std::mutex> lock(FLock);
+    const std::unique_lock<std::mutex> lock = settled(aPageNo);
     return FFile.GetPageData(aPageNo);
 }
 
@@ -445,7 +491,7 @@ bool TppThreadedPageCache::LastPageReceived() const
 
 bool TppThreadedPageCache::Complete() const
 {
-    std::lock_guard<std::mutex> lock(FLock);
+    const std::unique_lock<std::mutex> lock = settled();
     return complete();
 }
 

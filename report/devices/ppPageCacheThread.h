@@ -2,16 +2,22 @@
 // in batches on a worker thread (TppPageRequestThread) and keeps them in a TppPageCacheFile, so the
 // preview can page through a long report while generation goes on.
 //
-// Threads. The worker never waits for the user-interface thread: it stores each finished page in
-// the file under the cache's lock, queues a notice of it (and of the batch's end) under the same
-// lock and wakes the thread that made the cache through an event descriptor its event loop
-// watches; that thread reads the queue and runs the handlers outside the lock. A request is put in a one-place slot under a
-// mutex and condition variable, so a request made while a batch runs is never lost; it replaces
-// an older request still waiting. Every request carries a sequence number and every Clear starts
-// a new epoch: a completion of a batch that has since been superseded, and a page notice from
-// before a Clear, are dropped. The stop flag is atomic; the batch tests it between bands and at
-// every page, so Cancel takes effect within a band. Destroying the cache sets the stop flag,
-// wakes the worker and joins it; it may be destroyed from inside one of its own handlers.
+// Threads. The worker never waits for the user-interface thread: it queues a notice of each
+// finished page (and of the batch's end) under the cache's lock and wakes the thread that made the
+// cache through an event descriptor its event loop watches; that thread reads the queue and runs
+// the handlers outside the lock. A page's stream is made and stored in the file after its notice
+// is queued, so the screen takes the page (and its drawing) meanwhile; until it is stored,
+// whatever reads the file (that page, the pages of a request, whether every page is there, a new
+// request, Clear) waits for it, never for a page handed over later: no longer than the worker
+// takes to stream and write one page. A page that cannot be stored ends the batch with the error;
+// its notice has gone out, but it is neither in the file nor in the count. A request is put in a
+// one-place slot under a mutex and condition variable, so a request made while a batch runs is
+// never lost; it replaces an older request still waiting. Every request carries a sequence number
+// and every Clear starts a new epoch: a completion of a batch that has since been superseded, and
+// a page notice from before a Clear, are dropped. The stop flag is atomic; the batch tests it
+// between bands and at every page, so Cancel takes effect within a band. Destroying the cache sets
+// the stop flag, wakes the worker and joins it; it may be destroyed from inside one of its own
+// handlers.
 //
 // Errors. A batch that fails ends with a completion carrying the error (std::exception_ptr); the
 // pages stored before it stay. Nothing is retried until the next GeneratePages.
@@ -72,10 +78,18 @@ struct TppPageBatchRequest {
 class TppPageBatchSink {
 public:
     virtual ~TppPageBatchSink() = default;
-    // A finished page: its directory information and its stream; the page itself when the batch
-    // has it at hand (it is drawn from when the request asks for drawing).
-    virtual void PageMade(const TppPageBatchRequest &aRequest, const TppCachedPageInfo &aInfo, const QByteArray &aData,
-                          TppPage *aPage = nullptr) = 0;
+    // A finished page: its directory information, what makes its stream (called at most once,
+    // after the page is handed over and before the call returns), and the page itself when the
+    // batch has it at hand (it is drawn from when the request asks for drawing). An error of the
+    // stream or of storing it is raised out of the call.
+    virtual void PageMade(const TppPageBatchRequest &aRequest, const TppCachedPageInfo &aInfo,
+                          const std::function<QByteArray()> &aStream, TppPage *aPage) = 0;
+    // The same with the stream made already.
+    void PageMade(const TppPageBatchRequest &aRequest, const TppCachedPageInfo &aInfo, const QByteArray &aData,
+                  TppPage *aPage = nullptr)
+    {
+        PageMade(aRequest, aInfo, [&aData] { return aData; }, aPage);
+    }
     // Page 1 as the first pass of a two-pass report made it: shown until the final one comes. The
     // page is the sink's (drawn from when the request asks for page 1 to be drawn).
     virtual void ProvisionalPageMade(const TppPageBatchRequest &aRequest, std::shared_ptr<TppPage> aPage) = 0;
@@ -199,14 +213,23 @@ private:
     // aFirstPage 0: from the first page not stored, unless every page is.
     void generate(TppProducer *aReport, TppPageBatchRequest::TKind aKind, int32_t aFirstPage, int32_t aIncrement);
     bool complete() const; // FLock held
+    // FLock, taken once every page handed over so far is stored (or failed); a page handed over
+    // later is not waited for.
+    std::unique_lock<std::mutex> settled() const;
+    // FLock, taken once the page is not between its notice and the file.
+    std::unique_lock<std::mutex> settled(int32_t aPageNo) const;
     // Queues a notice (FLock held); the first one queued wakes the receiver.
     void queue(Notice aNotice);
     // User-interface side: runs the queued notices.
     void deliver();
 
-    mutable std::mutex FLock; // the file, the count, the last-page flag, the epoch and the queue
+    mutable std::mutex FLock; // the file, the counts, the last-page flag, the epoch and the queue
+    mutable std::condition_variable FSettled; // a page handed over is stored (or failed)
     TppPageCacheFile FFile;
-    int32_t FPageCount = 0;
+    int32_t FPageCount = 0;     // the pages handed over, stored or about to be
+    uint64_t FHandedOver = 0;   // pages handed over so far
+    uint64_t FSettledCount = 0; // of those, the ones stored or failed
+    int32_t FStoring = 0;       // the page handed over and being stored, or 0
     bool FLastPageReceived = false;
     uint64_t FEpoch = 0;
     std::vector<Notice> FNotices;

@@ -51,6 +51,8 @@ TEST(PlainTextWidths, GivesQtsShapedWidthOrNothing)
         u"no\u00A0break A\u00A0V",                               // no-break blanks
         u"soft\u00ADhyphen",
         u"",
+        u"✓", u"☐", u"☒", u"€", u"∑", // symbols alone
+        u" ", u"   ",                    // blanks alone
     };
     for (const Face &face : kFaces)
         for (const int pixels : kPixels) {
@@ -99,11 +101,29 @@ TEST(PlainTextWidths, RandomTextsOfTheBlockMatchQt)
         }
 }
 
+TEST(PlainTextWidths, MeasuresTheCheckBoxSymbolsAlone)
+{
+    // The check box's face draws its marks from its own glyphs: alone, each is its advance. (An
+    // unchecked box is a blank, which this face ligates with marks: Qt's width of it is kept.)
+    const QFont font = fontOf({"DejaVu Sans", false, false}, 16);
+    plat::PlainTextWidths widths(font);
+    const QFontMetrics metrics(font);
+    for (const char16_t *text : {u"✓", u"✗", u"☐", u"☑", u"☒", u" "}) {
+        const std::optional<int> fast = widths.Width(QString::fromUtf16(text));
+        ASSERT_TRUE(fast.has_value()) << QString::fromUtf16(text).toStdString();
+        EXPECT_EQ(*fast, metrics.horizontalAdvance(QString::fromUtf16(text))) << QString::fromUtf16(text).toStdString();
+    }
+    // Next to other characters a symbol may pair or be shaped with them; letters of other
+    // scripts take their script's forms.
+    for (const char16_t *text : {u"a✓", u"✓✓", u"α", u"ж", u"\u0627"})
+        EXPECT_FALSE(widths.Width(QString::fromUtf16(text)).has_value()) << QString::fromUtf16(text).toStdString();
+}
+
 TEST(PlainTextWidths, LeavesTextsThatNeedShapingToQt)
 {
     const char16_t *texts[] = {
         u"line\nbreak", u"tab\there", u"e\u0301", u"Ελληνικά", u"Русский", u"日本語", u"🎉", u"\u0001",
-        u"arabic \u0627\u0644", u"a\u200Db",
+        u"arabic \u0627\u0644", u"a\u200Db", u"✓", // a symbol the face lacks comes from another face
     };
     const QFont font = fontOf(kFaces[0], 13);
     plat::PlainTextWidths widths(font);

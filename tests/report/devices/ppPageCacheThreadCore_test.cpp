@@ -79,9 +79,12 @@ struct Producer {
     int32_t pages = 300;
     int bandsPerPage = 3;
     int32_t failAt = 0;              // raises ProducerFailure instead of making this page
+    int32_t streamFailsAt = 0;       // raises ProducerFailure making this page's stream
     int firstPassBands = 0;          // bands of a first pass before any page
     std::chrono::microseconds bandTime{0};
     std::atomic<int> batches{0};
+    // Given, each page's stream is made only once the gate lets it through (or after 2 s).
+    std::function<void(int32_t)> streamGate;
 
     TppPageBatchRunner runner()
     {
@@ -107,7 +110,13 @@ struct Producer {
                 info.LastPage = n == pages;
                 info.PaperWidth = 210000;
                 info.PaperHeight = 297000;
-                sink.PageMade(request, info, QByteArray("page ") + QByteArray::number(n));
+                sink.PageMade(request, info, [this, n] {
+                    if (streamGate)
+                        streamGate(n);
+                    if (n == streamFailsAt)
+                        throw ProducerFailure("page " + std::to_string(n) + " cannot be streamed");
+                    return QByteArray("page ") + QByteArray::number(n);
+                }, nullptr);
                 if (++made == request.PageIncrement)
                     return;
             }
@@ -210,6 +219,53 @@ TEST_F(PageCacheThreadCoreTest, AnErrorEndsTheBatchOnceAndKeepsTheEarlierPages)
     expectPages(cache, 149);
     EXPECT_FALSE(cache.LastPageReceived());
     EXPECT_EQ(producer.batches.load(), 2);
+}
+
+// A page is handed over before its stream is made and stored, so the screen takes it meanwhile;
+// a read of it in the meantime waits for it, and an error of its stream ends the batch with that
+// error and leaves the page out of the file and out of the count.
+TEST_F(PageCacheThreadCoreTest, APageIsHandedOverBeforeItIsStoredAndReadOnceItIs)
+{
+    Producer producer;
+    producer.pages = 8;
+    producer.streamFailsAt = 6;
+    // Each stream waits for its page's notice to open the gate.
+    std::mutex mutex;
+    std::condition_variable opened;
+    int32_t gate = 0;
+    std::vector<int32_t> streamedAfterNotice;
+    producer.streamGate = [&](int32_t n) {
+        std::unique_lock<std::mutex> lock(mutex);
+        if (opened.wait_for(lock, std::chrono::seconds(2), [&] { return gate >= n; }))
+            streamedAfterNotice.push_back(n);
+    };
+    TppThreadedPageCache cache(producer.runner());
+    std::vector<QByteArray> read;
+    cache.OnPageReceive = [&](TppThreadedPageCache *sender, const TppCachedPageInfo &page) {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            gate = page.PageNo;
+        }
+        opened.notify_all();
+        read.push_back(sender->GetPageData(page.PageNo).value_or("missing"));
+    };
+    std::exception_ptr error;
+    cache.OnComplete = [&](TppThreadedPageCache *, std::exception_ptr e) { error = e; };
+    cache.GeneratePages(reinterpret_cast<TppProducer *>(&producer), 10);
+    ASSERT_TRUE(pumpUntil([&] { return !cache.Busy(); }));
+
+    EXPECT_EQ(streamedAfterNotice, (std::vector<int32_t>{1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(read, (std::vector<QByteArray>{"page 1", "page 2", "page 3", "page 4", "page 5", "missing"}));
+    ASSERT_TRUE(error);
+    try {
+        std::rethrow_exception(error);
+    } catch (const ProducerFailure &failure) {
+        EXPECT_STREQ(failure.what(), "page 6 cannot be streamed");
+    } catch (...) {
+        ADD_FAILURE() << "the error lost its type";
+    }
+    expectPages(cache, 5);
+    EXPECT_FALSE(cache.GetPageData(0));
 }
 
 // Cancel is seen between bands: a batch of slow pages stops within a band, not at the next page.
