@@ -190,6 +190,9 @@ public:
     bool Complete() const;
     // A batch was asked for and its completion has not arrived.
     bool Busy() const { return FBusy; }
+    // On the thread that made the cache: runs the notices queued so far now, rather than once its
+    // event loop comes to them (a window about to be painted first shows the pages already made).
+    void DeliverNow() { deliver(); }
 
     TPageReceiveEvent OnPageReceive;
     TPageDrawnEvent OnPageDrawn;

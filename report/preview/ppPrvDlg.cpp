@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 
 namespace {
 
@@ -149,8 +150,25 @@ void TppPrintPreview::showEvent(QShowEvent *event)
     if (FActivated)
         return;
     FActivated = true;
+    FFirstExposure = true;
+    if (QWindow *window = windowHandle())
+        window->installEventFilter(this);
     // Once the window is up and the loop runs: the report starts generating from there.
     QTimer::singleShot(0, this, [this] { plat::guardUi([this] { activate(); }); });
+}
+
+bool TppPrintPreview::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Expose && FFirstExposure && watched == windowHandle() && windowHandle()->isExposed()) {
+        FFirstExposure = false;
+        // A page made while the window was being mapped waits behind the window system's events:
+        // taken now, it is in the first paint instead of a second one.
+        plat::guardUi([this] {
+            if (auto *device = dynamic_cast<TppScrollableScreenDevice *>(Viewer()->ScreenDevice()))
+                device->Cache().DeliverNow();
+        });
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void TppPrintPreview::activate()

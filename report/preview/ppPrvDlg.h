@@ -46,6 +46,8 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    // The window's first exposure: the pages made by then are taken before it is painted.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void activate();
@@ -55,6 +57,7 @@ private:
     std::unique_ptr<TppCustomPreview> FPreview;
     TppModalResult FModalResult = mrOK;
     bool FActivated = false;
+    bool FFirstExposure = false; // shown and not painted yet
     bool FClosed = false;
     bool FMaximized = false;
 };

@@ -429,3 +429,32 @@ TEST_F(PageCacheThreadCoreTest, TheNextCacheGeneratesOnTheThreadTheLastOneLeft)
     EXPECT_EQ(seenBefore[1] - seenBefore[0], 1);
     EXPECT_EQ(seenBefore[2], 0);
 }
+
+// Notices can be taken before the event loop comes to them (a window about to be painted first
+// shows the pages already made): each is run once, in order, and the wake that follows finds
+// nothing left.
+TEST_F(PageCacheThreadCoreTest, QueuedNoticesCanBeTakenBeforeTheLoopComesToThem)
+{
+    Watchdog watchdog("notices taken early", std::chrono::seconds(60));
+    Producer producer;
+    producer.pages = 5;
+    TppThreadedPageCache cache(producer.runner());
+    std::vector<int32_t> received;
+    int completions = 0;
+    cache.OnPageReceive = [&](TppThreadedPageCache *, const TppCachedPageInfo &page) { received.push_back(page.PageNo); };
+    cache.OnComplete = [&](TppThreadedPageCache *, std::exception_ptr) { ++completions; };
+    cache.GeneratePages(reinterpret_cast<TppProducer *>(&producer), 5);
+    // The worker is done once every page is stored; no event is processed meanwhile.
+    QElapsedTimer waited;
+    waited.start();
+    while (!cache.Complete() && waited.elapsed() < 20000)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(cache.Complete());
+    EXPECT_TRUE(received.empty());
+    cache.DeliverNow();
+    EXPECT_EQ(received, (std::vector<int32_t>{1, 2, 3, 4, 5}));
+    ASSERT_TRUE(pumpUntil([&] { return completions == 1; }));
+    pumpFor(20);
+    EXPECT_EQ(received.size(), 5u);
+    EXPECT_EQ(completions, 1);
+}
