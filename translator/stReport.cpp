@@ -119,8 +119,6 @@ void TstReportDialog::prepareWhileWaiting()
 
 void TstReportDialog::btnPreviewClick()
 {
-    // A changed query or caption is generated afresh.
-    FReport->Report().Reset();
     run(screenDevice, true);
     // Back at the dialog: the next Preview gets a window built ahead too.
     prepareWhileWaiting();
@@ -140,10 +138,12 @@ void TstReportDialog::run(const QString &aDeviceType, bool aShowPrintDialog)
                                   QStringLiteral(".\n\nAdd a printer to the system's print spooler, then print again."));
         return;
     }
-    // Each run lists the rows as the database holds them at the click: read afresh, or read
-    // ahead while the dialog waited when nothing has changed since.
+    // Each run lists the rows as the database holds them at the click (read afresh, or read
+    // ahead while the dialog waited when nothing has changed since) and is generated afresh, so
+    // no page of an earlier run is reused.
     Query1().close();
     Query1().confirmPrepared();
+    report.Reset();
     report.SetDeviceType(aDeviceType);
     report.SetShowPrintDialog(aShowPrintDialog);
     report.Print();
