@@ -349,7 +349,10 @@ void screenshots(const QString &database, const QByteArray &definition, const QS
     QDir().mkpath(folder);
     Session session(database, definition, 100);
     session.start();
-    pumpUntil([&] { return !session.viewer.GetBusy() && session.device().Cache().PageCount() >= 100; });
+    pumpUntil([&] {
+        const auto &cache = session.device().Cache();
+        return !session.viewer.GetBusy() && (cache.PageCount() >= 100 || cache.LastPageReceived());
+    });
     const std::pair<TppPageDisplayType, const char *> displays[] = {{pdSingle, "single"}, {pdContinuousTwoUp, "continuous-two-up"}};
     const std::pair<TppZoomSettingType, const char *> zooms[] = {{zsWholePage, "whole-page"}, {zsPageWidth, "page-width"}, {zs100Percent, "100-percent"}};
     for (const auto &[display, displayName] : displays)
