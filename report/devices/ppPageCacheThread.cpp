@@ -116,8 +116,11 @@ std::mutex &TppKeptThread::parkingLock()
 
 std::optional<TppKeptThread::Parked> &TppKeptThread::parked()
 {
-    static std::optional<Parked> thread;
-    return thread;
+    // Never destroyed: a process ending without the application's teardown (exit() once the
+    // display has gone) would otherwise destroy a parked, joinable thread and abort. The idle
+    // thread ends with the process.
+    static auto *thread = new std::optional<Parked>;
+    return *thread;
 }
 
 bool &TppKeptThread::endRegistered()

@@ -430,6 +430,24 @@ TEST_F(PageCacheThreadCoreTest, TheNextCacheGeneratesOnTheThreadTheLastOneLeft)
     EXPECT_EQ(seenBefore[2], 0);
 }
 
+// The application may end without its own teardown (exit() when the display went away): a
+// worker thread parked for the next cache must not take the ending process down with it.
+TEST_F(PageCacheThreadCoreTest, AProcessEndingWithAThreadParkedExitsNormally)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            Producer producer;
+            {
+                TppThreadedPageCache cache(producer.runner());
+                cache.GeneratePages(reinterpret_cast<TppProducer *>(&producer), 1);
+                pumpUntil([&] { return !cache.Busy(); });
+            }
+            std::exit(7);
+        },
+        ::testing::ExitedWithCode(7), "");
+}
+
 // Notices can be taken before the event loop comes to them (a window about to be painted first
 // shows the pages already made): each is run once, in order, and the wake that follows finds
 // nothing left.
