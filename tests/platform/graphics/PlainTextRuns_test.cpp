@@ -1,6 +1,7 @@
 // A plain text drawn as a run of glyphs must give drawText's pixels exactly, at every size the
 // screen and the printer draw at; what it cannot draw so it must leave untouched for drawText.
 #include "platform/graphics/PlainTextRuns.h"
+#include "support/textFaces.h"
 
 #include <QFontMetrics>
 #include <QImage>
@@ -9,21 +10,8 @@
 
 namespace {
 
-struct Face {
-    const char *Family;
-    bool Bold;
-    bool Italic;
-};
-
-QFont fontOf(const Face &face, int pixels)
-{
-    QFont font{QString::fromLatin1(face.Family)};
-    font.setStyleStrategy(QFont::PreferMatch);
-    font.setBold(face.Bold);
-    font.setItalic(face.Italic);
-    font.setPixelSize(pixels);
-    return font;
-}
+using fvtest::Face;
+using fvtest::fontOf;
 
 std::string describe(const Face &face, int pixels, int x, const QString &text)
 {
@@ -44,10 +32,7 @@ QImage paper(const QFont &font, const QString &text)
 TEST(PlainTextRuns, DrawsDrawTextsPixels)
 {
     // The report's faces and faces whose layout tables ligate, position marks or kern otherwise.
-    const Face faces[] = {{"Liberation Sans", false, false}, {"Liberation Sans", true, false},
-                          {"Liberation Sans", false, true},  {"Liberation Serif", false, false},
-                          {"Liberation Serif", true, true},  {"Liberation Mono", false, false},
-                          {"DejaVu Sans", false, false},     {"DejaVu Serif", true, false}};
+    const auto &faces = fvtest::kTextFaces;
     // A 13-pixel report font at the viewer's zooms (25 % to 400 %), and 10 points on a 300 and a
     // 600 pixels-per-inch printer.
     const int sizes[] = {3, 8, 9, 13, 15, 26, 52, 42, 83};

@@ -1,6 +1,7 @@
 // Plain texts measured without shaping must come out exactly as Qt's shaped width, in whole
 // pixels, or not at all.
 #include "platform/graphics/PlainTextWidths.h"
+#include "support/textFaces.h"
 
 #include <QFontMetrics>
 #include <QRandomGenerator>
@@ -8,28 +9,12 @@
 
 namespace {
 
-struct Face {
-    const char *Family;
-    bool Bold;
-    bool Italic;
-};
-
-QFont fontOf(const Face &face, int pixels)
-{
-    QFont font{QString::fromLatin1(face.Family)};
-    font.setStyleStrategy(QFont::PreferMatch);
-    font.setBold(face.Bold);
-    font.setItalic(face.Italic);
-    font.setPixelSize(pixels);
-    return font;
-}
+using fvtest::Face;
+using fvtest::fontOf;
 
 // The report's faces and one whose layout tables ligate and position marks, at the screen's and a
 // printer's sizes and a large one where every kerning figure shows.
-const Face kFaces[] = {{"Liberation Sans", false, false}, {"Liberation Sans", true, false},
-                       {"Liberation Sans", false, true},  {"Liberation Serif", false, false},
-                       {"Liberation Serif", true, true},  {"Liberation Mono", false, false},
-                       {"DejaVu Sans", false, false},     {"DejaVu Serif", true, false}};
+const auto &kFaces = fvtest::kTextFaces;
 const int kPixels[] = {8, 13, 83, 400};
 
 std::string describe(const Face &face, int pixels, const QString &text)
