@@ -2,6 +2,7 @@
 // feeds, cancelling a run, errors inside generation reaching the caller, the no-data rule and the
 // page limit. A small page producer stands in for the engine behind the report's engine interface.
 #include "support/recordingDevice.h"
+#include "support/windowlessPreviewer.h"
 
 #include "report/base/ppLanguage.h"
 #include "report/engine/ppReport.h"
@@ -79,54 +80,37 @@ private:
 
 // A preview window without a window: it counts how often it was made, activates when shown
 // modally and ends with the result it was given when closed.
-class CountingPreviewer : public TppCustomPreviewer {
+class CountingPreviewer : public fvtest::WindowlessPreviewer {
 public:
     static inline int created = 0;
-    CountingPreviewer() { ++created; }
-    void Init() override {}
-    void Show() override {}
-    TppModalResult ShowModal() override
-    {
-        if (OnActivate)
-            OnActivate(this);
-        return FResult;
-    }
+    CountingPreviewer() : fvtest::WindowlessPreviewer(mrNone) { ++created; }
     void Close() override
     {
         if (OnClose)
             OnClose(this);
     }
-    void SetModalResult(TppModalResult result) override { FResult = result; }
-
-private:
-    TppModalResult FResult = mrNone;
 };
 
 // A preview window without a window that closes itself once shown; it logs when it is made and
 // freed, and may have the report prepare the next window while its modal loop still runs (as a
 // timer firing then would).
-class ClosingPreviewer : public TppCustomPreviewer {
+class ClosingPreviewer : public fvtest::WindowlessPreviewer {
 public:
     static inline QStringList events;
     static inline int made = 0;
     static inline TppProducer *prepareWhileShown = nullptr;
     ClosingPreviewer() : FNo(++made) { events << QStringLiteral("made %1").arg(FNo); }
     ~ClosingPreviewer() override { events << QStringLiteral("freed %1").arg(FNo); }
-    void Init() override {}
-    void Show() override {}
     TppModalResult ShowModal() override
     {
-        if (OnActivate)
-            OnActivate(this);
+        const TppModalResult result = fvtest::WindowlessPreviewer::ShowModal();
         if (OnClose)
             OnClose(this);
         if (prepareWhileShown)
             prepareWhileShown->PreparePreviewForm();
         events << QStringLiteral("loop of %1 ends").arg(FNo);
-        return mrOK;
+        return result;
     }
-    void Close() override {}
-    void SetModalResult(TppModalResult) override {}
 
 private:
     const int FNo;

@@ -4,6 +4,7 @@
 #include "support/pageCacheTestEnv.h"
 #include "support/recordingDevice.h"
 #include "support/ui_recording_dialogs.h"
+#include "support/windowlessPreviewer.h"
 
 #include "platform/db/dbConnection.h"
 #include "platform/graphics/Screen.h"
@@ -109,21 +110,6 @@ PrintedList printHeadless(TstStringSetsReport &report)
         report.Report().PrintToDevices();
     });
 }
-
-// A preview window without a window: shown modally, it has the report generate at once.
-class WindowlessPreviewer : public TppCustomPreviewer {
-public:
-    void Init() override {}
-    void Show() override {}
-    TppModalResult ShowModal() override
-    {
-        if (OnActivate)
-            OnActivate(this);
-        return mrOK;
-    }
-    void Close() override {}
-    void SetModalResult(TppModalResult) override {}
-};
 
 class ReportDialogTest : public ::testing::Test {
 protected:
@@ -379,7 +365,7 @@ TEST_F(ReportDialogTest, PreviewOfALongListStopsAtOnce)
 TEST_F(ReportDialogTest, PreviewListsTheRowsOfTheClick)
 {
     const TppFormClass registered = ppGetFormClass(QStringLiteral("TppCustomPreviewer"));
-    ppRegisterForm(QStringLiteral("TppCustomPreviewer"), [] { return std::make_unique<WindowlessPreviewer>(); });
+    ppRegisterForm(QStringLiteral("TppCustomPreviewer"), [] { return std::make_unique<fvtest::WindowlessPreviewer>(); });
     plat::db::Connection other;
     other.open(db.databasePath());
     const struct {
