@@ -350,14 +350,17 @@ quint32 PlainTextWidths::LoneSymbolGlyph(QChar c) const
         || (category != QChar::Symbol_Math && category != QChar::Symbol_Currency && category != QChar::Symbol_Modifier
             && category != QChar::Symbol_Other))
         return 0;
-    quint32 glyph = 0;
-    int count = 1;
-    {
-        const std::lock_guard guard(FLock);
-        if (!FRaw.glyphIndexesForChars(&c, 1, &glyph, &count) || count != 1)
-            return 0;
+    const std::lock_guard guard(FLock);
+    // Looked up once per symbol: a text is measured, placed and drawn, each asking again.
+    auto [known, added] = FLoneSymbols.try_emplace(c.unicode());
+    if (added) {
+        quint32 glyph = 0;
+        int count = 1;
+        if (FRaw.glyphIndexesForChars(&c, 1, &glyph, &count) && count == 1 && glyph < FCoverage->PlainGlyphs.size()
+            && FCoverage->PlainGlyphs[glyph])
+            known->second.Glyph = glyph;
     }
-    return glyph < FCoverage->PlainGlyphs.size() && FCoverage->PlainGlyphs[glyph] ? glyph : 0;
+    return known->second.Glyph;
 }
 
 template <typename Step>
@@ -368,10 +371,10 @@ bool PlainTextWidths::walk(QStringView text, Step &&step)
     // A symbol alone: nothing pairs with it, its width is its advance.
     if (text.size() == 1 && LoneSymbolGlyph(text[0])) {
         const std::lock_guard guard(FLock);
-        auto [known, added] = FLoneSymbols.try_emplace(text[0].unicode(), 0);
-        if (added)
-            known->second = static_cast<int32_t>(measure(text.toString()));
-        step(0, known->second);
+        LoneSymbol &known = FLoneSymbols[text[0].unicode()];
+        if (known.Width < 0)
+            known.Width = static_cast<int32_t>(measure(text.toString()));
+        step(0, known.Width);
         return true;
     }
     Context context = kCommon;

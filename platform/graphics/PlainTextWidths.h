@@ -91,7 +91,13 @@ private:
     mutable std::mutex FLock; // the raw font and the figures measured
     std::array<int32_t, kCount> FAdvances; // 1/64 pixel
     std::array<std::array<std::unique_ptr<Row>, kCount>, kContexts> FPairs;
-    std::unordered_map<char16_t, int32_t> FLoneSymbols; // 1/64 pixel
+    // The symbols met alone: the face's glyph (0 when such a text needs shaping) and its width
+    // in 1/64 pixel (-1 until measured).
+    struct LoneSymbol {
+        quint32 Glyph = 0;
+        int32_t Width = -1;
+    };
+    mutable std::unordered_map<char16_t, LoneSymbol> FLoneSymbols;
     std::unordered_map<qsizetype, int64_t> FBlankRuns;   // by length, 1/64 pixel
 };
 
