@@ -1,10 +1,12 @@
 #include "report/devices/ppPageCacheThread.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QSocketNotifier>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <sys/eventfd.h>
 #include <system_error>
 #include <utility>
@@ -149,8 +151,9 @@ void TppKeptThread::endParked()
 
 // --- the worker ---------------------------------------------------------------------------------
 
-TppPageRequestThread::TppPageRequestThread(TppPageBatchRunner runner, TppPageBatchSink &sink, TCompleteEvent onComplete)
-    : FRunner(std::move(runner)), FSink(sink), FOnComplete(std::move(onComplete)),
+TppPageRequestThread::TppPageRequestThread(TppPageBatchRunner runner, TppPageBatchSink &sink, TCompleteEvent onComplete,
+                                           std::function<void()> onStop)
+    : FRunner(std::move(runner)), FSink(sink), FOnComplete(std::move(onComplete)), FOnStop(std::move(onStop)),
       FThread(std::make_unique<TppKeptThread>([this] { run(); }))
 {
 }
@@ -164,6 +167,8 @@ TppPageRequestThread::~TppPageRequestThread()
         FStop.store(true);
     }
     FWake.notify_all();
+    if (FOnStop)
+        FOnStop();
     FThread.reset();
 }
 
@@ -175,14 +180,20 @@ void TppPageRequestThread::Request(const TppPageBatchRequest &aRequest)
         FStop.store(true); // the running batch, if any, gives way
     }
     FWake.notify_all();
+    if (FOnStop)
+        FOnStop();
 }
 
 std::optional<TppPageBatchRequest> TppPageRequestThread::Cancel()
 {
-    std::lock_guard<std::mutex> lock(FMutex);
     std::optional<TppPageBatchRequest> dropped;
-    dropped.swap(FPending);
-    FStop.store(true);
+    {
+        std::lock_guard<std::mutex> lock(FMutex);
+        dropped.swap(FPending);
+        FStop.store(true);
+    }
+    if (FOnStop)
+        FOnStop();
     return dropped;
 }
 
@@ -191,6 +202,11 @@ void TppPageRequestThread::CancelAndWait()
     std::unique_lock<std::mutex> lock(FMutex);
     FPending.reset();
     FStop.store(true);
+    if (FOnStop) {
+        lock.unlock();
+        FOnStop();
+        lock.lock();
+    }
     FIdle.wait(lock, [this] { return !FRunning; });
 }
 
@@ -233,7 +249,7 @@ void TppPageRequestThread::run()
 class TppThreadedPageCache::Receiver {
 public:
     explicit Receiver(TppThreadedPageCache &cache)
-        : FDescriptor(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC))
+        : FDescriptor(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)), FAfterPaint(cache)
     {
         if (FDescriptor < 0)
             throw std::system_error(errno, std::generic_category(), "page cache notifier");
@@ -255,10 +271,36 @@ public:
         const uint64_t one = 1;
         (void)!::write(FDescriptor, &one, sizeof one);
     }
+    // User-interface thread: tells the cache the screen is past the drawn pages up to the ticket
+    // once the events queued so far have run, the window's repaints among them (queued at low
+    // priority too, so they run first).
+    void AfterPaint(uint64_t aTicket) { FAfterPaint.Post(aTicket); }
 
 private:
+    class AfterPaintEvent : public QObject {
+    public:
+        explicit AfterPaintEvent(TppThreadedPageCache &cache) : FCache(cache) {}
+        void Post(uint64_t aTicket)
+        {
+            if (std::exchange(FTicket, std::max(FTicket, aTicket)) == 0)
+                QCoreApplication::postEvent(this, new QEvent(QEvent::User), Qt::LowEventPriority);
+        }
+        bool event(QEvent *event) override
+        {
+            if (event->type() != QEvent::User)
+                return QObject::event(event);
+            FCache.screenShown(std::exchange(FTicket, 0));
+            return true;
+        }
+
+    private:
+        TppThreadedPageCache &FCache;
+        uint64_t FTicket = 0; // the last ticket of the event posted, 0 when none is
+    };
+
     int FDescriptor;
     std::unique_ptr<QSocketNotifier> FNotifier;
+    AfterPaintEvent FAfterPaint;
 };
 
 // The worker's side: draws the pages the request asks it to, stores pages under the lock and
@@ -275,7 +317,7 @@ public:
         // Drawn before the lock is taken: the screen reads the cache meanwhile.
         if (aPage)
             notice.Drawn = drawn(aRequest, aInfo.PageNo, *aPage);
-        const bool wasDrawn = notice.Drawn != nullptr;
+        uint64_t ticket = 0;
         {
             std::lock_guard<std::mutex> lock(FCache.FLock);
             if (aRequest.Epoch != FCache.FEpoch)
@@ -285,12 +327,12 @@ public:
             FCache.FStoring = aInfo.PageNo;
             if (!FCache.FFile.Contains(aInfo.PageNo))
                 ++FCache.FPageCount;
-            FCache.queue(std::move(notice));
+            ticket = FCache.queueDrawn(std::move(notice));
         }
         store(aInfo, aStream);
         // After the hand-over, so the screen shows the page meanwhile.
-        if (wasDrawn)
-            ready(aRequest);
+        if (ticket)
+            screenFirst(aRequest, ticket);
     }
     void ProvisionalPageMade(const TppPageBatchRequest &aRequest, std::shared_ptr<TppPage> aPage) override
     {
@@ -298,13 +340,13 @@ public:
         notice.Epoch = aRequest.Epoch;
         notice.Drawn = drawn(aRequest, 1, *aPage);
         notice.Page = std::move(aPage);
-        const bool wasDrawn = notice.Drawn != nullptr;
+        uint64_t ticket = 0;
         {
             std::lock_guard<std::mutex> lock(FCache.FLock);
-            FCache.queue(std::move(notice));
+            ticket = FCache.queueDrawn(std::move(notice));
         }
-        if (wasDrawn)
-            ready(aRequest);
+        if (ticket)
+            screenFirst(aRequest, ticket);
     }
 
 private:
@@ -351,7 +393,13 @@ private:
             return nullptr;
         }
     }
-    // The drawer readies what its next drawing needs once a drawn page is handed over.
+    // Once a drawn page is handed over (and stored): the worker gives way to the screen showing
+    // the page, then the drawer readies its next drawing.
+    void screenFirst(const TppPageBatchRequest &aRequest, uint64_t aTicket)
+    {
+        FCache.giveWayToScreen(aTicket);
+        ready(aRequest);
+    }
     static void ready(const TppPageBatchRequest &aRequest)
     {
         if (!aRequest.Drawer.Ready)
@@ -376,7 +424,9 @@ TppThreadedPageCache::TppThreadedPageCache(TppPageBatchRunner runner)
                                                          notice.Error = e;
                                                          std::lock_guard<std::mutex> lock(FLock);
                                                          queue(std::move(notice));
-                                                     });
+                                                     },
+                                                     [this] { wakeGivingWay(); });
+    FWorker = FThread.get();
 }
 
 TppThreadedPageCache::~TppThreadedPageCache()
@@ -511,6 +561,38 @@ void TppThreadedPageCache::queue(Notice aNotice)
         FReceiver->Wake();
 }
 
+// Under FLock, on the worker.
+uint64_t TppThreadedPageCache::queueDrawn(Notice aNotice)
+{
+    const uint64_t ticket = aNotice.Drawn ? ++FScreenTickets : 0;
+    aNotice.ScreenTicket = ticket;
+    queue(std::move(aNotice));
+    return ticket;
+}
+
+void TppThreadedPageCache::giveWayToScreen(uint64_t aTicket)
+{
+    std::unique_lock<std::mutex> lock(FLock);
+    FScreenCaughtUp.wait_for(lock, std::chrono::milliseconds(ScreenFirstLimitMs),
+                             [this, aTicket] { return FScreenShown >= aTicket || FWorker->Stopping(); });
+}
+
+void TppThreadedPageCache::screenShown(uint64_t aTicket)
+{
+    {
+        std::lock_guard<std::mutex> lock(FLock);
+        FScreenShown = std::max(FScreenShown, aTicket);
+    }
+    FScreenCaughtUp.notify_all();
+}
+
+void TppThreadedPageCache::wakeGivingWay()
+{
+    // Under the lock the worker checks the flag under: it is waiting already, or sees the flag.
+    { std::lock_guard<std::mutex> lock(FLock); }
+    FScreenCaughtUp.notify_all();
+}
+
 void TppThreadedPageCache::deliver()
 {
     std::vector<Notice> notices;
@@ -521,6 +603,9 @@ void TppThreadedPageCache::deliver()
         epoch = FEpoch;
     }
     const std::weak_ptr<bool> alive = FAlive;
+    uint64_t lastTicket = 0;
+    for (const Notice &notice : notices)
+        lastTicket = std::max(lastTicket, notice.ScreenTicket);
     // A page's bitmap follows its notice unless the handler just called destroyed the cache,
     // cleared it, or (for a provisional first page) the final page came meanwhile.
     auto handOnDrawn = [&](const Notice &notice, int32_t pageNo) {
@@ -565,4 +650,7 @@ void TppThreadedPageCache::deliver()
             epoch = FEpoch;
         }
     }
+    // The screen is past these drawn pages once what their handlers queued has run.
+    if (lastTicket && !alive.expired())
+        FReceiver->AfterPaint(lastTicket);
 }

@@ -2,10 +2,10 @@
 // in batches on a worker thread (TppPageRequestThread) and keeps them in a TppPageCacheFile, so the
 // preview can page through a long report while generation goes on.
 //
-// Threads. The worker never waits for the user-interface thread: it queues a notice of each
-// finished page (and of the batch's end) under the cache's lock and wakes the thread that made the
-// cache through an event descriptor its event loop watches; that thread reads the queue and runs
-// the handlers outside the lock. A page's stream is made and stored in the file after its notice
+// Threads. The worker hands nothing over by a call that waits for the user-interface thread: it
+// queues a notice of each finished page (and of the batch's end) under the cache's lock and wakes
+// the thread that made the cache through an event descriptor its event loop watches; that thread
+// reads the queue and runs the handlers outside the lock. A page's stream is made and stored in the file after its notice
 // is queued, so the screen takes the page (and its drawing) meanwhile; until it is stored,
 // whatever reads the file (that page, the pages of a request, whether every page is there, a new
 // request, Clear) waits for it, never for a page handed over later: no longer than the worker
@@ -26,8 +26,16 @@
 // (those the screen shows next): the worker draws them from the page it has just made, so the
 // screen needs neither to read them back nor to draw them; the drawing comes with the page's
 // notice (OnPageDrawn, just after OnPageReceive, or after OnProvisionalPage for the first pass's
-// page 1). Once a drawn page is handed over, the drawer readies what its next drawing needs, while
-// the screen shows the page.
+// page 1). Once the screen has shown a drawn page, the drawer readies what its next drawing needs.
+//
+// The screen first. Once a drawn page is stored, the worker gives way to the screen until the
+// user-interface thread has run past the paint that shows the page (the window's repaints queued
+// by the page's handlers, then the cache's own low-priority event): painting a window takes more
+// than one core (the window system's server, and the threads the raster engine splits large fills
+// over), and a worker going on with the batch meanwhile delays the page the user asked for. The
+// wait ends at once when the batch is stopped (a new request, Cancel, Clear, the
+// cache's end) and after ScreenFirstLimitMs at most, whatever the user-interface thread does;
+// nothing that thread waits for comes after it (the page is stored first).
 //
 // The worker and the file need only QtCore and this header's types (ppPageCacheThread.cpp); the
 // batch that drives a report (ppReportBatch) and the page copies are in ppPageCacheReport.cpp.
@@ -52,8 +60,8 @@ class TppProducer;
 class TppDrawnPage; // a page drawn ahead for the screen (ppPageRenderer.h)
 
 // How the worker draws pages for the screen. Draw draws a page just made as the screen will show
-// it; Ready, when given, is called once that page has been handed over, to make ready what the
-// next drawing needs while the screen shows this page. Both are called on the worker.
+// it; Ready, when given, is called once the screen has shown that page (or the worker's wait for it
+// has ended), to make ready what the next drawing needs. Both are called on the worker.
 struct TppPageDrawer {
     std::function<std::shared_ptr<const TppDrawnPage>(TppPage &aPage)> Draw;
     std::function<void()> Ready;
@@ -117,7 +125,10 @@ public:
     // The batch's end on the worker thread, with the error that ended it, if any.
     using TCompleteEvent = std::function<void(const TppPageBatchRequest &, std::exception_ptr)>;
 
-    TppPageRequestThread(TppPageBatchRunner runner, TppPageBatchSink &sink, TCompleteEvent onComplete);
+    // onStop, when given, is called on the caller's thread each time the running batch is told to
+    // stop (after the flag is set, outside the thread's lock).
+    TppPageRequestThread(TppPageBatchRunner runner, TppPageBatchSink &sink, TCompleteEvent onComplete,
+                         std::function<void()> onStop = {});
     // Stops the running batch, wakes the thread and waits for it to end.
     ~TppPageRequestThread();
     TppPageRequestThread(const TppPageRequestThread &) = delete;
@@ -130,6 +141,8 @@ public:
     std::optional<TppPageBatchRequest> Cancel();
     // Cancel, then wait until no batch runs.
     void CancelAndWait();
+    // The running batch is to stop.
+    bool Stopping() const { return FStop.load(); }
 
 private:
     void run();
@@ -137,6 +150,7 @@ private:
     TppPageBatchRunner FRunner;
     TppPageBatchSink &FSink;
     TCompleteEvent FOnComplete;
+    std::function<void()> FOnStop;
     std::mutex FMutex;
     std::condition_variable FWake;
     std::condition_variable FIdle;
@@ -149,6 +163,9 @@ private:
 
 class TppThreadedPageCache {
 public:
+    // The longest the worker gives way to the screen after a drawn page.
+    static constexpr int ScreenFirstLimitMs = 100;
+
     using TPageReceiveEvent = std::function<void(TppThreadedPageCache *sender, const TppCachedPageInfo &aPage)>;
     using TProvisionalPageEvent = std::function<void(TppThreadedPageCache *sender, const TppPage &aPage)>;
     using TCompleteEvent = std::function<void(TppThreadedPageCache *sender, std::exception_ptr aError)>;
@@ -209,6 +226,7 @@ private:
         uint64_t Sequence = 0;
         TppCachedPageInfo Info;
         std::shared_ptr<const TppDrawnPage> Drawn;
+        uint64_t ScreenTicket = 0; // a drawn page's place among those handed over, from 1
         std::shared_ptr<const TppPage> Page;
         std::exception_ptr Error;
     };
@@ -223,10 +241,19 @@ private:
     std::unique_lock<std::mutex> settled(int32_t aPageNo) const;
     // Queues a notice (FLock held); the first one queued wakes the receiver.
     void queue(Notice aNotice);
+    // The same for a page's notice; answers the page's screen ticket when it is drawn, else 0.
+    uint64_t queueDrawn(Notice aNotice);
     // User-interface side: runs the queued notices.
     void deliver();
+    // Worker: waits until the screen is past the drawn page of the ticket, the batch stops, or the
+    // limit passes.
+    void giveWayToScreen(uint64_t aTicket);
+    // User-interface side: the screen is past every drawn page up to the ticket.
+    void screenShown(uint64_t aTicket);
+    // Any thread: a worker giving way checks again whether its batch is to stop.
+    void wakeGivingWay();
 
-    mutable std::mutex FLock; // the file, the counts, the last-page flag, the epoch and the queue
+    mutable std::mutex FLock; // the file, the counts, the last-page flag, the epoch, the queue, the screen tickets
     mutable std::condition_variable FSettled; // a page handed over is stored (or failed)
     TppPageCacheFile FFile;
     int32_t FPageCount = 0;     // the pages handed over, stored or about to be
@@ -236,6 +263,9 @@ private:
     bool FLastPageReceived = false;
     uint64_t FEpoch = 0;
     std::vector<Notice> FNotices;
+    uint64_t FScreenTickets = 0; // drawn pages handed over
+    uint64_t FScreenShown = 0;   // the last of them the screen is past
+    std::condition_variable FScreenCaughtUp;
     // User-interface thread only.
     uint64_t FSequence = 0;
     TppPageDrawer FDrawer;
@@ -246,4 +276,5 @@ private:
     std::unique_ptr<Receiver> FReceiver;
     std::unique_ptr<Sink> FSink;
     std::unique_ptr<TppPageRequestThread> FThread;
+    TppPageRequestThread *FWorker = nullptr; // FThread's, kept while it is destroyed (the worker reads it)
 };

@@ -17,6 +17,8 @@
 #include <atomic>
 #include <climits>
 #include <cmath>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -433,6 +435,107 @@ TEST_F(ScreenDeviceTest, TheDrawerIsReadiedAfterEachDrawnPageIsStored)
     ASSERT_TRUE(pumpUntil([&] { return !cache.Busy(); }));
     cache.CancelAndWait();
     EXPECT_EQ(storedWhenReadied, (std::vector<int32_t>{4, 5, 6}));
+}
+
+// After a page drawn for the screen, the worker goes on only once this thread has run past the
+// repaint the page's handler asked for (queued at low priority, as a widget's repaint is): the
+// screen paints with every core before the batch takes one again. This thread leaves its events
+// alone for a while after each page, time enough for a worker that does not wait to go on.
+TEST_F(ScreenDeviceTest, TheWorkerGoesOnOnlyOnceTheScreenIsPastADrawnPagesPaint)
+{
+    std::mutex lock;
+    QStringList events;
+    auto record = [&](const QString &event) {
+        std::lock_guard<std::mutex> guard(lock);
+        events << event;
+    };
+    std::atomic<int> handedOver{0};
+    TppThreadedPageCache cache([&](const TppPageBatchRequest &request, const std::atomic<bool> &, TppPageBatchSink &sink) {
+        for (int32_t n = 1; n <= 2; ++n) {
+            auto page = screenPage(n, 2, 210000, 297000);
+            sink.PageMade(request, ppCachedPageInfo(*page), page->SaveToBinary(), page.get());
+            record(QStringLiteral("worker goes on after %1").arg(n));
+            ++handedOver;
+        }
+    });
+    TppPageDrawer drawer;
+    drawer.Draw = [](TppPage &) { return std::make_shared<const TppDrawnPage>(); };
+    cache.SetPageDrawer(drawer, 2);
+    struct Repaint : QObject {
+        std::function<void()> paint;
+        bool event(QEvent *) override
+        {
+            paint();
+            return true;
+        }
+    };
+    std::vector<std::unique_ptr<Repaint>> repaints;
+    std::atomic<int> painted{0};
+    cache.OnPageDrawn = [&](TppThreadedPageCache *, int32_t pageNo, const std::shared_ptr<const TppDrawnPage> &) {
+        repaints.push_back(std::make_unique<Repaint>());
+        repaints.back()->paint = [&record, &painted, pageNo] {
+            record(QStringLiteral("paint %1").arg(pageNo));
+            ++painted;
+        };
+        QCoreApplication::postEvent(repaints.back().get(), new QEvent(QEvent::User), Qt::LowEventPriority);
+    };
+    cache.GeneratePages(&FReport, 2);
+    for (int n = 1; n <= 2; ++n) {
+        QElapsedTimer alone;
+        alone.start();
+        while (handedOver < n && alone.elapsed() < 50)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_TRUE(pumpUntil([&] { return painted >= n; }));
+    }
+    ASSERT_TRUE(pumpUntil([&] { return !cache.Busy(); }));
+    EXPECT_EQ(events.join(QStringLiteral(", ")).toStdString(),
+              "paint 1, worker goes on after 1, paint 2, worker goes on after 2");
+}
+
+// A screen that never gets to paint (its thread busy elsewhere) holds the worker no longer than
+// the limit per drawn page; stopping the batch ends the wait at once.
+TEST_F(ScreenDeviceTest, AWorkerGivingWayToAScreenThatNeverPaintsStopsAtOnceOrGoesOnAfterTheLimit)
+{
+    enum Action { acNone, acCancelAndWait, acDestroy };
+    const struct {
+        const char *name;
+        Action action;
+    } cases[] = {{"left alone", acNone}, {"cancelled", acCancelAndWait}, {"destroyed", acDestroy}};
+    const int limit = TppThreadedPageCache::ScreenFirstLimitMs;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ScreenProducer producer;
+        producer.pages = 3;
+        producer.handsPages = true;
+        auto cache = std::make_unique<TppThreadedPageCache>(producer.runner());
+        TppPageDrawer drawer;
+        drawer.Draw = [](TppPage &) { return std::make_shared<const TppDrawnPage>(); };
+        cache->SetPageDrawer(drawer, 3);
+        cache->GeneratePages(&FReport, 3);
+        // This thread runs no events from here on: the first page is stored, and the worker waits.
+        QElapsedTimer clock;
+        clock.start();
+        while (cache->PageCount() < 1 && clock.elapsed() < 5000)
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        ASSERT_EQ(cache->PageCount(), 1);
+        clock.restart();
+        switch (c.action) {
+        case acNone:
+            while (cache->PageCount() < 3 && clock.elapsed() < 10 * limit)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            EXPECT_EQ(cache->PageCount(), 3);
+            EXPECT_GE(clock.elapsed(), limit);
+            break;
+        case acCancelAndWait:
+            cache->CancelAndWait();
+            EXPECT_LT(clock.elapsed(), limit / 2);
+            break;
+        case acDestroy:
+            cache.reset();
+            EXPECT_LT(clock.elapsed(), limit / 2);
+            break;
+        }
+    }
 }
 
 // A handler of a drawn page's notice may destroy the cache: its drawing is then handed to no one.
