@@ -2,7 +2,7 @@
 // shown first, for a quick user's pause before the click) to the first page painted in the
 // preview window, over 1,000 and 100,000 strings in both orders, beside
 // a headless generation of page 1 of the same list in the same run (the baseline: the report made
-// up to page 1 on a device, no window). Goals: the two sizes within 20% of each other, each at
+// up to page 1 on a device, no window, after the same pause as the click). Goals: the two sizes within 20% of each other, each at
 // most 2x its baseline.
 //
 // The stall probe: a 5 ms timer on the window's thread records the longest gap between its ticks,
@@ -148,6 +148,15 @@ std::function<void(TppPrintPreview *)> &onPreviewMade()
 // How long the dialog is on screen before Preview is clicked: a quick user.
 constexpr int UserWaitMs = 250;
 
+// The user's pause before the click, the event loop running.
+void pauseAsTheUserDoes()
+{
+    QElapsedTimer waiting;
+    waiting.start();
+    while (waiting.elapsed() < UserWaitMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
 // Shows the dialog, clicks Preview after a user's pause and waits for the first page to be painted, while a 5 ms timer measures the
 // longest gap between its ticks; after the first page it goes on for `probeMs` while the worker
 // makes the rest, then closes the window.
@@ -178,10 +187,7 @@ PreviewRun previewOnce(const Case &c, int probeMs)
     // The dialog on screen as the user sees it before clicking: it does what it does while it
     // waits (well within a user's time to choose and click).
     dialog.show();
-    QElapsedTimer waiting;
-    waiting.start();
-    while (waiting.elapsed() < UserWaitMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    pauseAsTheUserDoes();
     QElapsedTimer gap;
     QTimer tick;
     tick.setInterval(5);
@@ -242,6 +248,10 @@ void BM_HeadlessPage1(benchmark::State &state)
 {
     const Case c = caseOf(state);
     for (auto _ : state) {
+        // After the same pause as the preview's click. Run back to back after the larger cases,
+        // page 1 of 100,000 rows came out up to 5x slower (2.3-3.5 ms against 0.6-0.9 ms after a
+        // pause or alone), which made the preview's ratio look far better than it is.
+        pauseAsTheUserDoes();
         const double ms = headlessPage1Ms(c);
         keepBest(bestHeadless(), keyOf(c), ms);
         state.SetIterationTime(ms / 1000.0);
