@@ -5,11 +5,11 @@
 // Threads. The worker hands nothing over by a call that waits for the user-interface thread: it
 // queues a notice of each finished page (and of the batch's end) under the cache's lock and wakes
 // the thread that made the cache through an event descriptor its event loop watches; that thread
-// reads the queue and runs the handlers outside the lock. A page's stream is made and stored in the file after its notice
-// is queued, so the screen takes the page (and its drawing) meanwhile; until it is stored,
-// whatever reads the file (that page, the pages of a request, whether every page is there, a new
-// request, Clear) waits for it, never for a page handed over later: no longer than the worker
-// takes to stream and write one page. A page that cannot be stored ends the batch with the error;
+// reads the queue and runs the handlers outside the lock. A page's stream is made and stored in
+// the file after its notice is queued, so the screen takes the page (and its drawing) meanwhile;
+// until it is stored, whatever reads the file (that page, the pages of a request, whether every
+// page is there, a new request, Clear) waits for it, never for a page handed over later: no
+// longer than the worker takes to stream and write one page. A page that cannot be stored ends the batch with the error;
 // its notice has gone out, but it is neither in the file nor in the count. A request is put in a
 // one-place slot under a mutex and condition variable, so a request made while a batch runs is
 // never lost; it replaces an older request still waiting. Every request carries a sequence number
@@ -33,9 +33,9 @@
 // by the page's handlers, then the cache's own low-priority event): painting a window takes more
 // than one core (the window system's server, and the threads the raster engine splits large fills
 // over), and a worker going on with the batch meanwhile delays the page the user asked for. The
-// wait ends at once when the batch is stopped (a new request, Cancel, Clear, the
-// cache's end) and after ScreenFirstLimitMs at most, whatever the user-interface thread does;
-// nothing that thread waits for comes after it (the page is stored first).
+// wait ends at once when the batch is stopped (a new request, Cancel, Clear, the cache's end)
+// and after ScreenFirstLimitMs at most, whatever the user-interface thread does; nothing that
+// thread waits for comes after it (the page is stored first).
 //
 // The worker and the file need only QtCore and this header's types (ppPageCacheThread.cpp); the
 // batch that drives a report (ppReportBatch) and the page copies are in ppPageCacheReport.cpp.

@@ -61,6 +61,14 @@ struct ScreenProducer {
 
 using fvtest::pumpUntil;
 
+// A drawer whose drawings are empty: for tests of when the worker draws and hands drawings over.
+TppPageDrawer emptyDrawer()
+{
+    TppPageDrawer drawer;
+    drawer.Draw = [](TppPage &) { return std::make_shared<const TppDrawnPage>(); };
+    return drawer;
+}
+
 class ScreenDeviceTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -427,8 +435,7 @@ TEST_F(ScreenDeviceTest, TheDrawerIsReadiedAfterEachDrawnPageIsStored)
     producer.handsPages = true;
     TppThreadedPageCache cache(producer.runner());
     std::vector<int32_t> storedWhenReadied; // on the worker, read once it is idle
-    TppPageDrawer drawer;
-    drawer.Draw = [](TppPage &) { return std::make_shared<const TppDrawnPage>(); };
+    TppPageDrawer drawer = emptyDrawer();
     drawer.Ready = [&] { storedWhenReadied.push_back(cache.PageCount()); };
     cache.SetPageDrawer(drawer, 3, 4); // pages 4 to 6 are drawn
     cache.GeneratePages(&FReport, 8);
@@ -458,9 +465,7 @@ TEST_F(ScreenDeviceTest, TheWorkerGoesOnOnlyOnceTheScreenIsPastADrawnPagesPaint)
             ++handedOver;
         }
     });
-    TppPageDrawer drawer;
-    drawer.Draw = [](TppPage &) { return std::make_shared<const TppDrawnPage>(); };
-    cache.SetPageDrawer(drawer, 2);
+    cache.SetPageDrawer(emptyDrawer(), 2);
     struct Repaint : QObject {
         std::function<void()> paint;
         bool event(QEvent *) override
@@ -508,9 +513,7 @@ TEST_F(ScreenDeviceTest, AWorkerGivingWayToAScreenThatNeverPaintsStopsAtOnceOrGo
         producer.pages = 3;
         producer.handsPages = true;
         auto cache = std::make_unique<TppThreadedPageCache>(producer.runner());
-        TppPageDrawer drawer;
-        drawer.Draw = [](TppPage &) { return std::make_shared<const TppDrawnPage>(); };
-        cache->SetPageDrawer(drawer, 3);
+        cache->SetPageDrawer(emptyDrawer(), 3);
         cache->GeneratePages(&FReport, 3);
         // This thread runs no events from here on: the first page is stored, and the worker waits.
         QElapsedTimer clock;
@@ -545,9 +548,7 @@ TEST_F(ScreenDeviceTest, ACacheDestroyedByAPageHandlerHandsOnNoDrawing)
     producer.pages = 10;
     producer.handsPages = true;
     auto cache = std::make_unique<TppThreadedPageCache>(producer.runner());
-    TppPageDrawer drawer;
-    drawer.Draw = [](TppPage &) { return std::make_shared<const TppDrawnPage>(); };
-    cache->SetPageDrawer(drawer, 5);
+    cache->SetPageDrawer(emptyDrawer(), 5);
     int drawings = 0;
     cache->OnPageReceive = [&](TppThreadedPageCache *, const TppCachedPageInfo &) { cache.reset(); };
     cache->OnPageDrawn = [&](TppThreadedPageCache *, int32_t, const std::shared_ptr<const TppDrawnPage> &) { ++drawings; };
