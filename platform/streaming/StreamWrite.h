@@ -1,6 +1,7 @@
 // Writing raw bytes to a device where a short write must not pass unnoticed: file devices,
 // report archives and their temporary page files. A write that stores fewer bytes than asked (a
-// full disk, a closed or read-only device) raises StreamWriteError with the device's own reason.
+// full disk, a closed or read-only device) raises StreamWriteError with the device's own reason,
+// and the file's name when the device is a named file.
 #pragma once
 
 #include <QIODevice>
@@ -18,8 +19,8 @@ private:
     QString FMessage;
 };
 
-// Writes all `count` bytes or raises StreamWriteError ("Stream write error: <reason>"). A count of
-// 0 writes nothing.
+// Writes all `count` bytes or raises StreamWriteError ("Stream write error: <reason>", or
+// "Stream write error: <file>: <reason>"). A count of 0 writes nothing.
 void WriteBuffer(QIODevice &device, const char *data, qint64 count);
 inline void WriteBuffer(QIODevice &device, const QByteArray &data) { WriteBuffer(device, data.constData(), data.size()); }
 

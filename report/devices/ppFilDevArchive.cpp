@@ -1,5 +1,6 @@
 #include "report/devices/ppFilDevArchive.h"
 
+#include "platform/streaming/HandleFile.h"
 #include "platform/streaming/ObjectBinary.h"
 #include "platform/streaming/StreamValue.h"
 #include "platform/streaming/StreamWrite.h"
@@ -31,14 +32,15 @@ QByteArray int32Bytes(int32_t value)
 }
 
 // The pages while the job runs, in a nameless temporary file: not even a killed job leaves it
-// behind. Null with errno set when it cannot be made.
+// behind. It goes by its folder's name in messages: a full disk is fixed there. Null with errno
+// set when it cannot be made.
 std::unique_ptr<QFile> namelessPageFile()
 {
     const int handle = plat::OpenNamelessTemporaryFile("arc");
     if (handle < 0)
         return nullptr;
-    auto file = std::make_unique<QFile>();
-    if (!file->open(handle, QIODevice::ReadWrite, QFileDevice::AutoCloseHandle)) {
+    auto file = std::make_unique<plat::HandleFile>(QDir::tempPath());
+    if (!file->OpenHandle(handle)) {
         ::close(handle);
         errno = EIO;
         return nullptr;
