@@ -3,8 +3,8 @@
 #include "platform/graphics/Canvas.h"
 #include "platform/printing/PrintError.h"
 #include "platform/printing/PrinterStatus.h"
+#include "platform/streaming/FileOutput.h"
 
-#include <QFile>
 #include <QPageLayout>
 #include <QPdfWriter>
 #include <QTemporaryFile>
@@ -127,11 +127,11 @@ PrintJob::PrintJob(Capabilities caps, DeviceSettings settings, const QString &do
 {
     m_metrics = pageMetrics(m_caps, m_settings);
     if (!m_fileName.isEmpty()) {
-        auto file = std::make_unique<QFile>(m_fileName);
-        if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate))
-            throw PrintError(QStringLiteral("Cannot write the print file \"%1\": %2")
-                                 .arg(m_fileName, file->errorString()));
-        m_output = std::move(file);
+        try {
+            m_file = std::make_unique<FileOutput>(m_fileName);
+        } catch (const FileOutputError &e) {
+            throw PrintError(QStringLiteral("Cannot write the print file \"%1\": %2").arg(m_fileName, e.Reason()));
+        }
     } else {
         checkPrinterReady();
         auto spool = std::make_unique<QTemporaryFile>();
@@ -140,7 +140,7 @@ PrintJob::PrintJob(Capabilities caps, DeviceSettings settings, const QString &do
                                  .arg(m_caps.printer, spool->errorString()));
         m_output = std::move(spool);
     }
-    m_writer = std::make_unique<QPdfWriter>(m_output.get());
+    m_writer = std::make_unique<QPdfWriter>(m_file ? static_cast<QIODevice *>(&m_file->Stream()) : m_output.get());
     m_writer->setTitle(m_documentName);
     m_writer->setResolution(m_metrics.dpiX);
     applyLayout();
@@ -269,7 +269,11 @@ void PrintJob::endDocument()
         submit();
         return;
     }
-    static_cast<QFile *>(m_output.get())->close();
+    try {
+        m_file->Commit();
+    } catch (const FileOutputError &e) {
+        throw PrintError(QStringLiteral("Cannot write the print file \"%1\": %2").arg(m_fileName, e.Reason()));
+    }
 }
 
 void PrintJob::submit()
@@ -325,13 +329,10 @@ void PrintJob::abort()
     m_pageOpen = false;
     m_canvas.reset();
     m_writer.reset();
-    // A spooled document was never handed over: no job exists; the spool file goes with it.
-    if (!m_fileName.isEmpty()) {
-        if (auto *file = static_cast<QFile *>(m_output.get())) {
-            file->close();
-            file->remove();
-        }
-    }
+    // A spooled document was never handed over: no job exists; the spool file goes with it. A
+    // print file was never put under its name: only the job's own unfinished file goes.
+    if (m_file)
+        m_file->Discard();
 }
 
 } // namespace plat

@@ -21,6 +21,7 @@ class QIODevice;
 namespace plat {
 
 class Canvas;
+class FileOutput;
 
 /// A page in device pixels: the whole sheet as oriented, and its printable part.
 struct PageMetrics
@@ -43,7 +44,9 @@ class PrintJob
 {
 public:
     /// Starts a document named `documentName` for the printer of `caps`. With `fileName`
-    /// set, the pages go to that file as PDF and the spooler is not involved. Raises
+    /// set, the pages go to that file as PDF and the spooler is not involved; the file is
+    /// written as every file output of the program is (FileOutput: an earlier file stays whole
+    /// until the document ends, a pipe or device is written through, never removed). Raises
     /// PrintError naming the printer when the spooler cannot be reached, does not know the
     /// printer, or the printer is stopped or not accepting jobs; or when the file cannot be
     /// written.
@@ -69,8 +72,8 @@ public:
     /// pages. Raises PrintError naming the printer when the spooler does not take it (the job,
     /// if one was created, is then cancelled); jobId() is the accepted job's number.
     void endDocument();
-    /// Drops the document before it was handed over: no spooler job is made, a partial output
-    /// file is removed.
+    /// Drops the document before it was handed over: no spooler job is made, and the print
+    /// file's name keeps what it held before (only the job's own unfinished file goes).
     void abort();
 
     /// The surface of the open page; valid between startPage and endPage. The canvas draws
@@ -97,7 +100,8 @@ private:
     PageMetrics m_metrics;
     QString m_documentName;
     QString m_fileName;
-    std::unique_ptr<QIODevice> m_output;
+    std::unique_ptr<FileOutput> m_file;   ///< the print file, put under its name when complete
+    std::unique_ptr<QIODevice> m_output;  ///< the spool file
     std::unique_ptr<QPdfWriter> m_writer;
     std::unique_ptr<Canvas> m_canvas;
     int m_spoolerCopies = 0; ///< 0: the settings say how many copies

@@ -7,11 +7,16 @@
 #include "platform/printing/Printers.h"
 #include "support/printingSpooler.h"
 
+#include <QDir>
 #include <QFile>
 #include <QtEndian>
 #include <QTemporaryDir>
 #include <QUuid>
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace plat;
 
@@ -239,7 +244,7 @@ TEST(PrintJob, TwoPagesReachThePdfPrinter)
     EXPECT_TRUE(pages[1].contains(marker + QStringLiteral(" page 2")));
 }
 
-TEST(PrintJob, PrintToFileWritesThePdfThereAndAbortRemovesIt)
+TEST(PrintJob, PrintToFileWritesThePdfThereAndAbortLeavesWhatWasThere)
 {
     FV_REQUIRE_SPOOLER(spooler);
     QTemporaryDir dir;
@@ -258,12 +263,39 @@ TEST(PrintJob, PrintToFileWritesThePdfThereAndAbortRemovesIt)
     EXPECT_EQ(fvtest::pdfPageCount(path), 2);
     EXPECT_TRUE(fvtest::pdfText(path).contains(marker + QStringLiteral(" page 2")));
 
+    // An abandoned document leaves the name as it was: nothing where nothing was, an earlier
+    // file whole (also while the pages are drawn), a pipe still a pipe; and no file of its own.
     const QString aborted = dir.filePath(QStringLiteral("aborted.pdf"));
-    {
-        PrintJob job(printerCapabilities(spooler.testPrinter), s, QStringLiteral("Dropped"), aborted);
+    const QString earlier = dir.filePath(QStringLiteral("earlier.pdf"));
+    const QString pipe = dir.filePath(QStringLiteral("pipe.pdf"));
+    QFile old(earlier);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("the earlier print");
+    old.close();
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const int reader = ::open(QFile::encodeName(pipe).constData(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    for (const QString &name : {aborted, earlier, pipe}) {
+        SCOPED_TRACE(name.toStdString());
+        PrintJob job(printerCapabilities(spooler.testPrinter), s, QStringLiteral("Dropped"), name);
         drawPages(job, marker, 1);
-    } // not ended: abandoned
+        if (name == earlier) {
+            QFile kept(earlier);
+            ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+            EXPECT_EQ(kept.readAll(), "the earlier print");
+        }
+        job.abort();
+    }
+    ::close(reader);
     EXPECT_FALSE(QFile::exists(aborted));
+    QFile kept(earlier);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), "the earlier print");
+    struct stat info {};
+    EXPECT_EQ(::lstat(QFile::encodeName(pipe).constData(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+              (QStringList{QStringLiteral("earlier.pdf"), QStringLiteral("out.pdf"), QStringLiteral("pipe.pdf")}));
 }
 
 TEST(PrintJob, AJobThatCannotStartRaisesTheReason)
