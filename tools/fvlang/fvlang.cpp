@@ -73,7 +73,7 @@ const QCommandLineOption printSetOption({QStringLiteral("set")},
                                         QStringLiteral("SET"));
 const QCommandLineOption printOrderOption({QStringLiteral("order")}, QStringLiteral("string (default: by text, letter case ignored) or id."),
                                           QStringLiteral("string|id"), QStringLiteral("string"));
-const QCommandLineOption deviceOption({QStringLiteral("device")}, QStringLiteral("ArchiveFile, TextFile, ReportTextFile, PDF or Printer."),
+const QCommandLineOption deviceOption({QStringLiteral("device")}, QStringLiteral("ArchiveFile, TextFile, ReportTextFile, PDF or Printer (letter case ignored)."),
                                       QStringLiteral("DEVICE"));
 const QCommandLineOption printLanguageOption({QStringLiteral("language")},
                                              QStringLiteral("The language listed, as stored (default: lgCustom, as the print dialog)."),
@@ -118,6 +118,16 @@ TppStringSetType stringSetNamed(const QString &name)
             return set;
     }
     throw UsageError(QStringLiteral("--set must be Print, IDE, Query or Script (or fvPrint, fvIDE, fvQuery, fvScript), not %1").arg(name));
+}
+
+// A device by its name, letter case ignored as for sets; answers the name as the library knows it.
+QString deviceNamed(const QString &name)
+{
+    for (const QString &device : {QStringLiteral("ArchiveFile"), QStringLiteral("TextFile"), QStringLiteral("ReportTextFile"),
+                                  QStringLiteral("PDF"), QStringLiteral("Printer")})
+        if (device.compare(name, Qt::CaseInsensitive) == 0)
+            return device;
+    throw UsageError(QStringLiteral("--device must be ArchiveFile, TextFile, ReportTextFile, PDF or Printer, not %1").arg(name));
 }
 
 const std::map<QString, Command> &commands()
@@ -194,10 +204,7 @@ const std::map<QString, Command> &commands()
               if (order != QStringLiteral("id") && order != QStringLiteral("string"))
                   throw UsageError(QStringLiteral("--order must be string or id, not %1").arg(order));
               options.order = order == QStringLiteral("id") ? soIDNo : soString;
-              options.device = requiredValue(p, deviceOption);
-              const QStringList devices{QStringLiteral("ArchiveFile"), QStringLiteral("TextFile"), QStringLiteral("ReportTextFile"), QStringLiteral("PDF"), QStringLiteral("Printer")};
-              if (!devices.contains(options.device))
-                  throw UsageError(QStringLiteral("--device must be ArchiveFile, TextFile, ReportTextFile, PDF or Printer, not %1").arg(options.device));
+              options.device = deviceNamed(requiredValue(p, deviceOption));
               options.language = p.value(printLanguageOption);
               options.file = p.value(printOutOption);
               options.libraryLanguage = p.value(printLibraryLanguageOption);
@@ -290,10 +297,24 @@ int run(const QStringList &arguments, QTextStream &out, QTextStream &err)
     return command.run(parser, args, database, out, err);
 }
 
+QtMessageHandler qtMessages = nullptr;
+
+// Qt notes on standard error that the desktop session's runtime folder is not set, as it is not
+// under cron or in a container. The tool keeps nothing there, so the note tells its user nothing
+// and would read as a problem of the run; every other message of Qt's gets through.
+void toolMessages(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type == QtWarningMsg && message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set")))
+        return;
+    if (qtMessages)
+        qtMessages(type, context, message);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
+    qtMessages = qInstallMessageHandler(toolMessages);
     // Printing lays text out with fonts, which needs the GUI side of Qt; without a display it
     // runs on the offscreen platform. The other commands need neither.
     bool printing = false;

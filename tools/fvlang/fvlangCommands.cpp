@@ -40,8 +40,9 @@ QString messageOf(const std::exception &error)
     return QString::fromStdString(error.what());
 }
 
-// A value named on the command line that the database does not hold (a misspelt language): the
-// command is refused as a command line it does not accept.
+// A value named on the command line that the database does not hold (a misspelt language) or
+// that would destroy it (an output that is the database): the command is refused as a command
+// line it does not accept.
 class RefusedValue : public std::runtime_error {
 public:
     explicit RefusedValue(const QString &message) : std::runtime_error(message.toStdString()) {}
@@ -352,6 +353,18 @@ int printReport(const QString &database, const PrintOptions &options, QTextStrea
         if (!device)
             throw EFolvaneError(QStringLiteral("%1 is not a file device (ArchiveFile, TextFile, ReportTextFile or PDF)").arg(options.device));
 
+        const QString file = options.file.isEmpty() ? ppStringSetTable(options.stringSet) + QLatin1Char('.') + device->DefaultExt()
+                                                    : options.file;
+        device->SetFileName(QFileInfo(file).absoluteFilePath());
+        struct stat target {}, standardOutput {}, databaseFile {};
+        const bool targetExists = ::stat(QFile::encodeName(device->GetFileName()).constData(), &target) == 0;
+        // The report would replace the very file it is being read from.
+        if (targetExists && ::stat(QFile::encodeName(database).constData(), &databaseFile) == 0
+            && target.st_dev == databaseFile.st_dev && target.st_ino == databaseFile.st_ino)
+            throw RefusedValue(QStringLiteral("--out %1 is the string database being read").arg(file));
+        const bool writesStandardOutput = targetExists && ::fstat(STDOUT_FILENO, &standardOutput) == 0
+            && target.st_dev == standardOutput.st_dev && target.st_ino == standardOutput.st_ino;
+
         plat::db::Connection connection;
         openDatabase(connection, database);
         const QString language = knownLanguage(connection, options.language);
@@ -361,13 +374,6 @@ int printReport(const QString &database, const PrintOptions &options, QTextStrea
         report.SetLanguage(language);
         setLibraryLanguage(report.Report(), options.libraryLanguage);
 
-        const QString file = options.file.isEmpty() ? ppStringSetTable(options.stringSet) + QLatin1Char('.') + device->DefaultExt()
-                                                    : options.file;
-        device->SetFileName(QFileInfo(file).absoluteFilePath());
-        struct stat target {}, standardOutput {};
-        const bool writesStandardOutput = ::stat(QFile::encodeName(device->GetFileName()).constData(), &target) == 0
-            && ::fstat(STDOUT_FILENO, &standardOutput) == 0 && target.st_dev == standardOutput.st_dev
-            && target.st_ino == standardOutput.st_ino;
         // As the report's own print flow does: a text export writes fields as the definition says.
         device->SetTextExport(report.Report().GetTextFileType(), report.Report().OnSaveText);
         int32_t pages = 0;

@@ -151,6 +151,53 @@ TEST_F(FvlangPrintSafeTest, AnUnknownLanguageIsACommandLineError)
     EXPECT_EQ(process.exitCode(), 2);
 }
 
+// An output that is the database being read (by its name, through a link, or as standard output
+// redirected into it) is refused as a bad command line, and the database stays as it was.
+TEST_F(FvlangPrintSafeTest, TheDatabaseIsNeverTheOutput)
+{
+    const QByteArray before = contents(db.databasePath());
+    const QString link = path(QStringLiteral("strings.mdb"));
+    ASSERT_TRUE(QFile::link(db.databasePath(), link));
+    for (const QString &out : {db.databasePath(), link, QStringLiteral("/dev/stdout")}) {
+        SCOPED_TRACE(out.toStdString());
+        QProcess process;
+        if (out == QStringLiteral("/dev/stdout"))
+            process.setStandardOutputFile(db.databasePath(), QIODevice::Append);
+        process.start(tool, {QStringLiteral("--database"), db.databasePath(), QStringLiteral("print"), QStringLiteral("--set"),
+                             QStringLiteral("Script"), QStringLiteral("--device"), QStringLiteral("TextFile"), QStringLiteral("--out"), out});
+        ASSERT_TRUE(process.waitForFinished(300000));
+        EXPECT_EQ(process.exitCode(), 2);
+        const QString err = QString::fromUtf8(process.readAllStandardError());
+        EXPECT_TRUE(err.contains(QStringLiteral("fvlang: --out %1 is the string database being read").arg(out))) << err.toStdString();
+        EXPECT_EQ(contents(db.databasePath()), before);
+    }
+}
+
+// Device names are taken in any letter case, as set names are; a command-line run writes only
+// its own lines on standard error, also where the desktop session's variables are not set
+// (cron, containers).
+TEST_F(FvlangPrintSafeTest, DevicesInAnyCaseAndNothingButTheToolsOwnMessages)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    const struct {
+        const char *device, *file, *start;
+    } cases[] = {{"pdf", "script.pdf", "%PDF-"}, {"TEXTFILE", "script.txt", "1,"}, {"archivefile", "script.raf", ""}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.device);
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.start(tool, {QStringLiteral("--database"), db.databasePath(), QStringLiteral("print"), QStringLiteral("--set"),
+                             QStringLiteral("Script"), QStringLiteral("--device"), QLatin1String(c.device), QStringLiteral("--out"),
+                             path(QLatin1String(c.file))});
+        ASSERT_TRUE(process.waitForFinished(300000));
+        EXPECT_EQ(process.exitCode(), 0);
+        EXPECT_EQ(QString::fromUtf8(process.readAllStandardError()), QString());
+        EXPECT_EQ(QString::fromUtf8(process.readAllStandardOutput()).trimmed(), path(QLatin1String(c.file)));
+        EXPECT_TRUE(contents(path(QLatin1String(c.file))).startsWith(c.start));
+    }
+}
+
 // The data export and the page picture, printed without --out, get files of their own.
 TEST_F(FvlangPrintSafeTest, TheTwoTextDevicesDefaultToDifferentFiles)
 {
@@ -162,6 +209,29 @@ TEST_F(FvlangPrintSafeTest, TheTwoTextDevicesDefaultToDifferentFiles)
     EXPECT_EQ(entries(), (QStringList{QStringLiteral("fvScript.prn"), QStringLiteral("fvScript.txt")}));
     EXPECT_TRUE(contents(path(QStringLiteral("fvScript.txt"))).startsWith("1,"));
     EXPECT_TRUE(contents(path(QStringLiteral("fvScript.prn"))).contains("Ordered by String"));
+}
+
+// Standard output redirected into a file is written where the redirect stands, in order with
+// what the shell writes around it: a redirect that appends keeps the earlier lines, and two
+// prints into one redirect keep both reports.
+TEST_F(FvlangPrintSafeTest, StandardOutputIntoARedirectKeepsWhatIsAroundIt)
+{
+    const QString reference = path(QStringLiteral("reference.txt"));
+    ASSERT_EQ(fvlang({QStringLiteral("print"), QStringLiteral("--set"), QStringLiteral("Script"), QStringLiteral("--device"),
+                      QStringLiteral("TextFile"), QStringLiteral("--out"), reference})
+                  .exitCode,
+              0);
+    const QByteArray report = contents(reference);
+    ASSERT_FALSE(report.isEmpty());
+    const QString print = QStringLiteral("'%1' --database '%2' print --set Script --device TextFile --out /dev/stdout")
+                              .arg(tool, db.databasePath());
+    const QString log = path(QStringLiteral("log"));
+    QProcess shell;
+    shell.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("echo prev > '%1'; %2 >> '%1'; { echo H; %2; echo F; } >> '%1'")
+                                                                    .arg(log, print)});
+    ASSERT_TRUE(shell.waitForFinished(300000));
+    ASSERT_EQ(shell.exitCode(), 0) << shell.readAllStandardError().toStdString();
+    EXPECT_EQ(contents(log), "prev\n" + report + "H\n" + report + "F\n");
 }
 
 // An archive written to standard output through a pipe is a whole archive, and nothing else is
