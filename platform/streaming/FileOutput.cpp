@@ -1,6 +1,7 @@
 #include "platform/streaming/FileOutput.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -150,8 +151,11 @@ void removeLeftovers(const QString &target)
     const QString folder = prefixInfo.path();
     const QString start = prefixInfo.fileName();
     static const QRegularExpression randomPart(QStringLiteral("^[A-Za-z0-9]{%1}$").arg(RandomLength));
-    const QStringList names = QDir(folder).entryList({}, QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString &name : names) {
+    // One pass over the folder as it is stored: a shared folder may hold many files.
+    QDirIterator entries(folder, QDir::Files | QDir::Hidden | QDir::System);
+    while (entries.hasNext()) {
+        entries.next();
+        const QString name = entries.fileName();
         if (!name.startsWith(start) || !randomPart.match(QStringView(name).mid(start.size())).hasMatch())
             continue;
         const QByteArray path = nativeName(folder + QLatin1Char('/') + name);
