@@ -70,7 +70,8 @@ public:
     void NextPage();
     void LastPage();
     void GotoPage(int32_t aPageNo);
-    // One client height or width in the direction.
+    // One client height or width in the direction; past the foot or the head of a page shown on
+    // its own (single and two-up displays), the next or the prior page.
     void Scroll(TppDirectionType aDirection);
     // Prints the report as it is previewed: the report's print run with its device type set to the
     // printer, from the page shown. A batch running on the worker is stopped and waited for first
@@ -113,6 +114,8 @@ protected:
 
 private:
     void createDevice();
+    // Pages are shown on their own, not on one sheet: scrolling past one turns to the next.
+    bool turnsPages() const;
     // Resets the device and the report and asks for the pages again.
     void regenerate();
     void deviceChanged();
@@ -141,4 +144,5 @@ private:
     bool FCursorStale = false; // an expanded page is being made again under the mouse
     bool FGenerating = false;  // the device's state as last told (OnPrintStateChange)
     QPoint FLastMouse;
+    int FWheelTurn = 0; // wheel travel not yet turned into a page, while there is nothing to scroll
 };

@@ -199,3 +199,32 @@ TEST_F(PreviewLayoutTest, SwitchingLayoutsKeepsThePageAndLastStandsOnTheLastPage
         expectStandsOn(*form, 1);
     }
 }
+
+// At Whole Page a page shown on its own fills the window without anything to scroll, whatever the
+// window's size; PgDn and the wheel then turn the page, PgUp and the wheel back turn it back.
+TEST_F(PreviewLayoutTest, AtWholePageNothingScrollsAndPageDownAndTheWheelTurnThePage)
+{
+    LongReport report;
+    auto form = window(report);
+    TppViewer *viewer = form->Viewer();
+    ASSERT_EQ(viewer->GetZoomSetting(), zsWholePage);
+    for (int height = 520; height <= 760; height += 11) {
+        SCOPED_TRACE(testing::Message() << "window height " << height);
+        form->resize(900, height);
+        settle(*form);
+        EXPECT_EQ(viewer->verticalScrollBar()->maximum(), 0);
+        EXPECT_EQ(viewer->horizontalScrollBar()->maximum(), 0);
+    }
+    QTest::keyClick(viewer, Qt::Key_PageDown);
+    expectStandsOn(*form, 2);
+    wheel(*form, -120);
+    expectStandsOn(*form, 3);
+    // A touchpad's small steps add up to one turn.
+    for (int i = 0; i < 4; ++i)
+        wheel(*form, -30);
+    expectStandsOn(*form, 4);
+    wheel(*form, 120);
+    expectStandsOn(*form, 3);
+    QTest::keyClick(viewer, Qt::Key_PageUp);
+    expectStandsOn(*form, 2);
+}
