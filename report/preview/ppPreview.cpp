@@ -78,6 +78,7 @@ TppCustomPreview::TppCustomPreview(QWidget *aParent, TppPageBatchRunner runner)
 {
     FViewer->OnPageChange = [this](TppViewer *) { plat::guardUi([this] { PageChange(); }); };
     FViewer->OnStatusChange = [this](TppViewer *) { StatusChange(); };
+    FViewer->OnZoomChange = [this](TppViewer *) { plat::guardUi([this] { ZoomChange(); }); };
     FViewer->OnPrintStateChange = [this](TppViewer *) { plat::guardUi([this] { followBusy(); }); };
     FBusyTimer->setInterval(BusyPollMs);
     QObject::connect(FBusyTimer, &QTimer::timeout, aParent, [this] { plat::guardUi([this] { followBusy(); }); });
@@ -88,6 +89,7 @@ TppCustomPreview::~TppCustomPreview()
     // The viewer belongs to the form and may outlive this for a moment: it calls nothing here.
     FViewer->OnPageChange = nullptr;
     FViewer->OnStatusChange = nullptr;
+    FViewer->OnZoomChange = nullptr;
     FViewer->OnPrintStateChange = nullptr;
     FBusyTimer->stop();
 }
@@ -365,6 +367,8 @@ void TppCustomPreview::PrintStateChange() {}
 
 void TppCustomPreview::StatusChange() {}
 
+void TppCustomPreview::ZoomChange() {}
+
 bool TppCustomPreview::onFirstPage() const
 {
     return FViewer->AbsolutePageNo() <= 1;
@@ -587,12 +591,17 @@ void TppPreview::BeforePreview()
 
 void TppPreview::updateZoomButtons()
 {
+    for (TppPreviewActionType action : {paWholePage, paPageWidth, pa100Percent})
+        FActions[action]->setEnabled(true);
+    pressZoomButton();
+}
+
+void TppPreview::pressZoomButton()
+{
     const TppZoomSettingType setting = FViewer->GetZoomSetting();
     for (auto [action, zoom] : {std::pair{paWholePage, zsWholePage}, std::pair{paPageWidth, zsPageWidth},
-                                std::pair{pa100Percent, zs100Percent}}) {
-        FActions[action]->setEnabled(true);
+                                std::pair{pa100Percent, zs100Percent}})
         FActions[action]->setChecked(setting == zoom);
-    }
 }
 
 void TppPreview::updateDisplayButtons()
@@ -662,6 +671,14 @@ void TppPreview::StatusChange()
         FStatusPanel->setText(device ? ppPageNoDescText(page) : FViewer->GetStatus());
     }
     FSecondPanel->clear();
+}
+
+void TppPreview::ZoomChange()
+{
+    // What is being typed into the zoom edit is left alone; Enter shows the zoom then.
+    if (!FZoomEdit->hasFocus())
+        showZoom();
+    pressZoomButton();
 }
 
 void TppPreview::ApplyCancelled()

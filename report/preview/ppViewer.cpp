@@ -360,6 +360,19 @@ void TppViewer::deviceChanged()
     syncScrollBars();
     viewport()->update();
     followGenerating();
+    followZoom();
+}
+
+void TppViewer::followZoom()
+{
+    const int32_t zoom = FDevice->GetCalculatedZoom();
+    const TppZoomSettingType setting = FDevice->GetZoomSetting();
+    if (zoom == FToldZoom && setting == FToldZoomSetting)
+        return;
+    FToldZoom = zoom;
+    FToldZoomSetting = setting;
+    if (OnZoomChange)
+        OnZoomChange(this);
 }
 
 void TppViewer::followGenerating()

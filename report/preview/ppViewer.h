@@ -90,6 +90,9 @@ public:
     void RefreshPage();
 
     TNotifyEvent OnPageChange, OnStatusChange, OnPrintStateChange, OnReset;
+    // The zoom drawn or its setting changed, whatever changed it (Ctrl+wheel, a resize at whole
+    // page or page width, a zoom asked for).
+    TNotifyEvent OnZoomChange;
     THyperlinkEvent OnHyperlinkClick;
     // Where allowed links go; the desktop's handler by default.
     void SetOpener(TOpener opener) { FOpener = std::move(opener); }
@@ -120,6 +123,7 @@ private:
     void regenerate();
     void deviceChanged();
     void followGenerating();
+    void followZoom();
     void syncScrollBars();
     void showError(std::exception_ptr aError);
     // A click on the page: the command's click event, its link, and a command marked for
@@ -144,5 +148,7 @@ private:
     bool FCursorStale = false; // an expanded page is being made again under the mouse
     bool FGenerating = false;  // the device's state as last told (OnPrintStateChange)
     QPoint FLastMouse;
+    int32_t FToldZoom = -1; // the zoom and its setting as last told (OnZoomChange)
+    TppZoomSettingType FToldZoomSetting = zsWholePage;
     int FWheelTurn = 0; // wheel travel not yet turned into a page, while there is nothing to scroll
 };

@@ -228,3 +228,35 @@ TEST_F(PreviewLayoutTest, AtWholePageNothingScrollsAndPageDownAndTheWheelTurnThe
     QTest::keyClick(viewer, Qt::Key_PageUp);
     expectStandsOn(*form, 2);
 }
+
+// The zoom box shows the zoom the page is drawn at, also after Ctrl+wheel and after the window
+// is resized at Whole Page or Page Width; the zoom buttons follow.
+TEST_F(PreviewLayoutTest, TheZoomBoxFollowsTheZoomDrawn)
+{
+    LongReport report;
+    auto form = window(report);
+    TppPreview &preview = controller(*form);
+    TppViewer *viewer = form->Viewer();
+    const auto expectBoxShowsZoom = [&] {
+        EXPECT_EQ(preview.ZoomEdit()->text(), QStringLiteral("%1%").arg(viewer->GetCalculatedZoom()));
+    };
+    for (TppPreviewActionType fit : {paWholePage, paPageWidth}) {
+        SCOPED_TRACE(testing::Message() << "action " << fit);
+        click(*form, fit);
+        expectBoxShowsZoom();
+        std::vector<int32_t> zooms;
+        for (QSize size : {QSize(700, 520), QSize(1200, 950)}) {
+            form->resize(size);
+            settle(*form);
+            expectBoxShowsZoom();
+            zooms.push_back(viewer->GetCalculatedZoom());
+        }
+        EXPECT_NE(zooms.front(), zooms.back());
+        EXPECT_TRUE(preview.Action(fit)->isChecked());
+    }
+    const int32_t before = viewer->GetCalculatedZoom();
+    wheel(*form, 120, Qt::ControlModifier);
+    EXPECT_EQ(viewer->GetCalculatedZoom(), before + 10);
+    expectBoxShowsZoom();
+    EXPECT_FALSE(preview.Action(paPageWidth)->isChecked());
+}
