@@ -13,6 +13,7 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QIntValidator>
 #include <QLabel>
@@ -53,6 +54,8 @@ constexpr int32_t ZoomKeyStep = 10;
 // Status bar: the status panel's width; the viewer's inset in its panel.
 constexpr int StatusPanelWidth = 275;
 constexpr int ViewerInset = 2;
+// The least height of the viewer: a strip of the page stays in view however small the window.
+constexpr int MinimumViewerHeight = 120;
 
 const QString printerDeviceName = QStringLiteral("Printer");
 
@@ -564,6 +567,20 @@ void TppPreview::LanguageChanged()
     FPageEdit->setAccessibleName(QStringLiteral("Page"));
     FZoomEdit->setAccessibleName(QStringLiteral("Zoom"));
     hint(paCancel, ppLoadStr(GetBusy() ? TextCancel : TextClose));
+    keepToolBarWhole();
+}
+
+void TppPreview::keepToolBarWhole()
+{
+    // The window is never narrower than the tool bar with every button on it, whichever caption
+    // Cancel / Close shows, nor lower than the tool bar, a strip of the page and the status bar
+    // (the window's layout takes these minimums as the window's own).
+    const QWidget *button = FToolBar->widgetForAction(FActions[paCancel]);
+    const QFontMetrics metrics = button ? button->fontMetrics() : FToolBar->fontMetrics();
+    const int shown = metrics.horizontalAdvance(FActions[paCancel]->text());
+    const int widest = std::max(metrics.horizontalAdvance(ppLoadStr(TextCancel)), metrics.horizontalAdvance(ppLoadStr(TextClose)));
+    FToolBar->setMinimumWidth(FToolBar->sizeHint().width() + std::max(0, widest - shown));
+    FViewer->setMinimumHeight(MinimumViewerHeight);
 }
 
 void TppPreview::BeforePreview()

@@ -175,6 +175,8 @@ private:
     void showZoom();
     void giveFocusToViewer();
     void setCaption(TppPreviewActionType aAction, const QString &aText);
+    // The least size of the tool bar and the viewer, from the buttons shown and their texts.
+    void keepToolBarWhole();
 
     QToolBar *FToolBar = nullptr;
     QAction *FActions[ppPreviewActionCount] = {};

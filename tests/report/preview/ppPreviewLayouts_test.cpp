@@ -260,3 +260,37 @@ TEST_F(PreviewLayoutTest, TheZoomBoxFollowsTheZoomDrawn)
     expectBoxShowsZoom();
     EXPECT_FALSE(preview.Action(paPageWidth)->isChecked());
 }
+
+// However far the window is shrunk, every button of the tool bar stays on it (also while Cancel
+// shows), with the status bar and a strip of the page below.
+TEST_F(PreviewLayoutTest, TheWindowKeepsTheWholeToolBar)
+{
+    LongReport report;
+    auto form = window(report);
+    TppPreview &preview = controller(*form);
+    const auto expectWholeToolBar = [&] {
+        form->resize(60, 40);
+        settle(*form);
+        for (QAction *action : preview.ToolBar()->actions()) {
+            if (!action->isVisible() || action->isSeparator())
+                continue;
+            SCOPED_TRACE(action->objectName().toStdString());
+            QWidget *button = preview.ToolBar()->widgetForAction(action);
+            ASSERT_NE(button, nullptr);
+            EXPECT_TRUE(button->isVisible());
+            EXPECT_TRUE(preview.ToolBar()->rect().contains(button->geometry()));
+        }
+        EXPECT_GE(form->Viewer()->height(), 100);
+        EXPECT_TRUE(preview.GetStatusBar()->isVisible());
+    };
+    ASSERT_TRUE(preview.GetBusy());
+    {
+        SCOPED_TRACE("generating");
+        expectWholeToolBar();
+    }
+    ASSERT_TRUE(pumpUntil([&] { return !preview.GetBusy(); }));
+    {
+        SCOPED_TRACE("idle");
+        expectWholeToolBar();
+    }
+}
