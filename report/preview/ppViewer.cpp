@@ -462,10 +462,9 @@ void TppViewer::wheelEvent(QWheelEvent *event)
         event->accept();
         return;
     }
-    if (turnsPages() && verticalScrollBar()->maximum() == 0) {
+    if (const int delta = event->angleDelta().y(); delta != 0 && turnsPages() && verticalScrollBar()->maximum() == 0) {
         // A whole page on screen has nothing to scroll: each wheel step turns a page, a touchpad's
         // small steps adding up to one.
-        const int delta = event->angleDelta().y();
         if ((delta > 0) != (FWheelTurn > 0))
             FWheelTurn = 0;
         FWheelTurn += delta;
