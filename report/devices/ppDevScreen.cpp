@@ -471,8 +471,20 @@ void TppScrollableScreenDevice::CalculateZoom()
     if (row < 1 || row > static_cast<int32_t>(FGrid.Rows().size()))
         row = 1;
     const int32_t rowHeight = FGrid.Rows()[static_cast<size_t>(row - 1)].Height;
-    FCalculatedZoom = ppScrollableZoom(FZoomSetting, FZoomPercentage, FGrid.GetWidth(), rowHeight, FDeadSpace, FViewerSize);
+    const int32_t zoom = ppScrollableZoom(FZoomSetting, FZoomPercentage, FGrid.GetWidth(), rowHeight, FDeadSpace, FViewerSize);
+    if (zoom == FCalculatedZoom) {
+        layout();
+        return;
+    }
+    // The same place of the current page's row stays at the top of the screen: the sheet grows
+    // or shrinks around it, and the screen does not wander to another page.
+    const int32_t top = FGrid.ScaledTop(row);
+    const int32_t height = std::max(FGrid.ScaledHeight(row), 1);
+    const double into = std::clamp(double(FScrollPos.y() - top) / height, -1.0, 1.0);
+    FCalculatedZoom = zoom;
     layout();
+    FScrollPos.setY(FGrid.ScaledTop(row) + static_cast<int>(std::lround(into * FGrid.ScaledHeight(row))));
+    clampScrollPos();
 }
 
 void TppScrollableScreenDevice::layout()

@@ -261,6 +261,33 @@ TEST_F(PreviewLayoutTest, TheZoomBoxFollowsTheZoomDrawn)
     EXPECT_FALSE(preview.Action(paPageWidth)->isChecked());
 }
 
+// Zooming keeps the page the window stands on, in a layout of one sheet as in one of single pages:
+// the wheel, the zoom buttons, a typed zoom and a resize.
+TEST_F(PreviewLayoutTest, ZoomingKeepsThePage)
+{
+    for (TppPageDisplayType display : {pdContinuous, pdContinuousTwoUp, pdSingle}) {
+        SCOPED_TRACE(testing::Message() << "display " << display);
+        LongReport report;
+        auto form = window(report);
+        click(*form, buttonOf(display));
+        type(*form, controller(*form).PageEdit(), QStringLiteral("50"));
+        expectStandsOn(*form, 50);
+        wheel(*form, 120, Qt::ControlModifier);
+        expectStandsOn(*form, 50);
+        wheel(*form, -240, Qt::ControlModifier);
+        expectStandsOn(*form, 50);
+        click(*form, paPageWidth);
+        expectStandsOn(*form, 50);
+        type(*form, controller(*form).ZoomEdit(), QStringLiteral("30"));
+        expectStandsOn(*form, 50);
+        click(*form, paWholePage);
+        expectStandsOn(*form, 50);
+        form->resize(1100, 600);
+        settle(*form);
+        expectStandsOn(*form, 50);
+    }
+}
+
 // However far the window is shrunk, every button of the tool bar stays on it (also while Cancel
 // shows), with the status bar and a strip of the page below.
 TEST_F(PreviewLayoutTest, TheWindowKeepsTheWholeToolBar)
