@@ -471,8 +471,20 @@ void TppScrollableScreenDevice::CalculateZoom()
     if (row < 1 || row > static_cast<int32_t>(FGrid.Rows().size()))
         row = 1;
     const int32_t rowHeight = FGrid.Rows()[static_cast<size_t>(row - 1)].Height;
-    FCalculatedZoom = ppScrollableZoom(FZoomSetting, FZoomPercentage, FGrid.GetWidth(), rowHeight, FDeadSpace, FViewerSize);
+    const int32_t zoom = ppScrollableZoom(FZoomSetting, FZoomPercentage, FGrid.GetWidth(), rowHeight, FDeadSpace, FViewerSize);
+    if (zoom == FCalculatedZoom) {
+        layout();
+        return;
+    }
+    // The same place of the current page's row stays at the top of the screen: the sheet grows
+    // or shrinks around it, and the screen does not wander to another page.
+    const int32_t top = FGrid.ScaledTop(row);
+    const int32_t height = std::max(FGrid.ScaledHeight(row), 1);
+    const double into = std::clamp(double(FScrollPos.y() - top) / height, -1.0, 1.0);
+    FCalculatedZoom = zoom;
     layout();
+    FScrollPos.setY(FGrid.ScaledTop(row) + static_cast<int>(std::lround(into * FGrid.ScaledHeight(row))));
+    clampScrollPos();
 }
 
 void TppScrollableScreenDevice::layout()
@@ -613,12 +625,45 @@ std::vector<TppVisiblePage> TppScrollableScreenDevice::visiblePages()
     for (auto it = FPages.begin(); it != FPages.end();)
         it = std::count(FScreenInfo.Pages.begin(), FScreenInfo.Pages.end(), it->first) ? std::next(it) : FPages.erase(it);
     FScreenInfo.PagesViewed = viewed.join(QLatin1Char(','));
-    if (!result.empty() && !FNavigating && result.front().PageNo != FCurrentPageNo) {
-        FCurrentPageNo = result.front().PageNo;
-        FRelativePageNo = FCurrentPageNo;
-        pageChanged();
+    if (!result.empty() && !FNavigating) {
+        const int32_t current = pageInView(result);
+        if (current != FCurrentPageNo) {
+            FCurrentPageNo = current;
+            FRelativePageNo = current;
+            pageChanged();
+        }
     }
     return result;
+}
+
+bool TppScrollableScreenDevice::wellInView(int32_t aPageNo) const
+{
+    const int32_t row = FGrid.GridRowOf(aPageNo);
+    if (row < 1)
+        return false;
+    const int64_t top = FGrid.ScaledTop(row);
+    const int64_t height = FGrid.ScaledHeight(row);
+    const int64_t screenTop = FScrollPos.y();
+    const int64_t screenHeight = std::max(FViewerSize.height(), 1);
+    const int64_t shown = std::min(top + height, screenTop + screenHeight) - std::max(top, screenTop);
+    return 2 * shown >= std::min(height, screenHeight);
+}
+
+int32_t TppScrollableScreenDevice::pageInView(const std::vector<TppVisiblePage> &aVisible) const
+{
+    // The page gone to stays current while it is well in view: going to a page leaves the foot of
+    // the page above it at the top of the screen, and the last page of a report sits at the bottom
+    // of a screen that also shows the pages before it.
+    const auto visible = [&](int32_t n) {
+        return std::any_of(aVisible.begin(), aVisible.end(), [n](const TppVisiblePage &page) { return page.PageNo == n; });
+    };
+    if (visible(FCurrentPageNo) && wellInView(FCurrentPageNo))
+        return FCurrentPageNo;
+    // Scrolled away from it: the first page whose row is well in view.
+    for (const TppVisiblePage &page : aVisible)
+        if (wellInView(page.PageNo))
+            return page.PageNo;
+    return aVisible.front().PageNo;
 }
 
 const TppPage *TppScrollableScreenDevice::pageCopy(int32_t aPageNo)

@@ -207,6 +207,10 @@ private:
     std::optional<ExpectedLayout> expectedLayout() const;
     // The pages on screen at the scroll position; refreshes the page copies and the current page.
     std::vector<TppVisiblePage> visiblePages();
+    // The page the screen stands on among the visible ones (sorted by page number).
+    int32_t pageInView(const std::vector<TppVisiblePage> &aVisible) const;
+    // At least half of the page's row shows, or it fills at least half the screen.
+    bool wellInView(int32_t aPageNo) const;
     void scrollToPage(int32_t aPageNo);
     void askForPagesUpTo(int32_t aPageNo);
     // Near the end of what is laid out, or a page on screen not made yet: the batch for it.

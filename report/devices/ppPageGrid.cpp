@@ -12,6 +12,16 @@ int32_t clampZoom(double percent)
     return static_cast<int32_t>(std::clamp(std::nearbyint(percent), double(ppMinCalculatedZoom), double(ppMaxCalculatedZoom)));
 }
 
+// A zoom that fits the page to the viewer: the largest whole percent at which it still fits,
+// never rounded up past the fit (which would leave a few pixels to scroll).
+int32_t fittingZoom(double percent)
+{
+    if (!std::isfinite(percent))
+        return 100;
+    // A factor that is a whole percent already may come out a hair below it.
+    return clampZoom(std::floor(percent + 1e-9));
+}
+
 int32_t roundToInt(double value)
 {
     return static_cast<int32_t>(std::clamp(std::nearbyint(value), double(INT32_MIN), double(INT32_MAX)));
@@ -186,11 +196,9 @@ int32_t ppScrollableZoom(TppZoomSettingType aSetting, int32_t aPercentage, int32
     double factor = 1.0;
     switch (aSetting) {
     case zsWholePage:
-        factor = std::min(W / b, H / h);
-        break;
+        return fittingZoom(std::min(W / b, H / h) * 100);
     case zsPageWidth:
-        factor = W / b;
-        break;
+        return fittingZoom(W / b * 100);
     case zs100Percent:
         factor = 1.0;
         break;
@@ -222,17 +230,18 @@ TppSinglePageZoom ppSinglePageZoom(TppZoomSettingType aSetting, int32_t aPercent
     case zsPageWidth: {
         // Room for the border on both sides and for the vertical scroll bar.
         const double width = std::max(1, box.width() - 2 * a - roundToInt(ppi * 0.1458));
-        result.Zoom = clampZoom(width / ratio / paperHeight * 100);
+        result.Zoom = fittingZoom(width / ratio / paperHeight * 100);
         break;
     }
     case zsWholePage: {
         double height = std::max(1, box.height() - 2 * q);
-        // Lowered by whole steps of q until the paper is narrower than the box.
-        if (ratio * height >= box.width()) {
-            const double steps = std::floor((height - box.width() / ratio) / q) + 1;
+        // Lowered by whole steps of q until the paper with its border is narrower than the box.
+        const double room = std::max(1, box.width() - 2 * a);
+        if (ratio * height >= room) {
+            const double steps = std::floor((height - room / ratio) / q) + 1;
             height = std::max(1.0, height - steps * q);
         }
-        result.Zoom = clampZoom(height / paperHeight * 100);
+        result.Zoom = fittingZoom(height / paperHeight * 100);
         break;
     }
     }
@@ -246,7 +255,9 @@ TppSinglePageZoom ppSinglePageZoom(TppZoomSettingType aSetting, int32_t aPercent
 QMargins ppScreenMargins(QSize aScaledGrid, int32_t aScaledDeadSpace, QSize aViewer)
 {
     auto axis = [&](int32_t grid, int32_t viewer, int32_t &before, int32_t &after) {
-        if (int64_t(grid) + 2 * int64_t(aScaledDeadSpace) >= viewer) {
+        // A grid that fits the viewer is centred in it, also where the whole dead space would not
+        // fit around it (a fitted page, its sizes rounded one by one): nothing to scroll then.
+        if (grid > viewer) {
             before = after = aScaledDeadSpace;
         } else {
             before = (viewer - grid) / 2;

@@ -119,7 +119,8 @@ private:
     QMargins FScreenMargin;
 };
 
-// The scrollable device's zoom in percent (whole percent, ppMinCalculatedZoom..ppMaxCalculatedZoom):
+// The scrollable device's zoom in percent (whole percent, ppMinCalculatedZoom..ppMaxCalculatedZoom;
+// whole page and page width take the largest whole percent that fits, so they leave nothing to scroll):
 // for a grid `gridWidth` wide whose current row is `rowHeight` high (unscaled), with `deadSpace`
 // around it, in a viewer of `viewer` pixels. A viewer or grid of no size counts as one pixel.
 int32_t ppScrollableZoom(TppZoomSettingType aSetting, int32_t aPercentage, int32_t aGridWidth, int32_t aRowHeight,
@@ -135,6 +136,6 @@ struct TppSinglePageZoom {
 TppSinglePageZoom ppSinglePageZoom(TppZoomSettingType aSetting, int32_t aPercentage, QSize aPaper, QSize aBox,
                                    int32_t aPixelsPerInch);
 
-// The margins around the scaled grid in a viewer: the scaled dead space where the grid (with it)
-// reaches the viewer's size in that direction, the grid centred otherwise.
+// The margins around the scaled grid in a viewer: the scaled dead space where the grid is larger
+// than the viewer in that direction, the grid centred otherwise (the extent is then the viewer's).
 QMargins ppScreenMargins(QSize aScaledGrid, int32_t aScaledDeadSpace, QSize aViewer);

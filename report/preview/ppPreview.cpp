@@ -13,6 +13,7 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QIntValidator>
 #include <QLabel>
@@ -53,6 +54,8 @@ constexpr int32_t ZoomKeyStep = 10;
 // Status bar: the status panel's width; the viewer's inset in its panel.
 constexpr int StatusPanelWidth = 275;
 constexpr int ViewerInset = 2;
+// The least height of the viewer: a strip of the page stays in view however small the window.
+constexpr int MinimumViewerHeight = 120;
 
 const QString printerDeviceName = QStringLiteral("Printer");
 
@@ -78,6 +81,7 @@ TppCustomPreview::TppCustomPreview(QWidget *aParent, TppPageBatchRunner runner)
 {
     FViewer->OnPageChange = [this](TppViewer *) { plat::guardUi([this] { PageChange(); }); };
     FViewer->OnStatusChange = [this](TppViewer *) { StatusChange(); };
+    FViewer->OnZoomChange = [this](TppViewer *) { plat::guardUi([this] { ZoomChange(); }); };
     FViewer->OnPrintStateChange = [this](TppViewer *) { plat::guardUi([this] { followBusy(); }); };
     FBusyTimer->setInterval(BusyPollMs);
     QObject::connect(FBusyTimer, &QTimer::timeout, aParent, [this] { plat::guardUi([this] { followBusy(); }); });
@@ -88,6 +92,7 @@ TppCustomPreview::~TppCustomPreview()
     // The viewer belongs to the form and may outlive this for a moment: it calls nothing here.
     FViewer->OnPageChange = nullptr;
     FViewer->OnStatusChange = nullptr;
+    FViewer->OnZoomChange = nullptr;
     FViewer->OnPrintStateChange = nullptr;
     FBusyTimer->stop();
 }
@@ -365,6 +370,8 @@ void TppCustomPreview::PrintStateChange() {}
 
 void TppCustomPreview::StatusChange() {}
 
+void TppCustomPreview::ZoomChange() {}
+
 bool TppCustomPreview::onFirstPage() const
 {
     return FViewer->AbsolutePageNo() <= 1;
@@ -560,6 +567,20 @@ void TppPreview::LanguageChanged()
     FPageEdit->setAccessibleName(QStringLiteral("Page"));
     FZoomEdit->setAccessibleName(QStringLiteral("Zoom"));
     hint(paCancel, ppLoadStr(GetBusy() ? TextCancel : TextClose));
+    keepToolBarWhole();
+}
+
+void TppPreview::keepToolBarWhole()
+{
+    // The window is never narrower than the tool bar with every button on it, whichever caption
+    // Cancel / Close shows, nor lower than the tool bar, a strip of the page and the status bar
+    // (the window's layout takes these minimums as the window's own).
+    const QWidget *button = FToolBar->widgetForAction(FActions[paCancel]);
+    const QFontMetrics metrics = button ? button->fontMetrics() : FToolBar->fontMetrics();
+    const int shown = metrics.horizontalAdvance(FActions[paCancel]->text());
+    const int widest = std::max(metrics.horizontalAdvance(ppLoadStr(TextCancel)), metrics.horizontalAdvance(ppLoadStr(TextClose)));
+    FToolBar->setMinimumWidth(FToolBar->sizeHint().width() + std::max(0, widest - shown));
+    FViewer->setMinimumHeight(MinimumViewerHeight);
 }
 
 void TppPreview::BeforePreview()
@@ -587,12 +608,17 @@ void TppPreview::BeforePreview()
 
 void TppPreview::updateZoomButtons()
 {
+    for (TppPreviewActionType action : {paWholePage, paPageWidth, pa100Percent})
+        FActions[action]->setEnabled(true);
+    pressZoomButton();
+}
+
+void TppPreview::pressZoomButton()
+{
     const TppZoomSettingType setting = FViewer->GetZoomSetting();
     for (auto [action, zoom] : {std::pair{paWholePage, zsWholePage}, std::pair{paPageWidth, zsPageWidth},
-                                std::pair{pa100Percent, zs100Percent}}) {
-        FActions[action]->setEnabled(true);
+                                std::pair{pa100Percent, zs100Percent}})
         FActions[action]->setChecked(setting == zoom);
-    }
 }
 
 void TppPreview::updateDisplayButtons()
@@ -662,6 +688,14 @@ void TppPreview::StatusChange()
         FStatusPanel->setText(device ? ppPageNoDescText(page) : FViewer->GetStatus());
     }
     FSecondPanel->clear();
+}
+
+void TppPreview::ZoomChange()
+{
+    // What is being typed into the zoom edit is left alone; Enter shows the zoom then.
+    if (!FZoomEdit->hasFocus())
+        showZoom();
+    pressZoomButton();
 }
 
 void TppPreview::ApplyCancelled()

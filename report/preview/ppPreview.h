@@ -106,6 +106,8 @@ protected:
     virtual void PageChange();
     virtual void PrintStateChange();
     virtual void StatusChange();
+    // The viewer's zoom or zoom setting changed (also by the wheel or a resize).
+    virtual void ZoomChange();
     // Enters the cancelled state.
     virtual void ApplyCancelled();
     // The Print button's work: the report goes to the printer and back to the screen.
@@ -157,6 +159,7 @@ protected:
     void PageChange() override;
     void PrintStateChange() override;
     void StatusChange() override;
+    void ZoomChange() override;
     void ApplyCancelled() override;
 
 private:
@@ -165,11 +168,15 @@ private:
     void createStatusBar();
     QAction *addButton(TppPreviewActionType aAction, const char *aName, const QString &aThemeIcon);
     void updateZoomButtons();
+    // The zoom buttons pressed as the viewer's zoom setting says.
+    void pressZoomButton();
     void updateDisplayButtons();
     void updateNavigation();
     void showZoom();
     void giveFocusToViewer();
     void setCaption(TppPreviewActionType aAction, const QString &aText);
+    // The least size of the tool bar and the viewer, from the buttons shown and their texts.
+    void keepToolBarWhole();
 
     QToolBar *FToolBar = nullptr;
     QAction *FActions[ppPreviewActionCount] = {};

@@ -60,6 +60,8 @@ const QString PrinterDeviceName = QStringLiteral("Printer");
 constexpr int ArrowStep = 10;
 constexpr int PageClickStep = 100;
 constexpr int ZoomStep = 10;
+// The wheel's delta for one step (one notch of a common mouse wheel).
+constexpr int WheelStep = 120;
 // Mouse travel below which a press and release count as a click, not a drag.
 constexpr int DragThreshold = 3;
 
@@ -235,8 +237,19 @@ void TppViewer::GotoPage(int32_t aPageNo)
     FDevice->GotoPage(aPageNo);
 }
 
+bool TppViewer::turnsPages() const
+{
+    return !ppContinuousDisplay(FPageDisplay) || FSinglePageOnly;
+}
+
 void TppViewer::Scroll(TppDirectionType aDirection)
 {
+    // Past the foot (or head) of a page shown on its own, the next (or prior) page.
+    QScrollBar *v = verticalScrollBar();
+    if (turnsPages() && aDirection == dtDown && v->value() >= v->maximum())
+        return NextPage();
+    if (turnsPages() && aDirection == dtUp && v->value() <= v->minimum())
+        return PriorPage();
     QScrollBar *bar = aDirection == dtUp || aDirection == dtDown ? verticalScrollBar() : horizontalScrollBar();
     const int step = aDirection == dtUp || aDirection == dtDown ? viewport()->height() : viewport()->width();
     bar->setValue(bar->value() + (aDirection == dtDown || aDirection == dtRight ? step : -step));
@@ -347,6 +360,19 @@ void TppViewer::deviceChanged()
     syncScrollBars();
     viewport()->update();
     followGenerating();
+    followZoom();
+}
+
+void TppViewer::followZoom()
+{
+    const int32_t zoom = FDevice->GetCalculatedZoom();
+    const TppZoomSettingType setting = FDevice->GetZoomSetting();
+    if (zoom == FToldZoom && setting == FToldZoomSetting)
+        return;
+    FToldZoom = zoom;
+    FToldZoomSetting = setting;
+    if (OnZoomChange)
+        OnZoomChange(this);
 }
 
 void TppViewer::followGenerating()
@@ -428,11 +454,24 @@ void TppViewer::scrollContentsBy(int, int)
 void TppViewer::wheelEvent(QWheelEvent *event)
 {
     if (event->modifiers() & Qt::ControlModifier) {
-        const int steps = event->angleDelta().y() / 120;
+        const int steps = event->angleDelta().y() / WheelStep;
         if (steps != 0) {
             const int zoom = FDevice->GetCalculatedZoom() > 0 ? FDevice->GetCalculatedZoom() : 100;
             SetZoomPercentage(zoom + steps * ZoomStep);
         }
+        event->accept();
+        return;
+    }
+    if (const int delta = event->angleDelta().y(); delta != 0 && turnsPages() && verticalScrollBar()->maximum() == 0) {
+        // A whole page on screen has nothing to scroll: each wheel step turns a page, a touchpad's
+        // small steps adding up to one.
+        if ((delta > 0) != (FWheelTurn > 0))
+            FWheelTurn = 0;
+        FWheelTurn += delta;
+        for (; FWheelTurn >= WheelStep; FWheelTurn -= WheelStep)
+            PriorPage();
+        for (; FWheelTurn <= -WheelStep; FWheelTurn += WheelStep)
+            NextPage();
         event->accept();
         return;
     }
@@ -513,20 +552,12 @@ void TppViewer::click(QPoint aPos)
 void TppViewer::keyPressEvent(QKeyEvent *event)
 {
     QScrollBar *v = verticalScrollBar();
-    const bool continuous = ppContinuousDisplay(FPageDisplay) && !FSinglePageOnly;
     switch (event->key()) {
     case Qt::Key_PageDown:
-        // At the bottom of a page shown on its own, the next page.
-        if (!continuous && v->value() >= v->maximum())
-            NextPage();
-        else
-            v->setValue(v->value() + viewport()->height());
+        Scroll(dtDown);
         break;
     case Qt::Key_PageUp:
-        if (!continuous && v->value() <= v->minimum())
-            PriorPage();
-        else
-            v->setValue(v->value() - viewport()->height());
+        Scroll(dtUp);
         break;
     case Qt::Key_Home:
         FirstPage();

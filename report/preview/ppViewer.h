@@ -70,7 +70,8 @@ public:
     void NextPage();
     void LastPage();
     void GotoPage(int32_t aPageNo);
-    // One client height or width in the direction.
+    // One client height or width in the direction; past the foot or the head of a page shown on
+    // its own (single and two-up displays), the next or the prior page.
     void Scroll(TppDirectionType aDirection);
     // Prints the report as it is previewed: the report's print run with its device type set to the
     // printer, from the page shown. A batch running on the worker is stopped and waited for first
@@ -89,6 +90,9 @@ public:
     void RefreshPage();
 
     TNotifyEvent OnPageChange, OnStatusChange, OnPrintStateChange, OnReset;
+    // The zoom drawn or its setting changed, whatever changed it (Ctrl+wheel, a resize at whole
+    // page or page width, a zoom asked for).
+    TNotifyEvent OnZoomChange;
     THyperlinkEvent OnHyperlinkClick;
     // Where allowed links go; the desktop's handler by default.
     void SetOpener(TOpener opener) { FOpener = std::move(opener); }
@@ -113,10 +117,13 @@ protected:
 
 private:
     void createDevice();
+    // Pages are shown on their own, not on one sheet: scrolling past one turns to the next.
+    bool turnsPages() const;
     // Resets the device and the report and asks for the pages again.
     void regenerate();
     void deviceChanged();
     void followGenerating();
+    void followZoom();
     void syncScrollBars();
     void showError(std::exception_ptr aError);
     // A click on the page: the command's click event, its link, and a command marked for
@@ -141,4 +148,7 @@ private:
     bool FCursorStale = false; // an expanded page is being made again under the mouse
     bool FGenerating = false;  // the device's state as last told (OnPrintStateChange)
     QPoint FLastMouse;
+    int32_t FToldZoom = -1; // the zoom and its setting as last told (OnZoomChange)
+    TppZoomSettingType FToldZoomSetting = zsWholePage;
+    int FWheelTurn = 0; // wheel travel not yet turned into a page, while there is nothing to scroll
 };

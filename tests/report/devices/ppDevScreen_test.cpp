@@ -128,7 +128,8 @@ TEST_F(ScreenDeviceTest, ZoomIsFiniteAndPositiveAndImagesStayViewerSizedForEvery
                 }
 
     // Whole page: the factor is the smaller of width and height fit (A4 at 96 ppi, dead space 30).
-    EXPECT_EQ(ppScrollableZoom(zsWholePage, 100, 796, 1125, 30, QSize(800, 600)), 51); // 600 / 1185
+    // The largest whole percent that fits: 600 / 1185 is 50.6 %, and 51 % would not fit.
+    EXPECT_EQ(ppScrollableZoom(zsWholePage, 100, 796, 1125, 30, QSize(800, 600)), 50);
     EXPECT_EQ(ppScrollableZoom(zsPageWidth, 100, 796, 1125, 30, QSize(800, 600)), 93); // 800 / 856
 
     // Both devices render a huge paper at the largest zoom into the viewer's image only.
@@ -153,6 +154,41 @@ TEST_F(ScreenDeviceTest, ZoomIsFiniteAndPositiveAndImagesStayViewerSizedForEvery
         EXPECT_EQ(single.GetCalculatedZoom(), 250);
         EXPECT_EQ(single.PageImage().size(), QSize(std::max(viewer.width(), 1), std::max(viewer.height(), 1)));
     }
+}
+
+// A fitted zoom leaves nothing to scroll, whatever the viewer's size: at Whole Page the page shown
+// on its own (one or two up) fits the viewer both ways, at Page Width across.
+TEST_F(ScreenDeviceTest, FittedZoomsLeaveNothingToScroll)
+{
+    QStringList overflows;
+    const auto check = [&](const char *what, QSize viewer, QSize content, bool bothWays) {
+        if (content.width() > viewer.width() || (bothWays && content.height() > viewer.height()))
+            overflows << QStringLiteral("%1 in %2x%3: %4x%5").arg(QLatin1String(what)).arg(viewer.width()).arg(viewer.height())
+                             .arg(content.width()).arg(content.height());
+    };
+    ScreenProducer producer;
+    producer.pages = 4;
+    for (TppPageDisplayType display : {pdSingle, pdTwoUp}) {
+        auto screen = device(producer, display);
+        for (int width = 300; width <= 1400; width += 37)
+            for (int height = 200; height <= 1100; height += 29) {
+                const QSize viewer(width, height);
+                screen->SetViewerSize(viewer);
+                screen->SetZoomSetting(zsWholePage);
+                check(display == pdSingle ? "whole page" : "whole page two up", viewer, screen->ContentSize(), true);
+                screen->SetZoomSetting(zsPageWidth);
+                check(display == pdSingle ? "page width" : "page width two up", viewer, screen->ContentSize(), false);
+            }
+    }
+    // The single-page device's image is the box itself.
+    for (QSize paper : {QSize(794, 1123), QSize(1123, 794)})
+        for (int width = 300; width <= 1400; width += 37)
+            for (int height = 200; height <= 1100; height += 29) {
+                const QSize box(width, height);
+                check("single page device, whole page", box, ppSinglePageZoom(zsWholePage, 100, paper, box, 96).ImageSize, true);
+                check("single page device, page width", box, ppSinglePageZoom(zsPageWidth, 100, paper, box, 96).ImageSize, false);
+            }
+    EXPECT_TRUE(overflows.isEmpty()) << overflows.size() << " overflow, first: " << overflows.mid(0, 5).join(QStringLiteral("; ")).toStdString();
 }
 
 TEST_F(ScreenDeviceTest, ZoomPercentageIsClampedAndSwitchesTheSetting)

@@ -436,7 +436,7 @@ public:
 
 // Printing from the preview while a batch runs: the batch stops and the worker is idle before the
 // report prints on this thread, the screen device is off the publisher meanwhile, the printer
-// starts from the page shown; afterwards the preview is as it was and the navigation that waited
+// starts from the page shown (its current page); afterwards the preview is as it was and the navigation that waited
 // goes on. A print run that changed the paper makes the preview's pages again.
 TEST_F(ViewerTest, PrintingStopsTheWorkerFirstAndPutsThePreviewBack)
 {
@@ -474,7 +474,10 @@ TEST_F(ViewerTest, PrintingStopsTheWorkerFirstAndPutsThePreviewBack)
     auto *device = static_cast<TppScrollableScreenDevice *>(shown.ScreenDevice());
     device->RequestPages();
     ASSERT_TRUE(pumpUntil([&] { return !shown.GetBusy(); }));
+    // On one sheet, page 40 gone to shows the foot of page 39 above it: the print starts at 40.
+    shown.SetPageDisplay(pdContinuous);
     shown.GotoPage(40);
+    shown.viewport()->repaint();
     producer.pageMicroseconds = 2000;
     shown.GotoPage(250);
     ASSERT_TRUE(shown.GetBusy());
