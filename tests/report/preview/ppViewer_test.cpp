@@ -269,8 +269,9 @@ TEST_F(ViewerTest, WheelZoomsWithCtrlAndTouchpadsScrollByPixels)
     EXPECT_EQ(shown->ScreenDevice()->GetScrollPos().y(), before + 7);
 }
 
-// An error while generating shows once, with its type and message; the pages before it stay
-// viewable and nothing is generated again on its own.
+// An error while generating shows once, its message alone (the program's class names mean
+// nothing to the user); the pages before it stay viewable and nothing is generated again on its
+// own.
 TEST_F(ViewerTest, AGenerationErrorShowsOnceAndKeepsTheEarlierPages)
 {
     fvtest::RecordingDialogs dialogs;
@@ -287,8 +288,7 @@ TEST_F(ViewerTest, AGenerationErrorShowsOnceAndKeepsTheEarlierPages)
 
     const QStringList errors = dialogs.texts(fvtest::RecordingDialogs::Kind::Error);
     ASSERT_EQ(errors.size(), 1);
-    EXPECT_TRUE(errors[0].contains(QLatin1String("PageFailure"))) << errors[0].toStdString();
-    EXPECT_TRUE(errors[0].contains(QLatin1String("page 150 has no data"))) << errors[0].toStdString();
+    EXPECT_EQ(errors[0], QStringLiteral("page 150 has no data"));
     EXPECT_EQ(producer.batches.load(), 2);
 
     auto *device = static_cast<TppScrollableScreenDevice *>(shown->ScreenDevice());
