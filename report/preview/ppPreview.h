@@ -18,6 +18,7 @@
 #include "report/devices/ppPageCacheThread.h"
 #include "report/devices/ppPageGrid.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QString>
 
@@ -128,6 +129,7 @@ private:
 
     QTimer *FBusyTimer;      // background batches have no event of their own: this follows them
     bool FLastBusy = false;
+    bool FLastFailed = false; // the scrollable device's last run failed
     bool FCloseWhenIdle = false;
     bool FClosing = false;
 };
@@ -167,7 +169,14 @@ private:
     void updateZoomButtons();
     void updateDisplayButtons();
     void updateNavigation();
+    // A run that failed before its first page leaves nothing to print, zoom or go to: only Close.
+    void updateOffer();
     void showZoom();
+    // The Cancel / Close button: pressed, and clicked. A click does what the caption read when it
+    // was pressed; a press landing just after the caption changed is not taken for either.
+    void cancelPressed();
+    void cancelClicked();
+    void showCancelCaption(bool aBusy);
     void giveFocusToViewer();
     void setCaption(TppPreviewActionType aAction, const QString &aText);
 
@@ -182,6 +191,9 @@ private:
     QLabel *FStatusPanel = nullptr;
     QLabel *FSecondPanel = nullptr;
     std::vector<QAction *> FKeyActions;
+    enum class TCancelPress { None, Cancel, Close, TooSoon };
+    TCancelPress FCancelPress = TCancelPress::None;
+    QElapsedTimer FCaptionChanged; // since the Cancel / Close caption last changed
 };
 
 // The controller class a preview form makes.

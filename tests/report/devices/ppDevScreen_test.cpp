@@ -723,6 +723,9 @@ protected:
         for (int32_t n = 1; n <= Pages; ++n) {
             auto page = screenPage(n, Pages);
             page->SetFirstPage(n == 1);
+            page->SetDocumentName(QStringLiteral("ppReport1"));
+            // The pages on the way to the one asked for (the last page at most) are only calculated.
+            page->SetCalculation(request.GetPageSetting() == psSinglePage && n < std::min(request.GetPageRequested(), Pages));
             if (!ExpansionKey.isEmpty()) {
                 auto region = std::make_unique<TppDrawText>();
                 region->SetWidth(210000);
@@ -741,7 +744,8 @@ protected:
 } // namespace
 
 // The single-page device asks the report for each page it goes to; the status names the page and,
-// once the report is complete, the page count.
+// once the report is complete, the page count. A page passed on the way is calculated until the
+// report is complete, and drawn afterwards.
 TEST_F(ScreenDeviceTest, TheSinglePageDeviceAsksForEachPageItGoesTo)
 {
     SinglePageProducer report;
@@ -759,23 +763,30 @@ TEST_F(ScreenDeviceTest, TheSinglePageDeviceAsksForEachPageItGoesTo)
         const char *name;
         std::function<void()> go;
         int32_t page;
+        const char *passing = nullptr; // the status while the last page on the way is made
     };
     const Step steps[] = {
-        {"next", [&] { single.NextPage(); }, 2},
+        {"next", [&] { single.NextPage(); }, 2, "Calculating page 1 for report ppReport1"},
         {"goto 0", [&] { single.GotoPage(0); }, 1},
         {"prior on page 1", [&] { single.PriorPage(); }, 1},
-        {"goto 7", [&] { single.GotoPage(7); }, 7},
+        {"goto 7", [&] { single.GotoPage(7); }, 7, "Calculating page 6 for report ppReport1"},
         {"prior", [&] { single.PriorPage(); }, 6},
         {"last", [&] { single.LastPage(); }, 10},
         {"next on the last page", [&] { single.NextPage(); }, 10},
         {"goto beyond the end", [&] { single.GotoPage(INT32_MAX); }, 10},
+        {"goto 5 once complete", [&] { single.GotoPage(5); }, 5, "Drawing page 4 of 10 for report ppReport1"},
         {"first", [&] { single.FirstPage(); }, 1},
     };
     for (const Step &step : steps) {
         SCOPED_TRACE(step.name);
+        statuses.clear();
         step.go();
         EXPECT_EQ(single.AbsolutePageNo(), step.page);
         EXPECT_FALSE(single.GetBusy());
+        if (step.passing) {
+            ASSERT_GE(statuses.size(), 2);
+            EXPECT_EQ(statuses[statuses.size() - 2], QString::fromLatin1(step.passing));
+        }
     }
     EXPECT_EQ(single.GetStatus(), QStringLiteral("Page 1 of 10"));
     const QImage image = single.PageImage();
