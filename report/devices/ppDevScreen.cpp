@@ -279,6 +279,9 @@ void TppScrollableScreenDevice::CancelGenerating()
     FHalted = true;
     FRequestAfterJob = false;
     FCache.CancelAndWait();
+    // The pages the batch handed over before it stopped are laid out now, so each can be gone to
+    // at once rather than asked for again.
+    FCache.DeliverNow();
 }
 
 void TppScrollableScreenDevice::clearPages()

@@ -385,7 +385,8 @@ TEST_F(ViewerTest, CancelHoldsUntilTheUserGoesToAPage)
 }
 
 // The report's own job frames the run: the print state changes at its start and end, the status
-// says the data is being read, then names each page as the worker's pages arrive.
+// says the data is being read, then names the page on screen as the worker's pages arrive (not
+// each page made), with the count once the last page has come.
 TEST_F(ViewerTest, TheReportsJobAndThePagesDriveTheStatusAndPrintState)
 {
     ViewerProducer producer;
@@ -401,7 +402,7 @@ TEST_F(ViewerTest, TheReportsJobAndThePagesDriveTheStatusAndPrintState)
     FReport.PrintToDevices();
     EXPECT_EQ(printStates, 2);
     ASSERT_TRUE(pumpUntil([&] { return shown.AbsolutePageNo() == 1 && !shown.GetBusy() && producer.batches.load() == 1; }));
-    EXPECT_EQ(statuses, (QStringList{"Accessing data...", "Page 1", "Page 2", "Page 3"}));
+    EXPECT_EQ(statuses, (QStringList{"Accessing data...", "Page 1", "Page 1 of 3"}));
     EXPECT_EQ(static_cast<TppScrollableScreenDevice *>(shown.ScreenDevice())->Cache().PageCount(), 3);
 }
 
@@ -498,8 +499,8 @@ TEST_F(ViewerTest, PrintingStopsTheWorkerFirstAndPutsThePreviewBack)
     report.OnPrinterDeviceCreate = [&](TppProducer *) { report.PrinterSetup().SetmmPaperWidth(148000); };
     shown.Print();
     EXPECT_EQ(report.GetDeviceType(), QStringLiteral("Screen"));
-    EXPECT_EQ(shown.AbsolutePageNo(), 1);
     ASSERT_TRUE(pumpUntil([&] { return !shown.GetBusy(); }));
+    EXPECT_EQ(shown.AbsolutePageNo(), 1);
     EXPECT_EQ(device->Cache().PageCount(), 100);
 
     ppUnRegisterDevice(&probeClass);
