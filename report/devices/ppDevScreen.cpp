@@ -181,6 +181,12 @@ TppScrollableScreenDevice::TppScrollableScreenDevice(plat::Component *owner, Tpp
         pageDrawn(pageNo, *drawn);
     };
     FCache.OnProvisionalPage = [this](TppThreadedPageCache *, const TppPage &page) { provisionalPage(page); };
+    // Until the first final page comes (and gives the placeholder its paper) the status tells how
+    // far the report's first pass has counted.
+    FCache.OnPageCalculated = [this](TppThreadedPageCache *, int32_t pageNo, const QString &documentName) {
+        if (FPlaceholder.isEmpty())
+            SetStatus(ppLoadStrWithParms(CalculatingPageText, {QString::number(pageNo), documentName}));
+    };
     FCache.OnComplete = [this](TppThreadedPageCache *, std::exception_ptr error) { batchComplete(error); };
 }
 

@@ -827,3 +827,35 @@ TEST_F(ScreenDeviceTest, TheSinglePageDeviceExpandsByAskingForThePageShownAgain)
     single.Expand(*stranger->GetDrawCommandForIndex(0));
     EXPECT_EQ(report.Requests, requests + 2);
 }
+
+// While a two-pass report's first pass counts its pages, with its page 1 on screen, the status
+// tells how far it got; the final pages turn it into the page on screen with the count.
+TEST_F(ScreenDeviceTest, TheFirstPassCountsInTheStatusUntilTheFinalPagesCome)
+{
+    std::atomic<bool> counted{false};
+    auto runner = [&](const TppPageBatchRequest &request, const std::atomic<bool> &stop, TppPageBatchSink &sink) {
+        std::shared_ptr<TppPage> first = screenPage(1, 3);
+        first->SetFinal(false);
+        first->SetDocumentName(QStringLiteral("ppReport1"));
+        sink.ProvisionalPageMade(request, first);
+        for (int32_t n = 2; n <= 3; ++n)
+            sink.PageCalculated(request, n, QStringLiteral("ppReport1"));
+        while (!counted.load() && !stop.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        for (int32_t n = 1; n <= 3; ++n) {
+            auto page = screenPage(n, 3);
+            page->SetPassSetting(psTwoPass);
+            sink.PageMade(request, ppCachedPageInfo(*page), page->SaveToBinary());
+        }
+    };
+    TppScrollableScreenDevice screen(nullptr, runner);
+    screen.SetReport(&FReport);
+    screen.SetViewerSize(QSize(800, 600));
+    screen.RequestPages();
+    ASSERT_TRUE(pumpUntil([&] { return screen.GetStatus() == QStringLiteral("Calculating page 3 for report ppReport1"); }, 5000))
+        << screen.GetStatus().toStdString();
+    EXPECT_EQ(screen.AbsolutePageNo(), 1);
+    counted = true;
+    ASSERT_TRUE(pumpUntil([&] { return !screen.GetGenerating(); }));
+    EXPECT_EQ(screen.GetStatus().toStdString(), "Page 1 of 3");
+}
