@@ -4,7 +4,13 @@
 //
 // States: preparing (BeforePreview), generating (the report's job or a background batch runs:
 // Busy), idle, cancelled (after Cancel, until pages are asked for again). Pages made before a
-// cancel stay reachable; going past them asks for more and leaves the cancelled state.
+// cancel stay reachable at once (the page a navigation waited for is given up, and nothing is
+// generated again on its own); going past them asks for more and leaves the cancelled state.
+// Before the first page no navigation button works; a run that failed before its first page
+// leaves only Close.
+//
+// The one Cancel / Close button does what its caption read when it was pressed, and a press
+// landing just after the caption changed is ignored: the run may end under the mouse.
 //
 // Closing is asked for (RequestClose) and happens only once no generation is on the way: a
 // background batch is stopped and waited for at once; a page being made on this thread (the
