@@ -50,9 +50,9 @@ constexpr int32_t TextContinuous = 2004;
 
 // How often the busy state of background batches is looked at, and the step of +/-.
 constexpr int BusyPollMs = 25;
-// How long after the Cancel / Close caption changed a press is taken as aimed at the old caption
+// How long after the Cancel / Close button turned to Close a press is taken as aimed at Cancel
 // and ignored: about the time a hand takes from seeing a button to clicking it.
-constexpr int CaptionSettleMs = 400;
+constexpr int CloseSettleMs = 400;
 constexpr int32_t ZoomKeyStep = 10;
 // Status bar: the status panel's width; the viewer's inset in its panel.
 constexpr int StatusPanelWidth = 275;
@@ -496,8 +496,10 @@ void TppPreview::createToolBar()
 
 void TppPreview::cancelPressed()
 {
-    // The run may end (or start) between press and release, flipping the caption under the mouse.
-    if (FCaptionChanged.isValid() && FCaptionChanged.elapsed() < CaptionSettleMs)
+    // The run may end just before the press, or between press and release, turning Cancel into
+    // Close under the mouse: neither closes the window. A press just after the button turned to
+    // Cancel stops the run, which leaves the window open too.
+    if (FCloseShown.isValid() && FCloseShown.elapsed() < CloseSettleMs)
         FCancelPress = TCancelPress::TooSoon;
     else
         FCancelPress = FActions[paCancel]->text() == ppLoadStr(TextCancel) ? TCancelPress::Cancel : TCancelPress::Close;
@@ -525,8 +527,8 @@ void TppPreview::cancelClicked()
 void TppPreview::showCancelCaption(bool aBusy)
 {
     const QString caption = ppLoadStr(aBusy ? TextCancel : TextClose);
-    if (FActions[paCancel]->text() != caption)
-        FCaptionChanged.start();
+    if (FActions[paCancel]->text() != caption && !aBusy)
+        FCloseShown.start();
     setCaption(paCancel, caption);
 }
 

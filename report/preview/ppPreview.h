@@ -10,7 +10,7 @@
 // leaves only Close.
 //
 // The one Cancel / Close button does what its caption read when it was pressed, and a press
-// landing just after the caption changed is ignored: the run may end under the mouse.
+// landing just after it turned to Close is ignored: the run may end under the mouse.
 //
 // Closing is asked for (RequestClose) and happens only once no generation is on the way: a
 // background batch is stopped and waited for at once; a page being made on this thread (the
@@ -179,7 +179,7 @@ private:
     void updateOffer();
     void showZoom();
     // The Cancel / Close button: pressed, and clicked. A click does what the caption read when it
-    // was pressed; a press landing just after the caption changed is not taken for either.
+    // was pressed; a press landing just after the caption turned to Close is not taken for either.
     void cancelPressed();
     void cancelClicked();
     void showCancelCaption(bool aBusy);
@@ -199,7 +199,7 @@ private:
     std::vector<QAction *> FKeyActions;
     enum class TCancelPress { None, Cancel, Close, TooSoon };
     TCancelPress FCancelPress = TCancelPress::None;
-    QElapsedTimer FCaptionChanged; // since the Cancel / Close caption last changed
+    QElapsedTimer FCloseShown; // since the Cancel / Close button last turned to Close
 };
 
 // The controller class a preview form makes.

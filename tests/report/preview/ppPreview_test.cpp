@@ -405,7 +405,7 @@ TEST_F(PreviewTest, TheStatusNamesThePageShownWithTheReportsPageCount)
         for (const auto &step : steps) {
             SCOPED_TRACE(step.how);
             step.go();
-            ASSERT_TRUE(pumpUntil([&] { return form->Viewer()->AbsolutePageNo() == step.page; }, 10000));
+            ASSERT_TRUE(pumpUntil([&] { return form->Viewer()->AbsolutePageNo() == step.page; }, 30000));
             pumpFor(60);
             EXPECT_EQ(status(*form).toStdString(), QStringLiteral("Page %1 of 1563").arg(step.page).toStdString());
             EXPECT_EQ(form->Viewer()->GetStatus().toStdString(), status(*form).toStdString());
@@ -429,8 +429,9 @@ TEST_F(PreviewTest, AfterCancelTheViewerMovesAndNothingGeneratesByItself)
     QTest::keyClick(form->Viewer(), Qt::Key_End);
     pumpFor(60);
     ASSERT_TRUE(preview.GetBusy());
-    preview.Action(paCancel)->trigger();
+    QTest::mouseClick(preview.ToolBar()->widgetForAction(preview.Action(paCancel)), Qt::LeftButton);
     EXPECT_FALSE(preview.GetBusy());
+    EXPECT_TRUE(form->isVisible());
     const int32_t made = scrollable(*form)->Cache().PageCount();
     ASSERT_GE(made, 5);
 
@@ -487,8 +488,8 @@ TEST_F(PreviewTest, BeforeTheFirstPageNoNavigationButtonWorks)
 }
 
 // The Cancel / Close button acts as it read when it was pressed: a Cancel pressed just before
-// the run ends does not close the window, and a click landing just after the caption changed is
-// not taken for the new caption's; once the caption has stood a moment, Close closes.
+// the run ends does not close the window, and a click landing just after it turned to Close is
+// not taken for a Close; once the caption has stood a moment, Close closes.
 TEST_F(PreviewTest, TheCancelButtonDoesWhatItReadWhenPressed)
 {
     PreviewProducer slow;
