@@ -432,7 +432,9 @@ void TppScrollableScreenDevice::pageReceived(const TppCachedPageInfo &aInfo)
 
 QString TppScrollableScreenDevice::pageStatus() const
 {
-    if (knownCount() == 0 || (FProvisionalPage && FCache.PageCount() == 0))
+    // Before the first final page (none, or the first pass's page 1 on screen) the status says how
+    // far the report got.
+    if (FPlaceholder.isEmpty())
         return GetStatus();
     return FLastPageNo > 0 ? ppPageSetDescText(FCurrentPageNo, FLastPageNo) : ppPageNoDescText(FCurrentPageNo);
 }

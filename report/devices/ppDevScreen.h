@@ -189,8 +189,8 @@ protected:
     void pageChanged() override;
 
 private:
-    // "Page 3", or "Page 3 of 12" once the report has counted its pages; before any page, the
-    // status as it is.
+    // "Page 3", or "Page 3 of 12" once the report has counted its pages; before the first final
+    // page, the status as it is.
     QString pageStatus() const;
     void pageReceived(const TppCachedPageInfo &aInfo);
     // A page the worker drew: held for the screen when drawn as the screen draws now.
