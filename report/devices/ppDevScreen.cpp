@@ -22,9 +22,11 @@
 
 namespace {
 
-// Library strings: "Accessing data..." and "Calculating page <page> for report <documentname>".
+// Library strings: "Accessing data...", "Calculating page <page> for report <documentname>" and
+// "Drawing page <page> of <pagecount> for report <documentname>".
 constexpr int32_t AccessingDataText = 2;
 constexpr int32_t CalculatingPageText = 4;
+constexpr int32_t DrawingPageText = 10;
 // The most pages one batch asks for.
 constexpr int32_t MaxPageIncrement = 10000;
 
@@ -179,6 +181,12 @@ TppScrollableScreenDevice::TppScrollableScreenDevice(plat::Component *owner, Tpp
         pageDrawn(pageNo, *drawn);
     };
     FCache.OnProvisionalPage = [this](TppThreadedPageCache *, const TppPage &page) { provisionalPage(page); };
+    // Until the first final page comes (and gives the placeholder its paper) the status tells how
+    // far the report's first pass has counted.
+    FCache.OnPageCalculated = [this](TppThreadedPageCache *, int32_t pageNo, const QString &documentName) {
+        if (FPlaceholder.isEmpty())
+            SetStatus(ppLoadStrWithParms(CalculatingPageText, {QString::number(pageNo), documentName}));
+    };
     FCache.OnComplete = [this](TppThreadedPageCache *, std::exception_ptr error) { batchComplete(error); };
 }
 
@@ -271,10 +279,15 @@ void TppScrollableScreenDevice::ResumeGenerating()
 void TppScrollableScreenDevice::CancelGenerating()
 {
     // A navigation waiting for its page gives up with the batch, and the screen reaching the end
-    // of what is made asks for nothing more until the user goes to a page.
+    // of what is made asks for nothing more until the user goes to a page. A batch the report's
+    // job left to be asked for is not asked for either.
     FPendingPageNo = 0;
     FHalted = true;
-    FCache.Cancel();
+    FRequestAfterJob = false;
+    FCache.CancelAndWait();
+    // The pages the batch handed over before it stopped are laid out now, so each can be gone to
+    // at once rather than asked for again.
+    FCache.DeliverNow();
 }
 
 void TppScrollableScreenDevice::clearPages()
@@ -406,7 +419,8 @@ void TppScrollableScreenDevice::pageReceived(const TppCachedPageInfo &aInfo)
     // and any page can be gone to.
     layOutUpTo(FLastPageNo);
     CalculateZoom();
-    SetStatus(ppPageNoDescText(n));
+    // The status names the page on screen, not the one just made; the count once it is known.
+    SetStatus(pageStatus());
     if (first)
         pageChanged();
     resolvePending();
@@ -414,6 +428,21 @@ void TppScrollableScreenDevice::pageReceived(const TppCachedPageInfo &aInfo)
     if (countLearned && FPendingPageNo && paperSize(FPendingPageNo).isEmpty())
         askAround(FPendingPageNo);
     changed();
+}
+
+QString TppScrollableScreenDevice::pageStatus() const
+{
+    // Before the first final page (none, or the first pass's page 1 on screen) the status says how
+    // far the report got.
+    if (FPlaceholder.isEmpty())
+        return GetStatus();
+    return FLastPageNo > 0 ? ppPageSetDescText(FCurrentPageNo, FLastPageNo) : ppPageNoDescText(FCurrentPageNo);
+}
+
+void TppScrollableScreenDevice::pageChanged()
+{
+    SetStatus(pageStatus());
+    TppCustomScreenDevice::pageChanged();
 }
 
 void TppScrollableScreenDevice::pageDrawn(int32_t aPageNo, const TppDrawnPage &aDrawn)
@@ -918,8 +947,15 @@ void TppScreenDevice::ReceivePage(TppPage &aPage)
     // The page is drawn when the viewer asks for its image, not into a bitmap of its own size.
     TppDevice::ReceivePage(aPage);
     if (!GetIsRequestedPage() || GetIsMessagePage()) {
-        if (GetIsMessagePage() || aPage.GetCalculation())
-            SetStatus(ppLoadStrWithParms(CalculatingPageText, {QString::number(aPage.GetAbsolutePageNo()), aPage.GetDocumentName()}));
+        // Once the report is complete its pages are counted: a page passed on the way to the one
+        // asked for is drawn, not calculated, and the count is known.
+        const TppPublisher *publisher = GetPublisher();
+        const QString pageNo = QString::number(aPage.GetAbsolutePageNo());
+        if (GetIsMessagePage() && publisher && publisher->GetReportCompleted())
+            SetStatus(ppLoadStrWithParms(DrawingPageText, {pageNo, QString::number(publisher->GetAbsolutePageCount()),
+                                                           aPage.GetDocumentName()}));
+        else if (GetIsMessagePage() || aPage.GetCalculation())
+            SetStatus(ppLoadStrWithParms(CalculatingPageText, {pageNo, aPage.GetDocumentName()}));
         return;
     }
     FShown = std::make_unique<TppPage>();

@@ -98,7 +98,7 @@ public:
 
 protected:
     void changed();
-    void pageChanged();
+    virtual void pageChanged();
     // Keeps the scroll position inside the extent.
     void clampScrollPos();
 
@@ -149,8 +149,9 @@ public:
     // Carries on after StopGenerating: a navigation still waiting asks for its page again, else
     // the next batch is asked for.
     void ResumeGenerating();
-    // Stops the batch; a navigation waiting for a page stops waiting, and no batch is asked for
-    // on its own until the user goes to a page not made yet or the pages are asked for again.
+    // Stops the batch and waits for the worker; a navigation waiting for a page stops waiting, and
+    // no batch is asked for on its own until the user goes to a page not made yet or the pages
+    // are asked for again.
     void CancelGenerating();
 
     void CalculateZoom() override;
@@ -159,7 +160,13 @@ public:
     void NextPage() override;
     void LastPage() override;
     void GotoPage(int32_t aPageNo) override;
-    int32_t AbsolutePageNo() const override { return FCurrentPageNo; }
+    // The page shown; 0 while no page is laid out yet.
+    int32_t AbsolutePageNo() const override { return knownCount() > 0 ? FCurrentPageNo : 0; }
+    // The report's page count once it is known (its first pass counted the pages, or its last
+    // page came), else 0; the cache may hold fewer pages.
+    int32_t GetPageCount() const { return FLastPageNo; }
+    // The last batch failed; nothing is made until the pages are asked for again.
+    bool GetFailed() const { return FFailed; }
     QSize ContentSize() const override;
     QImage PageImage() override;
     void Paint(QPainter &aPainter) override;
@@ -177,7 +184,14 @@ public:
     // What the last image showed.
     const TppScreenInfo &ScreenInfo() const { return FScreenInfo; }
 
+protected:
+    // The status follows the page the screen calls current.
+    void pageChanged() override;
+
 private:
+    // "Page 3", or "Page 3 of 12" once the report has counted its pages; before the first final
+    // page, the status as it is.
+    QString pageStatus() const;
     void pageReceived(const TppCachedPageInfo &aInfo);
     // A page the worker drew: held for the screen when drawn as the screen draws now.
     void pageDrawn(int32_t aPageNo, const TppDrawnPage &aDrawn);

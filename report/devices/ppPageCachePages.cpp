@@ -36,16 +36,15 @@ bool TppPageCacheFile::GetPagesForRequest(TppPageRequest &aPageRequest, std::vec
 {
     switch (aPageRequest.GetPageSetting()) {
     case psAll: {
-        // Only a complete report answers "every page".
-        if (FLastPageNo == 0)
+        // Only a complete report answers "every page", and only once no page of it is missing:
+        // the preview stores a screenful far ahead before the pages in between. The pages come in
+        // page order, each once (the newest copy), not in the order they were stored, which
+        // holds those jumps and pages made again.
+        if (FLastPageNo == 0 || FContiguousCount < FLastPageNo)
             return false;
-        bool lastSeen = false;
-        for (int32_t n = 1; n <= FHighestPageNo; ++n)
-            if (auto page = GetPageForPageNo(n)) {
-                lastSeen = lastSeen || n == FLastPageNo;
-                aPages.push_back(std::move(page));
-            }
-        return lastSeen;
+        for (int32_t n = 1; n <= FLastPageNo; ++n)
+            aPages.push_back(GetPageForPageNo(n));
+        return true;
     }
     case psPageList: {
         QStringList &list = aPageRequest.PageList();

@@ -29,16 +29,19 @@ public:
             }
             return;
         }
-        if (!GetIsRequestedPage())
-            return;
+        const bool requested = GetIsRequestedPage();
         if (aPage.GetFinal() && !aPage.GetCalculation()) {
             // Streamed once the screen has the page, while it shows it.
-            FSink.PageMade(FRequest, ppCachedPageInfo(aPage), [&aPage] { return aPage.SaveToBinary(); }, &aPage);
-        } else if (!FProvisionalSent && aPage.GetAbsolutePageNo() == 1 && aPage.GetDrawCommandCount() > 0) {
+            if (requested)
+                FSink.PageMade(FRequest, ppCachedPageInfo(aPage), [&aPage] { return aPage.SaveToBinary(); }, &aPage);
+        } else if (requested && !FProvisionalSent && aPage.GetAbsolutePageNo() == 1 && aPage.GetDrawCommandCount() > 0) {
             FProvisionalSent = true;
             auto copy = std::make_shared<TppPage>();
             copy->Assign(aPage);
             FSink.ProvisionalPageMade(FRequest, std::move(copy));
+        } else if (!aPage.GetFinal()) {
+            // The first pass counts every page, asked for or not: how far it got.
+            FSink.PageCalculated(FRequest, aPage.GetAbsolutePageNo(), aPage.GetDocumentName());
         }
     }
 

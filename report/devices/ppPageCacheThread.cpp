@@ -349,6 +349,16 @@ public:
             screenFirst(aRequest, ticket);
     }
 
+    void PageCalculated(const TppPageBatchRequest &aRequest, int32_t aPageNo, const QString &aDocumentName) override
+    {
+        Notice notice{Notice::nkCalculated};
+        notice.Epoch = aRequest.Epoch;
+        notice.Info.PageNo = aPageNo;
+        notice.DocumentName = aDocumentName;
+        std::lock_guard<std::mutex> lock(FCache.FLock);
+        FCache.queue(std::move(notice));
+    }
+
 private:
     // Streams the page handed over and stores it, written and checked before the directory
     // entry; an error leaves the file and the count as they were and is raised.
@@ -636,6 +646,13 @@ void TppThreadedPageCache::deliver()
             if (OnProvisionalPage)
                 OnProvisionalPage(this, *notice.Page);
             handOnDrawn(notice, 1);
+            break;
+        case Notice::nkCalculated:
+            // Queued before the final pages' notices: told before any of them.
+            if (notice.Epoch != epoch)
+                break;
+            if (OnPageCalculated)
+                OnPageCalculated(this, notice.Info.PageNo, notice.DocumentName);
             break;
         case Notice::nkComplete:
             if (notice.Sequence != FSequence)

@@ -44,6 +44,8 @@
 
 #include "report/devices/ppPageCache.h"
 
+#include <QString>
+
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -101,6 +103,13 @@ public:
     // Page 1 as the first pass of a two-pass report made it: shown until the final one comes. The
     // page is the sink's (drawn from when the request asks for page 1 to be drawn).
     virtual void ProvisionalPageMade(const TppPageBatchRequest &aRequest, std::shared_ptr<TppPage> aPage) = 0;
+    // A page the report only counted (its first pass): how far the report has got.
+    virtual void PageCalculated(const TppPageBatchRequest &aRequest, int32_t aPageNo, const QString &aDocumentName)
+    {
+        (void)aRequest;
+        (void)aPageNo;
+        (void)aDocumentName;
+    }
 };
 
 // Runs one batch on the worker thread: generates what the request asks for, hands each page to
@@ -171,6 +180,8 @@ public:
     using TCompleteEvent = std::function<void(TppThreadedPageCache *sender, std::exception_ptr aError)>;
     using TPageDrawnEvent = std::function<void(TppThreadedPageCache *sender, int32_t aPageNo,
                                                const std::shared_ptr<const TppDrawnPage> &aDrawn)>;
+    using TPageCalculatedEvent = std::function<void(TppThreadedPageCache *sender, int32_t aPageNo,
+                                                    const QString &aDocumentName)>;
 
     // Notices are delivered on the thread that makes the cache (it needs a Qt event loop).
     explicit TppThreadedPageCache(TppPageBatchRunner runner = ppReportBatchRunner());
@@ -214,13 +225,15 @@ public:
     TPageReceiveEvent OnPageReceive;
     TPageDrawnEvent OnPageDrawn;
     TProvisionalPageEvent OnProvisionalPage;
+    // A page the report only counted (its first pass), told in order before the pages after it.
+    TPageCalculatedEvent OnPageCalculated;
     TCompleteEvent OnComplete;
 
 private:
     class Receiver;
     class Sink;
     struct Notice {
-        enum TKind { nkPage, nkProvisional, nkComplete };
+        enum TKind { nkPage, nkProvisional, nkCalculated, nkComplete };
         TKind Kind;
         uint64_t Epoch = 0;
         uint64_t Sequence = 0;
@@ -228,6 +241,7 @@ private:
         std::shared_ptr<const TppDrawnPage> Drawn;
         uint64_t ScreenTicket = 0; // a drawn page's place among those handed over, from 1
         std::shared_ptr<const TppPage> Page;
+        QString DocumentName; // of a calculated page
         std::exception_ptr Error;
     };
 

@@ -317,10 +317,11 @@ void TppEngine::openDataPipelines()
             dataError = QString::fromUtf8(error.what());
         }
         if (!pipeline->GetActive()) {
-            QString message = pipeline->GetUserName() + QStringLiteral(": ") + ppLoadStr(40);
+            // The database's reason names what is missing (the table, the database) in the user's
+            // terms; only without one is the pipeline named, for whoever designed the report.
             if (!dataError.isEmpty())
-                message += QStringLiteral("\n\n") + dataError;
-            throw EPrintError(message);
+                throw EPrintError(ppLoadStr(40) + QStringLiteral("\n\n") + dataError);
+            throw EPrintError(pipeline->GetUserName() + QStringLiteral(": ") + ppLoadStr(40));
         }
     };
     for (TppDataPipeline *pipeline : {FMasterDataPipeline, FDetailDataPipeline}) {

@@ -26,6 +26,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -50,6 +51,9 @@ constexpr int32_t TextContinuous = 2004;
 
 // How often the busy state of background batches is looked at, and the step of +/-.
 constexpr int BusyPollMs = 25;
+// How long after the Cancel / Close button turned to Close a press is taken as aimed at Cancel
+// and ignored: about the time a hand takes from seeing a button to clicking it.
+constexpr int CloseSettleMs = 400;
 constexpr int32_t ZoomKeyStep = 10;
 // Status bar: the status panel's width; the viewer's inset in its panel.
 constexpr int StatusPanelWidth = 275;
@@ -104,6 +108,7 @@ void TppCustomPreview::BeforePreview()
     FClosing = false;
     FReport = FViewer->GetReport();
     FLastBusy = GetBusy();
+    FLastFailed = false;
     FBusyTimer->start();
 }
 
@@ -158,11 +163,15 @@ void TppCustomPreview::closeWhenIdle()
 void TppCustomPreview::followBusy()
 {
     const bool busy = GetBusy();
-    if (busy != FLastBusy) {
-        FLastBusy = busy;
+    // A run that failed at once may never have been seen busy: its failure is a change too.
+    const TppScrollableScreenDevice *device = scrollable(FViewer);
+    const bool failed = device && device->GetFailed();
+    if (busy != FLastBusy || failed != FLastFailed) {
         // Pages asked for after a cancel end the cancelled state.
-        if (busy)
+        if (busy && !FLastBusy)
             FCancelled = false;
+        FLastBusy = busy;
+        FLastFailed = failed;
         PrintStateChange();
     }
     if (FCloseWhenIdle && !busy)
@@ -322,10 +331,9 @@ void TppCustomPreview::Cancel()
 {
     if (!GetBusy())
         return;
-    if (TppScrollableScreenDevice *device = scrollable(FViewer))
-        device->StopGenerating();
-    else
-        FViewer->Cancel();
+    // The scrollable device stops its batch and waits for its worker, and gives up the page a
+    // navigation was waiting for, so the pages made stay reachable at once.
+    FViewer->Cancel();
     ApplyCancelled();
 }
 
@@ -380,10 +388,10 @@ bool TppCustomPreview::onFirstPage() const
 bool TppCustomPreview::onLastPage() const
 {
     const int32_t page = FViewer->AbsolutePageNo();
-    if (TppScrollableScreenDevice *device = scrollable(FViewer)) {
-        TppThreadedPageCache &cache = device->Cache();
-        return cache.LastPageReceived() && page >= cache.PageCount();
-    }
+    // The report's count, not the pages the cache holds: a page far ahead is made without those
+    // before it.
+    if (TppScrollableScreenDevice *device = scrollable(FViewer))
+        return device->GetPageCount() > 0 && page >= device->GetPageCount();
     const TppPublisher *publisher = FViewer->ScreenDevice()->GetPublisher();
     return page == 0 || (publisher && publisher->GetReportCompleted() && page >= publisher->GetAbsolutePageCount());
 }
@@ -484,13 +492,51 @@ void TppPreview::createToolBar()
     cancel->setObjectName(QStringLiteral("CancelClose"));
     cancel->setData(static_cast<int>(paCancel));
     cancel->setEnabled(false);
-    QObject::connect(cancel, &QAction::triggered, FParent, plat::guarded([this](bool) {
-                         PerformPreviewAction(GetBusy() ? paCancel : paClose);
-                     }));
-    if (auto *button = qobject_cast<QToolButton *>(FToolBar->widgetForAction(cancel)))
+    QObject::connect(cancel, &QAction::triggered, FParent, plat::guarded([this](bool) { cancelClicked(); }));
+    if (auto *button = qobject_cast<QToolButton *>(FToolBar->widgetForAction(cancel))) {
         button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        QObject::connect(button, &QToolButton::pressed, FParent, [this] { cancelPressed(); });
+    }
     FActions[paCancel] = cancel;
     FActions[paClose] = cancel;
+}
+
+void TppPreview::cancelPressed()
+{
+    // The run may end just before the press, or between press and release, turning Cancel into
+    // Close under the mouse: neither closes the window. A press just after the button turned to
+    // Cancel stops the run, which leaves the window open too.
+    if (FCloseShown.isValid() && FCloseShown.elapsed() < CloseSettleMs)
+        FCancelPress = TCancelPress::TooSoon;
+    else
+        FCancelPress = FActions[paCancel]->text() == ppLoadStr(TextCancel) ? TCancelPress::Cancel : TCancelPress::Close;
+}
+
+void TppPreview::cancelClicked()
+{
+    switch (std::exchange(FCancelPress, TCancelPress::None)) {
+    case TCancelPress::TooSoon:
+        break;
+    case TCancelPress::Cancel:
+        // Nothing to do when the run ended meanwhile: the window stays.
+        PerformPreviewAction(paCancel);
+        break;
+    case TCancelPress::Close:
+        PerformPreviewAction(paClose);
+        break;
+    case TCancelPress::None:
+        // Not pressed with the mouse or a key (the action triggered itself): as it reads now.
+        PerformPreviewAction(GetBusy() ? paCancel : paClose);
+        break;
+    }
+}
+
+void TppPreview::showCancelCaption(bool aBusy)
+{
+    const QString caption = ppLoadStr(aBusy ? TextCancel : TextClose);
+    if (FActions[paCancel]->text() != caption && !aBusy)
+        FCloseShown.start();
+    setCaption(paCancel, caption);
 }
 
 void TppPreview::createKeyActions()
@@ -634,13 +680,27 @@ void TppPreview::updateNavigation()
     // The single-page device takes no request after a cancel; the scrollable one keeps the pages
     // it has and makes more when asked.
     const bool stopped = FCancelled && FViewer->GetSinglePageOnly();
-    const bool first = stopped || onFirstPage();
-    const bool last = stopped || onLastPage();
+    // Before the first page is shown there is nowhere to go.
+    const bool none = FViewer->AbsolutePageNo() < 1;
+    const bool first = stopped || none || onFirstPage();
+    const bool last = stopped || none || onLastPage();
     FActions[paFirst]->setEnabled(!first);
     FActions[paPrior]->setEnabled(!first);
     FActions[paNext]->setEnabled(!last);
     FActions[paLast]->setEnabled(!last);
     FPageEdit->setEnabled(!stopped);
+}
+
+void TppPreview::updateOffer()
+{
+    const TppScrollableScreenDevice *device = scrollable(FViewer);
+    const bool offer = !device || !device->GetFailed() || FViewer->AbsolutePageNo() > 0 || GetBusy();
+    for (TppPreviewActionType action : {paPrint, paWholePage, paPageWidth, pa100Percent, paSingle, paTwoUp,
+                                        paContinuous, paContinuousTwoUp})
+        FActions[action]->setEnabled(offer);
+    FZoomEdit->setEnabled(offer);
+    if (!offer)
+        FPageEdit->setEnabled(false);
 }
 
 void TppPreview::showZoom()
@@ -670,23 +730,17 @@ void TppPreview::PrintStateChange()
     FParent->setCursor(busy ? Qt::BusyCursor : Qt::ArrowCursor);
     FViewer->viewport()->setCursor(busy ? Qt::BusyCursor : Qt::ArrowCursor);
     FActions[paCancel]->setEnabled(true);
-    setCaption(paCancel, ppLoadStr(busy ? TextCancel : TextClose));
+    showCancelCaption(busy);
     updateNavigation();
+    updateOffer();
     StatusChange();
 }
 
 void TppPreview::StatusChange()
 {
-    // While pages are made the device tells how far it got; once it rests, the status names the
-    // page on screen ("Page 3 of 12"), not the last one made.
-    const int32_t page = FViewer->AbsolutePageNo();
-    if (GetBusy() || page < 1 || !FReport) {
-        FStatusPanel->setText(FViewer->GetStatus());
-    } else if (TppScrollableScreenDevice *device = scrollable(FViewer); device && device->Cache().LastPageReceived()) {
-        FStatusPanel->setText(ppPageSetDescText(page, device->Cache().PageCount()));
-    } else {
-        FStatusPanel->setText(device ? ppPageNoDescText(page) : FViewer->GetStatus());
-    }
+    // The device's status names the page on screen ("Page 3 of 12" once the report has counted
+    // its pages), and before the first page how far the report got.
+    FStatusPanel->setText(FViewer->GetStatus());
     FSecondPanel->clear();
 }
 

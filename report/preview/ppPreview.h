@@ -4,7 +4,13 @@
 //
 // States: preparing (BeforePreview), generating (the report's job or a background batch runs:
 // Busy), idle, cancelled (after Cancel, until pages are asked for again). Pages made before a
-// cancel stay reachable; going past them asks for more and leaves the cancelled state.
+// cancel stay reachable at once (the page a navigation waited for is given up, and nothing is
+// generated again on its own); going past them asks for more and leaves the cancelled state.
+// Before the first page no navigation button works; a run that failed before its first page
+// leaves only Close.
+//
+// The one Cancel / Close button does what its caption read when it was pressed, and a press
+// landing just after it turned to Close is ignored: the run may end under the mouse.
 //
 // Closing is asked for (RequestClose) and happens only once no generation is on the way: a
 // background batch is stopped and waited for at once; a page being made on this thread (the
@@ -18,6 +24,7 @@
 #include "report/devices/ppPageCacheThread.h"
 #include "report/devices/ppPageGrid.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QString>
 
@@ -130,6 +137,7 @@ private:
 
     QTimer *FBusyTimer;      // background batches have no event of their own: this follows them
     bool FLastBusy = false;
+    bool FLastFailed = false; // the scrollable device's last run failed
     bool FCloseWhenIdle = false;
     bool FClosing = false;
 };
@@ -172,7 +180,14 @@ private:
     void pressZoomButton();
     void updateDisplayButtons();
     void updateNavigation();
+    // A run that failed before its first page leaves nothing to print, zoom or go to: only Close.
+    void updateOffer();
     void showZoom();
+    // The Cancel / Close button: pressed, and clicked. A click does what the caption read when it
+    // was pressed; a press landing just after the caption turned to Close is not taken for either.
+    void cancelPressed();
+    void cancelClicked();
+    void showCancelCaption(bool aBusy);
     void giveFocusToViewer();
     void setCaption(TppPreviewActionType aAction, const QString &aText);
     // The least size of the tool bar and the viewer, from the buttons shown and their texts.
@@ -189,6 +204,9 @@ private:
     QLabel *FStatusPanel = nullptr;
     QLabel *FSecondPanel = nullptr;
     std::vector<QAction *> FKeyActions;
+    enum class TCancelPress { None, Cancel, Close, TooSoon };
+    TCancelPress FCancelPress = TCancelPress::None;
+    QElapsedTimer FCloseShown; // since the Cancel / Close button last turned to Close
 };
 
 // The controller class a preview form makes.

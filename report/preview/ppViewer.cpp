@@ -17,34 +17,13 @@
 #include <QThread>
 #include <QWheelEvent>
 
-#include <cxxabi.h>
-
 #include <algorithm>
-#include <cstdlib>
-#include <typeinfo>
 
 namespace {
 
 plat::Color toColor(const QColor &color)
 {
     return static_cast<plat::Color>(color.red() | (color.green() << 8) | (color.blue() << 16));
-}
-
-// "Type: message" of an error, the type demangled.
-QString describeError(const std::exception_ptr &error)
-{
-    QString type;
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception &e) {
-        int status = 0;
-        char *name = abi::__cxa_demangle(typeid(e).name(), nullptr, nullptr, &status);
-        type = QString::fromUtf8(status == 0 && name ? name : typeid(e).name());
-        std::free(name);
-    } catch (...) {
-        type = QStringLiteral("unknown error");
-    }
-    return type + QStringLiteral(": ") + plat::errorMessage(error);
 }
 
 // The report's printer setup, or none for a producer without one.
@@ -415,7 +394,9 @@ void TppViewer::syncScrollBars()
 
 void TppViewer::showError(std::exception_ptr aError)
 {
-    plat::dialogs().showError(describeError(aError));
+    // The message says what failed in the user's terms; the program's own class names mean
+    // nothing to them.
+    plat::dialogs().showError(plat::errorMessage(aError));
 }
 
 void TppViewer::paintEvent(QPaintEvent *)

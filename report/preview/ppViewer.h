@@ -80,7 +80,9 @@ public:
     // are made again in the new layout. Ignored without a report, while the single-page device
     // makes a page, and from inside its own run.
     void Print();
-    // Stops the report's generation.
+    // Stops the report's generation. The scrollable device's batch is stopped and waited for, a
+    // navigation waiting for a page gives up, and nothing is generated until the user goes to a
+    // page not made yet.
     void Cancel();
     // Resets the device and asks for the pages again; OnReset fires first. A running batch is
     // stopped and waited for first; while the single-page device makes a page it is ignored.

@@ -759,6 +759,9 @@ protected:
         for (int32_t n = 1; n <= Pages; ++n) {
             auto page = screenPage(n, Pages);
             page->SetFirstPage(n == 1);
+            page->SetDocumentName(QStringLiteral("ppReport1"));
+            // The pages on the way to the one asked for (the last page at most) are only calculated.
+            page->SetCalculation(request.GetPageSetting() == psSinglePage && n < std::min(request.GetPageRequested(), Pages));
             if (!ExpansionKey.isEmpty()) {
                 auto region = std::make_unique<TppDrawText>();
                 region->SetWidth(210000);
@@ -777,7 +780,8 @@ protected:
 } // namespace
 
 // The single-page device asks the report for each page it goes to; the status names the page and,
-// once the report is complete, the page count.
+// once the report is complete, the page count. A page passed on the way is calculated until the
+// report is complete, and drawn afterwards.
 TEST_F(ScreenDeviceTest, TheSinglePageDeviceAsksForEachPageItGoesTo)
 {
     SinglePageProducer report;
@@ -795,23 +799,30 @@ TEST_F(ScreenDeviceTest, TheSinglePageDeviceAsksForEachPageItGoesTo)
         const char *name;
         std::function<void()> go;
         int32_t page;
+        const char *passing = nullptr; // the status while the last page on the way is made
     };
     const Step steps[] = {
-        {"next", [&] { single.NextPage(); }, 2},
+        {"next", [&] { single.NextPage(); }, 2, "Calculating page 1 for report ppReport1"},
         {"goto 0", [&] { single.GotoPage(0); }, 1},
         {"prior on page 1", [&] { single.PriorPage(); }, 1},
-        {"goto 7", [&] { single.GotoPage(7); }, 7},
+        {"goto 7", [&] { single.GotoPage(7); }, 7, "Calculating page 6 for report ppReport1"},
         {"prior", [&] { single.PriorPage(); }, 6},
         {"last", [&] { single.LastPage(); }, 10},
         {"next on the last page", [&] { single.NextPage(); }, 10},
         {"goto beyond the end", [&] { single.GotoPage(INT32_MAX); }, 10},
+        {"goto 5 once complete", [&] { single.GotoPage(5); }, 5, "Drawing page 4 of 10 for report ppReport1"},
         {"first", [&] { single.FirstPage(); }, 1},
     };
     for (const Step &step : steps) {
         SCOPED_TRACE(step.name);
+        statuses.clear();
         step.go();
         EXPECT_EQ(single.AbsolutePageNo(), step.page);
         EXPECT_FALSE(single.GetBusy());
+        if (step.passing) {
+            ASSERT_GE(statuses.size(), 2);
+            EXPECT_EQ(statuses[statuses.size() - 2], QString::fromLatin1(step.passing));
+        }
     }
     EXPECT_EQ(single.GetStatus(), QStringLiteral("Page 1 of 10"));
     const QImage image = single.PageImage();
@@ -851,4 +862,36 @@ TEST_F(ScreenDeviceTest, TheSinglePageDeviceExpandsByAskingForThePageShownAgain)
     const auto stranger = screenPage(2, 10);
     single.Expand(*stranger->GetDrawCommandForIndex(0));
     EXPECT_EQ(report.Requests, requests + 2);
+}
+
+// While a two-pass report's first pass counts its pages, with its page 1 on screen, the status
+// tells how far it got; the final pages turn it into the page on screen with the count.
+TEST_F(ScreenDeviceTest, TheFirstPassCountsInTheStatusUntilTheFinalPagesCome)
+{
+    std::atomic<bool> counted{false};
+    auto runner = [&](const TppPageBatchRequest &request, const std::atomic<bool> &stop, TppPageBatchSink &sink) {
+        std::shared_ptr<TppPage> first = screenPage(1, 3);
+        first->SetFinal(false);
+        first->SetDocumentName(QStringLiteral("ppReport1"));
+        sink.ProvisionalPageMade(request, first);
+        for (int32_t n = 2; n <= 3; ++n)
+            sink.PageCalculated(request, n, QStringLiteral("ppReport1"));
+        while (!counted.load() && !stop.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        for (int32_t n = 1; n <= 3; ++n) {
+            auto page = screenPage(n, 3);
+            page->SetPassSetting(psTwoPass);
+            sink.PageMade(request, ppCachedPageInfo(*page), page->SaveToBinary());
+        }
+    };
+    TppScrollableScreenDevice screen(nullptr, runner);
+    screen.SetReport(&FReport);
+    screen.SetViewerSize(QSize(800, 600));
+    screen.RequestPages();
+    ASSERT_TRUE(pumpUntil([&] { return screen.GetStatus() == QStringLiteral("Calculating page 3 for report ppReport1"); }, 5000))
+        << screen.GetStatus().toStdString();
+    EXPECT_EQ(screen.AbsolutePageNo(), 1);
+    counted = true;
+    ASSERT_TRUE(pumpUntil([&] { return !screen.GetGenerating(); }));
+    EXPECT_EQ(screen.GetStatus().toStdString(), "Page 1 of 3");
 }

@@ -18,6 +18,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <numeric>
 #include <stdexcept>
 #include <thread>
 
@@ -205,8 +206,9 @@ TEST_F(PageCacheReportTest, CancelReachesTheReportBetweenBands)
     EXPECT_EQ(cache.PageCount(), 5);
 }
 
-// Page 1 of a two-pass report is shown from the first pass, before that pass ends; a batch asked
-// to draw page 1 draws that provisional page too, and its drawing follows its notice.
+// Page 1 of a two-pass report is shown from the first pass, before that pass ends, and the pages
+// that pass counts after it are told as it goes; a batch asked to draw page 1 draws that
+// provisional page too, and its drawing follows its notice.
 TEST_F(PageCacheReportTest, TheFirstPassShowsPageOneProvisionally)
 {
     TestProducer report;
@@ -214,9 +216,14 @@ TEST_F(PageCacheReportTest, TheFirstPassShowsPageOneProvisionally)
     report.Pages = 50;
     report.BandTime = std::chrono::microseconds(1000);
     TppThreadedPageCache cache;
+    std::vector<int32_t> counted;
+    QStringList events;
+    cache.OnPageCalculated = [&](TppThreadedPageCache *, int32_t pageNo, const QString &) {
+        EXPECT_FALSE(events.contains(QStringLiteral("page 1")));
+        counted.push_back(pageNo);
+    };
     int provisional = 0;
     int pagesBeforeProvisional = -1;
-    QStringList events;
     cache.OnProvisionalPage = [&](TppThreadedPageCache *c, const TppPage &page) {
         ++provisional;
         pagesBeforeProvisional = c->PageCount();
@@ -246,4 +253,7 @@ TEST_F(PageCacheReportTest, TheFirstPassShowsPageOneProvisionally)
     EXPECT_TRUE(cache.GetPage(1)->GetFinal());
     EXPECT_EQ(events, (QStringList{QStringLiteral("provisional"), QStringLiteral("drawn 1 provisional"), QStringLiteral("page 1"),
                                    QStringLiteral("drawn 1 final")}));
+    std::vector<int32_t> firstPass(49);
+    std::iota(firstPass.begin(), firstPass.end(), 2);
+    EXPECT_EQ(counted, firstPass);
 }

@@ -218,6 +218,29 @@ TEST_F(PageCacheFileTest, RequestsAreAnsweredForEverySetting)
     }
 }
 
+// The preview stores pages out of order (the last screenful before the pages in between, a page
+// made again after an expansion): "every page" is answered only once every page up to the last is
+// there, in page order and each page once, as a device printing them needs them.
+TEST_F(PageCacheFileTest, AllPagesComeInPageOrderOnceNoneIsMissing)
+{
+    TppPageCacheFile cache;
+    for (int32_t n : {1, 2, 9, 10, 5, 2})
+        ASSERT_TRUE(cache.AddPage(*cachePage(n, n == 10)));
+    TppPageRequest request;
+    request.SetPageSetting(psAll);
+    std::vector<std::unique_ptr<TppPage>> pages;
+    EXPECT_FALSE(cache.GetPagesForRequest(request, pages));
+
+    for (int32_t n : {4, 3, 8, 6, 7})
+        ASSERT_TRUE(cache.AddPage(*cachePage(n)));
+    pages.clear();
+    EXPECT_TRUE(cache.GetPagesForRequest(request, pages));
+    std::vector<int32_t> numbers;
+    for (const auto &page : pages)
+        numbers.push_back(page->GetAbsolutePageNo());
+    EXPECT_EQ(numbers, (std::vector<int32_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+}
+
 // A process killed while its cache holds pages leaves nothing in the temporary folder.
 TEST_F(PageCacheFileTest, AKilledProcessLeavesNoCacheFileBehind)
 {

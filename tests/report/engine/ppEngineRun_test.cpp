@@ -165,3 +165,26 @@ TEST_F(EngineFixture, AVariableCountingPageStartsCountsEachPageOnce)
         EXPECT_EQ(counted, (QStringList{"1", "2", "3"}));
     }
 }
+
+// Data that cannot be read stops the run with the database's reason, which names the missing
+// table; the pipeline's component name is the report designer's word, not the user's.
+TEST_F(EngineFixture, AMissingTableStopsTheRunNamingTheTableNotThePipeline)
+{
+    {
+        plat::db::Connection connection;
+        connection.open(db.databasePath());
+        connection.exec(QStringLiteral("DROP TABLE fvIDE"));
+    }
+    QueryPipe strings(db.databasePath(), QStringLiteral("select IDNo from fvIDE"));
+    strings.pipeline().SetUserName(QStringLiteral("BDEPipeline1"));
+    report->SetDataPipeline(&strings.pipeline());
+    numberedDetail();
+    try {
+        request(psAll);
+        FAIL() << "the run went on";
+    } catch (const std::exception &error) {
+        const QString message = QString::fromUtf8(error.what());
+        EXPECT_TRUE(message.contains(QStringLiteral("no such table: fvIDE"))) << message.toStdString();
+        EXPECT_FALSE(message.contains(QStringLiteral("BDEPipeline1"))) << message.toStdString();
+    }
+}

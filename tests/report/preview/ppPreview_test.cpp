@@ -1,6 +1,7 @@
 #include "report/preview/ppPrvDlg.h"
 
 #include "platform/graphics/Screen.h"
+#include "report/base/ppTypes.h"
 #include "report/engine/ppProd.h"
 #include "report/engine/ppReport.h"
 #include "report/preview/ppPreview.h"
@@ -9,6 +10,7 @@
 #include "report/publish/ppDrwCmdText.h"
 #include "support/numberedPage.h"
 #include "support/pageCacheTestEnv.h"
+#include "support/ui_recording_dialogs.h"
 
 #include <QAction>
 #include <QApplication>
@@ -16,19 +18,25 @@
 #include <QLineEdit>
 #include <QTest>
 #include <QToolBar>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
 
 namespace {
 
 using fvtest::pumpUntil;
 
-// A report of `pages` A4 pages made on the worker, each as slow as the test asks.
+// A report of `pages` A4 pages made on the worker, each as slow as the test asks. A two-pass
+// report's pages carry the page count its first pass found. A failing report raises its error
+// instead of making page `failAt`.
 struct PreviewProducer {
     int32_t pages = 3;
+    bool twoPass = false;
+    int32_t failAt = 0;
     std::atomic<int> pageMicroseconds{0};
 
     TppPageBatchRunner runner()
@@ -38,7 +46,13 @@ struct PreviewProducer {
             for (int32_t n = request.PageRequested; n <= pages && !stop.load(); ++n) {
                 if (const int wait = pageMicroseconds.load(); wait > 0)
                     std::this_thread::sleep_for(std::chrono::microseconds(wait));
+                if (n == failAt)
+                    throw EPrintError(QStringLiteral("Cannot generate report.\n\nno such table: fvIDE (fvLang.mdb)"));
                 const auto page = fvtest::numberedPage(n, pages);
+                if (twoPass) {
+                    page->SetPassSetting(psTwoPass);
+                    page->SetAbsolutePageCount(pages);
+                }
                 sink.PageMade(request, ppCachedPageInfo(*page), page->SaveToBinary());
                 if (++made == request.PageIncrement)
                     return;
@@ -88,6 +102,15 @@ protected:
         return dynamic_cast<TppScrollableScreenDevice *>(form.Viewer()->ScreenDevice());
     }
     static TppPreview &controller(TppPrintPreview &form) { return dynamic_cast<TppPreview &>(*form.Preview()); }
+    static QString status(TppPrintPreview &form) { return form.findChild<QLabel *>(QStringLiteral("StatusPanel"))->text(); }
+    // Types the page number into the page edit and accepts it, as the user does.
+    static void typePage(TppPreview &preview, int32_t page)
+    {
+        preview.PageEdit()->setFocus();
+        preview.PageEdit()->selectAll();
+        QTest::keyClicks(preview.PageEdit(), QString::number(page));
+        QTest::keyClick(preview.PageEdit(), Qt::Key_Return);
+    }
     // Lets the busy follower and the page notices run.
     static void pumpFor(int ms)
     {
@@ -346,4 +369,198 @@ TEST_F(PreviewTest, ClosingDuringGenerationStopsItAndCloses)
         }
         EXPECT_TRUE(FTemp.isEmpty());
     }
+}
+
+// The status names the page on screen with the report's page count as soon as the report has
+// counted its pages, whatever pages the cache happens to hold: a long two-pass report, gone
+// through by keys, buttons and typed numbers while pages are still being made.
+TEST_F(PreviewTest, TheStatusNamesThePageShownWithTheReportsPageCount)
+{
+    for (const bool twoPass : {true, false}) {
+        SCOPED_TRACE(twoPass ? "two passes" : "one pass");
+        PreviewProducer slow;
+        slow.pages = 1563;
+        slow.twoPass = twoPass;
+        slow.pageMicroseconds = 3000;
+        auto form = window(slow, false);
+        TppPreview &preview = controller(*form);
+        ASSERT_TRUE(pumpUntil([&] { return scrollable(*form)->Cache().PageCount() >= 8; }));
+        pumpFor(60);
+        // Page 1 is on screen while later pages are made.
+        EXPECT_TRUE(preview.GetBusy());
+        EXPECT_EQ(status(*form).toStdString(), twoPass ? "Page 1 of 1563" : "Page 1");
+
+        const struct {
+            const char *how;
+            std::function<void()> go;
+            int32_t page;
+        } steps[] = {
+            {"End", [&] { QTest::keyClick(form->Viewer(), Qt::Key_End); }, 1563},
+            {"Home", [&] { QTest::keyClick(form->Viewer(), Qt::Key_Home); }, 1},
+            {"typed 7", [&] { typePage(preview, 7); }, 7},
+            {"Next", [&] { preview.Action(paNext)->trigger(); }, 8},
+            {"typed 900", [&] { typePage(preview, 900); }, 900},
+            {"Prior", [&] { preview.Action(paPrior)->trigger(); }, 899},
+        };
+        for (const auto &step : steps) {
+            SCOPED_TRACE(step.how);
+            step.go();
+            ASSERT_TRUE(pumpUntil([&] { return form->Viewer()->AbsolutePageNo() == step.page; }, 30000));
+            pumpFor(60);
+            EXPECT_EQ(status(*form).toStdString(), QStringLiteral("Page %1 of 1563").arg(step.page).toStdString());
+            EXPECT_EQ(form->Viewer()->GetStatus().toStdString(), status(*form).toStdString());
+        }
+        form->Close();
+    }
+}
+
+// Cancel ends every wait: the page asked for before it is no longer waited for, the pages made
+// stay reachable by buttons, keys and typed numbers, and no batch starts again by itself, also
+// when a later batch the user asked for ends.
+TEST_F(PreviewTest, AfterCancelTheViewerMovesAndNothingGeneratesByItself)
+{
+    PreviewProducer slow;
+    slow.pages = 5000;
+    slow.pageMicroseconds = 5000;
+    auto form = window(slow, false);
+    TppPreview &preview = controller(*form);
+    ASSERT_TRUE(pumpUntil([&] { return scrollable(*form)->Cache().PageCount() >= 5; }));
+    // The last page is asked for; the report is far from it when the user cancels.
+    QTest::keyClick(form->Viewer(), Qt::Key_End);
+    pumpFor(60);
+    ASSERT_TRUE(preview.GetBusy());
+    QTest::mouseClick(preview.ToolBar()->widgetForAction(preview.Action(paCancel)), Qt::LeftButton);
+    EXPECT_FALSE(preview.GetBusy());
+    EXPECT_TRUE(form->isVisible());
+    const int32_t made = scrollable(*form)->Cache().PageCount();
+    ASSERT_GE(made, 5);
+
+    const struct {
+        const char *how;
+        std::function<void()> go;
+        int32_t page;
+    } steps[] = {
+        {"Home", [&] { QTest::keyClick(form->Viewer(), Qt::Key_Home); }, 1},
+        {"typed 4", [&] { typePage(preview, 4); }, 4},
+        {"First", [&] { preview.Action(paFirst)->trigger(); }, 1},
+        {"Next", [&] { preview.Action(paNext)->trigger(); }, 2},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.how);
+        step.go();
+        EXPECT_TRUE(pumpUntil([&] { return form->Viewer()->AbsolutePageNo() == step.page; }, 2000));
+    }
+    pumpFor(200);
+    EXPECT_FALSE(preview.GetBusy());
+    EXPECT_EQ(scrollable(*form)->Cache().PageCount(), made);
+
+    // A page beyond them is made when asked for; once the screen has the pages near it, the run
+    // rests again instead of going on to the last page asked for before the cancel.
+    form->Viewer()->SetPageIncrement(10);
+    typePage(preview, made + 3);
+    ASSERT_TRUE(pumpUntil([&] { return form->Viewer()->AbsolutePageNo() == made + 3; }, 10000));
+    ASSERT_TRUE(pumpUntil([&] { return !preview.GetBusy(); }, 10000));
+    pumpFor(300);
+    ASSERT_TRUE(pumpUntil([&] { return !preview.GetBusy(); }, 10000));
+    pumpFor(300);
+    EXPECT_FALSE(preview.GetBusy());
+    EXPECT_EQ(form->Viewer()->AbsolutePageNo(), made + 3);
+    EXPECT_LT(scrollable(*form)->Cache().PageCount(), made + 50);
+}
+
+// Until the first page is on screen there is nowhere to go: the four navigation buttons stay
+// disabled while the report is still on its way to page 1.
+TEST_F(PreviewTest, BeforeTheFirstPageNoNavigationButtonWorks)
+{
+    PreviewProducer slow;
+    slow.pages = 50;
+    slow.pageMicroseconds = 400000;
+    auto form = window(slow, false);
+    TppPreview &preview = controller(*form);
+    pumpFor(100);
+    ASSERT_EQ(scrollable(*form)->Cache().PageCount(), 0);
+    EXPECT_TRUE(preview.GetBusy());
+    EXPECT_EQ(controlState(preview).toStdString(), "fpnl  | Cancel | displays");
+    ASSERT_TRUE(pumpUntil([&] { return scrollable(*form)->Cache().PageCount() >= 1; }));
+    pumpFor(60);
+    EXPECT_EQ(controlState(preview).toStdString(), "fpNL 1 | Cancel | displays");
+    form->Close();
+}
+
+// The Cancel / Close button acts as it read when it was pressed: a Cancel pressed just before
+// the run ends does not close the window, and a click landing just after it turned to Close is
+// not taken for a Close; once the caption has stood a moment, Close closes.
+TEST_F(PreviewTest, TheCancelButtonDoesWhatItReadWhenPressed)
+{
+    PreviewProducer slow;
+    slow.pages = 3;
+    slow.pageMicroseconds = 250000;
+    auto form = window(slow, false);
+    TppPreview &preview = controller(*form);
+    bool closed = false;
+    form->OnClose = [&](TppForm *) { closed = true; };
+    QWidget *button = preview.ToolBar()->widgetForAction(preview.Action(paCancel));
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return scrollable(*form)->Cache().PageCount() >= 1; }));
+    pumpFor(60);
+    ASSERT_EQ(preview.Action(paCancel)->text(), QStringLiteral("Cancel"));
+
+    QTest::mousePress(button, Qt::LeftButton);
+    ASSERT_TRUE(pumpUntil([&] { return preview.Action(paCancel)->text() == QStringLiteral("Close"); }));
+    QTest::mouseRelease(button, Qt::LeftButton);
+    pumpFor(100);
+    EXPECT_FALSE(closed);
+    EXPECT_TRUE(form->isVisible());
+
+    // The run ends under a click that lands at once: the click is not a Close.
+    form->Viewer()->RegenerateReport();
+    ASSERT_TRUE(pumpUntil([&] { return preview.Action(paCancel)->text() == QStringLiteral("Cancel"); }));
+    ASSERT_TRUE(pumpUntil([&] { return preview.Action(paCancel)->text() == QStringLiteral("Close"); }));
+    QTest::mouseClick(button, Qt::LeftButton);
+    pumpFor(100);
+    EXPECT_FALSE(closed);
+
+    pumpFor(500);
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_TRUE(pumpUntil([&] { return closed; }, 2000));
+}
+
+// A run that fails before its first page leaves a window with nothing in it: the error is told in
+// the user's words, without the program's own names, and only Close is left to press.
+TEST_F(PreviewTest, AWindowWithoutPagesOffersOnlyClose)
+{
+    fvtest::RecordingDialogs dialogs;
+    PreviewProducer failing;
+    failing.failAt = 1;
+    auto form = window(failing);
+    TppPreview &preview = controller(*form);
+    pumpFor(60);
+    const QStringList errors = dialogs.texts(fvtest::RecordingDialogs::Kind::Error);
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_EQ(errors[0].toStdString(), "Cannot generate report.\n\nno such table: fvIDE (fvLang.mdb)");
+
+    EXPECT_EQ(controlState(preview).toStdString(), "fpnl  | Close | displays");
+    for (int action = 0; action < ppPreviewActionCount; ++action) {
+        SCOPED_TRACE(action);
+        QAction *button = preview.Action(static_cast<TppPreviewActionType>(action));
+        if (button && button->isVisible() && action != paCancel && action != paClose) {
+            EXPECT_FALSE(button->isEnabled());
+        }
+    }
+    EXPECT_FALSE(preview.PageEdit()->isEnabled());
+    EXPECT_FALSE(preview.ZoomEdit()->isEnabled());
+    EXPECT_TRUE(preview.Action(paClose)->isEnabled());
+
+    // A run that fails later keeps its pages, and everything that works on them.
+    fvtest::RecordingDialogs later;
+    PreviewProducer partly;
+    partly.pages = 10;
+    partly.failAt = 4;
+    auto withPages = window(partly);
+    TppPreview &other = controller(*withPages);
+    pumpFor(60);
+    EXPECT_EQ(later.texts(fvtest::RecordingDialogs::Kind::Error).size(), 1);
+    EXPECT_EQ(controlState(other).toStdString(), "fpNL 1 | Close | displays");
+    EXPECT_TRUE(other.Action(paPrint)->isEnabled());
+    EXPECT_TRUE(other.PageEdit()->isEnabled());
 }

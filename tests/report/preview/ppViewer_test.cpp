@@ -269,8 +269,9 @@ TEST_F(ViewerTest, WheelZoomsWithCtrlAndTouchpadsScrollByPixels)
     EXPECT_EQ(shown->ScreenDevice()->GetScrollPos().y(), before + 7);
 }
 
-// An error while generating shows once, with its type and message; the pages before it stay
-// viewable and nothing is generated again on its own.
+// An error while generating shows once, its message alone (the program's class names mean
+// nothing to the user); the pages before it stay viewable and nothing is generated again on its
+// own.
 TEST_F(ViewerTest, AGenerationErrorShowsOnceAndKeepsTheEarlierPages)
 {
     fvtest::RecordingDialogs dialogs;
@@ -287,8 +288,7 @@ TEST_F(ViewerTest, AGenerationErrorShowsOnceAndKeepsTheEarlierPages)
 
     const QStringList errors = dialogs.texts(fvtest::RecordingDialogs::Kind::Error);
     ASSERT_EQ(errors.size(), 1);
-    EXPECT_TRUE(errors[0].contains(QLatin1String("PageFailure"))) << errors[0].toStdString();
-    EXPECT_TRUE(errors[0].contains(QLatin1String("page 150 has no data"))) << errors[0].toStdString();
+    EXPECT_EQ(errors[0], QStringLiteral("page 150 has no data"));
     EXPECT_EQ(producer.batches.load(), 2);
 
     auto *device = static_cast<TppScrollableScreenDevice *>(shown->ScreenDevice());
@@ -385,7 +385,8 @@ TEST_F(ViewerTest, CancelHoldsUntilTheUserGoesToAPage)
 }
 
 // The report's own job frames the run: the print state changes at its start and end, the status
-// says the data is being read, then names each page as the worker's pages arrive.
+// says the data is being read, then names the page on screen as the worker's pages arrive (not
+// each page made), with the count once the last page has come.
 TEST_F(ViewerTest, TheReportsJobAndThePagesDriveTheStatusAndPrintState)
 {
     ViewerProducer producer;
@@ -401,7 +402,7 @@ TEST_F(ViewerTest, TheReportsJobAndThePagesDriveTheStatusAndPrintState)
     FReport.PrintToDevices();
     EXPECT_EQ(printStates, 2);
     ASSERT_TRUE(pumpUntil([&] { return shown.AbsolutePageNo() == 1 && !shown.GetBusy() && producer.batches.load() == 1; }));
-    EXPECT_EQ(statuses, (QStringList{"Accessing data...", "Page 1", "Page 2", "Page 3"}));
+    EXPECT_EQ(statuses, (QStringList{"Accessing data...", "Page 1", "Page 1 of 3"}));
     EXPECT_EQ(static_cast<TppScrollableScreenDevice *>(shown.ScreenDevice())->Cache().PageCount(), 3);
 }
 
@@ -501,8 +502,8 @@ TEST_F(ViewerTest, PrintingStopsTheWorkerFirstAndPutsThePreviewBack)
     report.OnPrinterDeviceCreate = [&](TppProducer *) { report.PrinterSetup().SetmmPaperWidth(148000); };
     shown.Print();
     EXPECT_EQ(report.GetDeviceType(), QStringLiteral("Screen"));
-    EXPECT_EQ(shown.AbsolutePageNo(), 1);
     ASSERT_TRUE(pumpUntil([&] { return !shown.GetBusy(); }));
+    EXPECT_EQ(shown.AbsolutePageNo(), 1);
     EXPECT_EQ(device->Cache().PageCount(), 100);
 
     ppUnRegisterDevice(&probeClass);
