@@ -6,8 +6,8 @@
 //   <target>_smoke <seconds> <seed folder> [random seed]
 //
 // An input that fails (a sanitizer report, an abort, a crash) is written to
-// "<target>-failed-input" in the working folder first, so the run can be repeated with it.
-#include <sanitizer/common_interface_defs.h>
+// "<target>-failed-input" in the working folder first, so the run can be repeated with it. A
+// build without sanitizers runs the same targets; there only crashes and aborts fail an input.
 
 #include <algorithm>
 #include <chrono>
@@ -27,6 +27,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size);
 extern "C" __attribute__((weak)) int LLVMFuzzerInitialize(int *argc, char ***argv);
+// The sanitizers' runtime provides it where the build has one; null otherwise.
+extern "C" __attribute__((weak)) void __sanitizer_set_death_callback(void (*callback)());
 
 namespace {
 
@@ -141,7 +143,8 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    __sanitizer_set_death_callback(saveCurrentInput);
+    if (__sanitizer_set_death_callback)
+        __sanitizer_set_death_callback(saveCurrentInput);
     for (int sig : {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL})
         std::signal(sig, onFatalSignal);
     if (LLVMFuzzerInitialize)

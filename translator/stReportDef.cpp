@@ -74,6 +74,9 @@ TstStringSetsReport::TstStringSetsReport(plat::db::Connection &connection, const
     string->SetAutoSize(true);
     string->SetmmWidth(width);
     string->SetmmHeight(height);
+    // The row's rule is drawn along the bottom of its box: the box stretches with the row, so the
+    // rule stays under a wrapped string's last line instead of striking through the second.
+    component("ppReport1Line1")->SetStretchWithParent(true);
     SetLanguage(kDialogLanguage);
     // The definition's order by string is the one the String order gives.
     SetOrder(soString);

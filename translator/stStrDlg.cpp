@@ -454,8 +454,10 @@ void TstStringTranslatorDialog::SetStringSet(TppStringSetType value)
         tblEnglish->open();
         tblTranslation->open();
     } catch (...) {
-        // The set's figures are unknown: those of the set before must not stand for them.
+        // The set's figures are unknown: those of the set before must not stand for them, nor
+        // the screenshot of the string shown before for a string of this set.
         RefreshProgress();
+        RefreshScreenShot();
         throw;
     }
     workbenchViewChanged();

@@ -206,7 +206,8 @@ public:
 
     // ---- screenshot
     // Shows the current string's screenshot with its callout, or the notice for a string that
-    // is only used in messages (also when its picture cannot be loaded).
+    // is only used in messages (also when its picture cannot be loaded); nothing without a
+    // current string.
     void RefreshScreenShot();
 
     // ---- saved state (fvLang.ini beside the program)

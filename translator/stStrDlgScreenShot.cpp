@@ -79,10 +79,13 @@ void TstStringTranslatorDialog::RefreshScreenShot()
     imgScreen->hide();
     imgScreen->clear();
     imgScreen->setMinimumSize(0, 0);
-    lblNoScreen->show();
     FBitmapFileName.clear();
+    // Without a current string (a filter that lets none through, a set that could not be
+    // opened) there is neither a place to point at nor a message to speak of: the area is empty.
+    const bool hasString = tblTranslation->active() && !tblTranslation->isEmpty();
+    lblNoScreen->setVisible(hasString);
 
-    if (!tblScreenShot->active() || tblScreenShot->isEmpty())
+    if (!hasString || !tblScreenShot->active() || tblScreenShot->isEmpty())
         return;
     const plat::db::Field &name = tblScreenShot->fieldByName(QStringLiteral("BitmapFileName"));
     if (name.isNull())

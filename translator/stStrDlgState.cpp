@@ -1,8 +1,8 @@
 // The main window's saved state: fvLang.ini beside the program holds the window's place and
-// size and the working state (language, order, string set, string, tips), read once at
-// start-up and written when the window goes. Its [Database] section may name the string
-// database (Connection=): a team's PostgreSQL server or another file. The window only reads
-// that key; writing the state keeps it.
+// size, the grid's width and the working state (language, order, string set, string, tips,
+// filter, English column), read once at start-up and written when the window goes. Its
+// [Database] section may name the string database (Connection=): a team's PostgreSQL server or
+// another file. The window only reads that key; writing the state keeps it.
 //
 // Left and Top are the window frame's position, Width and Height the window's size as Qt sets
 // it (its client area): each value written is what reading it restores, so the window does
@@ -17,6 +17,7 @@
 #include "report/base/ppUtils.h"
 
 #include <QDir>
+#include <QSplitter>
 #include <algorithm>
 
 namespace {
@@ -123,6 +124,9 @@ void TstStringTranslatorDialog::LoadFromIniFile()
     if (FCurrentFilter < sfAllStrings || FCurrentFilter >= stStringFilterCount)
         FCurrentFilter = sfAllStrings;
     SetShowEnglish(ini.readBool(stateSection, QStringLiteral("English Column"), false));
+    // The grid keeps the width the user dragged it to; the screenshot area takes the rest.
+    if (const int gridWidth = ini.readInteger(stateSection, QStringLiteral("Grid Width"), 0); gridWidth > 0)
+        Splitter1->setSizes({gridWidth, std::max(1, width - gridWidth - Splitter1->handleWidth())});
     if (FCurrentLanguage == QStringLiteral("Default") || FCurrentLanguage.isEmpty()) {
         FCurrentLanguage = defaultLanguage;
         FCurrentOrder = defaultOrder;
@@ -155,5 +159,6 @@ void TstStringTranslatorDialog::SaveToIniFile()
     ini.writeBool(stateSection, QStringLiteral("Show Tips"), FShowTips);
     ini.writeInteger(stateSection, QStringLiteral("Filter"), FCurrentFilter);
     ini.writeBool(stateSection, QStringLiteral("English Column"), FShowEnglish);
+    ini.writeInteger(stateSection, QStringLiteral("Grid Width"), Splitter1->sizes().value(0));
     ini.updateFile();
 }

@@ -69,8 +69,10 @@ void BinaryReader::GuardDepth(int depth, int at, const char *what) const
 
 void BinaryReader::need(qsizetype size) const
 {
-    if (size < 0 || size > FData.size() - FPos)
+    if (size < 0 || size > FData.size() - FPos) {
+        FNeeded = size < 0 ? -1 : FPos + size;
         Fail(QStringLiteral("expected %1 more bytes, the data ends").arg(size), FPos);
+    }
 }
 
 uint8_t BinaryReader::u8()
@@ -102,12 +104,14 @@ uint32_t BinaryReader::count(qsizetype minSize)
 {
     const int at = FPos;
     const uint32_t n = u32();
-    if (static_cast<qsizetype>(n) * minSize > FData.size() - FPos)
+    if (static_cast<qsizetype>(n) * minSize > FData.size() - FPos) {
+        FNeeded = FPos + static_cast<qsizetype>(n) * minSize;
         Fail(QStringLiteral("a count of %1 exceeds the data (expected at least %2 more bytes, %3 left)")
                  .arg(n)
                  .arg(static_cast<qsizetype>(n) * minSize)
                  .arg(FData.size() - FPos),
              at);
+    }
     return n;
 }
 
@@ -389,11 +393,23 @@ QByteArray WriteStreamBinary(const StreamNode &root)
 
 StreamNode ReadStreamBinary(const QByteArray &data)
 {
+    qint64 needed = -1;
+    return ReadStreamBinary(data, needed);
+}
+
+StreamNode ReadStreamBinary(const QByteArray &data, qint64 &needed)
+{
+    needed = -1;
     BinaryReader r(data);
-    r.Header();
-    StreamNode root = readNode(r, 0);
-    r.End();
-    return root;
+    try {
+        r.Header();
+        StreamNode root = readNode(r, 0);
+        r.End();
+        return root;
+    } catch (const StreamError &) {
+        needed = r.Needed();
+        throw;
+    }
 }
 
 bool IsStreamBinary(const QByteArray &data)

@@ -33,6 +33,9 @@ public:
     // Nothing may follow the root object.
     void End() const;
     int Position() const { return FPos; }
+    // After a fault because the data ends before a size or count stored in it says: how long the
+    // data would have to be at least (from its start) to go on; -1 after any other fault.
+    qint64 Needed() const { return FNeeded; }
     [[noreturn]] void Fail(const QString &what, int at) const;
     // Refuses objects or collections nested deeper than kMaxStreamNesting.
     void GuardDepth(int depth, int at, const char *what) const;
@@ -60,6 +63,7 @@ private:
 
     const QByteArray &FData;
     int FPos = 0;
+    mutable qint64 FNeeded = -1;
     std::unordered_map<std::string_view, QString> FNames; // views into FData
 };
 
@@ -112,6 +116,11 @@ private:
 QByteArray WriteStreamBinary(const StreamNode &root);
 // StreamError (position = byte offset) on data that does not follow the layout.
 StreamNode ReadStreamBinary(const QByteArray &data);
+// The same for data that may be a stream cut short, as when it is taken from a larger file a
+// piece at a time: on a StreamError `needed` is how long the data would have to be at least for
+// its object to go on, as the sizes and counts stored in it say (-1 for any other fault). A claim
+// beyond what the file holds for the stream is so known from the piece that makes it.
+StreamNode ReadStreamBinary(const QByteArray &data, qint64 &needed);
 // True when the data starts like the binary form.
 bool IsStreamBinary(const QByteArray &data);
 

@@ -200,22 +200,32 @@ constexpr qint64 kIndexPieceEntries = 8192;
 // longer page.
 constexpr qint64 kFirstPagePiece = 64 * 1024;
 
-// The length of the whole stored object the data starts with, or -1 when the data ends before
-// the object does or is not one. Reading stops with an error where the data goes wrong; when the
-// data up to that point is itself a whole object, the object ended there.
-qsizetype wholePageLength(const QByteArray &data)
+// What the start of a page's data tells of the page: the length of the whole stored object it
+// starts with (Whole), or how long the data must be at least for the object to be whole, as the
+// lengths stored in it say (Needed); -1 each where the data does not tell. Reading stops with an
+// error where the data goes wrong; when the data up to that point is itself a whole object, the
+// object ended there.
+struct PageExtent {
+    qsizetype Whole = -1;
+    qint64 Needed = -1;
+};
+
+PageExtent pageExtent(const QByteArray &data)
 {
+    qint64 needed = -1;
     try {
-        (void)plat::ReadStreamBinary(data);
-        return data.size();
+        (void)plat::ReadStreamBinary(data, needed);
+        return {data.size(), -1};
     } catch (const plat::StreamError &e) {
+        if (needed > data.size())
+            return {-1, needed};
         if (e.Position() <= 0 || e.Position() >= data.size())
-            return -1;
+            return {};
         try {
             (void)plat::ReadStreamBinary(data.left(e.Position()));
-            return e.Position();
+            return {e.Position(), -1};
         } catch (const plat::StreamError &) {
-            return -1;
+            return {};
         }
     }
 }
@@ -289,23 +299,32 @@ std::unique_ptr<TppPage> TppArchiveReader::ReadPage(int32_t aIndex)
     const qint64 slot = end - start;
     if (!FFile.seek(start))
         fail(QStringLiteral("page %1 cannot be reached").arg(aIndex + 1));
-    // A stored page ends where its data says. The slot is read a piece at a time, each piece as
-    // long as all before it, and reading stops early at a piece that does not start like a page
-    // or that already holds a whole page with more of the slot after it. So what is held grows
-    // with the page found, not with the size the index claims for it.
+    // A stored page ends where its data says. The slot is read a piece at a time, each piece at
+    // least as long as all before it, and reading stops early at a piece that does not start like
+    // a page, that already holds a whole page with more of the slot after it, or whose stored
+    // lengths claim more than the slot holds (over a hole in a sparse file such a claim would
+    // otherwise cost the whole slot, gigabytes, before it is found out). So what is held grows
+    // with the page found, not with the size the index or the page's own lengths claim for it.
     QByteArray data;
-    for (qint64 want = std::min(slot, kFirstPagePiece);; want = std::min(slot, want * 2)) {
+    for (qint64 want = std::min(slot, kFirstPagePiece);;) {
         const QByteArray piece = FFile.read(want - data.size());
         if (piece.size() != want - data.size())
             fail(QStringLiteral("page %1 is incomplete").arg(aIndex + 1));
         data += piece;
         if (data.size() == slot || !plat::IsStreamBinary(data))
             break;
-        if (const qsizetype length = wholePageLength(data); length >= 0)
+        const PageExtent extent = pageExtent(data);
+        if (extent.Whole >= 0)
             fail(QStringLiteral("page %1 ends after %2 of the %3 bytes the index gives it")
                      .arg(aIndex + 1)
-                     .arg(length)
+                     .arg(extent.Whole)
                      .arg(slot));
+        if (extent.Needed > slot)
+            fail(QStringLiteral("page %1 claims at least %2 bytes where the index gives it %3")
+                     .arg(aIndex + 1)
+                     .arg(extent.Needed)
+                     .arg(slot));
+        want = std::min(slot, std::max(want * 2, extent.Needed));
     }
     std::unique_ptr<TppPage> page;
     try {

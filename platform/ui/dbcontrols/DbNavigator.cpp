@@ -101,9 +101,9 @@ void DbNavigator::refreshButtons()
         bool enabled = false;
         switch (b) {
         case nbFirst:
-        case nbPrior: enabled = any && !ds->bof(); break;
+        case nbPrior: enabled = any && ds->recNo() > 1; break;
         case nbNext:
-        case nbLast: enabled = any && !ds->eof(); break;
+        case nbLast: enabled = any && ds->recNo() < ds->recordCount(); break;
         case nbPost:
         case nbCancel: enabled = editing; break;
         }

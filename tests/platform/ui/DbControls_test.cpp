@@ -51,7 +51,7 @@ TEST_F(DbControlsTest, NavigatorEnablesWhatCanAct)
     EXPECT_EQ(view.recNo(), 2);
     EXPECT_EQ(enabled(), "111100");
     nav.btnClick(N::nbLast);
-    EXPECT_EQ(enabled(), "110000"); // the last record sets the end flag
+    EXPECT_EQ(enabled(), "110000"); // no record follows the last
     view.edit();
     view.fieldByName("String").setAsString("Drei");
     EXPECT_EQ(enabled(), "110011");

@@ -5,6 +5,7 @@
 
 #include "report/devices/ppFilDevArchive.h"
 
+#include <QElapsedTimer>
 #include <QtEndian>
 #include <functional>
 #include <sys/resource.h>
@@ -78,6 +79,8 @@ TEST_F(ArchiveReaderTest, HugeClaimsInASparseFileAreRefusedWithoutTheMemory)
         {"page over a 2 GB hole", le({12, 0, 1}) + first, true},
         // The second entry puts page 2 two gigabytes on: page 1's slot spans the hole.
         {"second page beyond a 2 GB hole", le({20, 0, 1, 0x7FFF0000, 2}) + first, true},
+        // A page that starts like one and claims a class name of 2 GB, all of it in the hole.
+        {"page claiming 2 GB over a 2 GB hole", le({12, 0, 1}) + QByteArray("FVOB\x01", 5) + le({INT32_MIN}), true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -102,6 +105,56 @@ TEST_F(ArchiveReaderTest, HugeClaimsInASparseFileAreRefusedWithoutTheMemory)
         EXPECT_LT(megabytes, 100);
         QFile::remove(name);
     }
+}
+
+// Many pages, each in a slot of 2 MB of hole, each claiming 3 MB: every page is refused for its
+// claim at once, from its first bytes, not after its slot has been read through.
+TEST_F(ArchiveReaderTest, APageClaimingMoreThanItsSlotIsRefusedAtOnce)
+{
+    constexpr int32_t pages = 1000;
+    constexpr int32_t slot = 2 << 20;
+    const QString name = path(QStringLiteral("claims.raf"));
+    QFile file(name);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    const int32_t dataOffset = 4 + 8 * pages;
+    QByteArray index = le({dataOffset});
+    for (int32_t k = 0; k < pages; ++k)
+        index += le({k * slot, k + 1});
+    file.write(index);
+    const QByteArray claim = QByteArray("FVOB\x01", 5) + le({3 << 20});
+    for (int32_t k = 0; k < pages; ++k) {
+        ASSERT_TRUE(file.seek(dataOffset + qint64(k) * slot));
+        file.write(claim);
+    }
+    ASSERT_TRUE(file.resize(dataOffset + qint64(pages) * slot));
+    file.close();
+
+    TppArchiveReader reader(name);
+    ASSERT_EQ(reader.GetPageCount(), pages);
+    QElapsedTimer clock;
+    clock.start();
+    int32_t refusedForTheClaim = 0;
+    QString otherwise;
+    for (int32_t k = 0; k < pages; ++k) {
+        try {
+            (void)reader.ReadPage(k);
+            otherwise = QStringLiteral("page %1 read").arg(k + 1);
+        } catch (const EPrintError &e) {
+            const QString expected = QStringLiteral("%1 is not a report archive: page %2 claims at least %3 bytes where the index gives it %4.")
+                                         .arg(name)
+                                         .arg(k + 1)
+                                         .arg(9 + (3 << 20))
+                                         .arg(slot);
+            if (e.Message() == expected)
+                ++refusedForTheClaim;
+            else
+                otherwise = e.Message();
+        }
+    }
+    EXPECT_EQ(refusedForTheClaim, pages) << otherwise.toStdString();
+    // Reading the slots through takes seconds; the claims alone are a matter of milliseconds.
+    EXPECT_LT(clock.elapsed(), 3000);
+    QFile::remove(name);
 }
 
 // Page numbers in the index are those of pages (1 and up) and those of the pages they index;

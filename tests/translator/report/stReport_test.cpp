@@ -13,6 +13,7 @@
 #include "report/preview/ppPreview.h"
 #include "report/preview/ppPrvDlg.h"
 #include "report/preview/ppViewer.h"
+#include "report/publish/ppDrwCmdGraphic.h"
 #include "report/publish/ppDrwCmdPage.h"
 #include "report/publish/ppDrwCmdText.h"
 #include "report/publish/ppForms.h"
@@ -46,6 +47,8 @@ struct PrintedList {
     QStringList strings;
     QStringList texts;
     QList<const TppDrawText *> stringCommands;
+    // The row rules, in order.
+    QList<const TppDrawLine *> rules;
     // Right edge (microns from the paper's edge) of each named command of the first page.
     QMap<QString, int32_t> rightEdges;
     int pages = 0;
@@ -58,7 +61,7 @@ PrintedList recordPages(TstStringSetsReport &report, const std::function<void()>
     PrintedList list;
     // Each command of interest carries its component's name.
     for (const char *name : {"ppReport1DBText1", "ppReport1DBText2", "ppLabel1", "ppLabel2", "ppReport1Calc2", "ppCalc1",
-                             "ppShape1", "ppShape2"}) {
+                             "ppShape1", "ppShape2", "ppReport1Line1"}) {
         auto *component = dynamic_cast<TppComponent *>(report.Report().Owner()->FindComponent(QString::fromLatin1(name)));
         EXPECT_NE(component, nullptr) << name;
         if (component)
@@ -78,6 +81,8 @@ PrintedList recordPages(TstStringSetsReport &report, const std::function<void()>
             const TppDrawCommand *command = page.GetDrawCommandForIndex(i);
             if (list.pages == 0)
                 list.rightEdges[command->GetComponentName()] = command->GetLeft() + command->GetWidth();
+            if (command->GetComponentName() == QLatin1String("ppReport1Line1"))
+                list.rules << static_cast<const TppDrawLine *>(copy->GetDrawCommandForIndex(i));
             auto *text = dynamic_cast<const TppDrawText *>(command);
             if (!text)
                 continue;
@@ -207,7 +212,8 @@ TEST_F(ReportDialogTest, LanguageIsBoundAndALanguageWithoutRowsSaysNoData)
 }
 
 // A string of 150 characters wraps inside its column and its band grows: every word is printed,
-// nothing runs past the right margin, and no text of the list is a link.
+// nothing runs past the right margin, no text of the list is a link, and each row's rule is drawn
+// along the bottom of its row (under the last line of a wrapped string, never through it).
 TEST_F(ReportDialogTest, ALongStringPrintsWhole)
 {
     QString longText;
@@ -229,6 +235,18 @@ TEST_F(ReportDialogTest, ALongStringPrintsWhole)
     // The next row starts below the grown one.
     const TppDrawText *next = list.stringCommands[index + 1];
     EXPECT_GE(next->GetTop(), drawn->GetTop() + drawn->GetHeight());
+    ASSERT_EQ(list.rules.size(), list.stringCommands.size());
+    for (qsizetype row = 0; row < list.rules.size(); ++row) {
+        SCOPED_TRACE(list.ids[row].toStdString());
+        const TppDrawLine *rule = list.rules[row];
+        const TppDrawText *text = list.stringCommands[row];
+        EXPECT_EQ(rule->GetLinePosition(), lpBottom);
+        const int32_t ruleAt = rule->GetTop() + rule->GetHeight();
+        EXPECT_GE(ruleAt, text->GetTop() + text->GetHeight());
+        if (row + 1 < list.stringCommands.size()) {
+            EXPECT_LE(ruleAt, list.stringCommands[row + 1]->GetTop());
+        }
+    }
     for (const auto &page : list.kept)
         for (int i = 0; i < page->GetDrawCommandCount(); ++i)
             if (auto *text = dynamic_cast<TppDrawText *>(page->GetDrawCommandForIndex(i))) {

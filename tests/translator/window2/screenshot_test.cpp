@@ -10,6 +10,9 @@
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTabBar>
+
+#include <functional>
 
 namespace {
 
@@ -79,6 +82,38 @@ TEST_F(ScreenShotTest, PictureThatCannotBeLoadedShowsTheNoticeNotThePreviousPict
     EXPECT_TRUE(noticeShown());
     EXPECT_EQ(w->FBitmapFileName, "Missing");
     EXPECT_TRUE(w->imgScreen->pixmap().isNull());
+}
+
+// An empty grid has no string: the area shows neither the picture of the string shown before nor
+// the notice that speaks of a string.
+TEST_F(ScreenShotTest, AnEmptyGridShowsNeitherPictureNorNotice)
+{
+    openWindow();
+    auto nothingShown = [this] { return !w->imgScreen->isVisible() && !w->lblNoScreen->isVisible() && w->FBitmapFileName.isEmpty(); };
+    const struct {
+        const char *what;
+        std::function<void()> empty;
+        int errors;
+    } cases[] = {
+        {"a filter that lets no string through", [this] { chooseFilter(sfEmpty); }, 0},
+        {"a set whose table is gone",
+         [this] {
+             db->connection().exec("DROP TABLE fvIDE");
+             w->tbcStringSet->setCurrentIndex(ssIDE);
+         },
+         1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        chooseFilter(sfAllStrings);
+        ASSERT_TRUE(w->tblTranslation->locate("IDNo", 2));
+        ASSERT_TRUE(w->imgScreen->isVisible());
+        c.empty();
+        QApplication::processEvents();
+        EXPECT_TRUE(gridRows().isEmpty());
+        EXPECT_TRUE(nothingShown());
+        EXPECT_EQ(takeErrors().size(), c.errors);
+    }
 }
 
 TEST_F(ScreenShotTest, NoticeKeepsItsRelativePlaceWhenTheAreaIsResized)

@@ -5,11 +5,15 @@
 #include "platform/graphics/Screen.h"
 #include "platform/ini/IniFile.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QRegularExpression>
+#include <QSplitter>
 #include <QTabBar>
+#include <QTest>
 
 class StateTest : public Window2Test {
 protected:
@@ -45,6 +49,18 @@ TEST_F(StateTest, StateWrittenOnExitIsRestoredAtTheNextStart)
     w->FOrderMenu->actions().at(1)->trigger();
     ASSERT_TRUE(w->tblTranslation->locate("IDNo", 3));
     w->FPopupMenu->actions().last()->trigger(); // Show Tips off
+    // The grid widened by dragging the splitter's handle, as a user does.
+    QSplitterHandle *handle = w->Splitter1->handle(1);
+    const QPoint from = handle->rect().center();
+    const QPoint to = from + QPoint(130, 0);
+    const int designedGrid = w->Splitter1->sizes().at(0);
+    QTest::mousePress(handle, Qt::LeftButton, {}, from);
+    QMouseEvent drag(QEvent::MouseMove, QPointF(to), handle->mapToGlobal(QPointF(to)), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(handle, &drag);
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, to);
+    const int gridWidth = w->Splitter1->sizes().at(0);
+    ASSERT_GE(gridWidth, designedGrid + 100);
     w->move(40, 50);
     w->resize(800, 620);
     w->setWindowState(Qt::WindowNoState);
@@ -56,7 +72,7 @@ TEST_F(StateTest, StateWrittenOnExitIsRestoredAtTheNextStart)
         keys << line.section('=', 0, 0);
     EXPECT_EQ(keys, QStringList({"[Form Position]", "WindowState", "Left", "Top", "Width", "Height", "[Form State]",
                                  "Language", "Order By", "String Set", "String ID No", "Show Tips", "Filter",
-                                 "English Column"}));
+                                 "English Column", "Grid Width"}));
     const plat::IniFile ini(iniPath());
     EXPECT_EQ(ini.readString("Form State", "Language", ""), "lgFrench");
     EXPECT_EQ(ini.readString("Form State", "Show Tips", ""), "0");
@@ -77,6 +93,9 @@ TEST_F(StateTest, StateWrittenOnExitIsRestoredAtTheNextStart)
     EXPECT_FALSE(w->FShowTips);
     EXPECT_FALSE(w->FPopupMenu->actions().last()->isChecked());
     EXPECT_TRUE(w->pnlTips->isHidden());
+    w->show();
+    QApplication::processEvents();
+    EXPECT_EQ(w->Splitter1->sizes().at(0), gridWidth);
 }
 
 TEST_F(StateTest, DefaultSizeFollowsTheScreen)

@@ -19,6 +19,9 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
+
+#include <functional>
 
 namespace {
 
@@ -166,6 +169,38 @@ TEST_F(WorkbenchTest, MarkingUnderTheNotMarkedFilterGoesOnWithTheNextString)
     w->actMark->trigger();
     EXPECT_EQ(currentIDNo(), 2);
     EXPECT_EQ(gridIDNos().size(), 6);
+}
+
+// The prior and next buttons offer a move only where the grid has a row to move to, however the
+// row was reached: a filter, a mark that took the string out of the view, the keys, the buttons.
+TEST_F(WorkbenchTest, PriorAndNextButtonsOfferOnlyTheMovesTheGridHas)
+{
+    openWindow();
+    QToolButton *prior = w->DBNavigator1->button(plat::DbNavigator::nbPrior);
+    QToolButton *next = w->DBNavigator1->button(plat::DbNavigator::nbNext);
+    auto key = [this](Qt::Key k) { QTest::keyClick(w->dbeTranslationString, k, Qt::ControlModifier); };
+    const struct {
+        const char *what;
+        std::function<void()> act;
+        int current;
+        const char *offered;
+    } steps[] = {
+        {"a filter leaving one row", [&] { chooseFilter(sfEmpty); }, 6, "- -"},
+        {"next on the only row", [&] { QTest::mouseClick(next, Qt::LeftButton); }, 6, "- -"},
+        {"a filter of five rows", [&] { chooseFilter(sfNotMarked); }, 6, "prior -"},
+        {"the first row", [&] { key(Qt::Key_Home); }, 2, "- next"},
+        {"marking it", [&] { key(Qt::Key_M); }, 3, "- next"},
+        {"next", [&] { QTest::mouseClick(next, Qt::LeftButton); }, 4, "prior next"},
+        {"the last row", [&] { key(Qt::Key_End); }, 6, "prior -"},
+        {"next on the last row", [&] { QTest::mouseClick(next, Qt::LeftButton); }, 6, "prior -"},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        EXPECT_EQ(currentIDNo(), step.current);
+        EXPECT_EQ(QString(prior->isEnabled() ? "prior" : "-") + ' ' + (next->isEnabled() ? "next" : "-"),
+                  QString::fromLatin1(step.offered));
+    }
 }
 
 TEST_F(WorkbenchTest, NextStringNotMarkedWrapsWithANote)
