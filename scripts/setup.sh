@@ -17,7 +17,7 @@ packages=(
   fonts-liberation fonts-dejavu-core fonts-symbola
   libgtest-dev libgmock-dev libbenchmark-dev
   llvm-14 binutils-mingw-w64-x86-64 cpp poppler-utils
-  libcairo2-dev libharfbuzz-dev qpdf python3-reportlab
+  libcairo2-dev libharfbuzz-dev libicu-dev qpdf python3-reportlab
   xvfb xauth x11-apps sqlite3
 )
 
