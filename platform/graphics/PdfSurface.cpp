@@ -644,6 +644,8 @@ private:
                 hb_buffer_t *b = buffer.get();
                 hb_buffer_clear_contents(b);
                 hb_buffer_set_cluster_level(b, HB_BUFFER_CLUSTER_LEVEL_MONOTONE_CHARACTERS);
+                // Joiners and direction marks steer the shaping but leave no glyph to map back.
+                hb_buffer_set_flags(b, HB_BUFFER_FLAG_REMOVE_DEFAULT_IGNORABLES);
                 hb_buffer_add_utf16(b, units, static_cast<int>(size), static_cast<unsigned>(from), to - from);
                 hb_buffer_set_direction(b, rtl ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
                 hb_buffer_set_script(b, scriptAt[static_cast<size_t>(from)]);
