@@ -514,9 +514,11 @@ private:
             }
             run.Blank = run.Blank && QChar::isSpace(c);
             uint32_t glyph = glyphOf(face, text.constData() + i, units, c);
-            // Text that joins, reorders or falls back to other faces is shaped as a whole, as the
-            // screen shapes it; a face that cannot be embedded keeps glyph by glyph outlines.
-            if (face.File && (glyph == 0 || needsShaping(c))) {
+            // Text that joins or reorders is shaped as a whole, as the screen shapes it, and so is
+            // a character no face has (it must read back as itself); a symbol another face has
+            // needs no more than that face's glyph. A face that cannot be embedded keeps glyph by
+            // glyph outlines.
+            if (face.File && (needsShaping(c) || (glyph == 0 && !fallbackFor(face, c)))) {
                 layoutShaped(face, text, run);
                 return run;
             }
