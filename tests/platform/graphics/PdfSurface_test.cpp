@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <iostream>
+#include <string>
 
 namespace {
 
@@ -232,10 +233,11 @@ TEST(PdfSurface, ShapedTextPrintsAsTheScreenDrawsIt)
     plat::SetScreenPixelsPerInch(96);
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
+    // Two different characters no face has: each must read back as itself, not both as the first.
     QString missing;
-    for (const char32_t c : {U'\uD55C', U'\U000F0041'})
-        if (missing.isEmpty() && !anyFaceHas(c))
-            missing = QString::fromUcs4(&c, 1);
+    for (const std::u32string pair : {U"\uD55C\uAD6D", U"\U000F0041\U000F0042"})
+        if (missing.isEmpty() && !anyFaceHas(pair[0]) && !anyFaceHas(pair[1]))
+            missing = QString::fromStdU32String(pair);
     struct Case {
         const char *name;
         QString text;
@@ -248,7 +250,7 @@ TEST(PdfSurface, ShapedTextPrintsAsTheScreenDrawsIt)
         {"mixed directions and numbers", QStringLiteral("Total: مرحبا بالعالم 42 and שלום"), false},
         {"Thai", QStringLiteral("สวัสดีชาวโลก"), true},
         {"Devanagari", QStringLiteral("नमस्ते दुनिया"), true},
-        {"a character no face has", QStringLiteral("Box %1%1 end").arg(missing), true},
+        {"characters no face has", QStringLiteral("Box %1 end").arg(missing), true},
     };
     constexpr int PixelsPerInch = 150;
     constexpr int Left = 60, Top = 60;
@@ -256,7 +258,7 @@ TEST(PdfSurface, ShapedTextPrintsAsTheScreenDrawsIt)
     int failed = 0;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.text.contains(QStringLiteral("Box  ")))
+        if (c.text == QStringLiteral("Box  end"))
             continue; // every candidate character has a face on this machine
         plat::Font font;
         font.SetName(QStringLiteral("Arial"));
