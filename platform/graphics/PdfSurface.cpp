@@ -551,7 +551,8 @@ private:
     }
 
     // A text laid out as the screen's painter lays it out: put in display order by the
-    // bidirectional algorithm in a left-to-right paragraph; each run of one direction and one
+    // bidirectional algorithm, the paragraph's direction that of its first letter (left to right
+    // when it has none), the text still starting at its left end; each run of one direction and one
     // script cut into pieces where the face that draws it changes (the text's own face for the
     // characters it has, else the face the neighbouring characters fell back to, else the nearest
     // face that has the character); each piece shaped in its face with the whole text around it as
@@ -612,8 +613,8 @@ private:
         UErrorCode status = U_ZERO_ERROR;
         std::unique_ptr<UBiDi, void (*)(UBiDi *)> bidi(ubidi_openSized(static_cast<int32_t>(size), 0, &status), ubidi_close);
         if (U_SUCCESS(status))
-            ubidi_setPara(bidi.get(), reinterpret_cast<const UChar *>(units), static_cast<int32_t>(size), UBIDI_LTR, nullptr,
-                          &status);
+            ubidi_setPara(bidi.get(), reinterpret_cast<const UChar *>(units), static_cast<int32_t>(size), UBIDI_DEFAULT_LTR,
+                          nullptr, &status);
         const int32_t count = U_SUCCESS(status) ? ubidi_countRuns(bidi.get(), &status) : 0;
         for (int32_t r = 0; U_SUCCESS(status) && r < count; ++r) {
             int32_t start = 0, length = 0;

@@ -248,6 +248,7 @@ TEST(PdfSurface, ShapedTextPrintsAsTheScreenDrawsIt)
         {"Hebrew, in the text's own face", QStringLiteral("שלום עולם"), true},
         {"Hebrew with points", QStringLiteral("שָׁלוֹם"), false},
         {"mixed directions and numbers", QStringLiteral("Total: مرحبا بالعالم 42 and שלום"), false},
+        {"a paragraph that starts right to left", QStringLiteral("مرحبا بالعالم and שלום 42"), false},
         {"Thai", QStringLiteral("สวัสดีชาวโลก"), true},
         {"Devanagari", QStringLiteral("नमस्ते दुनिया"), true},
         {"characters no face has", QStringLiteral("Box %1 end").arg(missing), true},
