@@ -10,14 +10,17 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 
+# Fonts: the report's own faces (Liberation, DejaVu), and Noto for the scripts translators add
+# (Arabic, Hebrew, Thai, Indic scripts and more in fonts-noto-core; Chinese, Japanese and Korean
+# in fonts-noto-cjk), so that no translation shows as boxes on screen or paper.
 packages=(
   build-essential cmake ninja-build ccache pkg-config clang libclang-rt-14-dev
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql libgl-dev
   libsqlite3-dev libpq-dev postgresql libcups2-dev cups cups-bsd printer-driver-cups-pdf
-  fonts-liberation fonts-dejavu-core fonts-symbola
+  fonts-liberation fonts-dejavu-core fonts-symbola fonts-noto-core fonts-noto-cjk
   libgtest-dev libgmock-dev libbenchmark-dev
   llvm-14 binutils-mingw-w64-x86-64 cpp poppler-utils
-  libcairo2-dev libharfbuzz-dev qpdf python3-reportlab
+  libcairo2-dev libharfbuzz-dev libicu-dev qpdf python3-reportlab
   xvfb xauth x11-apps sqlite3
 )
 

@@ -116,6 +116,39 @@ uint32_t PdfFont::Glyph(char32_t c)
     return glyph;
 }
 
+bool PdfFont::Use(uint32_t glyph, const QString &text)
+{
+    if (glyph >= FUsedFor.size())
+        return false;
+    FAnyUsed = true;
+    char32_t &slot = FUsedFor[glyph];
+    if (glyph == 0) {
+        slot = kNoText;
+        return false;
+    }
+    if (slot == kUnused || slot == kNoText) {
+        const QList<uint> chars = text.toUcs4();
+        if (chars.isEmpty()) {
+            slot = kNoText;
+        } else if (chars.size() == 1) {
+            slot = chars[0];
+        } else {
+            slot = kText;
+            FUsedForText[glyph] = text;
+        }
+    }
+    if (slot == kNoText)
+        return text.isEmpty();
+    if (slot == kText)
+        return FUsedForText[glyph] == text;
+    return text == QString::fromUcs4(&slot, 1);
+}
+
+void PdfFont::Shape(hb_buffer_t *buffer) const
+{
+    hb_shape(FFont, buffer, nullptr, 0);
+}
+
 int PdfFont::advanceOf(uint32_t glyph)
 {
     // The font's scale is its units per em: advances come in font units.
@@ -177,7 +210,8 @@ QByteArray PdfFont::subsetProgram(bool &cff) const
     for (const hb_tag_t tag : {HB_TAG('G', 'S', 'U', 'B'), HB_TAG('G', 'P', 'O', 'S'), HB_TAG('G', 'D', 'E', 'F'),
                                HB_TAG('k', 'e', 'r', 'n')})
         hb_set_add(dropped, tag);
-    hb_subset_input_set_flags(input, HB_SUBSET_FLAGS_RETAIN_GIDS | HB_SUBSET_FLAGS_NO_HINTING);
+    // The missing-glyph sign keeps its outline: a character no face has prints as that box.
+    hb_subset_input_set_flags(input, HB_SUBSET_FLAGS_RETAIN_GIDS | HB_SUBSET_FLAGS_NO_HINTING | HB_SUBSET_FLAGS_NOTDEF_OUTLINE);
     hb_face_t *subset = hb_subset_or_fail(FFace, input);
     hb_subset_input_destroy(input);
     if (!subset)
@@ -257,20 +291,28 @@ void PdfFont::Write(PdfFile &file, int object, int tag)
                      cff ? QByteArrayLiteral("/Subtype /OpenType") : " /Length1 " + QByteArray::number(program.size()),
                      program, true);
 
-    // Each glyph drawn maps back to its character.
+    // Each glyph drawn maps back to its characters; texts drawn otherwise carry their own.
     QByteArray map = "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
                      "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
                      "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
                      "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n";
+    auto textHex = [&](uint32_t glyph) {
+        if (FUsedFor[glyph] != kText)
+            return utf16Hex(FUsedFor[glyph]);
+        QByteArray hex;
+        for (const QChar unit : FUsedForText.at(glyph))
+            hex += hex4(unit.unicode());
+        return hex;
+    };
     std::vector<uint32_t> mapped;
-    for (size_t g = 0; g < FUsedFor.size(); ++g)
-        if (FUsedFor[g] != kUnused && FUsedFor[g] != 0)
+    for (size_t g = 1; g < FUsedFor.size(); ++g)
+        if (FUsedFor[g] != kUnused && FUsedFor[g] != kNoText && FUsedFor[g] != 0)
             mapped.push_back(static_cast<uint32_t>(g));
     for (size_t at = 0; at < mapped.size(); at += 100) {
         const size_t n = std::min<size_t>(100, mapped.size() - at);
         map += QByteArray::number(static_cast<qulonglong>(n)) + " beginbfchar\n";
         for (size_t i = at; i < at + n; ++i)
-            map += "<" + hex4(mapped[i]) + "> <" + utf16Hex(FUsedFor[mapped[i]]) + ">\n";
+            map += "<" + hex4(mapped[i]) + "> <" + textHex(mapped[i]) + ">\n";
         map += "endbfchar\n";
     }
     map += "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";

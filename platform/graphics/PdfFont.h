@@ -17,6 +17,7 @@
 #include <unordered_map>
 #include <vector>
 
+struct hb_buffer_t;
 struct hb_face_t;
 struct hb_font_t;
 
@@ -51,11 +52,19 @@ public:
     // Records that the glyph was drawn for the character (the first character given stays).
     void Use(uint32_t glyph, char32_t c)
     {
-        if (glyph < FUsedFor.size() && FUsedFor[glyph] == kUnused) {
+        if (glyph < FUsedFor.size() && (FUsedFor[glyph] == kUnused || FUsedFor[glyph] == kNoText)) {
             FUsedFor[glyph] = c;
             FAnyUsed = true;
         }
     }
+    // Records that the glyph was drawn for the text (several characters for a ligature, none for
+    // a glyph that is only part of what its characters show) and answers whether the file's
+    // Unicode map gives the glyph back as exactly that text. The map holds one text per glyph,
+    // the first one given; the missing-glyph sign (glyph 0) is never in it.
+    bool Use(uint32_t glyph, const QString &text);
+
+    // Shapes the buffer's text with the face's layout tables; positions come in font units.
+    void Shape(hb_buffer_t *buffer) const;
 
     // Whether any glyph was drawn: a font only measured has no place in the file.
     bool Used() const { return FAnyUsed; }
@@ -67,6 +76,8 @@ public:
 private:
     static constexpr int kUnknown = INT32_MIN;
     static constexpr char32_t kUnused = 0xFFFFFFFF;
+    static constexpr char32_t kNoText = 0xFFFFFFFE; // drawn, its text not known yet
+    static constexpr char32_t kText = 0xFFFFFFFD;   // drawn for the text in FUsedForText
     PdfFont() = default;
     int advanceOf(uint32_t glyph);
     void readKerning();
@@ -76,7 +87,8 @@ private:
     hb_font_t *FFont = nullptr;
     int FUnitsPerEm = 1000;
     std::vector<int> FAdvances;
-    std::vector<char32_t> FUsedFor; // by glyph: the character it was drawn for, or kUnused
+    std::vector<char32_t> FUsedFor; // by glyph: the character it was drawn for, or a k constant
+    std::unordered_map<uint32_t, QString> FUsedForText;
     bool FAnyUsed = false;
     std::vector<bool> FKernsLeft;   // by glyph: whether any pair starts with it
     std::unordered_map<uint32_t, int> FKerning;

@@ -12,6 +12,8 @@
 #include <QTransform>
 
 #include <fontconfig/fontconfig.h>
+#include <hb.h>
+#include <unicode/ubidi.h>
 
 #include <algorithm>
 #include <charconv>
@@ -23,6 +25,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -34,6 +37,38 @@ namespace {
 bool isControl(char32_t c)
 {
     return c < 0x20 || (c >= 0x7F && c < 0xA0) || c == 0x2028 || c == 0x2029;
+}
+
+// Characters whose look depends on their neighbours or whose place is not their stored one:
+// scripts that join, reorder or stack, right-to-left text, combining marks and the controls of
+// direction and joining. Texts without them are laid out glyph by glyph.
+bool needsShaping(char32_t c)
+{
+    if (c < 0x0300)
+        return false;
+    switch (QChar::direction(c)) {
+    case QChar::DirR:
+    case QChar::DirAL:
+    case QChar::DirAN:
+    case QChar::DirNSM:
+    case QChar::DirLRE:
+    case QChar::DirLRO:
+    case QChar::DirRLE:
+    case QChar::DirRLO:
+    case QChar::DirPDF:
+    case QChar::DirLRI:
+    case QChar::DirRLI:
+    case QChar::DirFSI:
+    case QChar::DirPDI: return true;
+    default: break;
+    }
+    switch (QChar::script(c)) {
+    case QChar::Script_Common:
+    case QChar::Script_Latin:
+    case QChar::Script_Greek:
+    case QChar::Script_Cyrillic: return QChar::isMark(c) || QChar::category(c) == QChar::Other_Format;
+    default: return true;
+    }
 }
 
 // The fontconfig font that holds the given family and style, as a file and a face index; given a
@@ -441,12 +476,16 @@ private:
         double X; // from the text's start, device pixels
         int Kerning; // after this glyph, in its font's units
         char32_t Character;
+        double Y = 0;     // below the baseline, device pixels (a mark placed by shaping)
+        int Cluster = -1; // shaped: the characters it shows, in the run's Clusters
     };
     // A text laid out: its glyphs placed from the origin and the whole width.
     struct Run {
         const Face *In = nullptr;
         QString Text;
         std::vector<Glyph> Glyphs;
+        // Shaped text: the characters of each cluster, which its glyphs show together.
+        std::vector<QString> Clusters;
         qreal Width = 0;
         bool Blank = true; // nothing but blanks (or nothing) drawn
     };
@@ -461,6 +500,7 @@ private:
         run.In = &face;
         run.Text = text;
         run.Glyphs.clear();
+        run.Clusters.clear();
         run.Blank = true;
         double x = 0;
         Glyph *previous = nullptr; // the last glyph in the text's own face, while the face goes on
@@ -474,6 +514,14 @@ private:
             }
             run.Blank = run.Blank && QChar::isSpace(c);
             uint32_t glyph = glyphOf(face, text.constData() + i, units, c);
+            // Text that joins or reorders is shaped as a whole, as the screen shapes it, and so is
+            // a character no face has (it must read back as itself); a symbol another face has
+            // needs no more than that face's glyph. A face that cannot be embedded keeps glyph by
+            // glyph outlines.
+            if (face.File && (needsShaping(c) || (glyph == 0 && !fallbackFor(face, c)))) {
+                layoutShaped(face, text, run);
+                return run;
+            }
             FontEntry *file = face.File;
             double scale = face.File ? face.PixelSize / face.File->Font->UnitsPerEm() : 0;
             if (glyph == 0) {
@@ -502,6 +550,139 @@ private:
         return run;
     }
 
+    // A text laid out as the screen's painter lays it out: put in display order by the
+    // bidirectional algorithm, the paragraph's direction that of its first letter (left to right
+    // when it has none), the text still starting at its left end; each run of one direction and one
+    // script cut into pieces where the face that draws it changes (the text's own face for the
+    // characters it has, else the face the neighbouring characters fell back to, else the nearest
+    // face that has the character); each piece shaped in its face with the whole text around it as
+    // context, so letters join and marks sit across a change of face. A character no face has is
+    // the text's face's missing-glyph sign.
+    void layoutShaped(Face &face, const QString &text, Run &run)
+    {
+        run.Glyphs.clear();
+        run.Clusters.clear();
+        QString shown;
+        shown.reserve(text.size());
+        for (const QChar unit : text)
+            if (!isControl(unit.unicode()))
+                shown += unit;
+        const qsizetype size = shown.size();
+        const auto *units = reinterpret_cast<const uint16_t *>(shown.utf16());
+        run.Blank = true;
+
+        // The face and the script of each character, written at each of its UTF-16 units.
+        std::vector<FontEntry *> faceAt(static_cast<size_t>(size), nullptr);
+        std::vector<hb_script_t> scriptAt(static_cast<size_t>(size), HB_SCRIPT_UNKNOWN);
+        FontEntry *last = nullptr;
+        hb_script_t script = HB_SCRIPT_UNKNOWN;
+        for (qsizetype i = 0; i < size;) {
+            const bool pair = shown[i].isHighSurrogate() && i + 1 < size && shown[i + 1].isLowSurrogate();
+            const char32_t c = pair ? QChar::surrogateToUcs4(shown[i], shown[i + 1]) : shown[i].unicode();
+            const qsizetype length = pair ? 2 : 1;
+            run.Blank = run.Blank && QChar::isSpace(c);
+            FontEntry *chosen = nullptr;
+            const bool format = QChar::category(c) == QChar::Other_Format;
+            if (last && (format || (QChar::isMark(c) && last->Font->Glyph(c) != 0)))
+                chosen = last; // joiners and marks stay with the character they belong to
+            else if (face.File->Font->Glyph(c) != 0 || format)
+                chosen = face.File;
+            else if (last && last != face.File && last->Font->Glyph(c) != 0)
+                chosen = last;
+            else if (FontEntry *other = fallbackFor(face, c))
+                chosen = other;
+            else
+                chosen = face.File;
+            last = chosen;
+            const hb_script_t own = hb_unicode_script(hb_unicode_funcs_get_default(), c);
+            if (own != HB_SCRIPT_COMMON && own != HB_SCRIPT_INHERITED && own != HB_SCRIPT_UNKNOWN)
+                script = own;
+            for (qsizetype k = i; k < i + length; ++k) {
+                faceAt[static_cast<size_t>(k)] = chosen;
+                scriptAt[static_cast<size_t>(k)] = script;
+            }
+            i += length;
+        }
+        // Neutral characters before the first of a script take that script.
+        const auto first = std::find_if(scriptAt.begin(), scriptAt.end(), [](hb_script_t s) { return s != HB_SCRIPT_UNKNOWN; });
+        if (first != scriptAt.end())
+            std::fill(scriptAt.begin(), first, *first);
+
+        // The runs of one direction in display order; all one left-to-right run if ICU fails.
+        std::vector<std::tuple<int32_t, int32_t, bool>> runs;
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<UBiDi, void (*)(UBiDi *)> bidi(ubidi_openSized(static_cast<int32_t>(size), 0, &status), ubidi_close);
+        if (U_SUCCESS(status))
+            ubidi_setPara(bidi.get(), reinterpret_cast<const UChar *>(units), static_cast<int32_t>(size), UBIDI_DEFAULT_LTR,
+                          nullptr, &status);
+        const int32_t count = U_SUCCESS(status) ? ubidi_countRuns(bidi.get(), &status) : 0;
+        for (int32_t r = 0; U_SUCCESS(status) && r < count; ++r) {
+            int32_t start = 0, length = 0;
+            const bool rtl = ubidi_getVisualRun(bidi.get(), r, &start, &length) == UBIDI_RTL;
+            runs.emplace_back(start, length, rtl);
+        }
+        if (U_FAILURE(status)) {
+            runs.clear();
+            runs.emplace_back(0, static_cast<int32_t>(size), false);
+        }
+
+        std::unique_ptr<hb_buffer_t, void (*)(hb_buffer_t *)> buffer(hb_buffer_create(), hb_buffer_destroy);
+        double x = 0;
+        std::vector<uint32_t> starts;
+        for (const auto &[start, length, rtl] : runs) {
+            // The pieces of the run, in stored order.
+            std::vector<std::pair<int32_t, int32_t>> pieces;
+            for (int32_t i = start; i < start + length;) {
+                int32_t end = i + 1;
+                while (end < start + length && faceAt[static_cast<size_t>(end)] == faceAt[static_cast<size_t>(i)]
+                       && scriptAt[static_cast<size_t>(end)] == scriptAt[static_cast<size_t>(i)])
+                    ++end;
+                pieces.emplace_back(i, end);
+                i = end;
+            }
+            if (rtl)
+                std::reverse(pieces.begin(), pieces.end());
+            for (const auto &[from, to] : pieces) {
+                FontEntry *file = faceAt[static_cast<size_t>(from)];
+                hb_buffer_t *b = buffer.get();
+                hb_buffer_clear_contents(b);
+                hb_buffer_set_cluster_level(b, HB_BUFFER_CLUSTER_LEVEL_MONOTONE_CHARACTERS);
+                // Joiners and direction marks steer the shaping but leave no glyph to map back.
+                hb_buffer_set_flags(b, HB_BUFFER_FLAG_REMOVE_DEFAULT_IGNORABLES);
+                hb_buffer_add_utf16(b, units, static_cast<int>(size), static_cast<unsigned>(from), to - from);
+                hb_buffer_set_direction(b, rtl ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
+                hb_buffer_set_script(b, scriptAt[static_cast<size_t>(from)]);
+                hb_buffer_guess_segment_properties(b);
+                file->Font->Shape(b);
+                unsigned glyphs = 0;
+                const hb_glyph_info_t *info = hb_buffer_get_glyph_infos(b, &glyphs);
+                const hb_glyph_position_t *position = hb_buffer_get_glyph_positions(b, &glyphs);
+                // Where each cluster's characters end: at the next cluster's start.
+                starts.clear();
+                for (unsigned g = 0; g < glyphs; ++g)
+                    starts.push_back(info[g].cluster);
+                starts.push_back(static_cast<uint32_t>(to));
+                std::sort(starts.begin(), starts.end());
+                const double scale = face.PixelSize / file->Font->UnitsPerEm();
+                for (unsigned g = 0; g < glyphs; ++g) {
+                    const uint32_t cluster = info[g].cluster;
+                    if (g == 0 || info[g - 1].cluster != cluster) {
+                        const uint32_t end = *std::upper_bound(starts.begin(), starts.end(), cluster);
+                        run.Clusters.push_back(shown.mid(cluster, end - cluster));
+                    }
+                    const QString &characters = run.Clusters.back();
+                    Glyph glyph{file, info[g].codepoint, x + position[g].x_offset * scale, 0,
+                                characters.isEmpty() ? U' ' : characters.toUcs4().value(0)};
+                    glyph.Y = -position[g].y_offset * scale;
+                    glyph.Cluster = static_cast<int>(run.Clusters.size()) - 1;
+                    run.Glyphs.push_back(glyph);
+                    x += position[g].x_advance * scale;
+                }
+            }
+        }
+        run.Width = x;
+    }
+
     uint32_t glyphOf(Face &face, const QChar *chars, qsizetype units, char32_t c)
     {
         if (c < 0x10000) {
@@ -528,6 +709,8 @@ private:
             return run;
         fillColor(color);
         const double size = run.In->PixelSize;
+        const std::vector<bool> carried = carriedClusters(run);
+        auto sameCluster = [&](size_t a, size_t b) { return run.Glyphs[a].Cluster == run.Glyphs[b].Cluster; };
         bool inText = false;
         for (size_t i = 0; i < run.Glyphs.size();) {
             FontEntry *file = run.Glyphs[i].File;
@@ -544,26 +727,78 @@ private:
                 FPage << "BT\n";
                 inText = true;
             }
+            const bool carries = carried[i];
+            if (carries && (i == 0 || !sameCluster(i - 1, i)))
+                FPage << "/Span << /ActualText " << pdfString(run.Clusters[static_cast<size_t>(run.Glyphs[i].Cluster)])
+                      << " >> BDC\n";
             if (FCurrentFont != file || FCurrentSize != size) {
                 FPage << "/F" << QByteArray::number(file->Number) << " " << size << "Tf\n";
                 FCurrentFont = file;
                 FCurrentSize = size;
             }
             // The glyph space turned upright on a page whose y axis runs down.
-            FPage << "1 0 0 -1 " << p.x() + run.Glyphs[i].X << p.y() << "Tm [<";
+            const double y = run.Glyphs[i].Y;
+            FPage << "1 0 0 -1 " << p.x() + run.Glyphs[i].X << p.y() + y << "Tm [<";
             const double perUnit = 1000.0 / file->Font->UnitsPerEm();
-            for (; i < run.Glyphs.size() && run.Glyphs[i].File == file; ++i) {
-                file->Font->Use(run.Glyphs[i].Index, run.Glyphs[i].Character);
-                FPage.hex4(run.Glyphs[i].Index);
-                if (run.Glyphs[i].Kerning != 0 && i + 1 < run.Glyphs.size() && run.Glyphs[i + 1].File == file) {
-                    FPage << "> " << -run.Glyphs[i].Kerning * perUnit << "<";
-                }
+            const double scale = size / file->Font->UnitsPerEm();
+            // One show of glyphs in one face on one line, within one carried cluster.
+            auto continues = [&](size_t next) {
+                return next < run.Glyphs.size() && run.Glyphs[next].File == file && run.Glyphs[next].Y == y
+                    && carried[next] == carries && (!carries || sameCluster(next - 1, next));
+            };
+            for (;;) {
+                const Glyph &glyph = run.Glyphs[i];
+                FPage.hex4(glyph.Index);
+                if (!continues(i + 1))
+                    break;
+                // Kerning, and whatever else shaping moved the next glyph by.
+                const double moved = run.Glyphs[i + 1].X - glyph.X - (file->Font->Advance(glyph.Index) + glyph.Kerning) * scale;
+                const double adjust = glyph.Kerning * perUnit + moved * perUnit / scale;
+                if (std::abs(adjust) >= 0.0005)
+                    FPage << "> " << -adjust << "<";
+                ++i;
             }
             FPage << ">] TJ\n";
+            if (carries && (i + 1 == run.Glyphs.size() || !sameCluster(i, i + 1)))
+                FPage << "EMC\n";
+            ++i;
         }
         if (inText)
             FPage << "ET\n";
         return run;
+    }
+
+    // Records each glyph of the run as drawn and answers, per glyph, whether its cluster must
+    // carry its own text: a cluster that is not one glyph the font's map gives back as the
+    // cluster's characters (a missing-glyph sign, a glyph the map holds for other characters, a
+    // character drawn as several glyphs). Glyph by glyph text maps each glyph to its character.
+    std::vector<bool> carriedClusters(const Run &run)
+    {
+        std::vector<bool> carried(run.Glyphs.size(), false);
+        for (size_t i = 0; i < run.Glyphs.size();) {
+            const Glyph &glyph = run.Glyphs[i];
+            if (!glyph.File) {
+                ++i;
+                continue;
+            }
+            if (glyph.Cluster < 0) {
+                glyph.File->Font->Use(glyph.Index, glyph.Character);
+                ++i;
+                continue;
+            }
+            size_t end = i + 1;
+            while (end < run.Glyphs.size() && run.Glyphs[end].Cluster == glyph.Cluster)
+                ++end;
+            const QString &characters = run.Clusters[static_cast<size_t>(glyph.Cluster)];
+            const bool mapped = end == i + 1 && glyph.File->Font->Use(glyph.Index, characters);
+            for (size_t k = i; k < end; ++k) {
+                if (!mapped)
+                    run.Glyphs[k].File->Font->Use(run.Glyphs[k].Index, QString());
+                carried[k] = !mapped;
+            }
+            i = end;
+        }
+        return carried;
     }
 
     // A glyph of a face no PDF font can hold, filled as its outline.

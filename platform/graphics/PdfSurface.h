@@ -46,7 +46,9 @@ public:
     int PageCount() const { return FPageCount; }
 
     // Text measured and written as the page places it, in device pixels, without the painter's
-    // shaping: the glyphs of the face Qt chooses for the font, at its advances and kerning. A
+    // shaping: the glyphs of the face Qt chooses for the font, at its advances and kerning. Text
+    // that needs more (a right-to-left or joining script, marks, characters the face lacks) is
+    // ordered, shaped and falls back to other faces as the screen's painter does it. A
     // canvas on this surface measures and writes its upright texts through these; turned texts
     // go through the painter. DrawText ignores the painter's clip and transform: it clips to the
     // rectangle given, if any, and draws in the font's underline and strike-out.

@@ -14,6 +14,66 @@ bool hasLineBreak(const QString &text)
     return text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n'));
 }
 
+bool isLineBreak(QChar c)
+{
+    return c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
+}
+
+// A field's text for a line of the file: each line break (CR LF counts as one) becomes one blank,
+// so the words on either side stay apart, unless line breaks are kept; every other control
+// character but the tab is dropped (a bell or an escape would reach whoever reads the file raw).
+QString plainField(const QString &text, bool keepLineBreaks)
+{
+    QString field;
+    field.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (isLineBreak(c)) {
+            if (keepLineBreaks) {
+                field += c;
+                continue;
+            }
+            if (c == QLatin1Char('\r') && i + 1 < text.size() && text[i + 1] == QLatin1Char('\n'))
+                ++i;
+            field += QLatin1Char(' ');
+        } else if (c == QLatin1Char('\t') || (c.unicode() >= 0x20 && (c.unicode() < 0x7F || c.unicode() >= 0xA0))) {
+            field += c;
+        }
+    }
+    return field;
+}
+
+// The lines of a word-wrapped text as one. Word wrapping drops the blanks and the line break it
+// breaks a line at, and splits a word too long for the box without dropping anything: the text
+// the lines came from tells which, so that two lines are joined by one blank where it had blanks
+// or a line break between them, and by nothing inside a split word. Lines the text does not hold
+// as they are (it was formatted differently) are joined by a blank. The end-of-paragraph marker of
+// a fully justified line is not text.
+QString joinWrapped(const QStringList &lines, const QString &source)
+{
+    static const QString marker = QStringLiteral("$\u00B6");
+    QString joined;
+    qsizetype at = 0;
+    bool broken = false; // an empty line (a paragraph break) since the last line joined
+    for (QString line : lines) {
+        if (line.endsWith(marker))
+            line.chop(marker.size());
+        if (line.isEmpty()) {
+            broken = true;
+            continue;
+        }
+        const qsizetype found = source.indexOf(line, at);
+        const bool apart = found < 0 || found > at || broken;
+        if (!joined.isEmpty() && apart && !joined.endsWith(QLatin1Char(' ')) && !line.startsWith(QLatin1Char(' ')))
+            joined += QLatin1Char(' ');
+        joined += line;
+        if (found >= 0)
+            at = found + line.size();
+        broken = false;
+    }
+    return joined;
+}
+
 } // namespace
 
 QString ppFitText(const QString &aText, int32_t aLength, TAlignment aAlignment)
@@ -119,11 +179,8 @@ std::vector<TppDrawText *> TppTextFileDevice::GetDrawTextCommandsForDataExport(T
 QString TppTextFileDevice::fieldText(const TppDrawText &aText) const
 {
     if (!aText.GetWordWrap() || !aText.GetIsMultiLine() || FRetainLineBreaks)
-        return aText.GetText();
-    QString joined = aText.GetWrappedText().join(QString());
-    joined.remove(QLatin1Char('\r'));
-    joined.remove(QLatin1Char('\n'));
-    return joined;
+        return plainField(aText.GetText(), FRetainLineBreaks);
+    return plainField(joinWrapped(aText.GetWrappedText(), aText.GetText()), false);
 }
 
 QString TppTextFileDevice::delimiter() const

@@ -63,6 +63,8 @@ protected:
 
 private:
     void resetLineState();
+    // The text's field on one line: line breaks as blanks (kept with RetainLineBreaks), no other
+    // control characters; a word-wrapped text's lines joined as its text had them.
     QString fieldText(const TppDrawText &aText) const;
     QString delimiter() const;
     bool needsQuotes(const QString &aField) const;

@@ -9,6 +9,8 @@
 
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QGlyphRun>
+#include <QTextLayout>
 #include <gtest/gtest.h>
 
 namespace {
@@ -53,6 +55,38 @@ TEST_F(Graphics, ASubstituteRegisteredAfterAFontWasUsedIsMeasuredWith)
     mono.setPixelSize(13);
     EXPECT_EQ(canvas->TextWidth(sample), QFontMetrics(mono).horizontalAdvance(sample));
     EXPECT_NE(canvas->TextWidth(sample), before);
+}
+
+// Translations in the scripts of the languages users commonly add show as letters, not as
+// missing-glyph boxes: some installed face draws every character, whichever face the text names.
+TEST_F(Graphics, TheScriptsOfCommonlyAddedLanguagesHaveAFace)
+{
+    const std::pair<const char *, QString> samples[] = {
+        {"Arabic", QStringLiteral("مرحبا بالعالم")},     {"Hebrew", QStringLiteral("שלום עולם")},
+        {"Greek", QStringLiteral("Γειά σου κόσμε")},      {"Russian", QStringLiteral("Привет, мир")},
+        {"Thai", QStringLiteral("สวัสดีชาวโลก")},         {"Hindi", QStringLiteral("नमस्ते दुनिया")},
+        {"Bengali", QStringLiteral("ওহে বিশ্ব")},          {"Tamil", QStringLiteral("வணக்கம் உலகம்")},
+        {"Vietnamese", QStringLiteral("Xin chào thế giới")}, {"Chinese", QStringLiteral("你好，世界")},
+        {"Japanese", QStringLiteral("こんにちは世界")},      {"Korean", QStringLiteral("안녕하세요 세계")},
+    };
+    plat::Font font;
+    font.SetName(QStringLiteral("Arial"));
+    font.SetSize(10);
+    for (const auto &[language, sample] : samples) {
+        SCOPED_TRACE(language);
+        QTextLayout layout(sample, font.ToQFont(96));
+        layout.beginLayout();
+        layout.createLine();
+        layout.endLayout();
+        int glyphs = 0, boxes = 0;
+        for (const QGlyphRun &run : layout.glyphRuns()) {
+            const QList<quint32> indexes = run.glyphIndexes();
+            glyphs += static_cast<int>(indexes.size());
+            boxes += static_cast<int>(indexes.count(0));
+        }
+        EXPECT_GT(glyphs, 0);
+        EXPECT_EQ(boxes, 0);
+    }
 }
 
 TEST_F(Graphics, PointSizeAndPixelHeightFollowThePixelsPerInch)

@@ -8,10 +8,14 @@
 #include <QRawFont>
 #include <QRegularExpression>
 #include <QImage>
+#include <QPainter>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <gtest/gtest.h>
+
+#include <iostream>
+#include <string>
 
 namespace {
 
@@ -160,6 +164,163 @@ TEST(PdfSurface, FacesOfEachOutlineFormatAreEmbedded)
             for (int x = 72; x < 400; ++x)
                 inked += qGray(image.pixel(x, y)) < 128;
         EXPECT_GT(inked, 300);
+    }
+    plat::SetScreenPixelsPerInch(0);
+}
+
+namespace {
+
+// Where a page or bitmap is inked (darker than mid grey): the box around the ink, and per column
+// of that box how many of its pixels are inked.
+struct Ink {
+    QRect Box;
+    std::vector<int> Columns;
+};
+
+Ink inkOf(const QImage &image)
+{
+    const QImage gray = image.convertToFormat(QImage::Format_Grayscale8);
+    Ink ink;
+    for (int y = 0; y < gray.height(); ++y)
+        for (int x = 0; x < gray.width(); ++x)
+            if (gray.constScanLine(y)[x] < 128)
+                ink.Box |= QRect(x, y, 1, 1);
+    ink.Columns.assign(static_cast<size_t>(std::max(0, ink.Box.width())), 0);
+    for (int y = ink.Box.top(); y <= ink.Box.bottom(); ++y)
+        for (int x = ink.Box.left(); x <= ink.Box.right(); ++x)
+            ink.Columns[static_cast<size_t>(x - ink.Box.left())] += gray.constScanLine(y)[x] < 128;
+    return ink;
+}
+
+// How far two inkings differ, from 0 (the same columns of ink) to 1 (nothing in common), their
+// boxes laid over each other at their left edges. Columns are taken five at a time, so that
+// two rasterisers' thin strokes a pixel apart still count as the same.
+double inkDifference(const Ink &a, const Ink &b)
+{
+    const int width = static_cast<int>(std::max(a.Columns.size(), b.Columns.size()));
+    auto around = [](const Ink &ink, int x) {
+        int sum = 0;
+        for (int k = std::max(0, x - 2); k <= x + 2 && k < static_cast<int>(ink.Columns.size()); ++k)
+            sum += ink.Columns[static_cast<size_t>(k)];
+        return sum;
+    };
+    double apart = 0, total = 0;
+    for (int x = 0; x < width; ++x) {
+        apart += std::abs(around(a, x) - around(b, x));
+        total += around(a, x) + around(b, x);
+    }
+    return total > 0 ? apart / total : 1;
+}
+
+// Whether some installed face has the character.
+bool anyFaceHas(char32_t c)
+{
+    QProcess list;
+    list.start(QStringLiteral("fc-list"), {QStringLiteral(":charset=%1").arg(static_cast<uint>(c), 0, 16)});
+    list.waitForFinished(30000);
+    return !list.readAllStandardOutput().trimmed().isEmpty();
+}
+
+} // namespace
+
+// Text that joins, runs right to left or falls back to other faces prints as the screen draws it:
+// the page, rasterised, carries the ink of the same text drawn on a bitmap (letters joined, words
+// in display order, pieces in other faces in place), and reads back as the text that was drawn.
+// A character no face has prints as the missing-glyph box, as on the screen, and reads back as
+// itself.
+TEST(PdfSurface, ShapedTextPrintsAsTheScreenDrawsIt)
+{
+    plat::SetScreenPixelsPerInch(96);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    // Two different characters no face has: each must read back as itself, not both as the first.
+    QString missing;
+    for (const std::u32string pair : {U"\uD55C\uAD6D", U"\U000F0041\U000F0042"})
+        if (missing.isEmpty() && !anyFaceHas(pair[0]) && !anyFaceHas(pair[1]))
+            missing = QString::fromStdU32String(pair);
+    struct Case {
+        const char *name;
+        QString text;
+        bool readsBack; // mixed directions read back in the reader's own order
+    };
+    const Case cases[] = {
+        {"Arabic, in a face the text's face falls back to", QStringLiteral("مرحبا بالعالم"), true},
+        {"Hebrew, in the text's own face", QStringLiteral("שלום עולם"), true},
+        {"Hebrew with points", QStringLiteral("שָׁלוֹם"), false},
+        {"mixed directions and numbers", QStringLiteral("Total: مرحبا بالعالم 42 and שלום"), false},
+        {"a paragraph that starts right to left", QStringLiteral("مرحبا بالعالم and שלום 42"), false},
+        {"Thai", QStringLiteral("สวัสดีชาวโลก"), true},
+        {"Devanagari", QStringLiteral("नमस्ते दुनिया"), true},
+        {"characters no face has", QStringLiteral("Box %1 end").arg(missing), true},
+    };
+    constexpr int PixelsPerInch = 150;
+    constexpr int Left = 60, Top = 60;
+    const int strip = 200;
+    int failed = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.text == QStringLiteral("Box  end"))
+            continue; // every candidate character has a face on this machine
+        plat::Font font;
+        font.SetName(QStringLiteral("Arial"));
+        font.SetSize(24);
+
+        QImage screen(1240, strip, QImage::Format_RGB32);
+        screen.fill(Qt::white);
+        const int dotsPerMeter = qRound(PixelsPerInch / 0.0254);
+        screen.setDotsPerMeterX(dotsPerMeter);
+        screen.setDotsPerMeterY(dotsPerMeter);
+        {
+            plat::Canvas canvas(&screen, PixelsPerInch, PixelsPerInch);
+            canvas.SetFont(font);
+            canvas.TextOut(Left, Top, c.text);
+        }
+
+        const QString file = dir.filePath(QStringLiteral("shaped%1.pdf").arg(&c - cases));
+        {
+            plat::PdfSurface pdf(file, PixelsPerInch);
+            ASSERT_TRUE(pdf.NewPage(QSizeF(595, 842)));
+            plat::Canvas canvas(&pdf, PixelsPerInch, PixelsPerInch);
+            canvas.SetFont(font);
+            canvas.TextOut(Left, Top, c.text);
+            ASSERT_TRUE(pdf.Finish()) << pdf.ErrorString().toStdString();
+        }
+        QProcess raster;
+        const QString prefix = file + QStringLiteral(".raster");
+        raster.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QString::number(PixelsPerInch), QStringLiteral("-gray"),
+                                                  QStringLiteral("-H"), QString::number(strip), QStringLiteral("-singlefile"),
+                                                  file, prefix});
+        ASSERT_TRUE(raster.waitForFinished(30000));
+        const QImage printed(prefix + QStringLiteral(".pgm"));
+        ASSERT_FALSE(printed.isNull());
+
+        const Ink onScreen = inkOf(screen), onPaper = inkOf(printed);
+        ASSERT_FALSE(onScreen.Box.isEmpty());
+        EXPECT_NEAR(onPaper.Box.left(), onScreen.Box.left(), 3);
+        EXPECT_NEAR(onPaper.Box.width(), onScreen.Box.width(), onScreen.Box.width() / 25.0 + 2);
+        EXPECT_LT(inkDifference(onScreen, onPaper), 0.15);
+
+        QProcess text;
+        text.start(QStringLiteral("pdftotext"), {file, QStringLiteral("-")});
+        ASSERT_TRUE(text.waitForFinished(30000));
+        const QString read = QString::fromUtf8(text.readAllStandardOutput()).trimmed();
+        // The reader marks right-to-left text by embedding it in direction controls of its own.
+        if (c.readsBack)
+            EXPECT_EQ(QString(read).remove(QChar(0x202B)).remove(QChar(0x202C)), c.text);
+        else
+            EXPECT_FALSE(read.isEmpty());
+        if (::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count() > failed) {
+            failed = ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
+            // The screen's drawing above the page's, for a look.
+            QImage both(screen.width(), 2 * strip, QImage::Format_RGB32);
+            QPainter painter(&both);
+            painter.drawImage(0, 0, screen);
+            painter.drawImage(0, strip, printed);
+            painter.end();
+            both.save(prefix + QStringLiteral(".png"));
+            std::cerr << "screen above page: " << prefix.toStdString() << ".png\n";
+            dir.setAutoRemove(false);
+        }
     }
     plat::SetScreenPixelsPerInch(0);
 }

@@ -35,6 +35,13 @@ std::unique_ptr<TppFileDevice> textFile(TppFileType type, const QString &quote =
     return device;
 }
 
+std::unique_ptr<TppFileDevice> keepingLineBreaks()
+{
+    auto device = std::make_unique<TppTextFileDevice>();
+    device->SetRetainLineBreaks(true);
+    return device;
+}
+
 std::unique_ptr<TppFileDevice> reportText()
 {
     auto device = std::make_unique<TppReportTextFileDevice>();
@@ -71,12 +78,25 @@ TEST_F(TextDevicesTest, PagesBecomeTheExpectedText)
            {QStringLiteral("2"), 0, 0, 1000, 2}},
           {{QStringLiteral("3"), 0, 0, 1000, 3}}},
          "1,one\r\n2\r\n3"},
-        {"unmarked texts export the main report's detail bands only; wrapped lines are joined",
+        {"unmarked texts export the main report's detail bands only; a word split by wrapping is whole again",
          [] { return textFile(ftComma); },
          {{{QStringLiteral("Title"), 0, 0, 1000, 1, btHeader},
-           {QStringLiteral("x"), 0, 0, 1000, 2, btDetail, taLeftJustify, 0, 0, {QStringLiteral("long"), QStringLiteral("er")}},
+           {QStringLiteral("longer"), 0, 0, 1000, 2, btDetail, taLeftJustify, 0, 0, {QStringLiteral("long"), QStringLiteral("er")}},
            {QStringLiteral("Page 1"), 0, 0, 1000, 3, btFooter}}},
          "longer"},
+        {"wrapped lines are joined by a blank where the text broke at blanks or a line break",
+         [] { return textFile(ftTab); },
+         {{{QStringLiteral("first maybe\r\nsecond line after break\r\n\r\nfourth"), 0, 0, 1000, 1, btDetail, taLeftJustify, 0, 0,
+            {QStringLiteral("first maybe"), QStringLiteral("second line"), QStringLiteral("after break"), QString(),
+             QStringLiteral("fourth$\u00B6")}}}},
+         "first maybe second line after break fourth"},
+        {"a line break in a one-line text is a blank; other control characters but the tab are dropped",
+         [] { return textFile(ftTab); },
+         {{{QStringLiteral("Line A\r\nLine B\nLine C\u0007\u001B\u0085"), 0, 0, 1000, 1},
+           {QStringLiteral("x") + QChar(0) + QStringLiteral("y"), 0, 0, 1000, 1, btDetail, taLeftJustify, 0, 1}}},
+         "Line A Line B Line C\txy"},
+        {"kept line breaks stay, quoted; other control characters still go",
+         keepingLineBreaks, {{{QStringLiteral("a\r\nb\u001B"), 0, 0, 1000, 1}}}, "\"a\r\nb\""},
         {"a page without text adds nothing", [] { return textFile(ftComma); },
          {{{QStringLiteral("a")}}, {}, {{QStringLiteral("b"), 0, 0, 1000, 2}}}, "a\r\nb"},
         {"report text: one text at the top of each page gives 66 lines per page",
