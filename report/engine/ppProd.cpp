@@ -341,6 +341,7 @@ void TppProducer::printToPrinter()
         dialog.ArchiveFileName = FArchiveFileName;
         dialog.TextFileName = FTextFileName;
         dialog.CurrentPage = FCurrentPage;
+        dialog.PageCount = GetKnownPageCount();
         dialog.Printer = FPrinterDevice ? FPrinterDevice->GetPrinter() : nullptr;
         if (OnPrintDialogCreate)
             OnPrintDialogCreate(this);

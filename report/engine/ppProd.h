@@ -155,6 +155,9 @@ protected:
     virtual void RestorePrinterSetup(const TppPrinterSetup &aPrinterSetup) { (void)aPrinterSetup; }
     // The library language index devices and windows are given.
     virtual int32_t GetLanguageIndex() const { return 0; }
+    // The report's page count once generation has found it (a first pass, or a run to the last
+    // page); 0 while it is not known.
+    virtual int32_t GetKnownPageCount() const { return 0; }
     // A file device was made for this run and given its file; the report hands it the rest of
     // what it writes with.
     virtual void DeviceCreated(TppDevice &aDevice) { (void)aDevice; }

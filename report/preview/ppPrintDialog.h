@@ -16,6 +16,7 @@
 #pragma once
 
 #include "platform/printing/PrinterStatus.h"
+#include "report/base/ppPrintrSetup.h"
 #include "report/publish/ppForms.h"
 
 #include <QDialog>
@@ -55,7 +56,8 @@ public:
     // nothing). Needs the printer; without one the dialog offers no printer.
     void Prepare();
     // The OK button's checks and their effect on the fields; false (the dialog stays open, the
-    // message shown) when one fails.
+    // message shown) when one fails. A page selection that holds no page of the report (as far
+    // as its page count is known, odd or even pages only when Print asks for them) is one.
     bool Accept();
 
     // How long a printer's status may take before the dialog shows it as not answering.
@@ -90,6 +92,9 @@ private:
     void browse();
     void collateChanged();
     const FileType *selectedFileType() const;
+    // The typed pages (and where a range open at its end starts); false when the selection holds
+    // no page of the report.
+    bool selectPages(QStringList &aPages, int32_t &aPagesFrom) const;
     bool checkFile();
     bool checkPrinter();
 
@@ -118,6 +123,9 @@ private:
 
     std::vector<FileType> FFileTypeList;
     bool FPrepared = false;
+    // The paper as the dialog found it: once Properties or another printer changes it, the
+    // report is laid out again and PageCount no longer tells its pages.
+    TppPageDef FPreparedPageDef;
     bool FFilling = false;
     TppModalResult FResult = mrNone;
 

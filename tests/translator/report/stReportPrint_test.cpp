@@ -29,7 +29,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QTest>
 #include <QThread>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -113,6 +115,102 @@ struct PrintDialogAnswer {
         probe.start();
     }
 };
+
+// Answers the next print dialog as a user would: a printer (none: the one it opens on), pages
+// typed (none: All) or the current page, which of them (all, odd, even), optionally an
+// orientation under Properties; then OK, and Cancel when OK is refused (the dialog stays open).
+struct PrintDialogScript {
+    QString printer;
+    QString pages;
+    bool currentPage = false;
+    TppPageRangeType printWhat = prAll;
+    QString orientation;
+    bool cancel = false; // Cancel at once
+
+    int shown = 0;
+    QString printerShown; // the printer the dialog opened on
+    bool refused = false;
+    QTimer probe;
+
+    PrintDialogScript()
+    {
+        probe.setInterval(10);
+        QObject::connect(&probe, &QTimer::timeout, [this] {
+            auto *dialog = dynamic_cast<TppPrintDialog *>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isVisible())
+                return;
+            probe.stop();
+            ++shown;
+            answer(*dialog);
+        });
+        probe.start();
+    }
+
+    void answer(TppPrintDialog &dialog)
+    {
+        auto *printers = dialog.findChild<QComboBox *>(QStringLiteral("cbxPrinters"));
+        printerShown = printers->currentData().toString();
+        if (cancel) {
+            dialog.findChild<QPushButton *>(QStringLiteral("btnCancel"))->click();
+            return;
+        }
+        if (!printer.isEmpty())
+            printers->setCurrentIndex(printers->findData(printer));
+        if (!orientation.isEmpty()) {
+            QTimer::singleShot(0, [this] {
+                QWidget *properties = QApplication::activeModalWidget();
+                ASSERT_NE(properties, nullptr);
+                auto *box = properties->findChild<QComboBox *>(QStringLiteral("cbxOrientation"));
+                ASSERT_NE(box, nullptr);
+                box->setCurrentIndex(box->findText(orientation));
+                static_cast<QDialog *>(properties)->accept();
+            });
+            dialog.findChild<QPushButton *>(QStringLiteral("btnPrinterProperties"))->click();
+        }
+        if (currentPage) {
+            dialog.findChild<QRadioButton *>(QStringLiteral("rdbCurrentPage"))->click();
+        } else if (!pages.isEmpty()) {
+            auto *edit = dialog.findChild<QLineEdit *>(QStringLiteral("edtPageRange"));
+            QTest::mouseClick(edit, Qt::LeftButton);
+            QTest::keyClicks(edit, pages);
+        }
+        dialog.findChild<QComboBox *>(QStringLiteral("cbxPrintWhat"))->setCurrentIndex(printWhat);
+        dialog.findChild<QPushButton *>(QStringLiteral("btnOK"))->click();
+        if (dialog.isVisible()) {
+            refused = true;
+            dialog.findChild<QPushButton *>(QStringLiteral("btnCancel"))->click();
+        }
+    }
+};
+
+// The pages of a printed PDF as their footers number them: "2 3 4 of 4".
+QString printedPages(const QString &pdf)
+{
+    QStringList numbers;
+    QString count;
+    const QRegularExpression footer(QStringLiteral("Page (\\d+) of (\\d+)"));
+    for (const QString &page : fvtest::pdfText(pdf).split(QLatin1Char('\f'), Qt::SkipEmptyParts)) {
+        const QRegularExpressionMatch m = footer.match(page);
+        numbers << (m.hasMatch() ? m.captured(1) : QStringLiteral("?"));
+        count = m.captured(2);
+    }
+    return numbers.join(QLatin1Char(' ')) + QStringLiteral(" of ") + count;
+}
+
+// The user's configuration folder, fresh for one test: the printer a test prints to is not
+// remembered for the user running the tests.
+class ScopedConfigHome {
+public:
+    ScopedConfigHome() : FOld(qgetenv("XDG_CONFIG_HOME")) { qputenv("XDG_CONFIG_HOME", FDir.path().toLocal8Bit()); }
+    ~ScopedConfigHome() { qputenv("XDG_CONFIG_HOME", FOld); }
+
+private:
+    QTemporaryDir FDir;
+    QByteArray FOld;
+};
+
+// Rows of the fvPrint set that make the list four pages long on upright A4.
+constexpr int FourPageRows = 215;
 
 TppScrollableScreenDevice *scrollable(TppPrintPreview &form)
 {
@@ -331,4 +429,74 @@ TEST_F(PrintFromPreviewTest, PrintDuringABatchStopsTheWorkerFirst)
     const QString text = fvtest::pdfText(pdf);
     EXPECT_TRUE(text.contains(rows.front()));
     EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("Page 2 of \\d+"))));
+}
+
+// Pages typed in the print dialog of a four-page list's preview, with the viewer on page 4: open
+// ranges run to the last page or from the first, a range partly beyond the last page prints the
+// part that exists, and a selection that holds no page of the report (once odd or even is
+// applied too) is refused with "No pages entered." and no job.
+TEST_F(PrintFromPreviewTest, PrintsThePagesTyped)
+{
+    FV_REQUIRE_SPOOLER(spooler);
+    const ScopedConfigHome config;
+    addRows(FourPageRows);
+    struct Case {
+        const char *pages;
+        bool currentPage;
+        TppPageRangeType printWhat;
+        const char *printed; // none: refused
+    };
+    const Case cases[] = {
+        {"2-", false, prAll, "2 3 4 of 4"},
+        {"-3", false, prAll, "1 2 3 of 4"},
+        {"3-9", false, prAll, "3 4 of 4"},
+        {"5-2", false, prAll, "2 of 4"},
+        {"1,3-", false, prEvenPages, "4 of 4"},
+        {"", true, prEvenPages, "4 of 4"},
+        {"7-9", false, prAll, nullptr},
+        {"5-", false, prAll, nullptr},
+        {"", true, prOddPages, nullptr},
+    };
+    fvtest::RecordingDialogs boxes;
+    TstReportDialog dialog(connection, bundledDefinition());
+    dialog.Report().SetPaper(QStringLiteral("A4"), 210000, 297000);
+    int32_t pageCount = 0;
+    bool onPage4 = false;
+    std::vector<std::pair<bool, QString>> outcomes; // refused, pages printed
+    PreviewSession session;
+    session.ready = [](TppPrintPreview &form) { return !form.Preview()->GetBusy() && scrollable(form)->Cache().LastPageReceived(); };
+    session.act = [&](TppPrintPreview &form) {
+        pageCount = scrollable(form)->Cache().PageCount();
+        form.Viewer()->GotoPage(4);
+        onPage4 = pumpUntil([&] { return form.Viewer()->AbsolutePageNo() == 4; }, 10000);
+        for (const Case &c : cases) {
+            const QStringList before = fvtest::pdfFiles(spooler.pdfDir);
+            PrintDialogScript script;
+            script.printer = spooler.pdfPrinter;
+            script.pages = QString::fromLatin1(c.pages);
+            script.currentPage = c.currentPage;
+            script.printWhat = c.printWhat;
+            controller(form).Action(paPrint)->trigger();
+            const QString pdf = script.refused ? QString() : fvtest::waitForPdf(spooler.pdfDir, before, marker);
+            outcomes.emplace_back(script.refused, pdf.isEmpty() ? QString() : printedPages(pdf));
+        }
+    };
+    session.run(dialog);
+
+    ASSERT_TRUE(session.acted);
+    ASSERT_EQ(pageCount, 4);
+    ASSERT_TRUE(onPage4);
+    ASSERT_EQ(outcomes.size(), std::size(cases));
+    int refusals = 0;
+    for (size_t i = 0; i < outcomes.size(); ++i) {
+        const Case &c = cases[i];
+        SCOPED_TRACE(testing::Message() << "\"" << c.pages << "\"" << (c.currentPage ? " current page" : "") << " " << c.printWhat);
+        EXPECT_EQ(outcomes[i].first, c.printed == nullptr);
+        EXPECT_EQ(outcomes[i].second, QString::fromLatin1(c.printed ? c.printed : ""));
+        refusals += c.printed ? 0 : 1;
+    }
+    QStringList expected;
+    for (int i = 0; i < refusals; ++i)
+        expected << QStringLiteral("No pages entered.");
+    EXPECT_EQ(boxes.texts(Kind::Warning), expected);
 }
