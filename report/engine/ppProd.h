@@ -171,6 +171,11 @@ private:
     void finalizePrintToPrinter();
     void fireAfterPrint();
     void previewFormClose();
+    // The printer's setup, as the print dialog left it, becomes the report's for the run; a
+    // changed paper resets the report now and after the run.
+    void takePrinterSetup();
+    // Clears the publisher and resets the report, also in the middle of a run.
+    void resetForOtherPaper();
     void releaseCancelDialog();
     // Runs PrintToDevices inside a modal form's activation (for the preview only while DeviceType
     // is "Screen"): an error is kept and the form closed with the abort result; runModal raises

@@ -60,6 +60,26 @@ QSizeF pdfPaper(const QString &path)
     return m.hasMatch() ? QSizeF(m.captured(1).toDouble(), m.captured(2).toDouble()) : QSizeF();
 }
 
+// How the words of a PDF's first page run on the sheet: "across", or "up" when most run up or
+// down it (a landscape page printed on upright paper), from pdftotext's word boxes.
+QString wordDirection(const QString &path)
+{
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), QStringLiteral("-f"), QStringLiteral("1"),
+                                             QStringLiteral("-l"), QStringLiteral("1"), path, QStringLiteral("-")});
+    if (!text.waitForFinished(30000))
+        return {};
+    const QRegularExpression word(
+        QStringLiteral(R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]{3,})</word>)re"));
+    int across = 0, up = 0;
+    for (const QRegularExpressionMatch &m : word.globalMatch(QString::fromUtf8(text.readAllStandardOutput()))) {
+        const double width = m.captured(3).toDouble() - m.captured(1).toDouble();
+        const double height = m.captured(4).toDouble() - m.captured(2).toDouble();
+        ++(height > width ? up : across);
+    }
+    return up > across ? QStringLiteral("up") : QStringLiteral("across");
+}
+
 double micronsToPoints(int32_t microns)
 {
     return microns / 25400.0 * 72.0;
@@ -499,4 +519,55 @@ TEST_F(PrintFromPreviewTest, PrintsThePagesTyped)
     for (int i = 0; i < refusals; ++i)
         expected << QStringLiteral("No pages entered.");
     EXPECT_EQ(boxes.texts(Kind::Warning), expected);
+}
+
+// Landscape chosen under the print dialog's Properties reaches the job: the pages are landscape
+// and the report is laid out again for them (more pages than the portrait preview, "3-" running
+// to the landscape layout's last page); the preview keeps the report's own paper.
+TEST_F(PrintFromPreviewTest, LandscapeChosenUnderPropertiesIsPrintedLandscape)
+{
+    FV_REQUIRE_SPOOLER(spooler);
+    const ScopedConfigHome config;
+    addRows(FourPageRows);
+    fvtest::RecordingDialogs boxes;
+    TstReportDialog dialog(connection, bundledDefinition());
+    dialog.Report().SetPaper(QStringLiteral("A4"), 210000, 297000);
+    int32_t pageCount = 0, pageCountAfter = 0;
+    QString pdf;
+    PreviewSession session;
+    session.ready = [](TppPrintPreview &form) { return !form.Preview()->GetBusy() && scrollable(form)->Cache().LastPageReceived(); };
+    session.act = [&](TppPrintPreview &form) {
+        pageCount = scrollable(form)->Cache().PageCount();
+        const QStringList before = fvtest::pdfFiles(spooler.pdfDir);
+        PrintDialogScript script;
+        script.printer = spooler.pdfPrinter;
+        script.orientation = QStringLiteral("Landscape");
+        script.pages = QStringLiteral("3-");
+        controller(form).Action(paPrint)->trigger();
+        pdf = fvtest::waitForPdf(spooler.pdfDir, before, marker);
+        form.Viewer()->LastPage();
+        pumpUntil([&] { return !form.Preview()->GetBusy() && scrollable(form)->Cache().LastPageReceived(); }, 30000);
+        pageCountAfter = scrollable(form)->Cache().PageCount();
+    };
+    session.run(dialog);
+
+    ASSERT_TRUE(session.acted);
+    EXPECT_TRUE(boxes.shown().empty()) << boxes.shown().front().text.toStdString();
+    ASSERT_EQ(pageCount, 4);
+    ASSERT_FALSE(pdf.isEmpty());
+    // The spooler feeds A4 upright: a landscape page arrives turned on it.
+    const QSizeF paper = pdfPaper(pdf);
+    EXPECT_NEAR(paper.width(), micronsToPoints(210000), 1.0);
+    EXPECT_NEAR(paper.height(), micronsToPoints(297000), 1.0);
+    EXPECT_EQ(wordDirection(pdf), QStringLiteral("up"));
+    const QRegularExpressionMatch count = QRegularExpression(QStringLiteral(" of (\\d+)$")).match(printedPages(pdf));
+    ASSERT_TRUE(count.hasMatch()) << printedPages(pdf).toStdString();
+    const int landscapePages = count.captured(1).toInt();
+    EXPECT_GT(landscapePages, pageCount);
+    QStringList expected;
+    for (int n = 3; n <= landscapePages; ++n)
+        expected << QString::number(n);
+    EXPECT_EQ(printedPages(pdf), expected.join(QLatin1Char(' ')) + QStringLiteral(" of ") + QString::number(landscapePages));
+    EXPECT_EQ(pageCountAfter, pageCount);
+    EXPECT_EQ(dialog.Report().Report().PrinterSetup().GetOrientation(), poPortrait);
 }
