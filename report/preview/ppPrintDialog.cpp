@@ -458,13 +458,17 @@ void TppPrintDialog::fillPrinters()
         const std::shared_ptr<TppPrinterInfo> info = ppPrinters()->PrinterInfo(name);
         FPrinters->addItem(info && !info->IsLocal() ? network : local, name, name);
     }
-    // A report that names no printer goes where the user printed last, else to the default.
-    QString chosen = Printer->GetPrinterSetup()->GetPrinterName();
+    // A report that names no printer goes where the user printed last, else to the default; one
+    // that names a printer goes there until the user prints it elsewhere while the program runs.
+    FReportPrinter = Printer->GetPrinterSetup()->GetPrinterName();
+    QString chosen = FReportPrinter;
     if (chosen == kDefault || chosen.isEmpty()) {
         chosen = ppLastPrinterChoice();
         if (!names.contains(chosen))
             chosen = ppPrinters()->DefaultPrinterName();
     }
+    if (const QString printedTo = ppSessionPrinterChoice(FReportPrinter); names.contains(printedTo))
+        chosen = printedTo;
     int index = FPrinters->findData(chosen);
     if (index < 0)
         index = 0;
@@ -792,6 +796,7 @@ bool TppPrintDialog::Accept()
     if (!toFile && Printer) {
         const QString name = FPrinters->currentData().toString();
         ppRememberPrinterChoice(name);
+        ppRememberSessionPrinterChoice(FReportPrinter, name);
         if (PrinterChanged)
             ppRememberProperties(name, plat::DeviceSettings::decode(Printer->GetPrinterSetup()->GetDeviceSettings()));
     }

@@ -126,6 +126,8 @@ private:
     // The paper as the dialog found it: once Properties or another printer changes it, the
     // report is laid out again and PageCount no longer tells its pages.
     TppPageDef FPreparedPageDef;
+    // The printer the report's setup named when the dialog opened.
+    QString FReportPrinter;
     bool FFilling = false;
     TppModalResult FResult = mrNone;
 

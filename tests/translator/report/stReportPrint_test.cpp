@@ -571,3 +571,38 @@ TEST_F(PrintFromPreviewTest, LandscapeChosenUnderPropertiesIsPrintedLandscape)
     EXPECT_EQ(pageCountAfter, pageCount);
     EXPECT_EQ(dialog.Report().Report().PrinterSetup().GetOrientation(), poPortrait);
 }
+
+// The print dialog opened again from the same preview shows the printer printed to last.
+TEST_F(PrintFromPreviewTest, TheDialogOpensOnThePrinterPrintedToLast)
+{
+    FV_REQUIRE_SPOOLER(spooler);
+    const ScopedConfigHome config;
+    addRows(20);
+    fvtest::RecordingDialogs boxes;
+    TstReportDialog dialog(connection, bundledDefinition());
+    QStringList opened;
+    bool pdfPrinted = false;
+    PreviewSession session;
+    session.ready = [](TppPrintPreview &form) { return !form.Preview()->GetBusy() && form.Viewer()->AbsolutePageNo() == 1; };
+    session.act = [&](TppPrintPreview &form) {
+        for (const QString &printer : {spooler.testPrinter, spooler.pdfPrinter, QString()}) {
+            const QStringList before = fvtest::pdfFiles(spooler.pdfDir);
+            PrintDialogScript script;
+            script.printer = printer;
+            script.cancel = printer.isEmpty();
+            controller(form).Action(paPrint)->trigger();
+            opened << script.printerShown;
+            // The job is out before the next test looks for its own.
+            if (printer == spooler.pdfPrinter)
+                pdfPrinted = !fvtest::waitForPdf(spooler.pdfDir, before, marker).isEmpty();
+        }
+    };
+    session.run(dialog);
+
+    ASSERT_TRUE(session.acted);
+    EXPECT_TRUE(boxes.shown().empty()) << boxes.shown().front().text.toStdString();
+    ASSERT_EQ(opened.size(), 3);
+    EXPECT_EQ(opened[1], spooler.testPrinter);
+    EXPECT_EQ(opened[2], spooler.pdfPrinter);
+    EXPECT_TRUE(pdfPrinted);
+}
