@@ -244,6 +244,29 @@ TEST(TppPrintDialog, PagesAndCopies)
     }
 }
 
+// The report's page count was found on the paper the dialog opened with: once another paper or
+// orientation is chosen the report is laid out again, and pages past that count may exist.
+TEST(TppPrintDialog, AnotherPaperVoidsTheKnownPageCount)
+{
+    FV_REQUIRE_SPOOLER(spooler);
+    (void)spooler;
+    for (const bool turned : {false, true}) {
+        SCOPED_TRACE(turned);
+        TppPrinter printer;
+        fvtest::RecordingDialogs boxes;
+        TppPrintDialog dialog;
+        dialog.Printer = &printer;
+        dialog.PageCount = 4;
+        dialog.Prepare();
+        if (turned)
+            printer.GetPrinterSetup()->SetOrientation(poLandscape);
+        child<QRadioButton>(dialog, "rdbPages")->setChecked(true);
+        child<QLineEdit>(dialog, "edtPageRange")->setText(QStringLiteral("5-"));
+        EXPECT_EQ(dialog.Accept(), turned);
+        EXPECT_EQ(boxes.texts(Kind::Warning).isEmpty(), turned);
+    }
+}
+
 // The spooler's printers, sorted, without the screen; the spooler's default chosen; each
 // printer's status arrives without holding the dialog; a printer that cannot take jobs is
 // refused at OK with the reason.
