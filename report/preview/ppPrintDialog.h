@@ -5,7 +5,8 @@
 // the page request the chosen device will use.
 //
 // Properties edits the chosen printer's own settings (ppPrintDialogProperties); a report that
-// names no printer starts on the printer and properties the user confirmed last.
+// names no printer starts on the printer and properties the user confirmed last, and while the
+// program runs a report starts where a report naming the same printer was last printed.
 //
 // The dialog opens without waiting for the spooler: each printer's state and location are
 // asked for on a worker thread with a time limit and shown as they arrive; closing the dialog
