@@ -437,12 +437,24 @@ bool TppEngine::listEntryValid(int32_t page) const
     return page >= 1 && (!FFirstPassCompleted || page <= GetAbsolutePageCount());
 }
 
-int32_t TppEngine::nextListPage()
+int32_t TppEngine::listPage(int32_t index) const
 {
     const QStringList &list = FPageRequest.GetPageList();
-    while (FPageListIndex < list.size()) {
-        const int32_t page = list.at(FPageListIndex).trimmed().toInt();
+    if (index < list.size())
+        return list.at(index).trimmed().toInt();
+    const int32_t from = FPageRequest.GetPagesFrom();
+    return from > 0 ? from + (index - int32_t(list.size())) : -1;
+}
+
+int32_t TppEngine::nextListPage()
+{
+    const auto listed = int32_t(FPageRequest.GetPageList().size());
+    while (FPageListIndex < listed || FPageRequest.GetPagesFrom() > 0) {
+        const int32_t page = listPage(FPageListIndex);
         if (!listEntryValid(page)) {
+            // Past the last page the open end of the request is met.
+            if (FPageListIndex >= listed)
+                return 0;
             ++FPageListIndex;
             continue;
         }
@@ -558,8 +570,8 @@ void TppEngine::updateGenerateCompleted()
         done = FLastBandGenerated && FDrawPage && isLastPage();
         break;
     case psPageList: {
-        const QStringList &list = FPageRequest.GetPageList();
-        done = FPageListIndex >= list.size() || !listEntryValid(list.at(FPageListIndex).trimmed().toInt());
+        const int32_t next = listPage(FPageListIndex);
+        done = next < 0 || !listEntryValid(next);
         break;
     }
     case psSinglePage:
@@ -756,7 +768,8 @@ void TppEngine::initDrawPage()
     case psPageList: {
         // The list entry being served is the page asked for.
         const QStringList &list = FPageRequest.GetPageList();
-        bool listed = false;
+        const int32_t from = FPageRequest.GetPagesFrom();
+        bool listed = from > 0 && pageNo >= from;
         for (const QString &entry : list)
             listed = listed || entry.trimmed().toInt() == pageNo;
         draw = draw && listed;

@@ -143,6 +143,9 @@ private:
     int32_t getFirstPage();
     int32_t getNextPage();
     int32_t nextListPage();
+    // The page at `index` of a page-list request: its listed pages, then, when it runs to the
+    // last page, every page from where that range starts; -1 past the end of the request.
+    int32_t listPage(int32_t index) const;
     bool listEntryValid(int32_t page) const;
     int32_t correctedRequest();
     int32_t capToCache(int32_t page) const;

@@ -341,6 +341,7 @@ void TppProducer::printToPrinter()
         dialog.ArchiveFileName = FArchiveFileName;
         dialog.TextFileName = FTextFileName;
         dialog.CurrentPage = FCurrentPage;
+        dialog.PageCount = GetKnownPageCount();
         dialog.Printer = FPrinterDevice ? FPrinterDevice->GetPrinter() : nullptr;
         if (OnPrintDialogCreate)
             OnPrintDialogCreate(this);
@@ -402,6 +403,9 @@ void TppProducer::printToPrinter()
         SendEventNotify(this, ppev::PrinterDeviceCreate);
     }
 
+    if (!FFileDevice)
+        takePrinterSetup();
+
     if (FShowCancelDialog)
         FCancelDialog = ppCreateForm<TppCustomCancelDialog>(QStringLiteral("TppCustomCancelDialog"));
     if (FCancelDialog) {
@@ -436,6 +440,31 @@ void TppProducer::printToPrinter()
     ProcessMessages();
 }
 
+void TppProducer::takePrinterSetup()
+{
+    TppPrinter *printer = FPrinterDevice ? FPrinterDevice->GetPrinter() : nullptr;
+    if (!printer || !GetReportPrinterSetup())
+        return;
+    // What the print dialog chose (printer, paper, orientation, the printer's own settings) is the
+    // report's for this run, so the pages are laid out for the paper they are printed on.
+    RestorePrinterSetup(*printer->GetPrinterSetup());
+    if (!FOriginalPrinterSetup || printer->GetPrinterSetup()->GetPageDef() == FOriginalPrinterSetup->GetPageDef())
+        return;
+    // Pages made for the other paper (the preview's among them) are not printed: generation starts
+    // over, and again after the run, when the report's own setup is back.
+    FResetEngineAfterPrinting = true;
+    resetForOtherPaper();
+}
+
+void TppProducer::resetForOtherPaper()
+{
+    const bool producing = FProducing;
+    FProducing = false; // a report being produced does not reset
+    FPublisher->Clear();
+    Reset();
+    FProducing = producing;
+}
+
 void TppProducer::releaseCancelDialog()
 {
     if (!FCancelDialog)
@@ -454,10 +483,8 @@ void TppProducer::finalizePrintToPrinter()
         else
             FCancelDialog->Close();
     }
-    if (FResetEngineAfterPrinting) {
-        FPublisher->Clear();
-        Reset();
-    }
+    if (FResetEngineAfterPrinting)
+        resetForOtherPaper();
     if (!FSavePrinterSetup && FOriginalPrinterSetup)
         RestorePrinterSetup(*FOriginalPrinterSetup);
     FPrintDialog.reset();

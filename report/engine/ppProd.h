@@ -155,6 +155,9 @@ protected:
     virtual void RestorePrinterSetup(const TppPrinterSetup &aPrinterSetup) { (void)aPrinterSetup; }
     // The library language index devices and windows are given.
     virtual int32_t GetLanguageIndex() const { return 0; }
+    // The report's page count once generation has found it (a first pass, or a run to the last
+    // page); 0 while it is not known.
+    virtual int32_t GetKnownPageCount() const { return 0; }
     // A file device was made for this run and given its file; the report hands it the rest of
     // what it writes with.
     virtual void DeviceCreated(TppDevice &aDevice) { (void)aDevice; }
@@ -168,6 +171,11 @@ private:
     void finalizePrintToPrinter();
     void fireAfterPrint();
     void previewFormClose();
+    // The printer's setup, as the print dialog left it, becomes the report's for the run; a
+    // changed paper resets the report now and after the run.
+    void takePrinterSetup();
+    // Clears the publisher and resets the report, also in the middle of a run.
+    void resetForOtherPaper();
     void releaseCancelDialog();
     // Runs PrintToDevices inside a modal form's activation (for the preview only while DeviceType
     // is "Screen"): an error is kept and the form closed with the abort result; runModal raises

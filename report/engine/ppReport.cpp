@@ -276,6 +276,12 @@ void TppCustomReport::RequestPage(TppPublisher *aSender, TppPageRequest &aPageRe
         Cancel();
 }
 
+int32_t TppCustomReport::GetKnownPageCount() const
+{
+    const auto *engine = dynamic_cast<const TppEngine *>(FEngine.get());
+    return engine && engine->GetFirstPassCompleted() ? engine->GetAbsolutePageCount() : 0;
+}
+
 void TppCustomReport::StopGenerating()
 {
     if (FEngine && FEngine->GetPrinting())

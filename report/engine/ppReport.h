@@ -215,6 +215,7 @@ protected:
     const TppPrinterSetup *GetReportPrinterSetup() const override { return &FPrinterSetup; }
     void RestorePrinterSetup(const TppPrinterSetup &aPrinterSetup) override { SetPrinterSetup(aPrinterSetup); }
     int32_t GetLanguageIndex() const override { return static_cast<int32_t>(FLanguage); }
+    int32_t GetKnownPageCount() const override;
     // A text export gets the report's field format and save handler.
     void DeviceCreated(TppDevice &aDevice) override;
 

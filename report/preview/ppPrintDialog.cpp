@@ -390,13 +390,19 @@ void TppPrintDialog::Prepare()
         return;
     FPrepared = true;
     FFilling = true;
+    if (Printer)
+        FPreparedPageDef = Printer->GetPrinterSetup()->GetPageDef();
     fillPrinters();
 
     switch (PageRequest.GetPageSetting()) {
-    case psPageList:
+    case psPageList: {
         FPages->setChecked(true);
-        FPageRange->setText(PageRequest.GetPageList().join(QLatin1Char(',')));
+        QStringList items = PageRequest.GetPageList();
+        if (PageRequest.GetPagesFrom() > 0)
+            items << QStringLiteral("%1-").arg(PageRequest.GetPagesFrom());
+        FPageRange->setText(items.join(QLatin1Char(',')));
         break;
+    }
     case psSinglePage:
         FCurrentPage->setChecked(true);
         break;
@@ -452,13 +458,17 @@ void TppPrintDialog::fillPrinters()
         const std::shared_ptr<TppPrinterInfo> info = ppPrinters()->PrinterInfo(name);
         FPrinters->addItem(info && !info->IsLocal() ? network : local, name, name);
     }
-    // A report that names no printer goes where the user printed last, else to the default.
-    QString chosen = Printer->GetPrinterSetup()->GetPrinterName();
+    // A report that names no printer goes where the user printed last, else to the default; one
+    // that names a printer goes there until the user prints it elsewhere while the program runs.
+    FReportPrinter = Printer->GetPrinterSetup()->GetPrinterName();
+    QString chosen = FReportPrinter;
     if (chosen == kDefault || chosen.isEmpty()) {
         chosen = ppLastPrinterChoice();
         if (!names.contains(chosen))
             chosen = ppPrinters()->DefaultPrinterName();
     }
+    if (const QString printedTo = ppSessionPrinterChoice(FReportPrinter); names.contains(printedTo))
+        chosen = printedTo;
     int index = FPrinters->findData(chosen);
     if (index < 0)
         index = 0;
@@ -734,15 +744,35 @@ bool TppPrintDialog::checkPrinter()
     return true;
 }
 
+bool TppPrintDialog::selectPages(QStringList &aPages, int32_t &aPagesFrom) const
+{
+    const auto range = static_cast<TppPageRangeType>(std::max(0, FPrintWhat->currentIndex()));
+    auto printed = [range](int32_t page) { return range == prAll || (page % 2 != 0) == (range == prOddPages); };
+    // Pages laid out on another paper than the one the count was found on are not counted yet.
+    const int32_t count = Printer && !(Printer->GetPrinterSetup()->GetPageDef() == FPreparedPageDef) ? 0 : PageCount;
+    if (FCurrentPage->isChecked())
+        return printed(CurrentPage);
+    if (!FPages->isChecked())
+        return count == 0 || printed(1) || count >= 2;
+    if (!ppTextToPageList(FPageRange->text(), aPages, true, aPagesFrom))
+        return false;
+    auto exists = [count](int32_t page) { return count == 0 || page <= count; };
+    for (const QString &entry : aPages)
+        if (const int32_t page = entry.toInt(); exists(page) && printed(page))
+            return true;
+    if (aPagesFrom == 0 || !exists(aPagesFrom))
+        return false;
+    return printed(aPagesFrom) || count == 0 || aPagesFrom < count;
+}
+
 bool TppPrintDialog::Accept()
 {
     Prepare();
     QStringList pages;
-    if (FPages->isChecked()) {
-        if (!ppTextToPageList(FPageRange->text(), pages, true)) {
-            plat::dialogs().warn(ppLoadStr(NoPagesText));
-            return false;
-        }
+    int32_t pagesFrom = 0;
+    if (!selectPages(pages, pagesFrom)) {
+        plat::dialogs().warn(ppLoadStr(NoPagesText));
+        return false;
     }
     const bool toFile = (AllowPrintToFile || AllowPrintToArchive) && FPrintToFile->isChecked() && selectedFileType();
     if (toFile && !checkFile())
@@ -752,6 +782,7 @@ bool TppPrintDialog::Accept()
 
     if (FPages->isChecked()) {
         PageRequest.SetPageList(pages);
+        PageRequest.SetPagesFrom(pagesFrom);
         PageRequest.SetPageSetting(psPageList);
     } else if (FCurrentPage->isChecked()) {
         PageRequest.SetPageSetting(psSinglePage);
@@ -765,6 +796,7 @@ bool TppPrintDialog::Accept()
     if (!toFile && Printer) {
         const QString name = FPrinters->currentData().toString();
         ppRememberPrinterChoice(name);
+        ppRememberSessionPrinterChoice(FReportPrinter, name);
         if (PrinterChanged)
             ppRememberProperties(name, plat::DeviceSettings::decode(Printer->GetPrinterSetup()->GetDeviceSettings()));
     }

@@ -5,7 +5,8 @@
 // the page request the chosen device will use.
 //
 // Properties edits the chosen printer's own settings (ppPrintDialogProperties); a report that
-// names no printer starts on the printer and properties the user confirmed last.
+// names no printer starts on the printer and properties the user confirmed last, and while the
+// program runs a report starts where a report naming the same printer was last printed.
 //
 // The dialog opens without waiting for the spooler: each printer's state and location are
 // asked for on a worker thread with a time limit and shown as they arrive; closing the dialog
@@ -16,6 +17,7 @@
 #pragma once
 
 #include "platform/printing/PrinterStatus.h"
+#include "report/base/ppPrintrSetup.h"
 #include "report/publish/ppForms.h"
 
 #include <QDialog>
@@ -55,7 +57,8 @@ public:
     // nothing). Needs the printer; without one the dialog offers no printer.
     void Prepare();
     // The OK button's checks and their effect on the fields; false (the dialog stays open, the
-    // message shown) when one fails.
+    // message shown) when one fails. A page selection that holds no page of the report (as far
+    // as its page count is known, odd or even pages only when Print asks for them) is one.
     bool Accept();
 
     // How long a printer's status may take before the dialog shows it as not answering.
@@ -90,6 +93,9 @@ private:
     void browse();
     void collateChanged();
     const FileType *selectedFileType() const;
+    // The typed pages (and where a range open at its end starts); false when the selection holds
+    // no page of the report.
+    bool selectPages(QStringList &aPages, int32_t &aPagesFrom) const;
     bool checkFile();
     bool checkPrinter();
 
@@ -118,6 +124,11 @@ private:
 
     std::vector<FileType> FFileTypeList;
     bool FPrepared = false;
+    // The paper as the dialog found it: once Properties or another printer changes it, the
+    // report is laid out again and PageCount no longer tells its pages.
+    TppPageDef FPreparedPageDef;
+    // The printer the report's setup named when the dialog opened.
+    QString FReportPrinter;
     bool FFilling = false;
     TppModalResult FResult = mrNone;
 

@@ -8,8 +8,10 @@
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QHash>
 #include <QStandardPaths>
 #include <QVBoxLayout>
+#include <mutex>
 
 namespace {
 
@@ -174,6 +176,35 @@ void ppRememberPrinterChoice(const QString &aPrinter)
         return;
     ini->writeString(kLast, QStringLiteral("Printer"), aPrinter);
     writeChoices(*ini);
+}
+
+namespace {
+
+struct SessionChoices {
+    std::mutex lock;
+    QHash<QString, QString> printers; // by the printer the report's setup named
+};
+
+SessionChoices &sessionChoices()
+{
+    static SessionChoices choices;
+    return choices;
+}
+
+} // namespace
+
+QString ppSessionPrinterChoice(const QString &aReportPrinter)
+{
+    SessionChoices &choices = sessionChoices();
+    std::lock_guard lock(choices.lock);
+    return choices.printers.value(aReportPrinter);
+}
+
+void ppRememberSessionPrinterChoice(const QString &aReportPrinter, const QString &aPrinter)
+{
+    SessionChoices &choices = sessionChoices();
+    std::lock_guard lock(choices.lock);
+    choices.printers.insert(aReportPrinter, aPrinter);
 }
 
 std::optional<plat::DeviceSettings> ppRememberedProperties(const QString &aPrinter)

@@ -42,6 +42,11 @@ private:
 // not remembered is no reason to stop printing).
 QString ppLastPrinterChoice();
 void ppRememberPrinterChoice(const QString &aPrinter);
+// While the program runs: the printer last printed to from a report whose setup named
+// `aReportPrinter` (empty when none was), so the dialog opens there again even for a report that
+// names its own printer (or one that is not installed, which the setup replaces by the default).
+QString ppSessionPrinterChoice(const QString &aReportPrinter);
+void ppRememberSessionPrinterChoice(const QString &aReportPrinter, const QString &aPrinter);
 // Two-sided printing, paper source and further choices of `aPrinter` (printerName and only
 // those fields set); none when nothing was kept for it.
 std::optional<plat::DeviceSettings> ppRememberedProperties(const QString &aPrinter);

@@ -15,7 +15,8 @@ bool isFirstPage(const TppPage &page)
 
 bool inPageList(const TppPageRequest &request, int32_t pageNo)
 {
-    return request.GetPageList().contains(QString::number(pageNo));
+    const int32_t from = request.GetPagesFrom();
+    return (from > 0 && pageNo >= from) || request.GetPageList().contains(QString::number(pageNo));
 }
 
 } // namespace
@@ -70,6 +71,8 @@ bool ppAllPagesReceived(const TppPageRequest &aPageRequest, const TppPage &aPage
     case psLastPage:
         return aPage.GetLastPage();
     case psPageList:
+        if (aPageRequest.GetPagesFrom() > 0)
+            return aPage.GetLastPage();
         return !aPageRequest.GetPageList().isEmpty() && aPageRequest.GetPageList().last() == QString::number(pageNo);
     case psSinglePage:
         return pageNo == aPageRequest.GetPageRequested();

@@ -27,6 +27,7 @@ void TppPageRequest::Assign(const TppPageRequest &source)
     FExpansionKey = source.FExpansionKey;
     FPageIncrement = source.FPageIncrement;
     FPageList = source.FPageList;
+    FPagesFrom = source.FPagesFrom;
     FPageRequested = source.FPageRequested;
     FPageSetting = source.FPageSetting;
     FPageRange = source.FPageRange;
@@ -35,6 +36,7 @@ void TppPageRequest::Assign(const TppPageRequest &source)
 void TppPageRequest::Reset()
 {
     FPageList.clear();
+    FPagesFrom = 0;
     FPageRange = prAll;
     FPageRequested = 1;
     FPageSetting = psAll;
@@ -53,6 +55,7 @@ void ppRegisterPageRequestClass()
             .Integer(QStringLiteral("PageIncrement"), &TppPageRequest::GetPageIncrement,
                      &TppPageRequest::SetPageIncrement, 0)
             .Strings(QStringLiteral("PageList"), &TppPageRequest::GetPageList, &TppPageRequest::SetPageList)
+            .Integer(QStringLiteral("PagesFrom"), &TppPageRequest::GetPagesFrom, &TppPageRequest::SetPagesFrom, 0)
             .Integer(QStringLiteral("PageRequested"), &TppPageRequest::GetPageRequested,
                      &TppPageRequest::SetPageRequested, 1)
             .Enum(QStringLiteral("PageSetting"), ppPageSettingNames(), &TppPageRequest::GetPageSetting,

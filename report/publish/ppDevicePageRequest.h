@@ -42,8 +42,8 @@ public:
 
     // Copies every field.
     void Assign(const TppPageRequest &source);
-    // Back to "all pages": list cleared, prAll, page 1, psAll, no clicked command. PageIncrement is
-    // kept, so a device's chosen batch size survives the reset.
+    // Back to "all pages": list cleared (with its open end), prAll, page 1, psAll, no clicked
+    // command. PageIncrement is kept, so a device's chosen batch size survives the reset.
     void Reset();
 
     int32_t GetDrawCommandClickIndex() const { return FDrawCommandClickIndex; }
@@ -58,6 +58,11 @@ public:
     const QStringList &GetPageList() const { return FPageList; }
     QStringList &PageList() { return FPageList; }
     void SetPageList(const QStringList &value) { FPageList = value; }
+    // With psPageList: every page from this one to the report's last is asked for as well (a
+    // range chosen without its end, "7-": the last page is often not known when pages are asked
+    // for); the list then names only pages below it. 0: the list names every page.
+    int32_t GetPagesFrom() const { return FPagesFrom; }
+    void SetPagesFrom(int32_t value) { FPagesFrom = value; }
     int32_t GetPageRequested() const { return FPageRequested; }
     void SetPageRequested(int32_t value) { FPageRequested = value; }
     TppPageSettingType GetPageSetting() const { return FPageSetting; }
@@ -70,6 +75,7 @@ private:
     QString FExpansionKey;
     int32_t FPageIncrement = 0;
     QStringList FPageList;
+    int32_t FPagesFrom = 0;
     int32_t FPageRequested = 1;
     TppPageSettingType FPageSetting = psAll;
     TppPageRangeType FPageRange = prAll;

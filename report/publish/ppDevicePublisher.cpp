@@ -234,10 +234,16 @@ bool TppPublisher::serveFromCache()
         return true;
     }
     case psPageList: {
+        // A list that runs to the last page is served only by a cache that holds the report whole.
+        const int32_t from = FPageRequest.GetPagesFrom();
+        if (from > 0 && (!FReportCompleted || GetPageCount() != FAbsolutePageCount))
+            return false;
         const QStringList pages = FPageRequest.GetPageList();
         bool all = true;
         for (const QString &entry : pages)
             all = deliverCached(entry.toInt()) && all;
+        for (int32_t no = from; from > 0 && no <= FAbsolutePageCount; ++no)
+            all = deliverCached(no) && all;
         return all;
     }
     case psSinglePage:

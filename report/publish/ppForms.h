@@ -69,6 +69,8 @@ public:
     bool AllowPrintToArchive = false;
     bool AllowPrintToFile = false;
     int32_t CurrentPage = 1;
+    // In: the report's page count once generation has found it; 0 while it is not known.
+    int32_t PageCount = 0;
     TppPrinter *Printer = nullptr; // the printer device's printer (not owned), none without one
     TppPageRequest PageRequest;    // filled by the dialog
     // In: offer to mail the written file; out: whether the user asked for it.

@@ -21,7 +21,8 @@ int printReportToPrinter(const QString &database, const PrintOptions &options, Q
 {
     try {
         QStringList pages;
-        if (!options.pages.isEmpty() && !ppTextToPageList(options.pages, pages, true))
+        int32_t pagesFrom = 0;
+        if (!options.pages.isEmpty() && !ppTextToPageList(options.pages, pages, true, pagesFrom))
             throw EFolvaneError(QStringLiteral("--pages %1 selects no page (page numbers go from 1 to %2)")
                                     .arg(options.pages)
                                     .arg(ppMaxSelectablePage));
@@ -62,6 +63,7 @@ int printReportToPrinter(const QString &database, const PrintOptions &options, Q
         if (!options.pages.isEmpty()) {
             device.SetPageSetting(psPageList);
             device.SetPageList(pages);
+            device.PageRequest().SetPagesFrom(pagesFrom);
         }
         device.SetPublisher(&report.Report().Publisher());
         try {

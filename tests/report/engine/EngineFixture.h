@@ -83,12 +83,13 @@ protected:
         return *engine;
     }
 
-    void request(TppPageSettingType setting, int32_t page = 1, const QStringList &list = {})
+    void request(TppPageSettingType setting, int32_t page = 1, const QStringList &list = {}, int32_t pagesFrom = 0)
     {
         TppPageRequest request;
         request.SetPageSetting(setting);
         request.SetPageRequested(page);
         request.SetPageList(list);
+        request.SetPagesFrom(pagesFrom);
         run().RequestPage(request);
     }
 

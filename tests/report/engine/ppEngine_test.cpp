@@ -31,6 +31,7 @@ struct Request {
     TppPageSettingType setting = psAll;
     int32_t page = 1;
     QStringList list;
+    int32_t pagesFrom = 0;
 };
 
 struct EngineCase {
@@ -61,7 +62,7 @@ TEST_P(EngineCases, SendThePagesTheRequestNeeds)
     else if (c.resetFrom > 0)
         run().ResetFromPageNo(c.resetFrom);
     pages.clear();
-    request(c.request.setting, c.request.page, c.request.list);
+    request(c.request.setting, c.request.page, c.request.list, c.request.pagesFrom);
 
     EXPECT_EQ(describe(pages), QString::fromLatin1(c.expected));
 }
@@ -77,6 +78,15 @@ INSTANTIATE_TEST_SUITE_P(
         EngineCase{"Page7Of5", psOnePass, 4 * kRowsPerPage + 1, 0, {{psAll}}, -1, {psSinglePage, 7}, "5/5dfl"},
         EngineCase{"PageListOn3Pages", psOnePass, 2 * kRowsPerPage + 1, 0, {{psAll}}, -1,
                    {psPageList, 1, {"2", "5"}}, "2/3df"},
+        // A list that runs to the last page, which the engine does not know yet, or knows already.
+        EngineCase{"OpenListOnePass", psOnePass, 4 * kRowsPerPage + 1, 0, {}, -1, {psPageList, 1, {"1"}, 3},
+                   "1/1df 2/2cf 3/3df 4/4df 5/5dfl"},
+        EngineCase{"OpenListTwoPass", psTwoPass, 2 * kRowsPerPage + 1, 0, {}, -1, {psPageList, 1, {}, 2},
+                   "1/1d 2/2c 3/3cl 2/3df 3/3dfl"},
+        EngineCase{"OpenListKnownEnd", psOnePass, 2 * kRowsPerPage + 1, 0, {{psAll}}, -1, {psPageList, 1, {"1"}, 2},
+                   "1/3df 2/3df 3/3dfl"},
+        EngineCase{"OpenListBeyondTheEnd", psOnePass, 2 * kRowsPerPage + 1, 0, {{psAll}}, -1, {psPageList, 1, {}, 4},
+                   ""},
         EngineCase{"AfterReset", psOnePass, 4 * kRowsPerPage + 1, 0, {{psAll}}, 0, {psSinglePage, 4},
                    "1/1cf 2/2cf 3/3cf 4/4df"},
         // The pages before the reset page stay cached: generation resumes there.

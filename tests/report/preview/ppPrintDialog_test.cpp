@@ -171,8 +171,9 @@ TEST(TppPrintDialog, FileTypesAndTheirNames)
     EXPECT_EQ(name->text(), QStringLiteral("/tmp/keep.raf"));
 }
 
-// Pages: a typed selection, the current page, odd pages of a range; a selection without a page
-// keeps the dialog open with "No pages entered.". Copies go to the printer's setup.
+// Pages: a typed selection, the current page (7 here), odd or even pages of those; copies go to
+// the printer's setup. A selection that holds no page of the report (as far as its page count is
+// known, 0 where it is not) keeps the dialog open with "No pages entered.".
 TEST(TppPrintDialog, PagesAndCopies)
 {
     FV_REQUIRE_SPOOLER(spooler);
@@ -182,17 +183,34 @@ TEST(TppPrintDialog, PagesAndCopies)
         const char *what;
         const char *radio;
         QString typed;
-        int printWhat;
+        TppPageRangeType printWhat;
+        int32_t pageCount;
         bool accepted;
         TppPageSettingType setting;
         QStringList list;
+        int32_t from;
     };
     const Case cases[] = {
-        {"a list", "rdbPages", QStringLiteral("2-4,9"), 0, true, psPageList, {"2", "3", "4", "9"}},
-        {"odd pages of a range", "rdbPages", QStringLiteral("1-6"), 1, true, psPageList, {"1", "2", "3", "4", "5", "6"}},
-        {"letters", "rdbPages", QStringLiteral("abc"), 0, false, psAll, {}},
-        {"beyond the bound", "rdbPages", QStringLiteral("1-2000000000"), 0, false, psAll, {}},
-        {"the current page", "rdbCurrentPage", QString(), 0, true, psSinglePage, {}},
+        {"a list", "rdbPages", QStringLiteral("2-4,9"), prAll, 0, true, psPageList, {"2", "3", "4", "9"}, 0},
+        {"odd pages of a range", "rdbPages", QStringLiteral("1-6"), prOddPages, 0, true, psPageList, {"1", "2", "3", "4", "5", "6"}, 0},
+        {"to the end", "rdbPages", QStringLiteral("2-"), prAll, 4, true, psPageList, {}, 2},
+        {"to the end, count unknown", "rdbPages", QStringLiteral("1,3-"), prAll, 0, true, psPageList, {"1"}, 3},
+        {"from the first", "rdbPages", QStringLiteral("-3"), prAll, 4, true, psPageList, {"1", "2", "3"}, 0},
+        {"partly beyond the last page", "rdbPages", QStringLiteral("3-9"), prAll, 4, true, psPageList,
+         {"3", "4", "5", "6", "7", "8", "9"}, 0},
+        {"backwards", "rdbPages", QStringLiteral("5-2"), prAll, 4, true, psPageList, {"2", "5"}, 0},
+        {"even pages from the last", "rdbPages", QStringLiteral("4-"), prEvenPages, 4, true, psPageList, {}, 4},
+        {"beyond the last page, count unknown", "rdbPages", QStringLiteral("7-9"), prAll, 0, true, psPageList, {"7", "8", "9"}, 0},
+        {"the current page", "rdbCurrentPage", QString(), prAll, 0, true, psSinglePage, {}, 0},
+        {"the current page, odd", "rdbCurrentPage", QString(), prOddPages, 9, true, psSinglePage, {}, 0},
+        {"letters", "rdbPages", QStringLiteral("abc"), prAll, 0, false, psAll, {}, 0},
+        {"beyond the bound", "rdbPages", QStringLiteral("1-2000000000"), prAll, 0, false, psAll, {}, 0},
+        {"beyond the last page", "rdbPages", QStringLiteral("7-9"), prAll, 4, false, psAll, {}, 0},
+        {"open beyond the last page", "rdbPages", QStringLiteral("5-"), prAll, 4, false, psAll, {}, 0},
+        {"odd pages from the last, even", "rdbPages", QStringLiteral("4-"), prOddPages, 4, false, psAll, {}, 0},
+        {"odd pages of even ones", "rdbPages", QStringLiteral("2,4"), prOddPages, 0, false, psAll, {}, 0},
+        {"the current page, even", "rdbCurrentPage", QString(), prEvenPages, 0, false, psAll, {}, 0},
+        {"even pages of one page", "rdbAll", QString(), prEvenPages, 1, false, psAll, {}, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -200,6 +218,7 @@ TEST(TppPrintDialog, PagesAndCopies)
         TppPrintDialog dialog;
         dialog.Printer = &printer;
         dialog.CurrentPage = 7;
+        dialog.PageCount = c.pageCount;
         dialog.Prepare();
         child<QRadioButton>(dialog, c.radio)->setChecked(true);
         child<QLineEdit>(dialog, "edtPageRange")->setText(c.typed);
@@ -213,12 +232,38 @@ TEST(TppPrintDialog, PagesAndCopies)
         EXPECT_TRUE(boxes.texts(Kind::Warning).isEmpty()) << boxes.texts(Kind::Warning).join(QLatin1Char('|')).toStdString();
         EXPECT_EQ(dialog.PageRequest.GetPageSetting(), c.setting);
         EXPECT_EQ(dialog.PageRequest.GetPageList(), c.list);
+        if (c.setting == psPageList) {
+            EXPECT_EQ(dialog.PageRequest.GetPagesFrom(), c.from);
+        }
         EXPECT_EQ(dialog.PageRequest.GetPageRange(), c.printWhat);
         if (c.setting == psSinglePage) {
             EXPECT_EQ(dialog.PageRequest.GetPageRequested(), 7);
         }
         EXPECT_EQ(dialog.DeviceType, QStringLiteral("Printer"));
         EXPECT_EQ(printer.GetPrinterSetup()->GetCopies(), 3);
+    }
+}
+
+// The report's page count was found on the paper the dialog opened with: once another paper or
+// orientation is chosen the report is laid out again, and pages past that count may exist.
+TEST(TppPrintDialog, AnotherPaperVoidsTheKnownPageCount)
+{
+    FV_REQUIRE_SPOOLER(spooler);
+    (void)spooler;
+    for (const bool turned : {false, true}) {
+        SCOPED_TRACE(turned);
+        TppPrinter printer;
+        fvtest::RecordingDialogs boxes;
+        TppPrintDialog dialog;
+        dialog.Printer = &printer;
+        dialog.PageCount = 4;
+        dialog.Prepare();
+        if (turned)
+            printer.GetPrinterSetup()->SetOrientation(poLandscape);
+        child<QRadioButton>(dialog, "rdbPages")->setChecked(true);
+        child<QLineEdit>(dialog, "edtPageRange")->setText(QStringLiteral("5-"));
+        EXPECT_EQ(dialog.Accept(), turned);
+        EXPECT_EQ(boxes.texts(Kind::Warning).isEmpty(), turned);
     }
 }
 

@@ -54,6 +54,8 @@ struct DeviceAsks {
     TppPageSettingType setting;
     int32_t page = 1;
     TppPageRangeType range = prAll;
+    QStringList list;
+    int32_t pagesFrom = 0;
 };
 
 struct PublisherCase {
@@ -89,6 +91,8 @@ TEST_P(PublisherCases, MergesServesAndClassifies)
         device->SetPageSetting(asks.setting);
         device->SetPageRequested(asks.page);
         device->PageRequest().SetPageRange(asks.range);
+        device->SetPageList(asks.list);
+        device->PageRequest().SetPagesFrom(asks.pagesFrom);
         device->SetPublisher(&publisher);
         devices.push_back(std::move(device));
     }
@@ -115,7 +119,12 @@ INSTANTIATE_TEST_SUITE_P(
         PublisherCase{"EvenPagesOnly", 4, false, {{psAll, 1, prEvenPages}}, psAll, {}, 1, {{2, 4}}},
         PublisherCase{"LastPageComesFromTheCache", 8, true, {{psLastPage}}, psLastPage, {}, 0, {{8}}},
         PublisherCase{"CachedListIsServedWithoutTheReport", 8, true, {{psSinglePage, 2}, {psSinglePage, 7}}, psPageList,
-                      {}, 0, {{2}, {7}}}),
+                      {}, 0, {{2}, {7}}},
+        // A list that runs to the last page: from the report, or from a cache that holds it whole.
+        PublisherCase{"OpenListToTheEnd", 8, false, {{psPageList, 1, prOddPages, {"2"}, 5}}, psPageList, {"2"}, 1,
+                      {{5, 7}}},
+        PublisherCase{"OpenListFromTheCache", 8, true, {{psPageList, 1, prAll, {"2"}, 6}}, psPageList, {}, 0,
+                      {{2, 6, 7, 8}}}),
     [](const ::testing::TestParamInfo<PublisherCase> &info) { return std::string(info.param.name); });
 
 TEST(Publisher, OddAndEvenFilterKeepsDeliveringTheOtherPages)

@@ -133,6 +133,28 @@ TEST_F(FvlangPrinterTest, CopiesOfSelectedPages)
     EXPECT_EQ(order, (QStringList{QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("2"), QStringLiteral("3")}));
 }
 
+// A range open at its end runs to the report's last page, which is not known when printing starts.
+TEST_F(FvlangPrinterTest, PagesToTheEnd)
+{
+    FV_REQUIRE_SPOOLER(spooler);
+    const QStringList before = fvtest::pdfFiles(spooler.pdfDir);
+    QString out, err;
+    ASSERT_EQ(run({QStringLiteral("--printer"), spooler.pdfPrinter, QStringLiteral("--pages"), QStringLiteral("2-")}, &out, &err), 0)
+        << err.toStdString();
+    static const QRegularExpression position(QStringLiteral("Page (\\d+) of (\\d+)"));
+    QStringList order, expected;
+    int count = 0;
+    for (const QString &page : printedPages(spooler, before)) {
+        const QRegularExpressionMatch m = position.match(page);
+        order << m.captured(1);
+        count = m.captured(2).toInt();
+    }
+    ASSERT_GE(count, 3);
+    for (int n = 2; n <= count; ++n)
+        expected << QString::number(n);
+    EXPECT_EQ(order, expected);
+}
+
 // What cannot print is a failure that says why, and naming the queue where one is at fault.
 TEST_F(FvlangPrinterTest, RefusalsFail)
 {
