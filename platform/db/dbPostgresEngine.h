@@ -1,7 +1,10 @@
-// A PostgreSQL server behind a connection, for a team that shares one string database. Qt Sql's
-// QPSQL driver opens the connection; statements then go through the client library beneath it,
-// as the SQLite file's go through its engine handle, so parameters are bound, statements stay
-// prepared and batches travel in pipelines. The server is made to read like the file:
+// A PostgreSQL server behind a connection, for a team that shares one string database. The
+// client library opens the connection and runs its statements, as the SQLite file's go through
+// its engine handle, so parameters are bound, statements stay prepared and batches travel in
+// pipelines. No wait for the server is without end: each request's answer is due within the
+// statement limit the server keeps plus the time the server is given to answer at all (the
+// connection's limit); past that the server is taken for gone, the connection is closed and the
+// error names the server. The server is made to read like the file:
 //   - `?` placeholders (and `?N`) become the server's numbered ones;
 //   - a created table gets a `rowid` identity column as its last column, hidden from the
 //     table's columns, so the same statements address rows by rowid on both engines;
