@@ -95,16 +95,27 @@ void TstStringTranslatorDialog::MarkStringClickEvent()
     const bool typing = tblTranslation->state() != plat::db::DatasetState::Browse;
     tblTranslation->edit();
     plat::db::Field &translated = tblTranslation->fieldByName(QStringLiteral("Translated"));
-    translated.setAsBoolean(!translated.asBoolean()); // empty counts as false
+    const bool marking = !translated.asBoolean(); // empty counts as false
+    translated.setAsBoolean(marking);
+    // A mark says that the text in the window is translated: the post must find that text still
+    // stored, or it asks whose text to keep, as for a typed translation (tblTranslationPostError);
+    // never is another translator's unseen text marked. Unmarking claims nothing about the text.
+    if (marking) {
+        plat::db::Field &text = tblTranslation->fieldByName(QStringLiteral("String"));
+        text.setValue(text.value());
+    }
+    FMarking = marking;
     try {
         tblTranslation->post();
     } catch (...) {
+        FMarking = false;
         // A refused mark (the row changed or went meanwhile) is not left pending as if typed;
         // a translation being typed stays, for the user to store or drop.
         if (!typing)
             tblTranslation->cancel();
         throw;
     }
+    FMarking = false;
     keepPlaceAfterMark(place);
 }
 
@@ -202,10 +213,12 @@ plat::db::PostErrorAction TstStringTranslatorDialog::tblTranslationPostError(con
         return plat::db::PostErrorAction::Fail;
     const QString mine = tblTranslation->fieldByName(changed->column()).asString();
     const QString idNo = tblTranslation->fieldByName(QStringLiteral("IDNo")).asString();
+    const QString keep = FMarking ? QStringLiteral("Keep yours and mark it translated? (No keeps theirs, not marked.)")
+                                  : QStringLiteral("Keep yours? (No keeps theirs.)");
     const bool keepMine = plat::dialogs().askYesNo(
         QStringLiteral("Another translator has changed %1 of string %2 since you read it.\n\n"
-                       "Theirs: \"%3\"\nYours: \"%4\"\n\nKeep yours? (No keeps theirs.)")
-            .arg(changed->column(), idNo, changed->currentText(), mine));
+                       "Theirs: \"%3\"\nYours: \"%4\"\n\n%5")
+            .arg(changed->column(), idNo, changed->currentText(), mine, keep));
     // Either way the stored value is now known; keeping mine writes over it, theirs drops the edit.
     tblTranslation->acceptStoredValue(changed->column(), changed->currentValue());
     return keepMine ? plat::db::PostErrorAction::Retry : plat::db::PostErrorAction::Abort;
