@@ -144,20 +144,47 @@ bool isWordPart(QChar c)
     return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$');
 }
 
+// The order of texts without regard to letter case, as the file's collation has it: the lower
+// case texts compared character by character (punctuation before letters, "Ä" after "Z"). The
+// server's linguistic collation of that name would put "(blank)" before "&All" and "Ä" beside
+// "A", so the same list would read in two orders, one on the file and one on the server.
+QString fileTextOrder(const QString &name)
+{
+    return QStringLiteral("lower(%1 COLLATE %2) COLLATE \"C\"")
+        .arg(name, QString::fromLatin1(Connection::caseInsensitiveCollation).toLower());
+}
+
 // `?` and `?N` placeholders become `$N`; quoted texts, quoted names and comments are kept.
 // An unquoted name of a table or column declared with capitals is quoted as declared: the
 // file's names ignore letter case, the server's quoted ones do not. A word before "(" is a
 // function and a word in capitals only a keyword (LEFT JOIN, LANGUAGE); they are left alone.
+// A name followed by COLLATE UNICODE_NOCASE is ordered as the file orders it (fileTextOrder).
 QString serverPlaceholders(const QString &sql, int &count, const NameMap &names)
 {
     QString out;
     out.reserve(sql.size() + 8);
     count = 0;
     int next = 0;
+    // Where the last name written to `out` begins (with its qualifier: t."String") and ends.
+    qsizetype nameStart = -1;
+    qsizetype nameEnd = -1;
+    const auto writeName = [&](const QString &name) {
+        const bool qualified = nameEnd >= 0 && nameEnd + 1 == out.size() && out.endsWith(QLatin1Char('.'));
+        if (!qualified)
+            nameStart = out.size();
+        out += name;
+        nameEnd = out.size();
+    };
     const qsizetype n = sql.size();
     for (qsizetype i = 0; i < n; ++i) {
         const QChar c = sql.at(i);
-        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+        if (c == QLatin1Char('"')) {
+            qsizetype end = i + 1;
+            while (end < n && sql.at(end) != c)
+                ++end;
+            writeName(sql.mid(i, end - i + 1));
+            i = end; // a doubled quote reads as two quoted runs: the same name
+        } else if (c == QLatin1Char('\'')) {
             qsizetype end = i + 1;
             while (end < n && sql.at(end) != c)
                 ++end;
@@ -182,11 +209,29 @@ QString serverPlaceholders(const QString &sql, int &count, const NameMap &names)
             qsizetype after = end;
             while (after < n && sql.at(after).isSpace())
                 ++after;
+            if (word.compare(QLatin1String("COLLATE"), Qt::CaseInsensitive) == 0 && nameEnd >= 0
+                && out.mid(nameEnd).trimmed().isEmpty()) {
+                qsizetype collationEnd = after;
+                while (collationEnd < n && isWordPart(sql.at(collationEnd)))
+                    ++collationEnd;
+                if (sql.mid(after, collationEnd - after).compare(QLatin1String(Connection::caseInsensitiveCollation),
+                                                                  Qt::CaseInsensitive)
+                    == 0) {
+                    const QString name = out.mid(nameStart, nameEnd - nameStart);
+                    out.truncate(nameStart);
+                    out += fileTextOrder(name);
+                    nameEnd = -1;
+                    i = collationEnd - 1;
+                    continue;
+                }
+            }
             const auto declared = names.find(word.toLower());
-            if (declared == names.end() || (after < n && sql.at(after) == QLatin1Char('(')) || word == word.toUpper())
+            if (after < n && sql.at(after) == QLatin1Char('('))
                 out += word;
+            else if (declared == names.end() || word == word.toUpper())
+                writeName(word);
             else
-                out += quoteIdentifier(declared->second);
+                writeName(quoteIdentifier(declared->second));
             i = end - 1;
         } else if (c == QLatin1Char('?')) {
             qsizetype digits = i + 1;

@@ -8,10 +8,12 @@
 //   - `?` placeholders (and `?N`) become the server's numbered ones;
 //   - a created table gets a `rowid` identity column as its last column, hidden from the
 //     table's columns, so the same statements address rows by rowid on both engines;
-//   - the collations NOCASE (declared on columns) and UNICODE_NOCASE (named in ORDER BY) are
-//     ICU collations that ignore letter case, and the domains DATETIME, CURRENCY and BLOB
-//     stand for the file's declared types; a connection creates them in its schema when they
-//     are missing, so schema statements are written once;
+//   - the collations NOCASE (declared on columns) and UNICODE_NOCASE are ICU collations that
+//     ignore letter case; a name ordered by UNICODE_NOCASE is ordered as the file orders it
+//     (lower case, character by character), so a list reads in one order on both engines;
+//   - the domains DATETIME, CURRENCY and BLOB stand for the file's declared types; a
+//     connection creates them and the collations in its schema when they are missing, so
+//     schema statements are written once;
 //   - declared types read back as the file's names (VARCHAR(40), BOOLEAN, INTEGER ...),
 //     Boolean values as 0 and 1;
 //   - constraint, missing-table, missing-column and lock errors carry the file's messages;
