@@ -28,14 +28,15 @@ TEST_P(ConflictTest, ARefusedPostOffersTheirsOrMine)
         // The other translator stores the same string first.
         db->connection().exec(
             "UPDATE \"fvPrint\" SET \"String\" = 'Imprimer (autre)' WHERE \"Language\" = 'lgFrench' AND \"IDNo\" = 2");
-        const qsizetype askedBefore = boxes->texts(Kind::YesNo).size();
+        const qsizetype askedBefore = boxes->texts(Kind::Question).size();
         boxes->answerYesNo(c.keepMine);
         QTest::keyClick(w->dbeTranslationString, Qt::Key_Return);
 
-        const QStringList asked = boxes->texts(Kind::YesNo);
+        const QStringList asked = boxes->texts(Kind::Question);
         ASSERT_EQ(asked.size(), askedBefore + 1);
-        EXPECT_TRUE(asked.back().contains("Theirs: \"Imprimer (autre)\"")) << asked.back().toStdString();
-        EXPECT_TRUE(asked.back().contains("Yours: \"Imprimez\"")) << asked.back().toStdString();
+        EXPECT_EQ(asked.back(), "Another translator has changed the French (France) text of string 2 since you read it.\n\n"
+                                "Theirs: \"Imprimer (autre)\"\nYours: \"Imprimez\"\n\nKeep yours? (No keeps theirs.)");
+        EXPECT_EQ(boxes->shown().back().title, "Keep your text?");
         EXPECT_EQ(storedRows("fvPrint", "lgFrench").at(1), QString("2 %1 0").arg(c.stored));
         EXPECT_TRUE(gridRows().contains(QString("2 %1").arg(c.stored))) << gridRows().join(", ").toStdString();
         EXPECT_TRUE(takeErrors().isEmpty());
@@ -61,15 +62,16 @@ TEST_P(ConflictTest, MarkingAStringChangedMeanwhileAsksFirst)
         ASSERT_TRUE(w->tblTranslation->locate("IDNo", 2));
         db->connection().exec(
             "UPDATE \"fvPrint\" SET \"String\" = 'Imprimer (autre)' WHERE \"Language\" = 'lgFrench' AND \"IDNo\" = 2");
-        const qsizetype askedBefore = boxes->texts(Kind::YesNo).size();
+        const qsizetype askedBefore = boxes->texts(Kind::Question).size();
         boxes->answerYesNo(c.keepMine);
         w->dbeTranslationString->setFocus();
         QTest::keyClick(w->dbeTranslationString, Qt::Key_M, Qt::ControlModifier);
 
-        const QStringList asked = boxes->texts(Kind::YesNo);
+        const QStringList asked = boxes->texts(Kind::Question);
         ASSERT_EQ(asked.size(), askedBefore + 1);
-        EXPECT_TRUE(asked.back().contains("Theirs: \"Imprimer (autre)\"")) << asked.back().toStdString();
-        EXPECT_TRUE(asked.back().contains("Yours: \"Imprimer\"")) << asked.back().toStdString();
+        EXPECT_EQ(asked.back(), "Another translator has changed the French (France) text of string 2 since you read it, "
+                                "so it is not marked translated yet.\n\nTheirs: \"Imprimer (autre)\"\nYours: \"Imprimer\"\n\n"
+                                "Keep yours and mark it translated? (No keeps theirs, not marked.)");
         EXPECT_EQ(storedRows("fvPrint", "lgFrench").at(1), QString(c.stored));
         const QString shown = QString(c.stored).chopped(2);
         EXPECT_TRUE(gridRows().contains(shown)) << gridRows().join(", ").toStdString();
