@@ -77,18 +77,8 @@ constexpr int defaultConnectTimeoutSeconds = 10;
 // milliseconds; 0 never cancels). Every statement of a string database runs well within it.
 constexpr int defaultStatementTimeoutMs = 30000;
 
-struct ServerOptions
-{
-    QString keywords;   // for the client library
-    int connectTimeout; // seconds the connection waits for the server's answer, 0 for ever
-    // Milliseconds the server is given to answer a request beyond the statement's own limit,
-    // which the server keeps: past both, this side gives the server up.
-    int answerMarginMs;
-};
+} // namespace
 
-// Keyword settings for libpq from a URI or keyword setting; a password is refused. The
-// connection and statement time limits and the connection's checks on the server's host are
-// added where the setting has none.
 ServerOptions serverConnectOptions(const QString &setting)
 {
     std::map<QString, QString> keywords = serverSettingKeywords(setting);
@@ -131,6 +121,8 @@ ServerOptions serverConnectOptions(const QString &setting)
             keywords[keyword] = value;
     return {serverKeywordSetting(keywords), limit, marginMs};
 }
+
+namespace {
 
 using NameMap = std::unordered_map<QString, QString>; // lower case -> as declared
 

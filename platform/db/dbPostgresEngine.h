@@ -27,6 +27,20 @@
 
 namespace plat::db {
 
+struct ServerOptions
+{
+    QString keywords;   // for the client library
+    int connectTimeout; // seconds the connection waits for the server's answer, 0 for ever
+    // Milliseconds the server is given to answer a request beyond the statement's own limit,
+    // which the server keeps: past both, this side gives the server up.
+    int answerMarginMs;
+};
+
+// Keyword settings for the client library from a URI or keyword setting, as every connection
+// to a server uses them: the connection and statement time limits and the checks on the
+// server's host are added where the setting has none. DbError when it holds a password.
+ServerOptions serverConnectOptions(const QString &setting);
+
 // `setting` is a URI (postgresql://user@host:port/dbname) or keyword settings (host=... dbname=...).
 // Throws DbError with the server's message, or when the setting holds a password.
 std::unique_ptr<EngineSession> openPostgresServer(const QString &setting, Connection::OpenMode mode, int busyTimeout);

@@ -7,8 +7,10 @@
 #include "support/fvdb_fixture.h"
 
 #include "platform/db/dbConnection.h"
+#include "platform/db/dbServerDatabase.h"
 #include "platform/db/dbServerSetting.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
 
@@ -232,6 +234,27 @@ int socketTo(int port)
     return -1;
 }
 
+// The test run's server socket, which a relay passes on to.
+std::string testServerSocket()
+{
+    std::map<QString, QString> keywords = serverSettingKeywords(qEnvironmentVariable("FV_PG_SETTING"));
+    const QString port = keywords.count(QStringLiteral("port")) ? keywords[QStringLiteral("port")] : QStringLiteral("5432");
+    return (keywords[QStringLiteral("host")] + QStringLiteral("/.s.PGSQL.") + port).toStdString();
+}
+
+// The test run's server setting through `relay`, with a statement limit of 1 s and 2 s for the
+// server to answer beyond it; `database` in place of the run's own.
+QString settingFor(const StallingRelay &relay, QString database = {})
+{
+    std::map<QString, QString> keywords = serverSettingKeywords(qEnvironmentVariable("FV_PG_SETTING"));
+    if (database.isEmpty())
+        database = keywords[QStringLiteral("dbname")];
+    return QStringLiteral("host=127.0.0.1 port=%1 user=%2 dbname=%3 sslmode=disable gssencmode=disable "
+                          "connect_timeout=2 options='-c statement_timeout=1000'")
+        .arg(relay.port())
+        .arg(keywords[QStringLiteral("user")], database);
+}
+
 int socketOption(int fd, int level, int option)
 {
     int value = -1;
@@ -350,15 +373,7 @@ TEST(ServerTimeout, RowsTakenSlowlyAreNoServerDelay)
 TEST(ServerTimeout, AServerThatStopsAnsweringIsGivenUpAtEveryWait)
 {
     FV_REQUIRE_ENGINE(Connection::Engine::PostgreSQL);
-    std::map<QString, QString> keywords = serverSettingKeywords(qEnvironmentVariable("FV_PG_SETTING"));
-    const QString port = keywords.count(QStringLiteral("port")) ? keywords[QStringLiteral("port")] : QStringLiteral("5432");
-    const std::string upstream = (keywords[QStringLiteral("host")] + QStringLiteral("/.s.PGSQL.") + port).toStdString();
-    const auto settingFor = [&](const StallingRelay &relay) {
-        return QStringLiteral("host=127.0.0.1 port=%1 user=%2 dbname=%3 sslmode=disable gssencmode=disable "
-                              "connect_timeout=2 options='-c statement_timeout=1000'")
-            .arg(relay.port())
-            .arg(keywords[QStringLiteral("user")], keywords[QStringLiteral("dbname")]);
-    };
+    const std::string upstream = testServerSocket();
 
     // How many statements opening takes, and what the connection to a distant server is set to
     // notice on its own: a peer that is gone (keepalives) and data it never acknowledges.
@@ -456,4 +471,34 @@ TEST(ServerTimeout, AServerThatStopsAnsweringIsGivenUpAtEveryWait)
     EXPECT_LT(clock.elapsed(), 3000);
     statement.join();
     EXPECT_LT(clock.elapsed(), 6000);
+}
+
+// The database builder's own requests (is the database there, make it, remove it) go to the
+// server's maintenance database on a connection of their own, with the same deadline.
+TEST(ServerTimeout, MakingOrRemovingADatabaseOnAServerThatStopsAnsweringIsGivenUp)
+{
+    FV_REQUIRE_ENGINE(Connection::Engine::PostgreSQL);
+    const std::string upstream = testServerSocket();
+    const std::pair<const char *, std::function<void(const QString &)>> requests[] = {
+        {"making", [](const QString &setting) { createServerDatabase(setting); }},
+        {"removing", [](const QString &setting) { dropServerDatabase(setting); }},
+    };
+    for (const auto &[what, request] : requests) {
+        SCOPED_TRACE(what);
+        StallingRelay relay(upstream);
+        // The connection's first statement reads the statement limit; the next is held.
+        relay.holdAfter(1);
+        const QString setting = settingFor(relay, QStringLiteral("fvmk_never_%1").arg(QCoreApplication::applicationPid()));
+        QElapsedTimer clock;
+        clock.start();
+        try {
+            request(setting);
+            ADD_FAILURE() << "a server that stopped answering was waited for";
+        } catch (const DbError &error) {
+            EXPECT_TRUE(error.message().contains(QStringLiteral("did not answer"))) << error.message().toStdString();
+            EXPECT_TRUE(error.message().endsWith(QStringLiteral(" (") + setting + QLatin1Char(')')))
+                << error.message().toStdString();
+        }
+        EXPECT_LT(clock.elapsed(), 6000);
+    }
 }
