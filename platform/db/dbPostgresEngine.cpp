@@ -150,7 +150,8 @@ QString fileTextOrder(const QString &name)
 // An unquoted name of a table or column declared with capitals is quoted as declared: the
 // file's names ignore letter case, the server's quoted ones do not. A word before "(" is a
 // function and a word in capitals only a keyword (LEFT JOIN, LANGUAGE); they are left alone.
-// A name followed by COLLATE UNICODE_NOCASE is ordered as the file orders it (fileTextOrder).
+// A name followed by COLLATE UNICODE_NOCASE in an ORDER BY list is ordered as the file orders
+// it (fileTextOrder).
 QString serverPlaceholders(const QString &sql, int &count, const NameMap &names)
 {
     QString out;
@@ -160,6 +161,10 @@ QString serverPlaceholders(const QString &sql, int &count, const NameMap &names)
     // Where the last name written to `out` begins (with its qualifier: t."String") and ends.
     qsizetype nameStart = -1;
     qsizetype nameEnd = -1;
+    // Within an ORDER BY list, where the collation orders; elsewhere it compares, as the
+    // server's collation does too.
+    bool ordering = false;
+    QString previousWord;
     const auto writeName = [&](const QString &name) {
         const bool qualified = nameEnd >= 0 && nameEnd + 1 == out.size() && out.endsWith(QLatin1Char('.'));
         if (!qualified)
@@ -201,7 +206,15 @@ QString serverPlaceholders(const QString &sql, int &count, const NameMap &names)
             qsizetype after = end;
             while (after < n && sql.at(after).isSpace())
                 ++after;
-            if (word.compare(QLatin1String("COLLATE"), Qt::CaseInsensitive) == 0 && nameEnd >= 0
+            if (word.compare(QLatin1String("BY"), Qt::CaseInsensitive) == 0)
+                ordering = ordering || previousWord.compare(QLatin1String("ORDER"), Qt::CaseInsensitive) == 0;
+            else if (QStringList{QStringLiteral("LIMIT"), QStringLiteral("OFFSET"), QStringLiteral("FETCH"),
+                                 QStringLiteral("FOR"), QStringLiteral("UNION"), QStringLiteral("EXCEPT"),
+                                 QStringLiteral("INTERSECT")}
+                         .contains(word, Qt::CaseInsensitive))
+                ordering = false;
+            previousWord = word;
+            if (ordering && word.compare(QLatin1String("COLLATE"), Qt::CaseInsensitive) == 0 && nameEnd >= 0
                 && out.mid(nameEnd).trimmed().isEmpty()) {
                 qsizetype collationEnd = after;
                 while (collationEnd < n && isWordPart(sql.at(collationEnd)))
@@ -225,6 +238,9 @@ QString serverPlaceholders(const QString &sql, int &count, const NameMap &names)
             else
                 writeName(quoteIdentifier(declared->second));
             i = end - 1;
+        } else if (c == QLatin1Char(')') || c == QLatin1Char(';')) {
+            ordering = false; // the ORDER BY of a subquery, or of the statement, has ended
+            out += c;
         } else if (c == QLatin1Char('?')) {
             qsizetype digits = i + 1;
             while (digits < n && sql.at(digits).isDigit())
