@@ -12,6 +12,7 @@
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QTabBar>
 
 void TstStringTranslatorDialog::CreatePopupMenu()
@@ -105,17 +106,16 @@ void TstStringTranslatorDialog::MarkStringClickEvent()
         text.setValue(text.value());
     }
     FMarking = marking;
+    const auto posted = qScopeGuard([this] { FMarking = false; });
     try {
         tblTranslation->post();
     } catch (...) {
-        FMarking = false;
         // A refused mark (the row changed or went meanwhile) is not left pending as if typed;
         // a translation being typed stays, for the user to store or drop.
         if (!typing)
             tblTranslation->cancel();
         throw;
     }
-    FMarking = false;
     keepPlaceAfterMark(place);
 }
 
