@@ -100,6 +100,7 @@ public:
     QMenu *FPopupMenu = nullptr;
     QMenu *FLanguageMenu = nullptr;
     bool FSettingSelection = false;
+    bool FMarking = false; // a mark is being posted (the conflict question speaks of marking)
     bool FShowTips = true;
     std::unique_ptr<QStringList> FLanguageList;
     std::unique_ptr<QStringList> FExtensionList;

@@ -12,6 +12,7 @@
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QTabBar>
 
 void TstStringTranslatorDialog::CreatePopupMenu()
@@ -95,7 +96,17 @@ void TstStringTranslatorDialog::MarkStringClickEvent()
     const bool typing = tblTranslation->state() != plat::db::DatasetState::Browse;
     tblTranslation->edit();
     plat::db::Field &translated = tblTranslation->fieldByName(QStringLiteral("Translated"));
-    translated.setAsBoolean(!translated.asBoolean()); // empty counts as false
+    const bool marking = !translated.asBoolean(); // empty counts as false
+    translated.setAsBoolean(marking);
+    // A mark says that the text in the window is translated: the post must find that text still
+    // stored, or it asks whose text to keep, as for a typed translation (tblTranslationPostError);
+    // never is another translator's unseen text marked. Unmarking claims nothing about the text.
+    if (marking) {
+        plat::db::Field &text = tblTranslation->fieldByName(QStringLiteral("String"));
+        text.setValue(text.value());
+    }
+    FMarking = marking;
+    const auto posted = qScopeGuard([this] { FMarking = false; });
     try {
         tblTranslation->post();
     } catch (...) {
@@ -196,16 +207,20 @@ plat::db::PostErrorAction TstStringTranslatorDialog::tblTranslationPostError(con
 {
     const auto *changed = dynamic_cast<const plat::db::RowChangedError *>(&error);
     // A row deleted meanwhile (its language removed by another translator) cannot take the
-    // text: the error is shown and the typed text stays until the user cancels it.
-    // A mark refused the same way stays an error: there is no typed text to keep.
+    // text: the error is shown and the typed text stays until the user cancels it. A mark that
+    // another translator changed meanwhile stays an error too: there is no text of the user's
+    // to choose.
     if (!changed || changed->rowGone() || changed->column() != QLatin1String("String"))
         return plat::db::PostErrorAction::Fail;
     const QString mine = tblTranslation->fieldByName(changed->column()).asString();
     const QString idNo = tblTranslation->fieldByName(QStringLiteral("IDNo")).asString();
-    const bool keepMine = plat::dialogs().askYesNo(
-        QStringLiteral("Another translator has changed %1 of string %2 since you read it.\n\n"
-                       "Theirs: \"%3\"\nYours: \"%4\"\n\nKeep yours? (No keeps theirs.)")
-            .arg(changed->column(), idNo, changed->currentText(), mine));
+    QString question = QStringLiteral("Another translator has changed the %1 text of string %2 since you read it")
+                           .arg(ConvertLanguageName(FCurrentLanguage), idNo);
+    question += FMarking ? QStringLiteral(", so it is not marked translated yet.") : QStringLiteral(".");
+    question += QStringLiteral("\n\nTheirs: \"%1\"\nYours: \"%2\"\n\n").arg(changed->currentText(), mine);
+    question += FMarking ? QStringLiteral("Keep yours and mark it translated? (No keeps theirs, not marked.)")
+                         : QStringLiteral("Keep yours? (No keeps theirs.)");
+    const bool keepMine = plat::dialogs().askQuestion(QStringLiteral("Keep your text?"), question);
     // Either way the stored value is now known; keeping mine writes over it, theirs drops the edit.
     tblTranslation->acceptStoredValue(changed->column(), changed->currentValue());
     return keepMine ? plat::db::PostErrorAction::Retry : plat::db::PostErrorAction::Abort;

@@ -1,6 +1,5 @@
 #include "platform/db/dbPostgresEngine.h"
 
-#include "platform/db/dbQtSql.h"
 #include "platform/db/dbServerSetting.h"
 
 #include <QDateTime>
@@ -9,12 +8,18 @@
 #include <libpq-fe.h>
 
 #include <poll.h>
+#include <sys/socket.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <thread>
 #include <unordered_map>
 
 namespace plat::db {
@@ -72,14 +77,8 @@ constexpr int defaultConnectTimeoutSeconds = 10;
 // milliseconds; 0 never cancels). Every statement of a string database runs well within it.
 constexpr int defaultStatementTimeoutMs = 30000;
 
-struct ServerOptions
-{
-    QString keywords;   // for the client library
-    int connectTimeout; // seconds the connection waits for the server's answer, 0 for ever
-};
+} // namespace
 
-// Keyword settings for libpq from a URI or keyword setting; a password is refused. The
-// connection and statement time limits are added where the setting has none.
 ServerOptions serverConnectOptions(const QString &setting)
 {
     std::map<QString, QString> keywords = serverSettingKeywords(setting);
@@ -100,10 +99,30 @@ ServerOptions serverConnectOptions(const QString &setting)
         serverOptions = qEnvironmentVariable("PGOPTIONS");
     if (!serverOptions.contains(QLatin1String("statement_timeout")))
         serverOptions = (serverOptions + QStringLiteral(" -c statement_timeout=%1").arg(defaultStatementTimeoutMs)).trimmed();
+    // Rows are read as UTF-8 and dates in ISO form, whatever the server's or the user's defaults.
+    serverOptions += QStringLiteral(" -c DateStyle=ISO");
+    keywords[QStringLiteral("client_encoding")] = QStringLiteral("UTF8");
     // The client library waits at least two seconds.
     const int seconds = connectTimeout.trimmed().toInt();
-    return {serverKeywordSetting(keywords), seconds > 0 ? std::max(2, seconds) : 0};
+    const int limit = seconds > 0 ? std::max(2, seconds) : 0;
+    const int marginMs = (limit > 0 ? limit : defaultConnectTimeoutSeconds) * 1000;
+    // A connection that sits idle while the user reads learns from the system's probes that the
+    // server's host is gone, and data that host never acknowledges ends the connection after the
+    // time the server is given to answer, not after the system's quarter of an hour of retries.
+    const std::pair<QString, QString> tcpChecks[] = {
+        {QStringLiteral("keepalives"), QStringLiteral("1")},
+        {QStringLiteral("keepalives_idle"), QStringLiteral("30")},
+        {QStringLiteral("keepalives_interval"), QStringLiteral("10")},
+        {QStringLiteral("keepalives_count"), QStringLiteral("3")},
+        {QStringLiteral("tcp_user_timeout"), QString::number(marginMs)},
+    };
+    for (const auto &[keyword, value] : tcpChecks)
+        if (keywords[keyword].isEmpty())
+            keywords[keyword] = value;
+    return {serverKeywordSetting(keywords), limit, marginMs};
 }
+
+namespace {
 
 using NameMap = std::unordered_map<QString, QString>; // lower case -> as declared
 
@@ -117,20 +136,52 @@ bool isWordPart(QChar c)
     return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$');
 }
 
+// The order of texts without regard to letter case, as the file's collation has it: the lower
+// case texts compared character by character (punctuation before letters, "Ä" after "Z"). The
+// server's linguistic collation of that name would put "(blank)" before "&All" and "Ä" beside
+// "A", so the same list would read in two orders, one on the file and one on the server.
+QString fileTextOrder(const QString &name)
+{
+    return QStringLiteral("lower(%1 COLLATE %2) COLLATE \"C\"")
+        .arg(name, QString::fromLatin1(Connection::caseInsensitiveCollation).toLower());
+}
+
 // `?` and `?N` placeholders become `$N`; quoted texts, quoted names and comments are kept.
 // An unquoted name of a table or column declared with capitals is quoted as declared: the
 // file's names ignore letter case, the server's quoted ones do not. A word before "(" is a
 // function and a word in capitals only a keyword (LEFT JOIN, LANGUAGE); they are left alone.
+// A name followed by COLLATE UNICODE_NOCASE in an ORDER BY list is ordered as the file orders
+// it (fileTextOrder).
 QString serverPlaceholders(const QString &sql, int &count, const NameMap &names)
 {
     QString out;
     out.reserve(sql.size() + 8);
     count = 0;
     int next = 0;
+    // Where the last name written to `out` begins (with its qualifier: t."String") and ends.
+    qsizetype nameStart = -1;
+    qsizetype nameEnd = -1;
+    // Within an ORDER BY list, where the collation orders; elsewhere it compares, as the
+    // server's collation does too.
+    bool ordering = false;
+    QString previousWord;
+    const auto writeName = [&](const QString &name) {
+        const bool qualified = nameEnd >= 0 && nameEnd + 1 == out.size() && out.endsWith(QLatin1Char('.'));
+        if (!qualified)
+            nameStart = out.size();
+        out += name;
+        nameEnd = out.size();
+    };
     const qsizetype n = sql.size();
     for (qsizetype i = 0; i < n; ++i) {
         const QChar c = sql.at(i);
-        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+        if (c == QLatin1Char('"')) {
+            qsizetype end = i + 1;
+            while (end < n && sql.at(end) != c)
+                ++end;
+            writeName(sql.mid(i, end - i + 1));
+            i = end; // a doubled quote reads as two quoted runs: the same name
+        } else if (c == QLatin1Char('\'')) {
             qsizetype end = i + 1;
             while (end < n && sql.at(end) != c)
                 ++end;
@@ -155,12 +206,41 @@ QString serverPlaceholders(const QString &sql, int &count, const NameMap &names)
             qsizetype after = end;
             while (after < n && sql.at(after).isSpace())
                 ++after;
+            if (word.compare(QLatin1String("BY"), Qt::CaseInsensitive) == 0)
+                ordering = ordering || previousWord.compare(QLatin1String("ORDER"), Qt::CaseInsensitive) == 0;
+            else if (QStringList{QStringLiteral("LIMIT"), QStringLiteral("OFFSET"), QStringLiteral("FETCH"),
+                                 QStringLiteral("FOR"), QStringLiteral("UNION"), QStringLiteral("EXCEPT"),
+                                 QStringLiteral("INTERSECT")}
+                         .contains(word, Qt::CaseInsensitive))
+                ordering = false;
+            previousWord = word;
+            if (ordering && word.compare(QLatin1String("COLLATE"), Qt::CaseInsensitive) == 0 && nameEnd >= 0
+                && out.mid(nameEnd).trimmed().isEmpty()) {
+                qsizetype collationEnd = after;
+                while (collationEnd < n && isWordPart(sql.at(collationEnd)))
+                    ++collationEnd;
+                if (sql.mid(after, collationEnd - after).compare(QLatin1String(Connection::caseInsensitiveCollation),
+                                                                  Qt::CaseInsensitive)
+                    == 0) {
+                    const QString name = out.mid(nameStart, nameEnd - nameStart);
+                    out.truncate(nameStart);
+                    out += fileTextOrder(name);
+                    nameEnd = -1;
+                    i = collationEnd - 1;
+                    continue;
+                }
+            }
             const auto declared = names.find(word.toLower());
-            if (declared == names.end() || (after < n && sql.at(after) == QLatin1Char('(')) || word == word.toUpper())
+            if (after < n && sql.at(after) == QLatin1Char('('))
                 out += word;
+            else if (declared == names.end() || word == word.toUpper())
+                writeName(word);
             else
-                out += quoteIdentifier(declared->second);
+                writeName(quoteIdentifier(declared->second));
             i = end - 1;
+        } else if (c == QLatin1Char(')') || c == QLatin1Char(';')) {
+            ordering = false; // the ORDER BY of a subquery, or of the statement, has ended
+            out += c;
         } else if (c == QLatin1Char('?')) {
             qsizetype digits = i + 1;
             while (digits < n && sql.at(digits).isDigit())
@@ -435,18 +515,21 @@ struct TableMeta
 class PostgresSession final : public EngineSession
 {
 public:
-    PostgresSession(QString qtName, PGconn *connection) : m_qtName(std::move(qtName)), m_conn(connection) {}
+    PostgresSession(PGconn *connection, int answerMarginMs) : m_conn(connection), m_answerMarginMs(answerMarginMs) {}
 
-    ~PostgresSession() override
-    {
-        if (m_cancel)
-            PQfreeCancel(m_cancel);
-        closeQtSqlConnection(m_qtName);
-    }
+    ~PostgresSession() override { PQfinish(m_conn); }
 
     void configure(Connection::OpenMode mode, int busyTimeout)
     {
-        m_cancel = PQgetCancel(m_conn);
+        // Nothing sent may wait for the server unseen: the waits below keep their deadlines.
+        if (PQsetnonblocking(m_conn, 1) != 0)
+            raiseConnectionError();
+        m_cancel.reset(PQgetCancel(m_conn), PQfreeCancel);
+        // The statement limit the server keeps, which this side's waits add their margin to.
+        const char *limit = "SELECT setting FROM pg_settings WHERE name = 'statement_timeout'";
+        ResultHolder limitSetting(exec(limit));
+        check(limitSetting.result, QString::fromLatin1(limit));
+        m_statementLimitMs = QByteArray(PQgetvalue(limitSetting.result, 0, 0)).toLongLong();
         setBusyTimeout(busyTimeout);
         // The names the schema uses: created once per schema, by whoever connects first.
         const char *missing =
@@ -454,7 +537,7 @@ public:
             "UNION ALL SELECT n FROM unnest(ARRAY['datetime', 'currency', 'blob']) AS n WHERE to_regtype(n) IS NULL "
             "UNION ALL SELECT n FROM unnest(ARRAY['instr', 'fv_search_fold']) AS n "
             "WHERE to_regprocedure(n || CASE n WHEN 'instr' THEN '(text,text)' ELSE '(text)' END) IS NULL";
-        ResultHolder names(PQexec(m_conn, missing));
+        ResultHolder names(exec(missing));
         check(names.result, QString::fromLatin1(missing));
         for (int r = 0; r < PQntuples(names.result); ++r) {
             const QByteArray name(PQgetvalue(names.result, r, 0));
@@ -478,7 +561,7 @@ public:
             else
                 create = "CREATE DOMAIN blob AS bytea";
             // Another program may create it at the same moment: that is no failure.
-            ResultHolder created(PQexec(m_conn, create.constData()));
+            ResultHolder created(exec(create.constData()));
             if (PQresultStatus(created.result) != PGRES_COMMAND_OK
                 && resultField(created.result, PG_DIAG_SQLSTATE) != QLatin1String("42710")
                 && resultField(created.result, PG_DIAG_SQLSTATE) != QLatin1String("42723")
@@ -492,7 +575,7 @@ public:
                 throw DbError(QStringLiteral("The database holds tables already"));
         }
         if (mode == Connection::OpenMode::ReadOnly) {
-            ResultHolder readOnly(PQexec(m_conn, "SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY"));
+            ResultHolder readOnly(exec("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY"));
             check(readOnly.result, QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY"));
         }
     }
@@ -509,8 +592,9 @@ public:
         StatementGuard guard(*this, sql);
         if (counted)
             counted();
-        ResultHolder result(PQexecPrepared(m_conn, name.constData(), bound.count(), bound.values(), nullptr,
-                                           nullptr, 0));
+        ResultHolder result(request([&] {
+            return PQsendQueryPrepared(m_conn, name.constData(), bound.count(), bound.values(), nullptr, nullptr, 0);
+        }));
         if (result.result && !succeeded(result.result)) {
             // Undone first: explaining the failure may ask the server again.
             const ServerFailure failure(result.result);
@@ -543,9 +627,11 @@ public:
         StatementGuard guard(*this, sql);
         if (counted)
             counted();
-        if (PQsendQueryPrepared(m_conn, name.constData(), bound.count(), bound.values(), nullptr, nullptr, 0) != 1)
+        if (m_givenUp || PQsendQueryPrepared(m_conn, name.constData(), bound.count(), bound.values(), nullptr, nullptr, 0) != 1)
             raiseConnectionError();
         PQsetSingleRowMode(m_conn);
+        if (!flush(answerDeadline()))
+            raiseConnectionError();
         RowCells cells;
         std::unique_ptr<ServerFailure> failure;
         try {
@@ -566,7 +652,7 @@ public:
             abandonResults();
             throw;
         }
-        if (PQstatus(m_conn) == CONNECTION_BAD && !failure)
+        if (m_givenUp || (PQstatus(m_conn) == CONNECTION_BAD && !failure))
             raiseConnectionError();
         if (failure) {
             if (serverTime.expired() && failure->state == QLatin1String("57014"))
@@ -631,6 +717,9 @@ public:
 
     bool inTransaction() const override
     {
+        // A connection given up has no transaction left to end: the server undoes it.
+        if (m_givenUp)
+            return false;
         const PGTransactionStatusType status = PQtransactionStatus(m_conn);
         return status == PQTRANS_INTRANS || status == PQTRANS_INERROR || status == PQTRANS_ACTIVE;
     }
@@ -640,19 +729,38 @@ public:
         // 0 waits for ever on the server, while the file then fails at once: 1 ms is as close.
         const QByteArray value = QByteArray::number(std::max(1, milliseconds));
         const char *values[] = {value.constData()};
-        ResultHolder result(PQexecParams(m_conn, "SELECT set_config('lock_timeout', $1, false)", 1, nullptr, values,
-                                         nullptr, nullptr, 0));
+        ResultHolder result(request([&] {
+            return PQsendQueryParams(m_conn, "SELECT set_config('lock_timeout', $1, false)", 1, nullptr, values,
+                                     nullptr, nullptr, 0);
+        }));
         check(result.result, QStringLiteral("SET lock_timeout"));
     }
 
     void interrupt() override
     {
         // A cancel request travels on a connection of its own: safe beside the running statement,
-        // from any thread (the request's details were taken when the connection was set up).
-        if (m_cancel) {
+        // from any thread (the request's details were taken when the connection was set up). A
+        // server that stopped answering may take that connection and never close it, so the
+        // request goes from a thread of its own that the caller waits for at most the margin; the
+        // statement's own deadline ends the statement then.
+        if (!m_cancel || m_givenUp)
+            return;
+        struct Request
+        {
+            std::mutex mutex;
+            std::condition_variable done;
+            bool sent = false;
+        };
+        const auto request = std::make_shared<Request>();
+        std::thread([request, cancel = m_cancel] {
             char reason[256];
-            (void)PQcancel(m_cancel, reason, sizeof reason);
-        }
+            (void)PQcancel(cancel.get(), reason, sizeof reason);
+            const std::lock_guard lock(request->mutex);
+            request->sent = true;
+            request->done.notify_all();
+        }).detach();
+        std::unique_lock lock(request->mutex);
+        request->done.wait_for(lock, std::chrono::milliseconds(m_answerMarginMs), [&] { return request->sent; });
     }
 
     // Commits of other sessions leave no mark a session can read cheaply.
@@ -726,8 +834,132 @@ private:
 
     void plain(const char *sql)
     {
-        ResultHolder result(PQexec(m_conn, sql));
+        ResultHolder result(exec(sql));
         check(result.result, QString::fromLatin1(sql));
+    }
+
+    using Clock = std::chrono::steady_clock;
+
+    // When a wait for the server ends on this side; no time means the server is waited for as
+    // long as it works (a statement limit of 0), the connection's keepalives still telling when
+    // its host is gone.
+    struct Deadline
+    {
+        std::optional<Clock::time_point> at;
+        int64_t totalMs = 0;
+    };
+
+    // The deadline of a request sent now: the statement limit the server keeps (unknown while
+    // the connection is set up, when none is counted), then the margin for the server to answer.
+    Deadline answerDeadline() const
+    {
+        if (m_statementLimitMs == 0)
+            return {};
+        return withinMs(std::max<int64_t>(0, m_statementLimitMs) + m_answerMarginMs);
+    }
+
+    static Deadline withinMs(int64_t milliseconds)
+    {
+        return {Clock::now() + std::chrono::milliseconds(milliseconds), milliseconds};
+    }
+
+    // Waits until the connection's socket is ready for `events`. False when the deadline passed
+    // first: the server is then given up.
+    bool await(short events, const Deadline &deadline)
+    {
+        for (;;) {
+            const int socket = PQsocket(m_conn);
+            if (socket < 0)
+                return true; // the client library reports the broken connection
+            int wait = -1;
+            if (deadline.at) {
+                const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline.at - Clock::now()).count();
+                wait = static_cast<int>(std::clamp<int64_t>(left, 0, 1 << 30));
+            }
+            pollfd ready{socket, events, 0};
+            const int polled = ::poll(&ready, 1, wait);
+            if (polled > 0 || (polled < 0 && errno != EINTR))
+                return true;
+            if (polled == 0) {
+                giveUp(deadline.totalMs);
+                return false;
+            }
+        }
+    }
+
+    // The server did not answer in time. Its answers, should they still come, could no longer be
+    // told apart from those of later requests: the connection is shut for good (so nothing waits
+    // on it again), and every later request fails at once for the same reason.
+    void giveUp(int64_t waitedMs)
+    {
+        m_lostReason = QStringLiteral("The server did not answer within %1 seconds; the connection to it was closed")
+                           .arg((waitedMs + 999) / 1000);
+        m_givenUp = true;
+        ::shutdown(PQsocket(m_conn), SHUT_RDWR);
+    }
+
+    // Sends what the client library holds for the server, taking in its answers meanwhile so
+    // that it never waits on this side. False when the connection broke or was given up.
+    bool flush(const Deadline &deadline)
+    {
+        for (;;) {
+            const int unsent = PQflush(m_conn);
+            if (unsent <= 0)
+                return unsent == 0;
+            if (!await(POLLIN | POLLOUT, deadline) || PQconsumeInput(m_conn) == 0)
+                return false;
+        }
+    }
+
+    // The next result of what was sent, null at its end, when the connection broke (its error
+    // message tells) or when the deadline passed (the connection is given up).
+    PGresult *nextResult(const Deadline &deadline)
+    {
+        for (;;) {
+            const int unsent = PQflush(m_conn);
+            if (unsent < 0 || (unsent == 0 && !PQisBusy(m_conn)))
+                break;
+            if (!await(unsent ? POLLIN | POLLOUT : POLLIN, deadline))
+                return nullptr;
+            if (PQconsumeInput(m_conn) == 0)
+                break;
+        }
+        return PQgetResult(m_conn);
+    }
+
+    // Sends one request (`send` answers the client library's 1 for sent) and waits for its
+    // results: the last, or its first error, as a blocking call would answer. Null when the
+    // request could not go or its answer did not come (see raiseConnectionError).
+    template <class Send>
+    PGresult *request(Send send)
+    {
+        if (m_givenUp || send() != 1)
+            return nullptr;
+        const Deadline deadline = answerDeadline();
+        PGresult *kept = nullptr;
+        while (PGresult *next = nextResult(deadline)) {
+            if (kept && !succeeded(kept)) {
+                PQclear(next);
+            } else {
+                PQclear(kept);
+                kept = next;
+            }
+        }
+        if (m_givenUp) {
+            PQclear(kept);
+            return nullptr;
+        }
+        return kept;
+    }
+
+    PGresult *exec(const char *sql)
+    {
+        return request([&] { return PQsendQuery(m_conn, sql); });
+    }
+
+    PGresult *execParams(const char *sql, int count, const char *const *values)
+    {
+        return request([&] { return PQsendQueryParams(m_conn, sql, count, nullptr, values, nullptr, nullptr, 0); });
     }
 
     // The server's time limit on a statement whose rows go to a receiver. The receiver may wait
@@ -743,7 +975,7 @@ private:
             // The limit in force is read in the same statement that lifts it.
             const char *lift = "SELECT s.setting, set_config('statement_timeout', '0', false) FROM "
                                "(SELECT setting FROM pg_settings WHERE name = 'statement_timeout' OFFSET 0) s";
-            ResultHolder result(PQexec(session.m_conn, lift));
+            ResultHolder result(session.exec(lift));
             session.check(result.result, QString::fromLatin1(lift));
             m_setting = QByteArray(PQgetvalue(result.result, 0, 0));
             m_leftMs = m_setting.toLongLong();
@@ -754,8 +986,8 @@ private:
                 return;
             const char *values[] = {m_setting.constData()};
             // A broken connection reports itself with the next statement.
-            ResultHolder restored(PQexecParams(m_session.m_conn, "SELECT set_config('statement_timeout', $1, false)",
-                                               1, nullptr, values, nullptr, nullptr, 0));
+            ResultHolder restored(
+                m_session.execParams("SELECT set_config('statement_timeout', $1, false)", 1, values));
         }
         ServerTime(const ServerTime &) = delete;
         ServerTime &operator=(const ServerTime &) = delete;
@@ -766,40 +998,52 @@ private:
             return m_leftMs <= 0 || m_expired ? -1 : static_cast<int>(std::min<int64_t>(m_leftMs, 1 << 30));
         }
         void spend(int64_t milliseconds) { m_leftMs = std::max<int64_t>(1, m_leftMs - milliseconds); }
-        void expire() { m_expired = true; }
+        // The limit is spent: the statement is being cancelled, whose answer is due by `deadline`.
+        void expire(const Deadline &deadline)
+        {
+            m_expired = true;
+            m_cancelDeadline = deadline;
+        }
         bool expired() const { return m_expired; }
+        const Deadline &cancelDeadline() const { return m_cancelDeadline; }
 
     private:
         PostgresSession &m_session;
         QByteArray m_setting;
         int64_t m_leftMs = 0;
         bool m_expired = false;
+        Deadline m_cancelDeadline;
     };
 
     // The statement's next result, null once it has ended. Only the time spent here waiting for
     // the server counts against its limit; when that is spent the statement is cancelled, and
-    // the server answers the cancel with an error.
+    // the server answers the cancel with an error within the margin, or is given up.
     PGresult *nextResult(ServerTime &time)
     {
         while (PQisBusy(m_conn)) {
-            const int socket = PQsocket(m_conn);
-            if (socket < 0)
-                break;
-            pollfd ready{socket, POLLIN, 0};
-            const int wait = time.waitMs();
-            const auto start = std::chrono::steady_clock::now();
-            const int polled = ::poll(&ready, 1, wait);
-            if (wait >= 0)
-                time.spend(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
-                               .count());
-            if (polled < 0 && errno != EINTR)
-                break;
-            if (polled == 0) {
-                time.expire();
-                interrupt();
-            } else if (polled > 0 && PQconsumeInput(m_conn) == 0) {
-                break; // the connection broke: the result says so
+            if (time.expired()) {
+                if (!await(POLLIN, time.cancelDeadline()))
+                    return nullptr;
+            } else {
+                const int socket = PQsocket(m_conn);
+                if (socket < 0)
+                    break;
+                pollfd ready{socket, POLLIN, 0};
+                const int wait = time.waitMs();
+                const auto start = Clock::now();
+                const int polled = ::poll(&ready, 1, wait);
+                if (wait >= 0)
+                    time.spend(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
+                if (polled < 0 && errno != EINTR)
+                    break;
+                if (polled == 0) {
+                    time.expire(withinMs(m_answerMarginMs));
+                    interrupt();
+                    continue;
+                }
             }
+            if (PQconsumeInput(m_conn) == 0)
+                break; // the connection broke: the result says so
         }
         return PQgetResult(m_conn);
     }
@@ -809,7 +1053,8 @@ private:
     void abandonResults()
     {
         interrupt();
-        while (PGresult *rest = PQgetResult(m_conn))
+        const Deadline deadline = withinMs(m_answerMarginMs);
+        while (PGresult *rest = nextResult(deadline))
             PQclear(rest);
     }
 
@@ -837,14 +1082,15 @@ private:
             }
             PQpipelineSync(m_conn);
             // Every query answers a result and a null; the synchronisation point ends the chunk.
+            const Deadline deadline = answerDeadline();
             int idle = 0;
             for (;;) {
-                PGresult *result = PQgetResult(m_conn);
+                PGresult *result = nextResult(deadline);
                 if (!result) {
                     // One null follows each query; two in a row mean the connection broke.
-                    if (++idle > 1) {
+                    if (m_givenUp || ++idle > 1) {
                         if (failure.isEmpty())
-                            failure = QString::fromUtf8(PQerrorMessage(m_conn)).trimmed();
+                            failure = connectionFailure();
                         break;
                     }
                     continue;
@@ -883,10 +1129,12 @@ private:
         std::shared_ptr<const PGresult> description;
     };
 
-    [[noreturn]] void raiseConnectionError()
+    QString connectionFailure() const
     {
-        throw DbError(QString::fromUtf8(PQerrorMessage(m_conn)).trimmed(), codeError);
+        return m_givenUp ? m_lostReason : QString::fromUtf8(PQerrorMessage(m_conn)).trimmed();
     }
+
+    [[noreturn]] void raiseConnectionError() { throw DbError(connectionFailure(), codeError); }
 
     static bool succeeded(const PGresult *result)
     {
@@ -970,10 +1218,9 @@ private:
         const QByteArray oidText = QByteArray::number(oid);
         const QByteArray number = QByteArray::number(column->number);
         const char *values[] = {oidText.constData(), number.constData()};
-        ResultHolder constraint(PQexecParams(
-            m_conn, "SELECT conname FROM pg_constraint WHERE conrelid = $1::oid AND contype = 'c' "
-                    "AND conkey = ARRAY[$2::int2] ORDER BY conname LIMIT 1",
-            2, nullptr, values, nullptr, nullptr, 0));
+        ResultHolder constraint(execParams("SELECT conname FROM pg_constraint WHERE conrelid = $1::oid AND contype = 'c' "
+                                           "AND conkey = ARRAY[$2::int2] ORDER BY conname LIMIT 1",
+                                           2, values));
         if (PQresultStatus(constraint.result) != PGRES_TUPLES_OK || PQntuples(constraint.result) == 0)
             return primary;
         return QStringLiteral("CHECK constraint failed: ") + QString::fromUtf8(PQgetvalue(constraint.result, 0, 0));
@@ -1006,10 +1253,13 @@ private:
         stmt.name = "fv" + QByteArray::number(++m_serial);
         stmt.parameters = count;
         stmt.schemaChange = isSchemaChange(sql);
-        ResultHolder prepared(PQprepare(m_conn, stmt.name.constData(), serverSql.toUtf8().constData(), count,
-                                        types.empty() ? nullptr : types.data()));
+        const QByteArray serverText = serverSql.toUtf8();
+        ResultHolder prepared(request([&] {
+            return PQsendPrepare(m_conn, stmt.name.constData(), serverText.constData(), count,
+                                 types.empty() ? nullptr : types.data());
+        }));
         check(prepared.result, sql);
-        stmt.description.reset(PQdescribePrepared(m_conn, stmt.name.constData()), PQclear);
+        stmt.description.reset(request([&] { return PQsendDescribePrepared(m_conn, stmt.name.constData()); }), PQclear);
         check(stmt.description.get(), sql);
         stmt.fields = PQnfields(stmt.description.get());
         return m_prepared.emplace(key, stmt).first->second;
@@ -1017,7 +1267,7 @@ private:
 
     void forgetStatements()
     {
-        ResultHolder result(PQexec(m_conn, "DEALLOCATE ALL"));
+        ResultHolder result(exec("DEALLOCATE ALL"));
         m_prepared.clear();
     }
 
@@ -1031,7 +1281,7 @@ private:
                           "UNION SELECT a.attname FROM pg_attribute a JOIN pg_class c ON c.oid = a.attrelid "
                           "WHERE c.relkind IN ('r', 'v', 'p') AND a.attnum > 0 AND NOT a.attisdropped "
                           "AND c.relnamespace IN (SELECT oid FROM pg_namespace WHERE nspname = ANY(current_schemas(false)))";
-        ResultHolder result(PQexec(m_conn, sql));
+        ResultHolder result(exec(sql));
         check(result.result, QString::fromLatin1(sql));
         for (int r = 0; r < PQntuples(result.result); ++r) {
             const QString name = QString::fromUtf8(PQgetvalue(result.result, r, 0));
@@ -1085,8 +1335,7 @@ private:
     {
         const QByteArray name = quoteIdentifier(table).toUtf8();
         const char *values[] = {name.constData()};
-        ResultHolder result(
-            PQexecParams(m_conn, "SELECT to_regclass($1)::oid", 1, nullptr, values, nullptr, nullptr, 0));
+        ResultHolder result(execParams("SELECT to_regclass($1)::oid", 1, values));
         check(result.result, QStringLiteral("to_regclass"));
         return PQgetisnull(result.result, 0, 0) ? 0 : static_cast<Oid>(QByteArray(PQgetvalue(result.result, 0, 0)).toUInt());
     }
@@ -1105,14 +1354,12 @@ private:
             return &found->second;
         const QByteArray oidText = QByteArray::number(oid);
         const char *values[] = {oidText.constData()};
-        ResultHolder result(PQexecParams(
-            m_conn,
-            "SELECT c.relname, a.attnum, a.attname, format_type(a.atttypid, a.atttypmod), "
-            "coalesce(co.collname, ''), a.attnotnull, a.atthasdef "
-            "FROM pg_attribute a JOIN pg_class c ON c.oid = a.attrelid "
-            "LEFT JOIN pg_collation co ON co.oid = a.attcollation "
-            "WHERE a.attrelid = $1::oid AND a.attnum > 0 AND NOT a.attisdropped ORDER BY a.attnum",
-            1, nullptr, values, nullptr, nullptr, 0));
+        ResultHolder result(execParams("SELECT c.relname, a.attnum, a.attname, format_type(a.atttypid, a.atttypmod), "
+                                       "coalesce(co.collname, ''), a.attnotnull, a.atthasdef "
+                                       "FROM pg_attribute a JOIN pg_class c ON c.oid = a.attrelid "
+                                       "LEFT JOIN pg_collation co ON co.oid = a.attcollation "
+                                       "WHERE a.attrelid = $1::oid AND a.attnum > 0 AND NOT a.attisdropped ORDER BY a.attnum",
+                                       1, values));
         check(result.result, QStringLiteral("pg_attribute"));
         TableMeta meta;
         for (int r = 0; r < PQntuples(result.result); ++r) {
@@ -1137,10 +1384,9 @@ private:
     {
         const QByteArray oidText = QByteArray::number(oid);
         const char *values[] = {oidText.constData()};
-        ResultHolder result(PQexecParams(m_conn,
-                                         "SELECT indisprimary, indkey::text FROM pg_index WHERE indrelid = $1::oid "
-                                         "AND indisunique AND indpred IS NULL AND indexprs IS NULL",
-                                         1, nullptr, values, nullptr, nullptr, 0));
+        ResultHolder result(execParams("SELECT indisprimary, indkey::text FROM pg_index WHERE indrelid = $1::oid "
+                                       "AND indisunique AND indpred IS NULL AND indexprs IS NULL",
+                                       1, values));
         check(result.result, QStringLiteral("pg_index"));
         std::vector<int> best;
         bool bestPrimary = false;
@@ -1164,9 +1410,13 @@ private:
             column.key = std::find(best.begin(), best.end(), column.number) != best.end();
     }
 
-    QString m_qtName;
     PGconn *m_conn;
-    PGcancel *m_cancel = nullptr;
+    const int m_answerMarginMs;
+    int64_t m_statementLimitMs = -1; // the server's limit on a statement; -1 until it is read
+    // Shared with a cancel request still on its way when the session ends.
+    std::shared_ptr<PGcancel> m_cancel;
+    std::atomic<bool> m_givenUp{false};
+    QString m_lostReason; // why the connection was given up
     std::unordered_map<QString, Prepared> m_prepared;
     uint64_t m_serial = 0;
     std::unordered_map<Oid, TableMeta> m_tables;
@@ -1180,20 +1430,25 @@ private:
 std::unique_ptr<EngineSession> openPostgresServer(const QString &setting, Connection::OpenMode mode, int busyTimeout)
 {
     const ServerOptions options = serverConnectOptions(setting);
-    QtSqlConnection qt;
-    try {
-        qt = openQtSqlConnection(QStringLiteral("QPSQL"), QStringLiteral("libqt6sql6-psql"), {}, options.keywords,
-                                 {"PGconn*", "pg_conn*"}, setting);
-    } catch (const DbError &error) {
+    // The client library alone makes the connection: a driver that set it up with statements of
+    // its own would wait for their answers with no deadline.
+    PGconn *conn = PQconnectdb(options.keywords.toUtf8().constData());
+    if (!conn)
+        throw DbError(namedAfter(QStringLiteral("out of memory"), setting));
+    if (PQstatus(conn) != CONNECTION_OK) {
+        const QString failure = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
+        PQfinish(conn);
         // "timeout expired" alone does not tell the user how long the program waited, nor that the
         // server was reached but never answered.
-        if (options.connectTimeout > 0 && error.message().contains(QLatin1String("timeout expired")))
+        if (options.connectTimeout > 0 && failure.contains(QLatin1String("timeout expired")))
             throw DbError(namedAfter(QStringLiteral("The server did not answer within %1 seconds").arg(options.connectTimeout),
-                                     setting),
-                          error.code());
-        throw;
+                                     setting));
+        throw DbError(namedAfter(failure, setting));
     }
-    auto session = std::make_unique<PostgresSession>(qt.name, static_cast<PGconn *>(qt.handle));
+    // The server's notices ("drop cascades to ...") are no message for the user: standard error
+    // carries the program's own messages only.
+    PQsetNoticeProcessor(conn, [](void *, const char *) {}, nullptr);
+    auto session = std::make_unique<PostgresSession>(conn, options.answerMarginMs);
     namingDatabase(setting, [&] { session->configure(mode, busyTimeout); });
     return session;
 }

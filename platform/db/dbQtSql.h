@@ -12,10 +12,10 @@ namespace plat::db {
 struct QtSqlConnection
 {
     QString name;           // the Qt Sql connection name; the session removes it when it closes
-    void *handle = nullptr; // the engine's handle (sqlite3*, PGconn*), owned by the driver
+    void *handle = nullptr; // the engine's handle (sqlite3*), owned by the driver
 };
 
-// Opens a Qt Sql connection with `driver` ("QSQLITE", "QPSQL"; `package` is the Debian package
+// Opens a Qt Sql connection with `driver` ("QSQLITE"; `package` is the Debian package
 // that brings it), `databaseName` (may be empty) and `connectOptions`, and answers the native
 // handle when its type is one of `handleTypes`. Throws DbError with the driver's message and
 // `database` named after it (as every error of a database reads) when the driver is missing,

@@ -30,6 +30,12 @@ bool WidgetDialogs::askYesNo(const QString &text)
            == QMessageBox::Yes;
 }
 
+bool WidgetDialogs::askQuestion(const QString &title, const QString &text)
+{
+    return QMessageBox::question(dialogParent(), title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes)
+           == QMessageBox::Yes;
+}
+
 void WidgetDialogs::inform(const QString &text)
 {
     QMessageBox::information(dialogParent(), QObject::tr("Information"), text);

@@ -15,6 +15,9 @@ public:
 
     // Information box with Yes and No; true for Yes.
     virtual bool askYesNo(const QString &text) = 0;
+    // Question box (the question icon, `title` as its caption) with Yes and No, Yes the
+    // default: a choice about the user's own work, such as whose text to keep; true for Yes.
+    virtual bool askQuestion(const QString &title, const QString &text) = 0;
     // Information box with OK.
     virtual void inform(const QString &text) = 0;
     // Error box with OK (validation failures and uncaught errors).
@@ -35,6 +38,7 @@ public:
 class WidgetDialogs : public Dialogs {
 public:
     bool askYesNo(const QString &text) override;
+    bool askQuestion(const QString &title, const QString &text) override;
     void inform(const QString &text) override;
     void showError(const QString &text) override;
     bool askOkCancel(const QString &text) override;

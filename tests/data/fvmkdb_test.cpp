@@ -5,6 +5,7 @@
 #include "support/fvdb_fixture.h"
 #include "translator/stScreenShotSource.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -14,9 +15,12 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <ostream>
 #include <set>
 
 using namespace plat::db;
+
+inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 
@@ -300,6 +304,88 @@ TEST(Fvmkdb, AFaultyTranslationIsNamedWithItsFileAndLine)
         EXPECT_EQ(run.exitCode, 1);
         EXPECT_TRUE(run.err.contains(QString::fromLatin1(c.message))) << run.err.toStdString();
         EXPECT_FALSE(QFile::exists(path));
+    }
+}
+
+// A build that fails leaves nothing it made: a data folder at fault is found before anything
+// is created, and a build the database refuses midway (a text longer than its column) takes
+// away its half-built file, the folders made for it, or the server database it created. What
+// it did not make stays: a file of another build beside the target.
+TEST(Fvmkdb, AFailedBuildLeavesNothingItMade)
+{
+    const QByteArray tooLong = QByteArray("1\tSchlie\xc3\x9f" "en\n2\t") + QByteArray(151, 'x') + '\n';
+    struct Case {
+        const char *what;
+        const char *file; // under the data folder
+        QByteArray content;
+        const char *message;
+    };
+    const Case cases[] = {
+        {"a faulty data folder", "translations/deu/fvIDE.tsv", "1\tA\n", "has no translation"},
+        {"a text the database refuses", "translations/deu/fvScript.tsv", tooLong, "CHECK constraint failed"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        SmallData data;
+        data.write(QString::fromLatin1(c.file), c.content);
+        QTemporaryDir dir;
+        QFile other(dir.filePath(QStringLiteral("fvLang.mdb.building")));
+        ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+        other.write("another build's");
+        other.close();
+        for (const QString &target : {dir.filePath(QStringLiteral("fvLang.mdb")), dir.filePath(QStringLiteral("new/Databases/fvLang.mdb"))}) {
+            const BuilderRun run = runBuilderOn(data.path(), target);
+            EXPECT_EQ(run.exitCode, 1);
+            EXPECT_TRUE(run.err.contains(QString::fromLatin1(c.message))) << run.err.toStdString();
+            EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).join(u' '),
+                      QStringLiteral("fvLang.mdb.building"));
+            ASSERT_TRUE(other.open(QIODevice::ReadOnly));
+            EXPECT_EQ(other.readAll(), QByteArray("another build's"));
+            other.close();
+        }
+    }
+}
+
+TEST(Fvmkdb, AFailedBuildOnAServerRemovesTheDatabaseItCreatedOnly)
+{
+    FV_REQUIRE_ENGINE(FvDbFixture::Engine::PostgreSQL);
+    const QString server = qEnvironmentVariable("FV_PG_SETTING");
+    Connection admin;
+    admin.open(server);
+    const auto databases = [&](const QString &name) {
+        return scalar(admin, QStringLiteral("SELECT count(*) FROM pg_database WHERE datname = ?"), {name}).toLongLong();
+    };
+    const QByteArray tooLong = QByteArray("1\tSchlie\xc3\x9f" "en\n2\t") + QByteArray(151, 'x') + '\n';
+    struct Case {
+        const char *what;
+        const char *file;
+        QByteArray content;
+        bool givenEmpty; // the administrator made the empty database beforehand
+    };
+    const Case cases[] = {
+        {"a faulty data folder", "translations/deu/fvIDE.tsv", "1\tA\n", false},
+        {"a text the database refuses", "translations/deu/fvScript.tsv", tooLong, false},
+        {"a text the database refuses, in a database given", "translations/deu/fvScript.tsv", tooLong, true},
+    };
+    int serial = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        SmallData data;
+        data.write(QString::fromLatin1(c.file), c.content);
+        const QString name = QStringLiteral("fvmk_failed_%1_%2").arg(QCoreApplication::applicationPid()).arg(++serial);
+        if (c.givenEmpty)
+            admin.exec(QStringLiteral("CREATE DATABASE %1").arg(name));
+        const BuilderRun run = runBuilderOn(data.path(), server + QStringLiteral(" dbname=") + name);
+        EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
+        EXPECT_EQ(databases(name), c.givenEmpty ? 1 : 0);
+        if (c.givenEmpty) {
+            {
+                Connection given;
+                given.open(server + QStringLiteral(" dbname=") + name);
+                EXPECT_FALSE(given.hasTable(QStringLiteral("fvPrint")));
+            }
+            admin.exec(QStringLiteral("DROP DATABASE %1").arg(name));
+        }
     }
 }
 

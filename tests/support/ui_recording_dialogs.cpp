@@ -20,6 +20,11 @@ bool RecordingDialogs::askYesNo(const QString &text)
     return nextAnswer(Kind::YesNo, text);
 }
 
+bool RecordingDialogs::askQuestion(const QString &title, const QString &text)
+{
+    return nextAnswer(Kind::Question, text, title);
+}
+
 bool RecordingDialogs::askOkCancel(const QString &text)
 {
     return nextAnswer(Kind::OkCancel, text);
@@ -30,9 +35,9 @@ void RecordingDialogs::warn(const QString &text)
     FShown.push_back({Kind::Warning, text});
 }
 
-bool RecordingDialogs::nextAnswer(Kind kind, const QString &text)
+bool RecordingDialogs::nextAnswer(Kind kind, const QString &text, const QString &title)
 {
-    FShown.push_back({kind, text});
+    FShown.push_back({kind, text, title});
     if (FYesNo.empty()) {
         ADD_FAILURE() << "unexpected question: " << text.toStdString();
         return false;

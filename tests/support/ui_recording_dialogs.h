@@ -11,16 +11,18 @@ namespace fvtest {
 
 class RecordingDialogs : public plat::Dialogs {
 public:
-    enum class Kind { YesNo, Info, Error, OkCancel, Warning, OpenFile, SaveFile, Folder };
+    enum class Kind { YesNo, Question, Info, Error, OkCancel, Warning, OpenFile, SaveFile, Folder };
     struct Shown {
         Kind kind;
-        QString text; // message text, or the caption of a file dialog
+        QString text;  // message text, or the caption of a file dialog
+        QString title; // a question box's title
     };
 
     // Installs itself for its lifetime.
     RecordingDialogs();
 
-    // Answers for the next Yes/No and OK/Cancel questions, in order (true: Yes or OK).
+    // Answers for the next Yes/No (information or question box) and OK/Cancel questions, in
+    // order (true: Yes or OK).
     void answerYesNo(bool yes) { FYesNo.push_back(yes); }
     // Answers for the next file and folder dialogs, in order ("" = cancel).
     void answerPath(const QString &path) { FPaths.push_back(path); }
@@ -31,6 +33,7 @@ public:
     void clear() { FShown.clear(); }
 
     bool askYesNo(const QString &text) override;
+    bool askQuestion(const QString &title, const QString &text) override;
     void inform(const QString &text) override;
     void showError(const QString &text) override;
     bool askOkCancel(const QString &text) override;
@@ -40,7 +43,7 @@ public:
     QString selectFolder(const QString &caption, const QString &folder) override;
 
 private:
-    bool nextAnswer(Kind kind, const QString &text);
+    bool nextAnswer(Kind kind, const QString &text, const QString &title = {});
     QString nextPath(Kind kind, const QString &caption);
 
     plat::ScopedDialogs FScope;

@@ -112,9 +112,9 @@ TEST_F(TranslatorWindowTest, RefusedPostAsksTheirsOrMineBeforeTheSetChanges)
     db->connection().exec("UPDATE fvPrint SET String = 'Fermez' WHERE Language = 'lgFrench' AND IDNo = 1");
     boxes->answerYesNo(true); // keep mine, knowingly
     w->tbcStringSet->setCurrentIndex(2);
-    ASSERT_EQ(boxes->texts(Kind::YesNo).size(), 1);
-    EXPECT_TRUE(boxes->texts(Kind::YesNo).front().contains("Theirs: \"Fermez\"")) << boxes->texts(Kind::YesNo).front().toStdString();
-    EXPECT_TRUE(boxes->texts(Kind::YesNo).front().contains("Yours: \"" + typed + "\""));
+    ASSERT_EQ(boxes->texts(Kind::Question).size(), 1);
+    EXPECT_TRUE(boxes->texts(Kind::Question).front().contains("Theirs: \"Fermez\"")) << boxes->texts(Kind::Question).front().toStdString();
+    EXPECT_TRUE(boxes->texts(Kind::Question).front().contains("Yours: \"" + typed + "\""));
     EXPECT_EQ(storedValue("fvPrint", "lgFrench", 1), typed);
     EXPECT_EQ(w->FCurrentStringSet, ssQuery);
     boxes->clear();

@@ -9,9 +9,11 @@
 // must hold all four sets and belong to a listed language, so a misnamed or lost file cannot
 // ship English texts as a translation without a word. An existing database is
 // never touched (a user's translations live in it): the tool then stops with exit code 2.
-// A file is built under a temporary name beside the target and renamed when complete, a
-// database on a PostgreSQL server (postgresql://user@host/dbname or host=... dbname=...) is
-// built in one transaction, so an interrupted build never leaves a half-filled database. A server
+// The data folder is read and checked before anything is created. A file is built under a
+// temporary name beside the target and renamed when complete, a database on a PostgreSQL server
+// (postgresql://user@host/dbname or host=... dbname=...) is built in one transaction, so an
+// interrupted build never leaves a half-filled database; a build that fails takes away what it
+// made (the temporary file, folders, a server database it created) and nothing else. A server
 // database that does not exist yet is created when the role may create databases; otherwise the
 // administrator must make an empty one first, and the message says so.
 #include "platform/db/dbConnection.h"
@@ -75,14 +77,24 @@ std::vector<TstScreenShotPlace> screenShotPlaces(const QString &dataDir)
     return places;
 }
 
-void fill(plat::db::Connection &connection, const QString &dataDir,
-          const std::vector<fvlang::SourceLanguage> &languages)
+// Everything the new database holds, read and checked before anything is created.
+struct Source
 {
+    std::vector<std::pair<QString, std::vector<fvlang::StringRow>>> sets; // table, rows
+    std::vector<fvlang::ScreenShotRow> screenShots;
+};
+
+Source readSource(const QString &dataDir)
+{
+    const std::vector<fvlang::SourceLanguage> languages = fvlang::readLanguageSource(dataDir + QStringLiteral("/languages.tsv"));
+    if (languages.empty())
+        throw plat::db::DbError(QStringLiteral("languages.tsv names no language"));
     const QStringList translated = translatedExtensions(dataDir, languages);
     const std::vector<TstScreenShotPlace> places = screenShotPlaces(dataDir);
     std::set<int32_t> shown;
     for (const TstScreenShotPlace &place : places)
         shown.insert(place.StringIDNo);
+    Source source;
     for (const char *table : fvlang::stringSetTables) {
         const QString name = QString::fromLatin1(table);
         const bool printSet = name == QLatin1String(fvlang::stringSetTables.front());
@@ -103,48 +115,115 @@ void fill(plat::db::Connection &connection, const QString &dataDir,
             for (const fvlang::SourceString &s : texts)
                 rows.push_back({language.name, s.idNo, s.text, screenShot(s.idNo), QVariant(true), language.extension});
         }
-        fvlang::insertStringRows(connection, name, rows);
+        source.sets.emplace_back(name, std::move(rows));
     }
-    std::vector<fvlang::ScreenShotRow> screenShotRows;
-    screenShotRows.reserve(places.size());
+    source.screenShots.reserve(places.size());
     for (const TstScreenShotPlace &p : places)
-        screenShotRows.push_back({p.BitmapFileName, p.StringIDNo, p.Left, p.Top, p.Height, p.Width});
-    if (!screenShotRows.empty())
-        fvlang::insertScreenShotRows(connection, screenShotRows);
+        source.screenShots.push_back({p.BitmapFileName, p.StringIDNo, p.Left, p.Top, p.Height, p.Width});
+    return source;
 }
 
-void build(const QString &dataDir, const QString &target)
+void fill(plat::db::Connection &connection, const Source &source)
 {
-    const std::vector<fvlang::SourceLanguage> languages = fvlang::readLanguageSource(dataDir + QStringLiteral("/languages.tsv"));
-    if (languages.empty())
-        throw plat::db::DbError(QStringLiteral("languages.tsv names no language"));
-    if (plat::db::Connection::isServerSetting(target)) {
+    for (const auto &[table, rows] : source.sets)
+        fvlang::insertStringRows(connection, table, rows);
+    if (!source.screenShots.empty())
+        fvlang::insertScreenShotRows(connection, source.screenShots);
+}
+
+int refuseExisting(const QString &target)
+{
+    std::fprintf(stderr, "fvmkdb: %s holds a string database; an existing database is never overwritten\n",
+                 qPrintable(target));
+    return 2;
+}
+
+// On a server the database is created when missing, and dropped again when the build fails; a
+// database that was there (the administrator's empty one) keeps no table, the build's
+// transaction being undone.
+int buildOnServer(const Source &source, const QString &target)
+{
+    const bool created = plat::db::createServerDatabase(target);
+    try {
+        {
+            plat::db::Connection existing;
+            existing.open(target);
+            if (existing.hasTable(QString::fromLatin1(fvlang::stringSetTables.front())))
+                return refuseExisting(target);
+        }
         plat::db::Connection connection;
         connection.open(target, plat::db::Connection::OpenMode::CreateNew);
         connection.beginTransaction();
         fvlang::createSchema(connection);
-        fill(connection, dataDir, languages);
+        fill(connection, source);
         connection.commit();
-        return;
+        return 0;
+    } catch (const plat::db::DbError &error) {
+        if (!created)
+            throw;
+        try {
+            plat::db::dropServerDatabase(target);
+        } catch (const plat::db::DbError &dropError) {
+            throw plat::db::DbError(error.message() + QStringLiteral("; the new database could not be removed again: ")
+                                    + dropError.message());
+        }
+        throw;
     }
+}
 
-    const QString building = target + QStringLiteral(".building");
-    for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")})
-        QFile::remove(building + suffix);
-    {
-        plat::db::Connection connection;
-        connection.open(building, plat::db::Connection::OpenMode::CreateNew);
-        fvlang::createSchema(connection);
-        connection.beginTransaction();
-        fill(connection, dataDir, languages);
-        connection.commit();
-        connection.close();
+// The outermost folder of `folder`'s path that does not exist yet (empty when it exists).
+QString firstMissingFolder(const QString &folder)
+{
+    QString missing;
+    for (QString path = folder; !QFileInfo::exists(path); path = QFileInfo(path).absolutePath()) {
+        missing = path;
+        if (QDir(path).isRoot())
+            break;
     }
-    // rename() refuses an existing target, so a database that appeared meanwhile survives.
-    if (!QFile::rename(building, target)) {
-        QFile::remove(building);
-        throw plat::db::DbError(QStringLiteral("cannot move the new database to %1").arg(target));
+    return missing;
+}
+
+// A file is built under a name of this run's own beside the target and renamed when complete;
+// on failure that file and the folders made for the target go again.
+int buildFile(const Source &source, const QString &target)
+{
+    if (QFileInfo::exists(target))
+        return refuseExisting(target);
+    const QString folder = QFileInfo(target).absolutePath();
+    const QString madeFrom = firstMissingFolder(folder);
+    if (!QDir().mkpath(folder))
+        throw plat::db::DbError(QStringLiteral("cannot create the folder of %1").arg(target));
+    // The process number keeps builds running side by side apart; a file of this name can only
+    // be left by an earlier run that had the same number and did not finish.
+    const QString building = QStringLiteral("%1.%2.building").arg(target).arg(QCoreApplication::applicationPid());
+    const auto removeBuilding = [&] {
+        for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")})
+            QFile::remove(building + suffix);
+    };
+    removeBuilding();
+    try {
+        {
+            plat::db::Connection connection;
+            connection.open(building, plat::db::Connection::OpenMode::CreateNew);
+            fvlang::createSchema(connection);
+            connection.beginTransaction();
+            fill(connection, source);
+            connection.commit();
+            connection.close();
+        }
+        // rename() refuses an existing target, so a database that appeared meanwhile survives.
+        if (!QFile::rename(building, target))
+            throw plat::db::DbError(QStringLiteral("cannot move the new database to %1").arg(target));
+    } catch (const plat::db::DbError &) {
+        removeBuilding();
+        // Only the folders this run made, from the innermost out, each only while it is empty.
+        if (!madeFrom.isEmpty()) {
+            for (QString dir = folder; dir.size() >= madeFrom.size() && QDir().rmdir(dir);)
+                dir = QFileInfo(dir).absolutePath();
+        }
+        throw;
     }
+    return 0;
 }
 
 } // namespace
@@ -161,24 +240,11 @@ int main(int argc, char **argv)
     const bool server = plat::db::Connection::isServerSetting(args.at(2));
     const QString target = server ? args.at(2) : QFileInfo(args.at(2)).absoluteFilePath();
     try {
-        bool exists = !server && QFileInfo::exists(target);
-        if (server) {
-            plat::db::createServerDatabase(target);
-            plat::db::Connection existing;
-            existing.open(target);
-            exists = existing.hasTable(QString::fromLatin1(fvlang::stringSetTables.front()));
-        }
-        if (exists) {
-            std::fprintf(stderr, "fvmkdb: %s holds a string database; an existing database is never overwritten\n",
-                         qPrintable(target));
-            return 2;
-        }
-        if (!server && !QDir().mkpath(QFileInfo(target).absolutePath()))
-            throw plat::db::DbError(QStringLiteral("cannot create the folder of %1").arg(target));
-        build(dataDir, target);
+        // The data folder is read and checked first: a fault there creates nothing.
+        const Source source = readSource(dataDir);
+        return server ? buildOnServer(source, target) : buildFile(source, target);
     } catch (const plat::db::DbError &error) {
         std::fprintf(stderr, "fvmkdb: %s\n", qPrintable(error.message()));
         return 1;
     }
-    return 0;
 }

@@ -70,6 +70,30 @@ TEST(UiDialogs, OkCancelWarningDefaultsToCancel)
     EXPECT_EQ(defaultButton.remove(u'&'), QStringLiteral("Cancel"));
 }
 
+// A question about the user's own work (whose text to keep) is a question box: the question's
+// icon, the title it is given, Yes and No.
+TEST(UiDialogs, QuestionBoxShowsItsTitleIconAndYesNo)
+{
+    plat::WidgetDialogs real;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QString title;
+    QStringList buttons;
+    QTimer::singleShot(0, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        icon = box->icon();
+        title = box->windowTitle();
+        for (QAbstractButton *button : box->buttons())
+            buttons << button->text().remove(u'&');
+        box->button(QMessageBox::No)->click();
+    });
+    EXPECT_FALSE(real.askQuestion(QStringLiteral("Keep your text?"), QStringLiteral("Another translator has changed it.")));
+    EXPECT_EQ(icon, QMessageBox::Question);
+    EXPECT_EQ(title, QStringLiteral("Keep your text?"));
+    buttons.sort();
+    EXPECT_EQ(buttons, (QStringList{QStringLiteral("No"), QStringLiteral("Yes")}));
+}
+
 // A call from a worker thread runs on the user-interface thread; its error comes back to the worker.
 TEST(UiSynchronize, RunsOnTheUiThreadAndCarriesErrorsBack)
 {

@@ -1,6 +1,7 @@
 // fvlang on a team's database where several translators work at once, and on a server that
 // does not answer.
 #include "support/fvdb_fixture.h"
+#include "support/stallingRelay.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -122,5 +123,26 @@ TEST(FvlangSilentServer, GivesUpAndNamesTheServer)
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.err, u"fvlang: cannot open the string database: The server did not answer within 2 seconds ("_qs + setting
                            + u")\n"_qs);
+    EXPECT_LT(clock.elapsed(), 10000);
+}
+
+// A server that stops answering once fvlang is connected: fvlang gives up after the statement
+// limit and the time the server is given to answer, names the server, and ends.
+TEST(FvlangSilentServer, AServerThatStopsAnsweringLaterIsGivenUpToo)
+{
+    FV_REQUIRE_ENGINE(FvDbFixture::Engine::PostgreSQL);
+    ASSERT_TRUE(QFileInfo(tool).isExecutable()) << "build the fvlang target: " << tool.toStdString();
+    StallingRelay relay(testServerSocket());
+    const QString setting = settingFor(relay);
+    // Opening passes; the first statement on the string tables is held.
+    relay.holdStatementWith("fvIDE");
+    QElapsedTimer clock;
+    clock.start();
+    QProcess process;
+    process.start(tool, {u"--database"_qs, setting, u"languages"_qs});
+    const ToolRun run = finished(process);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.contains(u"The server did not answer within 3 seconds"_qs)) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(setting)) << run.err.toStdString();
     EXPECT_LT(clock.elapsed(), 10000);
 }

@@ -25,7 +25,7 @@ namespace {
 // default button): the box takes the keyboard focus while it is open, as on a desktop.
 class KeyboardAnsweredDialogs : public fvtest::RecordingDialogs {
 public:
-    bool askYesNo(const QString &text) override
+    bool askQuestion(const QString &title, const QString &text) override
     {
         QTimer::singleShot(0, [] {
             QWidget *box = QApplication::activeModalWidget();
@@ -33,7 +33,7 @@ public:
                 QTest::keyClick(box->focusWidget() ? box->focusWidget() : box, Qt::Key_Return);
         });
         asked << text;
-        return plat::WidgetDialogs().askYesNo(text);
+        return plat::WidgetDialogs().askQuestion(title, text);
     }
     QStringList asked;
 };
