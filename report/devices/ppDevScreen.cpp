@@ -288,6 +288,10 @@ void TppScrollableScreenDevice::CancelGenerating()
     // The pages the batch handed over before it stopped are laid out now, so each can be gone to
     // at once rather than asked for again.
     FCache.DeliverNow();
+    // Nothing is calculated any more: a first pass stopped with its page 1 on screen leaves the
+    // status naming that page (its count was never learned) instead of the page it counted last.
+    if (FPlaceholder.isEmpty() && FGrid.GetPageCount() > 0)
+        SetStatus(ppPageNoDescText(FCurrentPageNo));
 }
 
 void TppScrollableScreenDevice::clearPages()

@@ -30,6 +30,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cstdlib>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -71,6 +72,18 @@ enum : int32_t {
 
 const QString kScreen = QStringLiteral("Screen");
 const QString kDefault = QStringLiteral("Default");
+
+// Whether two page definitions lay a report out alike. The printer's device settings carry paper
+// sizes in tenths of a millimetre, so taking them over (a kept two-sided setting or paper source)
+// may move an edge by less than that without any other paper being chosen: Letter's 279401
+// microns come back as 279400.
+bool samePaper(const TppPageDef &a, const TppPageDef &b)
+{
+    constexpr int32_t settingsStep = 100; // microns
+    auto near = [](int32_t x, int32_t y) { return std::abs(x - y) < settingsStep; };
+    return near(a.mmWidth, b.mmWidth) && near(a.mmHeight, b.mmHeight) && a.mmMarginLeft == b.mmMarginLeft
+        && a.mmMarginRight == b.mmMarginRight && a.mmMarginTop == b.mmMarginTop && a.mmMarginBottom == b.mmMarginBottom;
+}
 
 // "PDF files|*.PDF|All files|*.*" as a file dialog takes it: "PDF files (*.PDF);;All files (*.*)".
 QString qtFilter(const QString &filter)
@@ -749,7 +762,7 @@ bool TppPrintDialog::selectPages(QStringList &aPages, int32_t &aPagesFrom) const
     const auto range = static_cast<TppPageRangeType>(std::max(0, FPrintWhat->currentIndex()));
     auto printed = [range](int32_t page) { return range == prAll || (page % 2 != 0) == (range == prOddPages); };
     // Pages laid out on another paper than the one the count was found on are not counted yet.
-    const int32_t count = Printer && !(Printer->GetPrinterSetup()->GetPageDef() == FPreparedPageDef) ? 0 : PageCount;
+    const int32_t count = Printer && !samePaper(Printer->GetPrinterSetup()->GetPageDef(), FPreparedPageDef) ? 0 : PageCount;
     if (FCurrentPage->isChecked())
         return printed(CurrentPage);
     if (!FPages->isChecked())

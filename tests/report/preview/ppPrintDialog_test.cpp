@@ -245,25 +245,35 @@ TEST(TppPrintDialog, PagesAndCopies)
 }
 
 // The report's page count was found on the paper the dialog opened with: once another paper or
-// orientation is chosen the report is laid out again, and pages past that count may exist.
+// orientation is chosen the report is laid out again, and pages past that count may exist. The
+// two-sided setting and paper source the user kept for the printer change no paper.
 TEST(TppPrintDialog, AnotherPaperVoidsTheKnownPageCount)
 {
     FV_REQUIRE_SPOOLER(spooler);
-    (void)spooler;
-    for (const bool turned : {false, true}) {
-        SCOPED_TRACE(turned);
-        TppPrinter printer;
-        fvtest::RecordingDialogs boxes;
-        TppPrintDialog dialog;
-        dialog.Printer = &printer;
-        dialog.PageCount = 4;
-        dialog.Prepare();
-        if (turned)
-            printer.GetPrinterSetup()->SetOrientation(poLandscape);
-        child<QRadioButton>(dialog, "rdbPages")->setChecked(true);
-        child<QLineEdit>(dialog, "edtPageRange")->setText(QStringLiteral("5-"));
-        EXPECT_EQ(dialog.Accept(), turned);
-        EXPECT_EQ(boxes.texts(Kind::Warning).isEmpty(), turned);
+    for (const bool remembered : {false, true}) {
+        for (const bool turned : {false, true}) {
+            SCOPED_TRACE(QStringLiteral("remembered %1, turned %2").arg(remembered).arg(turned).toStdString());
+            const ScopedConfigHome config;
+            if (remembered) {
+                plat::DeviceSettings kept;
+                kept.fields = plat::DeviceSettings::FieldDuplex | plat::DeviceSettings::FieldDefaultSource;
+                kept.defaultSource = plat::BinAuto;
+                ppRememberProperties(spooler.pdfPrinter, kept);
+                ppRememberPrinterChoice(spooler.pdfPrinter);
+            }
+            TppPrinter printer;
+            fvtest::RecordingDialogs boxes;
+            TppPrintDialog dialog;
+            dialog.Printer = &printer;
+            dialog.PageCount = 4;
+            dialog.Prepare();
+            if (turned)
+                printer.GetPrinterSetup()->SetOrientation(poLandscape);
+            child<QRadioButton>(dialog, "rdbPages")->setChecked(true);
+            child<QLineEdit>(dialog, "edtPageRange")->setText(QStringLiteral("5-"));
+            EXPECT_EQ(dialog.Accept(), turned);
+            EXPECT_EQ(boxes.texts(Kind::Warning).isEmpty(), turned);
+        }
     }
 }
 

@@ -23,6 +23,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QGroupBox>
+#include <QLabel>
 #include <QElapsedTimer>
 #include <QMap>
 #include <QPushButton>
@@ -293,8 +294,9 @@ private:
 
 // Preview from the dialog opens the registered window over a query reading its rows ahead on a
 // connection of its own; while the first pass over 100,000 rows runs, Esc, the title bar's close
-// and Cancel each take effect within 200 ms, nothing is left in the temporary folder, and no
-// connection is used from a thread it does not belong to (Qt would warn).
+// and Cancel each take effect within 200 ms (after Cancel the status names the page on screen),
+// nothing is left in the temporary folder, and no connection is used from a thread it does not
+// belong to (Qt would warn).
 TEST_F(ReportDialogTest, PreviewOfALongListStopsAtOnce)
 {
     std::vector<plat::db::fvlang::StringRow> many;
@@ -328,6 +330,7 @@ TEST_F(ReportDialogTest, PreviewOfALongListStopsAtOnce)
             qint64 cancelTook = -1;
             QString caption;
             bool stopped = false;
+            QString statusAfterCancel;
             QElapsedTimer sinceClose;
             QTimer probe;
             probe.setInterval(10);
@@ -346,6 +349,7 @@ TEST_F(ReportDialogTest, PreviewOfALongListStopsAtOnce)
                     preview.Action(paCancel)->trigger();
                     cancelTook = timer.elapsed();
                     stopped = !preview.GetBusy() && preview.Action(paCancel)->text() == QLatin1String("Close");
+                    statusAfterCancel = form->findChild<QLabel *>(QStringLiteral("StatusPanel"))->text();
                 }
                 sinceClose.start();
                 if (way == QLatin1String("title bar") || way == QLatin1String("Cancel"))
@@ -364,6 +368,9 @@ TEST_F(ReportDialogTest, PreviewOfALongListStopsAtOnce)
             if (way == QLatin1String("Cancel")) {
                 EXPECT_LT(cancelTook, 200);
                 EXPECT_TRUE(stopped);
+                // Cancelled in the first pass, with its page 1 on screen: nothing is being
+                // calculated any more, and the page count was never learned.
+                EXPECT_EQ(statusAfterCancel.toStdString(), "Page 1");
             }
             if (ahead) {
                 EXPECT_TRUE(openedPrepared);
