@@ -5,6 +5,7 @@
 #include "report/preview/ppPrintDialog.h"
 
 #include "support/printingSpooler.h"
+#include "support/scopedConfigHome.h"
 #include "support/ui_recording_dialogs.h"
 
 #include "report/base/ppPrintr.h"
@@ -49,17 +50,7 @@ W *child(QWidget &dialog, const char *name)
     return widget;
 }
 
-// The user's configuration folder, fresh for one test: the dialog's remembered choices of one
-// test (or of the user running them) do not reach another.
-class ScopedConfigHome {
-public:
-    ScopedConfigHome() : FOld(qgetenv("XDG_CONFIG_HOME")) { qputenv("XDG_CONFIG_HOME", FDir.path().toLocal8Bit()); }
-    ~ScopedConfigHome() { qputenv("XDG_CONFIG_HOME", FOld); }
-
-private:
-    QTemporaryDir FDir;
-    QByteArray FOld;
-};
+using fvtest::ScopedConfigHome;
 
 // A dialog offering every file type, set to write a PDF (its file name given by the test).
 struct FileDialog {

@@ -5,6 +5,7 @@
 
 #include "support/fvdb_fixture.h"
 #include "support/printingSpooler.h"
+#include "support/scopedConfigHome.h"
 #include "support/ui_recording_dialogs.h"
 
 #include "platform/db/dbConnection.h"
@@ -217,17 +218,7 @@ QString printedPages(const QString &pdf)
     return numbers.join(QLatin1Char(' ')) + QStringLiteral(" of ") + count;
 }
 
-// The user's configuration folder, fresh for one test: the printer a test prints to is not
-// remembered for the user running the tests.
-class ScopedConfigHome {
-public:
-    ScopedConfigHome() : FOld(qgetenv("XDG_CONFIG_HOME")) { qputenv("XDG_CONFIG_HOME", FDir.path().toLocal8Bit()); }
-    ~ScopedConfigHome() { qputenv("XDG_CONFIG_HOME", FOld); }
-
-private:
-    QTemporaryDir FDir;
-    QByteArray FOld;
-};
+using fvtest::ScopedConfigHome;
 
 // Rows of the fvPrint set that make the list four pages long on upright A4.
 constexpr int FourPageRows = 215;
