@@ -15,31 +15,30 @@ EPrintError printError(const plat::FileOutputError &aError)
     return EPrintError(aError.Message());
 }
 
+// Runs a step of the output with its errors given in the library's terms.
+template <class Step>
+void translatingErrors(Step &&aStep)
+{
+    try {
+        aStep();
+    } catch (const plat::FileOutputError &e) {
+        throw printError(e);
+    }
+}
+
 } // namespace
 
 TppFileOutput::TppFileOutput(const QString &aTarget)
 {
-    try {
-        FOutput.emplace(aTarget);
-    } catch (const plat::FileOutputError &e) {
-        throw printError(e);
-    }
+    translatingErrors([&] { FOutput.emplace(aTarget); });
 }
 
 void TppFileOutput::SetTarget(const QString &aTarget)
 {
-    try {
-        FOutput->SetTarget(aTarget);
-    } catch (const plat::FileOutputError &e) {
-        throw printError(e);
-    }
+    translatingErrors([&] { FOutput->SetTarget(aTarget); });
 }
 
 void TppFileOutput::Commit()
 {
-    try {
-        FOutput->Commit();
-    } catch (const plat::FileOutputError &e) {
-        throw printError(e);
-    }
+    translatingErrors([&] { FOutput->Commit(); });
 }

@@ -23,6 +23,25 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+// A socket listening on 127.0.0.1 at a port the system chose, which `aPort` receives; throws
+// when there is none.
+inline int listenOnLoopback(int &aPort)
+{
+    const int listening = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (listening < 0 || ::bind(listening, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0
+        || ::listen(listening, 16) != 0 || ::getsockname(listening, reinterpret_cast<sockaddr *>(&address), &length) != 0) {
+        if (listening >= 0)
+            ::close(listening);
+        throw std::runtime_error("cannot listen on 127.0.0.1");
+    }
+    aPort = ntohs(address.sin_port);
+    return listening;
+}
+
 // A relay on 127.0.0.1 in front of the test run's server (a Unix socket) that passes the
 // program's statements on until it is told to hold one: from then on it passes nothing in either
 // direction and takes new connections (a cancel request) without passing them on, as a server
@@ -33,15 +52,7 @@ class StallingRelay
 public:
     explicit StallingRelay(std::string upstream) : m_upstream(std::move(upstream))
     {
-        m_listen = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (m_listen < 0 || ::bind(m_listen, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0
-            || ::listen(m_listen, 16) != 0 || ::getsockname(m_listen, reinterpret_cast<sockaddr *>(&address), &length) != 0)
-            throw std::runtime_error("cannot listen on 127.0.0.1");
-        m_port = ntohs(address.sin_port);
+        m_listen = listenOnLoopback(m_port);
         m_thread = std::thread([this] { run(); });
     }
     ~StallingRelay()

@@ -35,18 +35,7 @@ namespace {
 class SilentServer
 {
 public:
-    SilentServer()
-    {
-        m_socket = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (m_socket < 0 || ::bind(m_socket, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0
-            || ::listen(m_socket, 16) != 0 || ::getsockname(m_socket, reinterpret_cast<sockaddr *>(&address), &length) != 0)
-            throw std::runtime_error("cannot listen on 127.0.0.1");
-        m_port = ntohs(address.sin_port);
-    }
+    SilentServer() { m_socket = listenOnLoopback(m_port); }
     ~SilentServer() { ::close(m_socket); }
     SilentServer(const SilentServer &) = delete;
     SilentServer &operator=(const SilentServer &) = delete;
@@ -76,6 +65,14 @@ int socketOption(int fd, int level, int option)
     int value = -1;
     socklen_t length = sizeof value;
     return ::getsockopt(fd, level, option, &value, &length) == 0 ? value : -1;
+}
+
+// The error of a wait given up on a server that stopped answering: it says so and ends with the
+// server's setting.
+void expectGivenUpNaming(const DbError &error, const QString &setting)
+{
+    EXPECT_TRUE(error.message().contains(QStringLiteral("did not answer"))) << error.message().toStdString();
+    EXPECT_TRUE(error.message().endsWith(QStringLiteral(" (") + setting + QLatin1Char(')'))) << error.message().toStdString();
 }
 
 } // namespace
@@ -261,9 +258,7 @@ TEST(ServerTimeout, AServerThatStopsAnsweringIsGivenUpAtEveryWait)
             c.work(connection, relay);
             ADD_FAILURE() << "a server that stopped answering was waited for";
         } catch (const DbError &error) {
-            EXPECT_TRUE(error.message().contains(QStringLiteral("did not answer"))) << error.message().toStdString();
-            EXPECT_TRUE(error.message().endsWith(QStringLiteral(" (") + setting + QLatin1Char(')')))
-                << error.message().toStdString();
+            expectGivenUpNaming(error, setting);
         }
         EXPECT_LT(clock.elapsed(), 6000);
         if (connection.isOpen()) {
@@ -311,9 +306,7 @@ TEST(ServerTimeout, MakingOrRemovingADatabaseOnAServerThatStopsAnsweringIsGivenU
             request(setting);
             ADD_FAILURE() << "a server that stopped answering was waited for";
         } catch (const DbError &error) {
-            EXPECT_TRUE(error.message().contains(QStringLiteral("did not answer"))) << error.message().toStdString();
-            EXPECT_TRUE(error.message().endsWith(QStringLiteral(" (") + setting + QLatin1Char(')')))
-                << error.message().toStdString();
+            expectGivenUpNaming(error, setting);
         }
         EXPECT_LT(clock.elapsed(), 6000);
     }

@@ -9,6 +9,7 @@
 #include "report/publish/ppDrwCmdPage.h"
 #include "support/numberedPage.h"
 #include "support/pageCacheTestEnv.h"
+#include "support/previewWindow.h"
 
 #include <QAction>
 #include <QApplication>
@@ -30,37 +31,18 @@ namespace {
 
 using fvtest::pumpUntil;
 
-// A report of `pages` A4 pages made on the worker a few milliseconds each: long enough to be still
+// A report of 400 pages made on the worker a few milliseconds each: long enough to be still
 // generating while the user moves about in it.
-struct LongReport {
-    int32_t pages = 400;
-    int pageMicroseconds = 3000;
-
-    TppPageBatchRunner runner()
+struct LongReport : fvtest::PreviewProducer {
+    LongReport()
     {
-        return [this](const TppPageBatchRequest &request, const std::atomic<bool> &stop, TppPageBatchSink &sink) {
-            int32_t made = 0;
-            for (int32_t n = request.PageRequested; n <= pages && !stop.load(); ++n) {
-                std::this_thread::sleep_for(std::chrono::microseconds(pageMicroseconds));
-                const auto page = fvtest::numberedPage(n, pages);
-                sink.PageMade(request, ppCachedPageInfo(*page), page->SaveToBinary());
-                if (++made == request.PageIncrement)
-                    return;
-            }
-        };
+        pages = 400;
+        pageMicroseconds = 3000;
     }
 };
 
-class PreviewLayoutTest : public ::testing::Test {
+class PreviewLayoutTest : public fvtest::PreviewWindowTest {
 protected:
-    void SetUp() override
-    {
-        plat::SetScreenPixelsPerInch(96);
-        ppRegisterDrawCommandClasses();
-        ASSERT_TRUE(FTemp.isValid());
-    }
-    void TearDown() override { plat::SetScreenPixelsPerInch(0); }
-
     // The window shown at `size` over the report, page 1 on screen and more pages on the way.
     std::unique_ptr<TppPrintPreview> window(LongReport &report, QSize size = QSize(900, 700))
     {
@@ -70,16 +52,11 @@ protected:
         form->resize(size);
         form->Show();
         form->activateWindow();
-        device(*form)->RequestPages();
-        EXPECT_TRUE(pumpUntil([&] { return device(*form)->Cache().PageCount() >= 1; }));
+        scrollable(*form)->RequestPages();
+        EXPECT_TRUE(pumpUntil([&] { return scrollable(*form)->Cache().PageCount() >= 1; }));
         settle(*form);
         return form;
     }
-    static TppScrollableScreenDevice *device(TppPrintPreview &form)
-    {
-        return dynamic_cast<TppScrollableScreenDevice *>(form.Viewer()->ScreenDevice());
-    }
-    static TppPreview &controller(TppPrintPreview &form) { return dynamic_cast<TppPreview &>(*form.Preview()); }
     // What the screen does between two actions of the user: events served, the viewer painted.
     static void settle(TppPrintPreview &form)
     {
@@ -115,16 +92,13 @@ protected:
     // and it is on screen.
     static void expectStandsOn(TppPrintPreview &form, int32_t page)
     {
-        pumpUntil([&] { return form.Viewer()->AbsolutePageNo() == page && device(form)->GetPendingPageNo() == 0; }, 10000);
+        pumpUntil([&] { return form.Viewer()->AbsolutePageNo() == page && scrollable(form)->GetPendingPageNo() == 0; }, 10000);
         settle(form);
         EXPECT_EQ(form.Viewer()->AbsolutePageNo(), page);
         EXPECT_EQ(controller(form).PageEdit()->text(), QString::number(page));
-        const std::vector<int32_t> &shown = device(form)->ScreenInfo().Pages;
+        const std::vector<int32_t> &shown = scrollable(form)->ScreenInfo().Pages;
         EXPECT_NE(std::find(shown.begin(), shown.end(), page), shown.end()) << "page " << page << " is not on screen";
     }
-
-    TppProducer FReport;
-    fvtest::PrivateTempFolder FTemp;
 };
 
 TppPreviewActionType buttonOf(TppPageDisplayType display)
@@ -194,7 +168,7 @@ TEST_F(PreviewLayoutTest, SwitchingLayoutsKeepsThePageAndLastStandsOnTheLastPage
         type(*form, controller(*form).ZoomEdit(), QStringLiteral("25"));
         QTest::keyClick(form->Viewer(), Qt::Key_End);
         expectStandsOn(*form, report.pages);
-        EXPECT_GT(device(*form)->ScreenInfo().Pages.size(), 2u) << "the screen shows more than the last page";
+        EXPECT_GT(scrollable(*form)->ScreenInfo().Pages.size(), 2u) << "the screen shows more than the last page";
         QTest::keyClick(form->Viewer(), Qt::Key_Home);
         expectStandsOn(*form, 1);
     }

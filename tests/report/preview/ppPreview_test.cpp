@@ -10,6 +10,7 @@
 #include "report/publish/ppDrwCmdText.h"
 #include "support/numberedPage.h"
 #include "support/pageCacheTestEnv.h"
+#include "support/previewWindow.h"
 #include "support/ui_recording_dialogs.h"
 
 #include <QAction>
@@ -30,36 +31,7 @@ namespace {
 
 using fvtest::pumpUntil;
 
-// A report of `pages` A4 pages made on the worker, each as slow as the test asks. A two-pass
-// report's pages carry the page count its first pass found. A failing report raises its error
-// instead of making page `failAt`.
-struct PreviewProducer {
-    int32_t pages = 3;
-    bool twoPass = false;
-    int32_t failAt = 0;
-    std::atomic<int> pageMicroseconds{0};
-
-    TppPageBatchRunner runner()
-    {
-        return [this](const TppPageBatchRequest &request, const std::atomic<bool> &stop, TppPageBatchSink &sink) {
-            int32_t made = 0;
-            for (int32_t n = request.PageRequested; n <= pages && !stop.load(); ++n) {
-                if (const int wait = pageMicroseconds.load(); wait > 0)
-                    std::this_thread::sleep_for(std::chrono::microseconds(wait));
-                if (n == failAt)
-                    throw EPrintError(QStringLiteral("Cannot generate report.\n\nno such table: fvIDE (fvLang.mdb)"));
-                const auto page = fvtest::numberedPage(n, pages);
-                if (twoPass) {
-                    page->SetPassSetting(psTwoPass);
-                    page->SetAbsolutePageCount(pages);
-                }
-                sink.PageMade(request, ppCachedPageInfo(*page), page->SaveToBinary());
-                if (++made == request.PageIncrement)
-                    return;
-            }
-        };
-    }
-};
+using fvtest::PreviewProducer;
 
 // The window's controls as one line: "F P N L page | caption | displays", a letter in upper case
 // for an enabled button and lower case for a disabled one; "-" for hidden display buttons.
@@ -73,16 +45,8 @@ QString controlState(TppPreview &preview)
     return state;
 }
 
-class PreviewTest : public ::testing::Test {
+class PreviewTest : public fvtest::PreviewWindowTest {
 protected:
-    void SetUp() override
-    {
-        plat::SetScreenPixelsPerInch(96);
-        ppRegisterDrawCommandClasses();
-        ASSERT_TRUE(FTemp.isValid());
-    }
-    void TearDown() override { plat::SetScreenPixelsPerInch(0); }
-
     // A shown window over the producer's pages with the first batch made.
     std::unique_ptr<TppPrintPreview> window(PreviewProducer &producer, bool waitForBatch = true)
     {
@@ -97,11 +61,6 @@ protected:
         pumpFor(60);
         return form;
     }
-    static TppScrollableScreenDevice *scrollable(TppPrintPreview &form)
-    {
-        return dynamic_cast<TppScrollableScreenDevice *>(form.Viewer()->ScreenDevice());
-    }
-    static TppPreview &controller(TppPrintPreview &form) { return dynamic_cast<TppPreview &>(*form.Preview()); }
     static QString status(TppPrintPreview &form) { return form.findChild<QLabel *>(QStringLiteral("StatusPanel"))->text(); }
     // Types the page number into the page edit and accepts it, as the user does.
     static void typePage(TppPreview &preview, int32_t page)
@@ -119,9 +78,6 @@ protected:
         while (timer.elapsed() < ms)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
-
-    TppProducer FReport;
-    fvtest::PrivateTempFolder FTemp;
 };
 
 } // namespace
