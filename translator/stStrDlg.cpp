@@ -10,7 +10,6 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QFontMetrics>
@@ -54,9 +53,15 @@ QLabel *addLabel(QWidget *parent, int x, int y, const QString &text)
 } // namespace
 
 TstStringTranslatorDialog::TstStringTranslatorDialog(const QString &programDir, Start start, QWidget *parent)
-    : QWidget(parent)
+    : TstStringTranslatorDialog(programDir.isEmpty() ? plat::thisProgramFolders() : plat::portableFolders(programDir), start,
+                                parent)
 {
-    FPath = programDir.isEmpty() ? QCoreApplication::applicationDirPath() : programDir;
+}
+
+TstStringTranslatorDialog::TstStringTranslatorDialog(const plat::ProgramFolders &folders, Start start, QWidget *parent)
+    : QWidget(parent), FFolders(folders)
+{
+    FPath = folders.userFolder;
     createComponents();
     if (start == Start::Now)
         plat::guardUi([this] { FormCreate(); });

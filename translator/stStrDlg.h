@@ -11,6 +11,7 @@
 #include "platform/db/dbConnection.h"
 #include "platform/db/dbDataSource.h"
 #include "platform/db/dbTableView.h"
+#include "platform/paths/ProgramFolders.h"
 #include "platform/ui/dbcontrols/DbEdit.h"
 #include "platform/ui/dbcontrols/DbGrid.h"
 #include "platform/ui/dbcontrols/DbNavigator.h"
@@ -44,8 +45,11 @@ public:
     // FormCreate (after attaching to the connection, e.g. to log its statements).
     enum class Start { Now, Later };
 
-    // programDir: the folder holding Databases/fvLang.mdb; empty means the executable's folder.
+    // programDir: the folder holding Databases/fvLang.mdb and fvLang.ini; empty means the
+    // running program's folders (beside it, or the user's folders of an installed program).
     explicit TstStringTranslatorDialog(const QString &programDir = {}, Start start = Start::Now,
+                                       QWidget *parent = nullptr);
+    explicit TstStringTranslatorDialog(const plat::ProgramFolders &folders, Start start = Start::Now,
                                        QWidget *parent = nullptr);
     ~TstStringTranslatorDialog() override;
 
@@ -96,7 +100,8 @@ public:
     TppStringSetType FCurrentStringSet = ssPrint;
     int32_t FCurrentStringIDNo = -1;
     QMenu *FOrderMenu = nullptr;
-    QString FPath;
+    QString FPath; // the user's own folder: the database's, and where resource scripts go
+    plat::ProgramFolders FFolders;
     QMenu *FPopupMenu = nullptr;
     QMenu *FLanguageMenu = nullptr;
     bool FSettingSelection = false;

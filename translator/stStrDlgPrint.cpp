@@ -9,6 +9,6 @@ void TstStringTranslatorDialog::PrintClickEvent()
     // The report reads the table: a translation still being typed is stored first (a refused
     // post shows its error and nothing is printed).
     postPendingEdit();
-    TstReportDialog dialog(*ADOConnection1, TstStringSetsReport::DefinitionFile(FPath), this);
+    TstReportDialog dialog(*ADOConnection1, TstStringSetsReport::DefinitionFile(FFolders.dataFolder), this);
     dialog.exec();
 }

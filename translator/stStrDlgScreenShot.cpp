@@ -95,7 +95,7 @@ void TstStringTranslatorDialog::RefreshScreenShot()
     // A picture that cannot be loaded leaves the notice: the previous string's picture under
     // this string's callout would point at the wrong place.
     plat::Bitmap picture;
-    if (!stLoadScreenShot(FPath + QStringLiteral("Bitmaps"), FBitmapFileName, picture))
+    if (!stLoadScreenShot(FFolders.dataFolder + QStringLiteral("Bitmaps"), FBitmapFileName, picture))
         return;
     const TstCalloutArea area{tblScreenShot->fieldByName(QStringLiteral("Left")).asInteger(),
                               tblScreenShot->fieldByName(QStringLiteral("Top")).asInteger(),

@@ -1,6 +1,7 @@
-// The main window's saved state: fvLang.ini beside the program holds the window's place and
-// size, the grid's width and the working state (language, order, string set, string, tips,
-// filter, English column), read once at start-up and written when the window goes. Its
+// The main window's saved state: fvLang.ini (beside the program, or in the user's configuration
+// folder when the program is installed) holds the window's place and size, the grid's width
+// and the working state (language, order, string set, string, tips, filter, English column),
+// read once at start-up and written when the window goes. Its
 // [Database] section may name the string database (Connection=): a team's PostgreSQL server or
 // another file. The window only reads that key; writing the state keeps it.
 //
@@ -39,7 +40,7 @@ constexpr bool defaultShowTips = true;
 
 QString TstStringTranslatorDialog::IniFileName() const
 {
-    return FPath + QStringLiteral("fvLang.ini");
+    return FFolders.iniFile;
 }
 
 QString TstStringTranslatorDialog::databasePath() const
@@ -54,7 +55,7 @@ QString TstStringTranslatorDialog::databasePath() const
         // program serves meanwhile.
     }
     if (setting.isEmpty())
-        return FPath + QStringLiteral("Databases/fvLang.mdb");
+        return FFolders.databaseFile;
     if (plat::db::Connection::isServerSetting(setting))
         return setting;
     return QDir(FPath).absoluteFilePath(QDir::fromNativeSeparators(setting));

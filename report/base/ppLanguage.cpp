@@ -2,10 +2,10 @@
 
 #include "report/base/ppLanguageEnglish.h"
 
+#include "platform/paths/ProgramFolders.h"
 #include "platform/resources/RcFile.h"
 #include "platform/resources/ResReader.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <limits>
@@ -78,9 +78,10 @@ QString cutToBuffer(const QString &text)
 }
 
 // Asked at each load, not when the manager is made: that happens before the application exists.
+// The modules ship with the program's data: beside it, or in the installed data folder.
 QStringList programFolder()
 {
-    return {QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QDir::currentPath()};
+    return {plat::thisProgramFolders().dataFolder};
 }
 
 // The printing strings are registered for the life of the program.

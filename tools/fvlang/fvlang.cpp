@@ -5,7 +5,8 @@
 //
 // Commands: languages, export-rc, import-rc, add-language, delete-language, check,
 // copy-database, compile-rc, print; each takes --help. The database is Databases/fvLang.mdb beside the
-// program unless --database names another file or a PostgreSQL server
+// program (an installed program: the user's own copy, $XDG_DATA_HOME/folvane/fvLang.mdb, made
+// from the bundled one on first use) unless --database names another file or a PostgreSQL server
 // (postgresql://user@host:port/dbname or "host=... dbname=..."; the password comes from
 // ~/.pgpass or PGPASSWORD). Results go to standard output, errors to standard error; the exit code is 0
 // when the command did its work, 1 when it failed and 2 for a command line it does not accept
@@ -13,9 +14,10 @@
 // failures answer 2.
 #include "fvlangCommands.h"
 
+#include "platform/paths/ProgramFolders.h"
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QDir>
 #include <QGuiApplication>
 
 #include <unistd.h>
@@ -40,7 +42,8 @@ struct Command {
 
 const QCommandLineOption databaseOption({QStringLiteral("database")},
                                         QStringLiteral("The string database: a file (default: Databases/fvLang.mdb beside "
-                                                       "the program) or a PostgreSQL server (postgresql://user@host:port/dbname "
+                                                       "the program; installed: the user's own copy, "
+                                                       "$XDG_DATA_HOME/folvane/fvLang.mdb) or a PostgreSQL server (postgresql://user@host:port/dbname "
                                                        "or \"host=... dbname=...\"; the password comes from ~/.pgpass or PGPASSWORD)."),
                                         QStringLiteral("PATH|SERVER"));
 const QCommandLineOption languageOption({QStringLiteral("language")}, QStringLiteral("The language, as stored (e.g. lgFrench)."),
@@ -289,11 +292,21 @@ int run(const QStringList &arguments, QTextStream &out, QTextStream &err)
                              .arg(command.positional.size())
                              .arg(command.positional.isEmpty() ? QStringLiteral("none") : command.positional.join(u' ')));
 
-    QString database = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Databases/fvLang.mdb"));
-    if (command.usesDatabase && parser.isSet(databaseOption))
+    const plat::ProgramFolders folders = plat::thisProgramFolders();
+    QString database = folders.databaseFile;
+    if (command.usesDatabase && parser.isSet(databaseOption)) {
         database = parser.value(databaseOption);
-    else if (global.isSet(databaseOption))
+    } else if (global.isSet(databaseOption)) {
         database = global.value(databaseOption);
+    } else if (command.usesDatabase) {
+        // An installed program's user works on a copy of the bundled database of their own.
+        try {
+            plat::prepareUserDatabase(folders);
+        } catch (const plat::ProgramFolderError &error) {
+            err << "fvlang: " << error.what() << Qt::endl;
+            return fvlang::Failed;
+        }
+    }
     return command.run(parser, args, database, out, err);
 }
 

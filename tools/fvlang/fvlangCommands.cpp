@@ -6,6 +6,7 @@
 
 #include "platform/db/dbConnection.h"
 #include "platform/db/fvLangSchema.h"
+#include "platform/paths/ProgramFolders.h"
 #include "platform/resources/RcCompiler.h"
 #include "platform/resources/RcFile.h"
 #include "platform/resources/RcText.h"
@@ -15,7 +16,6 @@
 #include "report/engine/ppReport.h"
 #include "report/publish/ppDeviceRegistry.h"
 
-#include <QCoreApplication>
 
 #include <QDir>
 #include <QFileInfo>
@@ -176,8 +176,8 @@ void setLibraryLanguage(TppReport &report, const QString &language)
         report.SetLanguageID(QStringLiteral("Default"));
         return;
     }
-    throw EFolvaneError(QStringLiteral("no translation of the report library into %1 beside the program (%2)")
-                            .arg(name, QStringLiteral("fvPrint.") + extension));
+    throw EFolvaneError(QStringLiteral("no translation of the report library into %1 in %2 (%3)")
+                            .arg(name, plat::thisProgramFolders().dataFolder, QStringLiteral("fvPrint.") + extension));
 }
 
 int listLanguages(const QString &database, QTextStream &out, QTextStream &err)
@@ -368,7 +368,7 @@ int printReport(const QString &database, const PrintOptions &options, QTextStrea
         plat::db::Connection connection;
         openDatabase(connection, database);
         const QString language = knownLanguage(connection, options.language);
-        TstStringSetsReport report(connection, TstStringSetsReport::DefinitionFile(QCoreApplication::applicationDirPath()));
+        TstStringSetsReport report(connection, TstStringSetsReport::DefinitionFile(plat::thisProgramFolders().dataFolder));
         report.SetStringSet(options.stringSet);
         report.SetOrder(options.order);
         report.SetLanguage(language);

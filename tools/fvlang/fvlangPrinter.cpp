@@ -6,12 +6,12 @@
 #include "translator/stReportDef.h"
 
 #include "platform/db/dbConnection.h"
+#include "platform/paths/ProgramFolders.h"
 #include "report/base/ppPrintrList.h"
 #include "report/devices/ppPrinterDevice.h"
 #include "report/engine/ppReport.h"
 #include "report/preview/ppTextToPageList.h"
 
-#include <QCoreApplication>
 
 #include <optional>
 
@@ -42,7 +42,7 @@ int printReportToPrinter(const QString &database, const PrintOptions &options, Q
             err << "fvlang: Language " << options.language << " is not in the string database." << Qt::endl;
             return Usage;
         }
-        TstStringSetsReport report(connection, TstStringSetsReport::DefinitionFile(QCoreApplication::applicationDirPath()));
+        TstStringSetsReport report(connection, TstStringSetsReport::DefinitionFile(plat::thisProgramFolders().dataFolder));
         report.SetStringSet(options.stringSet);
         report.SetOrder(options.order);
         report.SetLanguage(*language);
