@@ -6,13 +6,17 @@
 #   scripts/setup.sh test    install, build build-test/ (warnings as errors, ASan + UBSan), run ctest
 #   scripts/setup.sh build   install and build build/ only
 #   scripts/setup.sh bench   install and build the benchmarks in build-bench/
+#   scripts/setup.sh package install, build build/ and make the Debian package
+#                            build/folvane-string-translator_<version>_amd64.deb
+#                            (scripts/package-check.sh tries it on a fresh Debian 12)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 
 # Fonts: the report's own faces (Liberation, DejaVu), and Noto for the scripts translators add
 # (Arabic, Hebrew, Thai, Indic scripts and more in fonts-noto-core; Chinese, Japanese and Korean
-# in fonts-noto-cjk), so that no translation shows as boxes on screen or paper.
+# in fonts-noto-cjk), so that no translation shows as boxes on screen or paper. help2man and
+# rsvg-convert (librsvg2-bin) make the manual pages and the icon's sizes that cmake --install lays out.
 packages=(
   build-essential cmake ninja-build ccache pkg-config clang libclang-rt-14-dev
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql libgl-dev
@@ -21,7 +25,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   llvm-14 binutils-mingw-w64-x86-64 cpp poppler-utils
   libcairo2-dev libharfbuzz-dev libicu-dev qpdf python3-reportlab
-  xvfb xauth x11-apps sqlite3
+  xvfb xauth x11-apps sqlite3 help2man librsvg2-bin
 )
 
 install_packages() {
@@ -73,8 +77,15 @@ case "$cmd" in
     install_packages
     build build-bench -DCMAKE_BUILD_TYPE=Release -DFV_TESTS=OFF -DFV_BENCH=ON
     ;;
+  package)
+    # dpkg-shlibdeps (dpkg-dev) computes the package's dependencies from the programs' libraries.
+    packages+=(dpkg-dev)
+    install_packages
+    build build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFV_TESTS=OFF
+    (cd "$root/build" && cpack -G DEB)
+    ;;
   *)
-    echo "usage: $0 run|test|build|bench" >&2
+    echo "usage: $0 run|test|build|bench|package" >&2
     exit 2
     ;;
 esac

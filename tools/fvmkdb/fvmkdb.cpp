@@ -35,6 +35,28 @@ namespace fvlang = plat::db::fvlang;
 
 namespace {
 
+// The manual page is made from this text, so the two never disagree.
+const char *const helpText =
+    "Usage: fvmkdb DATA-FOLDER DATABASE\n"
+    "\n"
+    "Build a new string database from its text sources: languages.tsv, the English\n"
+    "sets fvPrint.tsv, fvIDE.tsv, fvQuery.tsv and fvScript.tsv, and for each\n"
+    "translated language the four sets under translations/<extension>/. The sources\n"
+    "are read and checked before anything is created, and a build that fails leaves\n"
+    "nothing behind. An existing database is never touched.\n"
+    "\n"
+    "Arguments:\n"
+    "  DATA-FOLDER  The folder holding the text sources.\n"
+    "  DATABASE     A file that does not exist yet, or a PostgreSQL server\n"
+    "               (postgresql://user@host:port/dbname or \"host=... dbname=...\";\n"
+    "               the password comes from ~/.pgpass or PGPASSWORD).\n"
+    "\n"
+    "Options:\n"
+    "  -h, --help   Show this help and exit.\n"
+    "\n"
+    "Exit status: 0 when the database was built, 1 when the build failed, 2 when the\n"
+    "database exists already, 64 for a wrong command line.\n";
+
 const QString translationsFolder = QStringLiteral("translations");
 
 // The extensions that have a translation folder; each must be a listed language's and hold a
@@ -232,6 +254,10 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
+    if (args.size() == 2 && (args.at(1) == QLatin1String("--help") || args.at(1) == QLatin1String("-h"))) {
+        std::fputs(helpText, stdout);
+        return 0;
+    }
     if (args.size() != 3) {
         std::fprintf(stderr, "usage: fvmkdb <data folder> <database file | server setting>\n");
         return 64;
