@@ -73,8 +73,8 @@ dpkg-deb --field "$deb" Depends Recommends | sed 's/^/   /'
 
 # ---- other people's tools judge the files
 echo "== files"
-check "lintian: no error" lintian --fail-on error --no-tag-display-limit "$deb"
-lintian --no-tag-display-limit "$deb" | sed 's/^/        lintian: /' || true
+check "lintian: no error" lintian --fail-on error --tag-display-limit 0 "$deb"
+lintian --tag-display-limit 0 "$deb" 2>/dev/null | sed 's/^/        lintian: /' || true
 unpacked=$work/unpacked
 rm -rf "$unpacked"
 dpkg-deb -x "$deb" "$unpacked"
@@ -104,16 +104,17 @@ fi
 [ -n "$mirror" ] || { echo "package-check: no Debian mirror in /etc/apt/sources.list*" >&2; exit 2; }
 echo "   mirror $mirror"
 
-mounted=()
-cleanup() {
-  local i
-  for ((i = ${#mounted[@]} - 1; i >= 0; i--)); do
-    umount -l "${mounted[i]}" 2>/dev/null || true
+# Whatever is mounted inside the system (also by an earlier run that was stopped), innermost first.
+unmount_system() {
+  local target
+  awk -v prefix="$system/" 'index($2, prefix) == 1 { print $2 }' /proc/self/mounts | sort -r | while read -r target; do
+    umount -l "$target" || true
   done
 }
-trap cleanup EXIT
+trap unmount_system EXIT
 
-rm -rf "$system"
+unmount_system
+rm -rf --one-file-system "$system"
 base=$work/bookworm-minbase.tar.gz
 if [ ! -f "$base" ]; then
   debootstrap --variant=minbase --make-tarball="$base" bookworm "$work/tarball-work" "$mirror" >"$work/debootstrap.log" 2>&1 \
@@ -123,10 +124,10 @@ fi
 debootstrap --variant=minbase --unpack-tarball="$base" bookworm "$system" "$mirror" >"$work/debootstrap.log" 2>&1 \
   || { tail -n 20 "$work/debootstrap.log"; exit 1; }
 echo "   debootstrap bookworm minbase: $system"
-for fs in proc sys dev dev/pts; do
-  mount --bind "/$fs" "$system/$fs"
-  mounted+=("$system/$fs")
-done
+# debootstrap made the device nodes; the system gets its own /proc and /dev/shm, nothing of
+# this machine's.
+mount -t proc proc "$system/proc"
+mount -t tmpfs tmpfs "$system/dev/shm"
 cp /etc/resolv.conf "$system/etc/resolv.conf"
 # The system takes this machine's Debian sources (the mirror and its updates), nothing else.
 rm -f "$system"/etc/apt/sources.list "$system"/etc/apt/sources.list.d/*

@@ -27,14 +27,14 @@ const char *const helpText =
     "screenshots that show where a string appears, resource scripts for each\n"
     "language and the String Sets report with preview and printing.\n"
     "\n"
-    "Options:\n"
-    "  -h, --help  Show this help and exit.\n"
-    "\n"
     "The database is Databases/fvLang.mdb beside the program when that folder is\n"
     "writable there; an installed program gives each user a copy of the bundled\n"
     "database, $XDG_DATA_HOME/folvane/fvLang.mdb, and keeps the window's settings in\n"
     "$XDG_CONFIG_HOME/folvane/fvLang.ini. A Connection= line in the settings'\n"
-    "[Database] section names another file or a PostgreSQL server instead.\n";
+    "[Database] section names another file or a PostgreSQL server instead.\n"
+    "\n"
+    "Options:\n"
+    "  -h, --help  Show this help and exit.\n";
 
 } // namespace
 

@@ -105,8 +105,8 @@ std::optional<TemplateRecord> readRecord(const QString &database)
 void writeRecord(const QString &database, const TemplateRecord &record)
 {
     IniFile ini = IniFile::fromText(
-        QStringLiteral("; The bundled database %1 was copied from. While %1 is unchanged, a newer\n"
-                       "; bundled database replaces it; once changed, it is never replaced.\n")
+        QStringLiteral("; The bundled database that %1 was copied from. While %1 is unchanged, a newer\n"
+                       "; bundled database replaces it; once it is changed, it is never replaced.\n")
             .arg(QFileInfo(database).fileName()));
     ini.setFileName(recordFileOf(database));
     ini.writeString(recordSection, QStringLiteral("SHA256"), QString::fromLatin1(record.sha256));

@@ -51,11 +51,11 @@ const char *const helpText =
     "               (postgresql://user@host:port/dbname or \"host=... dbname=...\";\n"
     "               the password comes from ~/.pgpass or PGPASSWORD).\n"
     "\n"
-    "Options:\n"
-    "  -h, --help   Show this help and exit.\n"
-    "\n"
     "Exit status: 0 when the database was built, 1 when the build failed, 2 when the\n"
-    "database exists already, 64 for a wrong command line.\n";
+    "database exists already, 64 for a wrong command line.\n"
+    "\n"
+    "Options:\n"
+    "  -h, --help   Show this help and exit.\n";
 
 const QString translationsFolder = QStringLiteral("translations");
 
