@@ -188,11 +188,13 @@ window_shown() { # user: started under a virtual display, found by its title, ph
       xwininfo -root -tree | grep \"Folvane String Translator\" || { cat translator.log; kill \$pid; exit 1; }
       xwd -root -silent >window.xwd
       kill \$pid
-      wait \$pid
+      wait \$pid || true
     "'
 }
 check "ann: fvlang languages lists the shipped languages from her new database" languages_listed ann
+as_user ann "fvlang languages" | sed 's/^/        /'
 check "ann: fvlang print --set Print --device PDF --out ~/a.pdf writes a PDF" pdf_written ann
+[ -f "$system/home/ann/a.pdf" ] && echo "        a.pdf: $(stat -c %s "$system/home/ann/a.pdf") bytes, $(head -c 8 "$system/home/ann/a.pdf")"
 check "ann: fvlang add-language changes her database" as_user ann "fvlang add-language Klingon kli && fvlang languages | grep -q '	kli	'"
 check "bob: fvlang languages, from a database of his own" languages_listed bob
 check "bob: ann's language is not in his database" as_user bob "! fvlang languages | grep -q '	kli	'"
