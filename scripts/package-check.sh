@@ -9,7 +9,7 @@
 # The system is made in build/package-check/ (FV_CHECK_DIR sets another folder); the base
 # system's packages are kept there as a tarball, so a second run does not fetch them again.
 #
-# Checks, each printed as "ok" or "FAILED" with what it saw:
+# Checks, each printed as "ok" or "FAILED" with what it saw (lintian's other findings are listed):
 #  - lintian reports no error; desktop-file-validate, appstreamcli validate and man -l (with
 #    warnings on) accept the menu entry, the metadata and every manual page;
 #  - apt-get installs the package with only what it declares (no recommended packages);
@@ -74,7 +74,7 @@ dpkg-deb --field "$deb" Depends Recommends | sed 's/^/   /'
 # ---- other people's tools judge the files
 echo "== files"
 check "lintian: no error" lintian --fail-on error --tag-display-limit 0 "$deb"
-lintian --tag-display-limit 0 "$deb" 2>/dev/null | sed 's/^/        lintian: /' || true
+lintian --display-info --tag-display-limit 0 "$deb" 2>/dev/null | sed 's/^/        lintian: /' || true
 unpacked=$work/unpacked
 rm -rf "$unpacked"
 dpkg-deb -x "$deb" "$unpacked"
@@ -97,7 +97,10 @@ done
 
 # ---- a minimal Debian 12 from this machine's mirror
 echo "== system"
-mirror=$(sed -n 's/^URIs: *\([^ ]*\).*/\1/p' /etc/apt/sources.list.d/*.sources 2>/dev/null | grep -v security | head -n 1 || true)
+# The first source of the release itself (not its security or updates suites).
+mirror=$(cat /etc/apt/sources.list.d/*.sources 2>/dev/null | awk 'BEGIN { RS = "" }
+  /Suites:[^\n]*bookworm( |\n|$)/ && match($0, /URIs: *[^ \n]+/) {
+    uri = substr($0, RSTART, RLENGTH); sub(/URIs: */, "", uri); print uri; exit }')
 if [ -z "$mirror" ] && [ -f /etc/apt/sources.list ]; then
   mirror=$(awk '$1 == "deb" && $3 ~ /^bookworm$/ { print $2; exit }' /etc/apt/sources.list)
 fi
