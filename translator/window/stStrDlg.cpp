@@ -656,16 +656,16 @@ void TstStringTranslatorDialog::openViews()
     FSession.tblTranslation->setIndexFieldNames(TstSession::OrderColumn(FSelection.Order()));
     FSession.tblEnglish->setIndexFieldNames(TstSession::OrderColumn(FSelection.Order()));
 
-    createPopupMenu();                                    // 6.
+    createPopupMenu();                                        // 6.
     FSelection.SetTranslationLanguage(FSelection.Language()); // 7.
-    {                                                     // 8.
+    {                                                         // 8.
         const QSignalBlocker quiet(tbcStringSet);
         tbcStringSet->setCurrentIndex(FSelection.StringSet());
     }
     FSelection.SetStringSet(FSelection.StringSet());
-    FSelection.SetStringIDNo(FSelection.StringIDNo());   // 9.
-    FSelection.SetOrder(FSelection.Order());             // 10.
-    SetShowTips(FShowTips);                              // 11.
+    FSelection.SetStringIDNo(FSelection.StringIDNo());        // 9.
+    FSelection.SetOrder(FSelection.Order());                  // 10.
+    SetShowTips(FShowTips);                                   // 11.
 }
 
 void TstStringTranslatorDialog::applySavedState(const TstSavedState &saved)
