@@ -97,8 +97,9 @@ void ProgressWindow(benchmark::State &state)
     measure(
         state,
         [&] {
-            TstProgressDialog dialog(stAllLanguagesProgress(*window->session().ADOConnection1), window->selection().Language(),
-                                     [](const QString &name) { return window->languages().ConvertLanguageName(name); }, window);
+            TstProgressDialog dialog(
+                stAllLanguagesProgress(*window->session().ADOConnection1), window->selection().Language(),
+                [](const QString &name) { return window->languages().ConvertLanguageName(name); }, window);
             benchmark::DoNotOptimize(&dialog);
         },
         [&] {

@@ -254,10 +254,12 @@ void TstStringTranslatorDialog::createMenuBar()
     actFindNext = action(QStringLiteral("Find Next"), QKeySequence(Qt::Key_F3), [this] { FFind.FindNext(); });
     actFindPrevious =
         action(QStringLiteral("Find Previous"), QKeySequence(Qt::SHIFT | Qt::Key_F3), [this] { FFind.FindPrevious(); });
-    actMark = action(QStringLiteral("Mark/UnMark String"), QKeySequence(Qt::CTRL | Qt::Key_M), [this] { FBrowse.MarkString(); });
+    actMark = action(QStringLiteral("Mark/UnMark String"), QKeySequence(Qt::CTRL | Qt::Key_M),
+                     [this] { FBrowse.MarkString(); });
     actNextUnmarked = action(QStringLiteral("Next String Not Marked"), QKeySequence(Qt::CTRL | Qt::Key_Down),
                              [this] { FBrowse.NextUnmarked(); });
-    actShowEnglish = action(QStringLiteral("English Column"), {}, [this] { SetShowEnglish(actShowEnglish->isChecked()); });
+    actShowEnglish =
+        action(QStringLiteral("English Column"), {}, [this] { SetShowEnglish(actShowEnglish->isChecked()); });
     actShowEnglish->setCheckable(true);
     actProgress = action(QStringLiteral("Progress..."), {}, [this] { showProgress(); });
 
@@ -414,12 +416,10 @@ void TstStringTranslatorDialog::connectControllers()
     FChecks.OnProblemsChanged = [this](const QStringList &reasons) {
         actProblems->setVisible(!reasons.isEmpty());
         // Rich text, escaped, so that a placeholder such as <page> shows as written.
-        actProblems->setToolTip(reasons.isEmpty() ? QString()
-                                                  : QStringLiteral("<qt>")
-                                                        + reasons.join(u'\n').toHtmlEscaped().replace(u'\n', QStringLiteral("<br>"))
-                                                        + QStringLiteral("</qt>"));
-        TstStatusBar::SetText(lblProblems,
-                              reasons.isEmpty() ? QString() : QStringLiteral("Check: ") + reasons.join(QStringLiteral("; ")));
+        const QString lines = reasons.join(u'\n').toHtmlEscaped().replace(u'\n', QStringLiteral("<br>"));
+        actProblems->setToolTip(reasons.isEmpty() ? QString() : QStringLiteral("<qt>") + lines + QStringLiteral("</qt>"));
+        TstStatusBar::SetText(lblProblems, reasons.isEmpty() ? QString()
+                                                             : QStringLiteral("Check: ") + reasons.join(QStringLiteral("; ")));
     };
     FScreenShots.OnShown = [this](const TstScreenShotController::TstScreenShot &shot) { FScreenShotArea->Show(shot); };
 }
