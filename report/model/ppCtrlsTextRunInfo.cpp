@@ -1,6 +1,6 @@
 // What texts read about the run that prints them: the generation information the engine
 // provides (page numbers, pass, column) and the clock their dates and times come from.
-#include "report/model/ppCtrlsText.h"
+#include "report/model/ppCtrlsTextRunInfo.h"
 
 #include "report/model/ppReportHost.h"
 

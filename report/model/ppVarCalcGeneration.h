@@ -3,7 +3,7 @@
 // and 0 outside a run).
 #pragma once
 
-#include "report/model/ppCtrlsText.h"
+#include "report/model/ppCtrlsTextRunInfo.h"
 #include "report/model/ppEngineHost.h"
 
 namespace ppcalc {
