@@ -1,5 +1,6 @@
 // One page: the bands generated in order until the page or a column is full, the page and
-// column ends, the no-data message, and the page stamped and sent.
+// column ends, the run stopped when pages stop making progress, the no-data message, and the page
+// stamped and sent.
 #include "report/engine/ppEnginePages.h"
 
 #include "report/base/ppCacheManager.h"
