@@ -131,8 +131,13 @@ std::map<int32_t, StoredRow> storedRows(Connection &connection, const QString &t
     return rows;
 }
 
-QString quotedText(const QString &text)
+// A text in a message of one line: backslash, line breaks and tabs as escapes.
+QString quotedText(QString text)
 {
+    text.replace(u'\\', QStringLiteral("\\\\"));
+    text.replace(u'\n', QStringLiteral("\\n"));
+    text.replace(u'\r', QStringLiteral("\\r"));
+    text.replace(u'\t', QStringLiteral("\\t"));
     return QLatin1Char('"') + text + QLatin1Char('"');
 }
 
