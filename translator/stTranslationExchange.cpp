@@ -205,11 +205,13 @@ TstImportResult stImportTranslations(Connection &connection, const QString &lang
     for (const TstTranslationFile &file : files)
         total += static_cast<int64_t>(file.Units.size());
 
-    // Keys given more than once: each place, so the message can name them all.
+    // Keys given more than once: each place, so the message can name them all. A unit without a
+    // key of ours is refused as unknown, however many there are.
     QHash<QString, QStringList> places;
     for (const TstTranslationFile &file : files)
         for (const TstTranslationUnit &unit : file.Units)
-            places[unit.Key] << whereIn(file, unit);
+            if (!unit.Table.isEmpty())
+                places[stUnitKey(unit.Table, unit.IDNo)] << whereIn(file, unit);
 
     connection.beginTransaction();
     try {
@@ -223,10 +225,11 @@ TstImportResult stImportTranslations(Connection &connection, const QString &lang
                     progress(done, total);
                 const QString key = unit.Key.isEmpty() ? whereIn(file, unit) : unit.Key;
                 const auto refuse = [&](const QString &reason) { result.Refused.push_back({key, reason}); };
-                if (places.value(unit.Key).size() > 1) {
-                    if (!refusedTwice.contains(unit.Key)) {
-                        refusedTwice.insert(unit.Key);
-                        refuse(QStringLiteral("the key is given more than once (%1)").arg(places.value(unit.Key).join(QStringLiteral(", "))));
+                const QStringList given = places.value(stUnitKey(unit.Table, unit.IDNo));
+                if (!unit.Table.isEmpty() && given.size() > 1) {
+                    if (!refusedTwice.contains(key)) {
+                        refusedTwice.insert(key);
+                        refuse(QStringLiteral("the key is given more than once (%1)").arg(given.join(QStringLiteral(", "))));
                     }
                     continue;
                 }
