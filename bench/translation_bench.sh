@@ -2,11 +2,13 @@
 # Whole-process timings of fvlang's translation files on the benchmark database (one language:
 # 5,000 strings in each of the four sets, 20,000 in all), each beside its floor measured in the
 # same run on the same rows:
-#   floor      msgfmt --check reading the same four PO files, plus a bare sqlite3 transaction
-#              writing the same 20,000 rows (text and Translated)
+#   floor      msgfmt --check reading the same 20,000 entries (the four files as one), plus a
+#              bare sqlite3 transaction writing the same rows (text and Translated)
 #   export-po  beside the floor (limit 1.5) and beside export-rc of the same language (limit 1.5)
 #   import-po  of files in which every string was translated, beside the floor (limit 1.5); each
 #              run on a fresh copy of the database, so that every run writes every row
+#   msgcat     gettext's own tool reading and writing the same four files: where export-po's time
+#              goes beyond export-rc's (export-po writes through the same gettext library)
 # Every command runs RUNS times (default 5); the best time of each is compared.
 #
 #   bench/translation_bench.sh <build dir> [<database file>]
@@ -52,10 +54,13 @@ best() { # command...: best wall time of RUNS runs
 # English copies, which export as untranslated entries).
 "$fvlang" --database "$db" export-po --language "$language" --out "$work/po" >/dev/null
 for file in "$work"/po/*.po; do
-  msgen "$file" | msgfilter -o "$work/translated/$(basename "$file")" sed -e 's/$/ (de)/'
+  msgen "$file" | msgfilter --keep-header -o "$work/translated/$(basename "$file")" sed -e 's/$/ (de)/'
 done
 translated=("$work"/translated/*.po)
-entries=$(grep -c '^msgctxt' "${translated[@]}" | awk -F: '{ n += $2 } END { print n }')
+# The floor reads the same entries as one file (one process, one header), as msgfmt would check
+# a catalogue of 20,000 entries.
+msgcat -o "$work/all.po" "${translated[@]}"
+entries=$(grep -c '^msgctxt' "$work/all.po")
 
 # The floor's write: one transaction setting the same rows as the import does.
 {
@@ -82,12 +87,13 @@ best_fresh() { # prepare command...: best time of RUNS runs of command, each aft
   echo "$best_time"
 }
 
-t_msgfmt=$(best msgfmt --check -o /dev/null "${translated[@]}")
+t_msgfmt=$(best msgfmt --check -o /dev/null "$work/all.po")
 t_sqlite=$(best_fresh fresh_sqlite sqlite_write)
 t_floor=$(echo "$t_msgfmt + $t_sqlite" | bc -l)
 t_export=$(best "$fvlang" --database "$db" export-po --language "$language" --out "$work/po")
 t_export_rc=$(best "$fvlang" --database "$db" export-rc --language "$language" --out "$work/rc")
 t_import=$(best_fresh fresh_import import_po)
+t_msgcat=$(best msgcat -o "$work/msgcat.po" "${translated[@]}")
 
 # The import must have written every row it was given.
 changed=$(sqlite3 "$work/import.mdb" "SELECT (SELECT count(*) FROM fvPrint WHERE Language = '$language' AND Translated) + (SELECT count(*) FROM fvIDE WHERE Language = '$language' AND Translated) + (SELECT count(*) FROM fvQuery WHERE Language = '$language' AND Translated) + (SELECT count(*) FROM fvScript WHERE Language = '$language' AND Translated)")
@@ -100,3 +106,4 @@ printf 'floor      %8.3f s   = msgfmt --check %.3f s + sqlite3 transaction %.3f 
 report export-po "$t_export" "$t_floor" floor 1.5
 report export-po "$t_export" "$t_export_rc" export-rc 1.5
 report import-po "$t_import" "$t_floor" floor 1.5
+printf 'msgcat     %8.3f s   (gettext writing the same entries; export-po minus it: %.3f s)\n' "$t_msgcat" "$(echo "$t_export - $t_msgcat" | bc -l)"
