@@ -73,6 +73,7 @@ TstTranslationResultDialog::TstTranslationResultDialog(const TstImportResult &re
         add(stateWord, change.Key, change.OldText + (change.OldTranslated ? QStringLiteral(" [marked]") : QString()),
             change.NewText + (change.NewTranslated ? QStringLiteral(" [marked]") : QString()));
     grdResult->resizeColumnsToContents();
+    grdResult->horizontalHeader()->setStretchLastSection(true);
     layout->addWidget(grdResult);
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
