@@ -12,7 +12,8 @@ root=$(pwd)
 
 # Fonts: the report's own faces (Liberation, DejaVu), and Noto for the scripts translators add
 # (Arabic, Hebrew, Thai, Indic scripts and more in fonts-noto-core; Chinese, Japanese and Korean
-# in fonts-noto-cjk), so that no translation shows as boxes on screen or paper.
+# in fonts-noto-cjk), so that no translation shows as boxes on screen or paper. PO files go through
+# gettext's library; gettext, Qt's lconvert and translate-toolkit judge our PO and XLIFF files.
 packages=(
   build-essential cmake ninja-build ccache pkg-config clang libclang-rt-14-dev
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql libgl-dev
@@ -22,6 +23,7 @@ packages=(
   llvm-14 binutils-mingw-w64-x86-64 cpp poppler-utils
   libcairo2-dev libharfbuzz-dev libicu-dev qpdf python3-reportlab
   xvfb xauth x11-apps sqlite3
+  libgettextpo-dev gettext qt6-l10n-tools translate-toolkit
 )
 
 install_packages() {

@@ -345,5 +345,9 @@ TEST_F(TranslatorWindowTest, ReadOnlyDatabaseIsBrowsedButNotChanged)
     // Printing only reads: it stays available.
     EXPECT_EQ(disabled, QStringList({"Mark String", "Load RC Files", "Add New Language", "Delete Language"}));
     EXPECT_TRUE(w->FPopupMenu->actions().last()->isEnabled()); // tips still switch
+    // Exporting for translation only reads; importing would change the database.
+    EXPECT_TRUE(w->actExportTranslation->isEnabled());
+    EXPECT_FALSE(w->actImportTranslation->isEnabled());
+    EXPECT_EQ(w->actImportTranslation->toolTip(), "read-only: " + reason);
     EXPECT_EQ(storedValue("fvPrint", "lgFrench", 2), "Imprimer");
 }

@@ -4,6 +4,7 @@
 #include "translator/stDeleteLangDlg.h"
 #include "translator/stProgressDlg.h"
 #include "translator/stStringFilter.h"
+#include "translator/stTranslationResultDlg.h"
 #include "translator/window/stFindBar.h"
 #include "translator/window/stScreenShotArea.h"
 #include "translator/window/stStatusBar.h"
@@ -28,6 +29,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProgressDialog>
 #include <QResizeEvent>
 #include <QShortcut>
 #include <QSplitter>
@@ -76,6 +78,7 @@ TstStringTranslatorDialog::TstStringTranslatorDialog(const QString &programDir, 
       FBrowse(FSession, FSelection),
       FLanguages(FSession, FSelection),
       FScripts(FSession, FSelection),
+      FTranslationFiles(FSession, FSelection),
       FFind(FSession, FSelection),
       FChecks(FSession, FSelection),
       FEnglishColumn(FSession, FSelection),
@@ -262,6 +265,10 @@ void TstStringTranslatorDialog::createMenuBar()
         action(QStringLiteral("English Column"), {}, [this] { SetShowEnglish(actShowEnglish->isChecked()); });
     actShowEnglish->setCheckable(true);
     actProgress = action(QStringLiteral("Progress..."), {}, [this] { showProgress(); });
+    actExportTranslation = action(QStringLiteral("Export for Translation..."), {},
+                                  [this] { FTranslationFiles.ExportForTranslationClickEvent(); });
+    actImportTranslation = action(QStringLiteral("Import Translation..."), {},
+                                  [this] { FTranslationFiles.ImportTranslationClickEvent(); });
 
     mnuMain = new QMenuBar(this);
     QMenu *edit = mnuMain->addMenu(QStringLiteral("&Edit"));
@@ -282,6 +289,8 @@ void TstStringTranslatorDialog::createMenuBar()
     view->addAction(actShowEnglish);
     QMenu *languages = mnuMain->addMenu(QStringLiteral("&Languages"));
     languages->addAction(actProgress);
+    languages->addSeparator();
+    languages->addActions({actExportTranslation, actImportTranslation});
     layout()->setMenuBar(mnuMain);
 }
 
@@ -361,7 +370,7 @@ void TstStringTranslatorDialog::createPopupMenu()
     // the reason as their tip.
     if (FSession.ADOConnection1->isReadOnly()) {
         FPopupMenu->setToolTipsVisible(true);
-        for (QAction *changing : {mark, load, addLanguageItem, deleteLanguageItem}) {
+        for (QAction *changing : {mark, load, addLanguageItem, deleteLanguageItem, actImportTranslation}) {
             changing->setEnabled(false);
             changing->setToolTip(readOnlyNotice());
         }
@@ -396,6 +405,13 @@ void TstStringTranslatorDialog::connectControllers()
     FBrowse.OnMarked = [this] { FChecks.RefreshProgress(); };
     FBrowse.OnStatusMessage = [this](const QString &message) { sbStatus->showMessage(message, 5000); };
     FLanguages.OnCatalogueChanged = [this] { updateLanguageMenu(); };
+    FTranslationFiles.OnProgress = [this](int64_t done, int64_t total, const QString &what) {
+        showTransferProgress(done, total, what);
+    };
+    FTranslationFiles.OnImported = [this](const TstImportResult &result) {
+        TstTranslationResultDialog dialog(result, FLanguages.ConvertLanguageName(FSelection.Language()), this);
+        dialog.exec();
+    };
     FFind.OnCountChanged = [this](const QString &count) {
         if (count.isEmpty())
             lblFindCount->clear();
@@ -562,6 +578,24 @@ void TstStringTranslatorDialog::showProgress()
     TstProgressDialog dialog(FChecks.AllLanguagesProgress(), FSelection.Language(),
                              [this](const QString &name) { return FLanguages.ConvertLanguageName(name); }, this);
     dialog.exec();
+}
+
+void TstStringTranslatorDialog::showTransferProgress(int64_t done, int64_t total, const QString &what)
+{
+    if (done >= total) {
+        FTransferProgress.reset();
+        return;
+    }
+    if (!FTransferProgress) {
+        // Shown only when the work lasts: a small import is over before the bar would appear.
+        FTransferProgress = std::make_unique<QProgressDialog>(what, QString(), 0, 0, this);
+        FTransferProgress->setWindowTitle(QStringLiteral("Translation Files"));
+        FTransferProgress->setWindowModality(Qt::WindowModal);
+        FTransferProgress->setMinimumDuration(300);
+    }
+    FTransferProgress->setLabelText(what);
+    FTransferProgress->setMaximum(static_cast<int>(total));
+    FTransferProgress->setValue(static_cast<int>(done));
 }
 
 void TstStringTranslatorDialog::ShowFindBar()

@@ -19,6 +19,7 @@
 #include "translator/controllers/stScreenShotController.h"
 #include "translator/controllers/stScriptsController.h"
 #include "translator/controllers/stSelectionController.h"
+#include "translator/controllers/stTranslationFilesController.h"
 #include "translator/controllers/stWindowStateController.h"
 #include "translator/stSession.h"
 
@@ -37,6 +38,7 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QMenuBar;
+class QProgressDialog;
 class QStatusBar;
 class QScrollArea;
 class QSplitter;
@@ -66,6 +68,7 @@ public:
     TstBrowseController &browsing() { return FBrowse; }
     TstLanguagesController &languages() { return FLanguages; }
     TstScriptsController &scripts() { return FScripts; }
+    TstTranslationFilesController &translationFiles() { return FTranslationFiles; }
     TstFindController &finding() { return FFind; }
     TstChecksController &checks() { return FChecks; }
     TstEnglishColumnController &englishColumn() { return FEnglishColumn; }
@@ -94,6 +97,8 @@ public:
     QAction *actNextUnmarked = nullptr;
     QAction *actShowEnglish = nullptr;
     QAction *actProgress = nullptr;
+    QAction *actExportTranslation = nullptr;
+    QAction *actImportTranslation = nullptr;
 
     // ---- controls (owned by their Qt parents)
     QWidget *Panel3 = nullptr;
@@ -160,6 +165,8 @@ private:
     void addLanguage();
     void deleteLanguage();
     void showProgress();
+    // The progress of an export or import of translation files; `done` == `total` ends it.
+    void showTransferProgress(int64_t done, int64_t total, const QString &what);
     void viewChanged();
     void rowChanged();
 
@@ -169,6 +176,7 @@ private:
     TstBrowseController FBrowse;
     TstLanguagesController FLanguages;
     TstScriptsController FScripts;
+    TstTranslationFilesController FTranslationFiles;
     TstFindController FFind;
     TstChecksController FChecks;
     TstEnglishColumnController FEnglishColumn;
@@ -176,6 +184,7 @@ private:
     TstPrintController FPrint;
     TstWindowStateController FWindowState;
 
+    std::unique_ptr<QProgressDialog> FTransferProgress;
     TstFindBar *FFindBar = nullptr;
     TstScreenShotArea *FScreenShotArea = nullptr;
     QString FTranslationName;   // display name of the target language
