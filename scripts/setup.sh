@@ -15,8 +15,10 @@ root=$(pwd)
 
 # Fonts: the report's own faces (Liberation, DejaVu), and Noto for the scripts translators add
 # (Arabic, Hebrew, Thai, Indic scripts and more in fonts-noto-core; Chinese, Japanese and Korean
-# in fonts-noto-cjk), so that no translation shows as boxes on screen or paper. help2man and
-# rsvg-convert (librsvg2-bin) make the manual pages and the icon's sizes that cmake --install lays out.
+# in fonts-noto-cjk), so that no translation shows as boxes on screen or paper. PO files go through
+# gettext's library; gettext, Qt's lconvert and translate-toolkit judge our PO and XLIFF files.
+# help2man and rsvg-convert (librsvg2-bin) make the manual pages and the icon's sizes that
+# cmake --install lays out.
 packages=(
   build-essential cmake ninja-build ccache pkg-config clang libclang-rt-14-dev
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql libgl-dev
@@ -25,7 +27,9 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   llvm-14 binutils-mingw-w64-x86-64 cpp poppler-utils
   libcairo2-dev libharfbuzz-dev libicu-dev qpdf python3-reportlab
-  xvfb xauth x11-apps sqlite3 help2man librsvg2-bin
+  xvfb xauth x11-apps sqlite3
+  libgettextpo-dev gettext qt6-l10n-tools translate-toolkit
+  help2man librsvg2-bin
 )
 
 install_packages() {

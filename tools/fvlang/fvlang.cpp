@@ -3,7 +3,7 @@
 //
 //   fvlang [--database PATH|SERVER] COMMAND [options]
 //
-// Commands: languages, export-rc, import-rc, add-language, delete-language, check,
+// Commands: languages, export-rc, import-rc, export-po, export-xliff, import-po, import-xliff, add-language, delete-language, check,
 // copy-database, compile-rc, print; each takes --help. The database is Databases/fvLang.mdb beside the
 // program (an installed program: the user's own copy, $XDG_DATA_HOME/folvane/fvLang.mdb, made
 // from the bundled one on first use) unless --database names another file or a PostgreSQL server
@@ -38,6 +38,8 @@ struct Command {
     std::function<int(const QCommandLineParser &, const QStringList &args, const QString &database, QTextStream &out,
                       QTextStream &err)>
         run;
+    // Further arguments are more files of the command's --from (so that --from *.po works).
+    bool moreFiles = false;
 };
 
 const QCommandLineOption databaseOption({QStringLiteral("database")},
@@ -100,6 +102,28 @@ const QCommandLineOption pagesOption({QStringLiteral("pages")},
 const QCommandLineOption moduleOption({QStringLiteral("o")}, QStringLiteral("The module to write (e.g. fvPrint.fra)."),
                                       QStringLiteral("MODULE"));
 
+const QCommandLineOption templateOption({QStringLiteral("template")},
+                                        QStringLiteral("Write templates for a new language (fvPrint.pot ...): the English texts, no "
+                                                       "translations; --language is not needed."));
+const QCommandLineOption poOutOption({QStringLiteral("out")},
+                                     QStringLiteral("Folder for the files, one per set: fvPrint.<extension>.po ... (default: the "
+                                                    "current folder)."),
+                                     QStringLiteral("DIR"));
+const QCommandLineOption xliffOutOption({QStringLiteral("out")}, QStringLiteral("The XLIFF file to write, one <file> per set."),
+                                        QStringLiteral("FILE"));
+const QCommandLineOption xliffVersionOption({QStringLiteral("version")}, QStringLiteral("XLIFF 1.2 (default) or 2.0."),
+                                            QStringLiteral("1.2|2.0"), QStringLiteral("1.2"));
+const QCommandLineOption translationFromOption({QStringLiteral("from")},
+                                               QStringLiteral("A file to import; give it again, or list more files after "
+                                                              "the options, for several."),
+                                               QStringLiteral("FILE"));
+const QCommandLineOption partialOption({QStringLiteral("partial")},
+                                       QStringLiteral("Import what can be imported when entries are refused (by default a "
+                                                      "refusal imports nothing)."));
+const QCommandLineOption overwriteOption({QStringLiteral("overwrite")},
+                                         QStringLiteral("Replace strings changed in the database since the export (by default "
+                                                        "they are reported and left as they are)."));
+
 class UsageError : public std::runtime_error {
 public:
     explicit UsageError(const QString &message) : std::runtime_error(message.toStdString()) {}
@@ -133,6 +157,33 @@ QString deviceNamed(const QString &name)
     throw UsageError(QStringLiteral("--device must be ArchiveFile, TextFile, ReportTextFile, PDF or Printer, not %1").arg(name));
 }
 
+fvlang::TranslationExportOptions translationExportOptions(const QCommandLineParser &p)
+{
+    fvlang::TranslationExportOptions options;
+    if (p.isSet(setOption))
+        options.stringSet = stringSetNamed(p.value(setOption));
+    if (p.optionNames().contains(templateOption.names().constFirst())) {
+        if (p.isSet(languageOption))
+            throw UsageError(QStringLiteral("--template writes no language: leave out --language"));
+    } else {
+        options.language = requiredValue(p, languageOption);
+    }
+    return options;
+}
+
+int importCommand(const QCommandLineParser &p, const QStringList &args, const QString &database, TstTranslationFormat format,
+                  QTextStream &out, QTextStream &err)
+{
+    fvlang::TranslationImportOptions options;
+    options.language = requiredValue(p, languageOption);
+    options.files = p.values(translationFromOption) + args;
+    if (options.files.isEmpty())
+        throw UsageError(QStringLiteral("--from is required"));
+    options.import.Partial = p.isSet(partialOption);
+    options.import.Overwrite = p.isSet(overwriteOption);
+    return fvlang::importTranslations(database, options, format, out, err);
+}
+
 const std::map<QString, Command> &commands()
 {
     static const std::map<QString, Command> table = {
@@ -161,6 +212,38 @@ const std::map<QString, Command> &commands()
           [](const QCommandLineParser &p, const QStringList &, const QString &database, QTextStream &out, QTextStream &err) {
               return fvlang::importRc(database, requiredValue(p, languageOption), p.value(fromOption), out, err);
           }}},
+        {QStringLiteral("export-po"),
+         {"Write the language's strings as gettext PO files for translation tools, one per set (or templates).", {}, true,
+          [](QCommandLineParser &p) { p.addOptions({languageOption, setOption, templateOption, poOutOption}); },
+          [](const QCommandLineParser &p, const QStringList &, const QString &database, QTextStream &out, QTextStream &err) {
+              fvlang::TranslationExportOptions options = translationExportOptions(p);
+              options.out = p.value(poOutOption);
+              return fvlang::exportPo(database, options, out, err);
+          }}},
+        {QStringLiteral("export-xliff"),
+         {"Write the language's strings as one XLIFF file for translation tools.", {}, true,
+          [](QCommandLineParser &p) { p.addOptions({languageOption, setOption, xliffVersionOption, xliffOutOption}); },
+          [](const QCommandLineParser &p, const QStringList &, const QString &database, QTextStream &out, QTextStream &err) {
+              fvlang::TranslationExportOptions options = translationExportOptions(p);
+              options.out = requiredValue(p, xliffOutOption);
+              const QString version = p.value(xliffVersionOption);
+              if (version != QStringLiteral("1.2") && version != QStringLiteral("2.0"))
+                  throw UsageError(QStringLiteral("--version must be 1.2 or 2.0, not %1").arg(version));
+              options.version = version == QStringLiteral("2.0") ? TstXliffVersion::V20 : TstXliffVersion::V12;
+              return fvlang::exportXliff(database, options, out, err);
+          }}},
+        {QStringLiteral("import-po"),
+         {"Import translated PO files into the language: all of them in one transaction, or nothing when an entry is refused.",
+          {}, true, [](QCommandLineParser &p) { p.addOptions({languageOption, translationFromOption, partialOption, overwriteOption}); },
+          [](const QCommandLineParser &p, const QStringList &args, const QString &database, QTextStream &out, QTextStream &err) {
+              return importCommand(p, args, database, TstTranslationFormat::Po, out, err);
+          }, true}},
+        {QStringLiteral("import-xliff"),
+         {"Import translated XLIFF files (1.2 or 2.0) into the language: all in one transaction, or nothing when a unit is refused.",
+          {}, true, [](QCommandLineParser &p) { p.addOptions({languageOption, translationFromOption, partialOption, overwriteOption}); },
+          [](const QCommandLineParser &p, const QStringList &args, const QString &database, QTextStream &out, QTextStream &err) {
+              return importCommand(p, args, database, TstTranslationFormat::Xliff, out, err);
+          }, true}},
         {QStringLiteral("add-language"),
          {"Add a language: every English string is copied under NAME and EXT, unmarked.",
           {QStringLiteral("NAME"), QStringLiteral("EXT")}, true, nullptr,
@@ -286,7 +369,7 @@ int run(const QStringList &arguments, QTextStream &out, QTextStream &err)
         return fvlang::Done;
     }
     const QStringList args = parser.positionalArguments().mid(1);
-    if (args.size() != command.positional.size())
+    if (args.size() != command.positional.size() && !command.moreFiles)
         throw UsageError(QStringLiteral("%1 takes %2 argument(s): %3")
                              .arg(found->first)
                              .arg(command.positional.size())

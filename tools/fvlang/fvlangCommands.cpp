@@ -1,6 +1,7 @@
 #include "fvlangCommands.h"
 
 #include "translator/stLanguageStore.h"
+#include "translator/stPoFile.h"
 #include "translator/stReportDef.h"
 #include "translator/stStringChecks.h"
 
@@ -17,6 +18,7 @@
 #include "report/publish/ppDeviceRegistry.h"
 
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
@@ -328,6 +330,97 @@ int compileRc(const QString &script, const QString &module, QTextStream &out, QT
         out << "Compiled " << script << " to " << module << '\n';
         out.flush();
         return Done;
+    });
+}
+
+namespace {
+
+std::vector<QString> exportedTables(const TranslationExportOptions &options)
+{
+    std::vector<QString> tables;
+    for (const char *table : plat::db::fvlang::stringSetTables)
+        if (!options.stringSet || ppStringSetTable(*options.stringSet) == QLatin1String(table))
+            tables.push_back(QString::fromLatin1(table));
+    return tables;
+}
+
+void writeIssues(QTextStream &err, const char *kind, const std::vector<TstImportIssue> &issues)
+{
+    // A reader's message lists each problem of a file on a line of its own.
+    for (const TstImportIssue &issue : issues)
+        for (const QString &line : issue.Reason.split(u'\n'))
+            err << "fvlang: " << kind << ": " << (issue.Where.isEmpty() ? QString() : issue.Where + QStringLiteral(": "))
+                << line << '\n';
+}
+
+} // namespace
+
+int exportPo(const QString &database, const TranslationExportOptions &options, QTextStream &out, QTextStream &err)
+{
+    return guarded(err, [&] {
+        plat::db::Connection connection;
+        openDatabase(connection, database);
+        const QString language = options.language.isEmpty() ? QString() : knownLanguage(connection, options.language);
+        const QString extension = language.isEmpty() ? QString() : TstLanguageStore(connection).GetLanguageExtForName(language);
+        if (!options.out.isEmpty() && !QDir().mkpath(options.out))
+            throw ETranslationFileError(QStringLiteral("Cannot create the folder %1").arg(options.out));
+        const QString date = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-dd HH:mm+0000"));
+        for (const QString &table : exportedTables(options)) {
+            const TstTranslationFile file = stExportUnits(connection, table, language);
+            const QString path = QDir(options.out.isEmpty() ? QStringLiteral(".") : options.out).filePath(stPoFileName(table, extension));
+            stWritePoFile(file, path, date);
+            out << "Wrote " << path << " (" << file.Units.size() << " strings)\n";
+        }
+        out.flush();
+        return Done;
+    });
+}
+
+int exportXliff(const QString &database, const TranslationExportOptions &options, QTextStream &out, QTextStream &err)
+{
+    return guarded(err, [&] {
+        plat::db::Connection connection;
+        openDatabase(connection, database);
+        const QString language = knownLanguage(connection, options.language);
+        const QString extension = TstLanguageStore(connection).GetLanguageExtForName(language);
+        std::vector<TstTranslationFile> files;
+        size_t strings = 0;
+        for (const QString &table : exportedTables(options)) {
+            files.push_back(stExportUnits(connection, table, language));
+            files.back().LanguageCode = stLanguageCode(language, extension, u'-');
+            strings += files.back().Units.size();
+        }
+        stSaveXliffFile(files, options.version, options.out);
+        out << "Wrote " << options.out << " (" << strings << " strings)\n";
+        out.flush();
+        return Done;
+    });
+}
+
+int importTranslations(const QString &database, const TranslationImportOptions &options, TstTranslationFormat format,
+                       QTextStream &out, QTextStream &err)
+{
+    return guarded(err, [&] {
+        plat::db::Connection connection;
+        openDatabaseForChanges(connection, database);
+        const QString language = knownLanguage(connection, options.language);
+        const TstImportResult result =
+            stImportTranslations(connection, language, options.files, format, options.import);
+        writeIssues(err, "refused", result.Refused);
+        writeIssues(err, "conflict", result.Conflicts);
+        if (!result.Stored) {
+            err << "fvlang: nothing was imported: " << result.Refused.size()
+                << (result.Refused.size() == 1 ? " refusal" : " refusals") << " (--partial imports the rest)" << Qt::endl;
+            return Failed;
+        }
+        out << "Imported into " << language << ": " << result.Changed.size() << " strings changed, " << result.Unchanged
+            << " unchanged\n";
+        out.flush();
+        if (!result.Conflicts.empty())
+            err << "fvlang: " << result.Conflicts.size()
+                << " strings changed in the database since the export were left as they are (--overwrite replaces them)\n";
+        err.flush();
+        return result.Refused.empty() && result.Conflicts.empty() ? Done : Failed;
     });
 }
 

@@ -8,6 +8,8 @@
 
 #include "translator/stRCFiles.h"
 #include "translator/stStringSet.h"
+#include "translator/stTranslationExchange.h"
+#include "translator/stXliffFile.h"
 
 #include <QString>
 #include <QTextStream>
@@ -45,6 +47,31 @@ int checkStrings(const QString &database, const CheckOptions &options, QTextStre
 // Copies the whole database `from` into a new one at `to` (either may be a file or a server).
 int copyDatabase(const QString &from, const QString &to, QTextStream &out, QTextStream &err);
 int compileRc(const QString &script, const QString &module, QTextStream &out, QTextStream &err);
+
+struct TranslationExportOptions {
+    QString language;                          // as stored; empty for a template
+    std::optional<TppStringSetType> stringSet; // none: all four sets
+    QString out;                               // PO: the folder (created when missing); XLIFF: the file
+    TstXliffVersion version = TstXliffVersion::V12;
+};
+
+// One PO file per set in the folder, <table>.<extension>.po (a template without language:
+// <table>.pot); each file's name on `out`.
+int exportPo(const QString &database, const TranslationExportOptions &options, QTextStream &out, QTextStream &err);
+// One XLIFF file holding a <file> per set.
+int exportXliff(const QString &database, const TranslationExportOptions &options, QTextStream &out, QTextStream &err);
+
+struct TranslationImportOptions {
+    QString language;
+    QStringList files;
+    TstImportOptions import;
+};
+
+// Imports translation files of `format` into the language in one transaction: what changed on
+// `out`, each refusal and conflict on `err`. Done only when every unit was taken; 1 when anything
+// was refused (nothing stored unless partial) or left as a conflict.
+int importTranslations(const QString &database, const TranslationImportOptions &options, TstTranslationFormat format,
+                       QTextStream &out, QTextStream &err);
 
 struct PrintOptions {
     TppStringSetType stringSet = ssPrint;
