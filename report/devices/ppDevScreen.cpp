@@ -139,3 +139,25 @@ void TppCustomScreenDevice::pageChanged()
     if (OnPageChange)
         OnPageChange(this);
 }
+
+void TppCustomScreenDevice::paintMarks(QPainter &aPainter, const std::vector<TppVisiblePage> &aPages, double aScale) const
+{
+    if (!OnMarks)
+        return;
+    const double pixelsPerMicron = aScale * plat::ScreenPixelsPerInch() / 25400.0;
+    aPainter.save();
+    aPainter.setCompositionMode(QPainter::CompositionMode_Multiply);
+    aPainter.setPen(Qt::NoPen);
+    for (const TppVisiblePage &page : aPages) {
+        const QRect paper = page.Paper.translated(-FScrollPos);
+        for (const TMark &mark : OnMarks(page.PageNo)) {
+            const QRectF box(paper.left() + mark.Box.left() * pixelsPerMicron, paper.top() + mark.Box.top() * pixelsPerMicron,
+                             mark.Box.width() * pixelsPerMicron, mark.Box.height() * pixelsPerMicron);
+            // Multiplied over the page, so the text stays readable: yellow for a hit, orange for
+            // the current one.
+            aPainter.setBrush(mark.Current ? QColor(255, 150, 50) : QColor(255, 240, 90));
+            aPainter.drawRect(box.adjusted(-1, -1, 1, 1));
+        }
+    }
+    aPainter.restore();
+}

@@ -329,6 +329,7 @@ void TppScrollableScreenDevice::provisionalPage(const TppPage &aPage)
 
 void TppScrollableScreenDevice::batchComplete(std::exception_ptr aError)
 {
+    FReaderBatch = false;
     if (aError) {
         // Nothing is retried until the pages are asked for afresh: the pages made so far stay, a
         // waiting navigation is given up.

@@ -55,8 +55,10 @@ void TppScrollableScreenDevice::scrollToPage(int32_t aPageNo)
 void TppScrollableScreenDevice::askForVisiblePages()
 {
     const int32_t count = knownCount();
-    if (!FReport || FFailed || FHalted || count == 0 || FCache.Busy())
+    // A batch a search asked for gives way to pages on screen that are not made yet.
+    if (!FReport || FFailed || FHalted || count == 0 || (FCache.Busy() && !(FReaderBatch && FFirstMissing)))
         return;
+    FReaderBatch = false;
     if (FFirstMissing) {
         // Pages on screen not made yet: from the first of them up to the next page made.
         int32_t pages = 1;
@@ -88,6 +90,7 @@ int32_t TppScrollableScreenDevice::pagesOnScreen() const
 
 void TppScrollableScreenDevice::askAround(int32_t aPageNo)
 {
+    FReaderBatch = false;
     // The screenful that shows the page: from it on, or ending with the last page.
     const int32_t onScreen = pagesOnScreen();
     const int32_t first = std::max(1, std::min(aPageNo, FLastPageNo - onScreen + 1));
@@ -98,8 +101,10 @@ void TppScrollableScreenDevice::askAround(int32_t aPageNo)
 
 void TppScrollableScreenDevice::askForPagesUpTo(int32_t aPageNo)
 {
-    if (!FReport || FFailed || FCache.Busy())
+    // A batch a search asked for gives way to the page gone to.
+    if (!FReport || FFailed || (FCache.Busy() && !FReaderBatch))
         return;
+    FReaderBatch = false;
     // The report has counted its pages: its engine starts at any page, so only the page's
     // screenful is made, not every page before it.
     if (FLastPageNo > 0) {
@@ -117,6 +122,21 @@ void TppScrollableScreenDevice::askForPagesUpTo(int32_t aPageNo)
         FCache.GeneratePages(FReport);
     else
         FCache.GeneratePages(FReport, static_cast<int32_t>(std::max<int64_t>(needed, 1)));
+}
+
+void TppScrollableScreenDevice::MakePagesFrom(int32_t aPageNo)
+{
+    if (!FReport || FFailed || FCache.Busy() || !paperSize(aPageNo).isEmpty())
+        return;
+    FStoredAtRequest = FCache.PageCount();
+    FReaderBatch = true;
+    // Once counted, the engine starts at the page asked for; before that, pages come in order.
+    if (FLastPageNo > 0) {
+        if (aPageNo <= FLastPageNo)
+            FCache.GeneratePages(FReport, aPageNo, std::min(FLastPageNo - aPageNo + 1, MaxPageIncrement));
+    } else if (!FCache.Complete()) {
+        FCache.GeneratePages(FReport, MaxPageIncrement);
+    }
 }
 
 void TppScrollableScreenDevice::resolvePending()

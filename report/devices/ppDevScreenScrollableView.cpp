@@ -255,13 +255,19 @@ std::vector<TppVisiblePage> TppScrollableScreenDevice::preparePaint()
 QImage TppScrollableScreenDevice::PageImage()
 {
     const std::vector<TppVisiblePage> pages = preparePaint();
-    return FRenderer.Compose(FViewerSize, FScrollPos, pages);
+    QImage image = FRenderer.Compose(FViewerSize, FScrollPos, pages);
+    if (OnMarks) {
+        QPainter painter(&image);
+        paintMarks(painter, pages, FGrid.GetScale());
+    }
+    return image;
 }
 
 void TppScrollableScreenDevice::Paint(QPainter &aPainter)
 {
     const std::vector<TppVisiblePage> pages = preparePaint();
     FRenderer.Paint(aPainter, FViewerSize, FScrollPos, pages);
+    paintMarks(aPainter, pages, FGrid.GetScale());
 }
 
 TppDrawCommand *TppScrollableScreenDevice::FindClickableDrawCommand(QPoint aViewerPos)
