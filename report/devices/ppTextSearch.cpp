@@ -293,6 +293,8 @@ bool TppTextSearch::Step(std::chrono::milliseconds aBudget)
 {
     if (!Active() || FFinal)
         return false;
+    // The screen hears of the pages stored first, so a hit found is on a page it can go to.
+    FDevice.Cache().DeliverNow();
     const auto deadline = std::chrono::steady_clock::now() + aBudget;
     while (!finished()) {
         const int32_t last = FDevice.GetPageCount();

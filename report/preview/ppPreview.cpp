@@ -6,6 +6,7 @@
 #include "report/base/ppPrintrList.h"
 #include "report/base/ppPrintrSetup.h"
 #include "report/engine/ppReport.h"
+#include "report/preview/ppPreviewFind.h"
 #include "report/preview/ppPreviewIcons.h"
 #include "report/preview/ppViewer.h"
 #include "report/publish/ppDeviceRegistry.h"
@@ -43,6 +44,7 @@ constexpr int32_t TextWholePage = 30;
 constexpr int32_t TextPageWidth = 31;
 constexpr int32_t TextSearchData = 1021;
 constexpr int32_t TextShowFindText = 1054;
+constexpr int32_t TextHideFindText = 1055;
 constexpr int32_t TextEmail = 1093;
 constexpr int32_t TextNoPrinters = 1095;
 constexpr int32_t TextSinglePage = 2002;
@@ -405,6 +407,9 @@ TppPreview::TppPreview(QWidget *aParent, TppPageBatchRunner runner) : TppCustomP
     layout->setSpacing(0);
     createToolBar();
     layout->addWidget(FToolBar);
+    FFind = std::make_unique<TppPreviewFind>(aParent, FViewer);
+    layout->addWidget(FFind->Bar());
+    FViewer->OnReset = [this](TppViewer *) { FFind->PagesReset(); };
     auto *viewerPanel = new QWidget(aParent);
     auto *viewerLayout = new QHBoxLayout(viewerPanel);
     viewerLayout->setContentsMargins(ViewerInset, ViewerInset, ViewerInset, ViewerInset);
@@ -416,7 +421,10 @@ TppPreview::TppPreview(QWidget *aParent, TppPageBatchRunner runner) : TppCustomP
     LanguageChanged();
 }
 
-TppPreview::~TppPreview() = default;
+TppPreview::~TppPreview()
+{
+    FViewer->OnReset = nullptr;
+}
 
 QAction *TppPreview::addButton(TppPreviewActionType aAction, const char *aName, const QString &aThemeIcon)
 {
@@ -555,6 +563,9 @@ void TppPreview::createKeyActions()
         {QKeySequence(QKeySequence::ZoomOut), {Qt::Key_Minus, Qt::NoModifier}},
         {QKeySequence(Qt::CTRL | Qt::Key_0), {Qt::Key_0, Qt::ControlModifier}},
         {QKeySequence(QKeySequence::Print), {Qt::Key_P, Qt::ControlModifier}},
+        {QKeySequence(QKeySequence::Find), {Qt::Key_F, Qt::ControlModifier}},
+        {QKeySequence(Qt::Key_F3), {Qt::Key_F3, Qt::NoModifier}},
+        {QKeySequence(Qt::SHIFT | Qt::Key_F3), {Qt::Key_F3, Qt::ShiftModifier}},
     };
     for (const auto &[sequence, key] : keys) {
         auto *action = new QAction(FParent);
@@ -563,7 +574,9 @@ void TppPreview::createKeyActions()
         const auto [code, modifiers] = key;
         QObject::connect(action, &QAction::triggered, FParent, plat::guarded([this, code, modifiers](bool) {
                              KeyDown(code, modifiers);
-                             giveFocusToViewer();
+                             // The find keys leave the focus in the find bar.
+                             if (code != Qt::Key_F && code != Qt::Key_F3)
+                                 giveFocusToViewer();
                          }));
         FParent->addAction(action);
         FKeyActions.push_back(action);
@@ -598,7 +611,7 @@ void TppPreview::LanguageChanged()
     hint(paPrint, ppLoadStr(TextPrint));
     hint(paEmail, ppLoadStr(TextEmail));
     hint(paAutoSearch, ppLoadStr(TextSearchData));
-    hint(paTextSearch, ppLoadStr(TextShowFindText));
+    showFindButton();
     hint(paWholePage, ppLoadStr(TextWholePage));
     hint(paPageWidth, ppLoadStr(TextPageWidth));
     hint(pa100Percent, ppLoadStr(Text100Percent));
@@ -646,6 +659,13 @@ void TppPreview::BeforePreview()
     FActions[paPrint]->setEnabled(true);
     // Mail belongs to another part of the library; without it the button stays hidden.
     FActions[paEmail]->setVisible(false);
+    // Find follows the report's text-search settings: offered or not, and the text the empty box
+    // shows.
+    auto *banded = dynamic_cast<TppCustomReport *>(FReport);
+    FFind->Bind(!banded || banded->TextSearchSettings().Enabled,
+                banded ? banded->TextSearchSettings().DefaultString : QString());
+    FActions[paTextSearch]->setVisible(FFind->Available());
+    FActions[paTextSearch]->setEnabled(FFind->Available());
     LanguageChanged();
     StatusChange();
     PrintStateChange();
@@ -701,6 +721,7 @@ void TppPreview::updateOffer()
     FZoomEdit->setEnabled(offer);
     if (!offer)
         FPageEdit->setEnabled(false);
+    FActions[paTextSearch]->setEnabled(offer && !FCancelled && FFind->Available());
 }
 
 void TppPreview::showZoom()
@@ -755,6 +776,12 @@ void TppPreview::ZoomChange()
 void TppPreview::ApplyCancelled()
 {
     TppCustomPreview::ApplyCancelled();
+    // The search stops at the pages made; the find button is released and off until pages are
+    // asked for again.
+    FFind->Cancelled();
+    FFind->HideBar();
+    FActions[paTextSearch]->setEnabled(false);
+    showFindButton();
     PrintStateChange();
 }
 
@@ -786,9 +813,52 @@ void TppPreview::giveFocusToViewer()
 
 void TppPreview::PerformPreviewAction(TppPreviewActionType aAction)
 {
+    if (aAction == paTextSearch) {
+        if (FFind->BarVisible())
+            FFind->HideBar();
+        else
+            FFind->ShowBar();
+        showFindButton();
+        return;
+    }
     TppCustomPreview::PerformPreviewAction(aAction);
     if (aAction != paClose && aAction != paPrint)
         giveFocusToViewer();
+}
+
+bool TppPreview::KeyDown(int aKey, Qt::KeyboardModifiers aShift)
+{
+    if (aKey == Qt::Key_F && (aShift & Qt::ControlModifier)) {
+        if (!FActions[paTextSearch]->isEnabled())
+            return false;
+        FFind->ShowBar();
+        showFindButton();
+        return true;
+    }
+    if (aKey == Qt::Key_F3) {
+        if (!FActions[paTextSearch]->isEnabled())
+            return false;
+        if (aShift & Qt::ShiftModifier)
+            FFind->FindPrior();
+        else
+            FFind->FindNext();
+        showFindButton();
+        return true;
+    }
+    return TppCustomPreview::KeyDown(aKey, aShift);
+}
+
+void TppPreview::showFindButton()
+{
+    const bool shown = FFind->BarVisible();
+    FActions[paTextSearch]->setChecked(shown);
+    setCaption(paTextSearch, ppLoadStr(shown ? TextHideFindText : TextShowFindText));
+}
+
+void TppPreview::AfterPreview()
+{
+    FFind->Unbind();
+    TppCustomPreview::AfterPreview();
 }
 
 // --- TppPreviewPlugIn ---------------------------------------------------------------------------

@@ -40,6 +40,7 @@ class QStatusBar;
 class QTimer;
 class QToolBar;
 class QWidget;
+class TppPreviewFind;
 class TppProducer;
 class TppViewer;
 
@@ -148,8 +149,14 @@ public:
     ~TppPreview() override;
 
     void BeforePreview() override;
+    void AfterPreview() override;
     void PerformPreviewAction(TppPreviewActionType aAction) override;
+    bool KeyDown(int aKey, Qt::KeyboardModifiers aShift) override;
     void LanguageChanged() override;
+
+    // The find bar and its search (none without the scrollable device or when the report offers
+    // no text search).
+    TppPreviewFind &Find() const { return *FFind; }
 
     // The tool bar's action for a preview action (the edits are not actions).
     QAction *Action(TppPreviewActionType aAction) const { return FActions[aAction]; }
@@ -190,6 +197,8 @@ private:
     void showCancelCaption(bool aBusy);
     void giveFocusToViewer();
     void setCaption(TppPreviewActionType aAction, const QString &aText);
+    // The Find Text button: pressed while the find bar shows, its hint saying what a click does.
+    void showFindButton();
     // The least size of the tool bar and the viewer, from the buttons shown and their texts.
     void keepToolBarWhole();
 
@@ -207,6 +216,7 @@ private:
     enum class TCancelPress { None, Cancel, Close, TooSoon };
     TCancelPress FCancelPress = TCancelPress::None;
     QElapsedTimer FCloseShown; // since the Cancel / Close button last turned to Close
+    std::unique_ptr<TppPreviewFind> FFind;
 };
 
 // The controller class a preview form makes.
