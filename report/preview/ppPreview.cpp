@@ -8,12 +8,15 @@
 #include "report/engine/ppReport.h"
 #include "report/preview/ppPreviewFind.h"
 #include "report/preview/ppPreviewIcons.h"
+#include "report/preview/ppPreviewSave.h"
+#include "report/preview/ppPreviewSaveDialog.h"
 #include "report/preview/ppViewer.h"
 #include "report/publish/ppDeviceRegistry.h"
 #include "report/publish/ppDrwCmdText.h"
 
 #include <QAction>
 #include <QActionGroup>
+#include <QDir>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QIntValidator>
@@ -192,7 +195,10 @@ void TppCustomPreview::PerformPreviewAction(TppPreviewActionType aAction)
     case paEmail:
     case paTextSearch:
     case paGoToPage:
-        // Mail and text search are not part of the library's window; the page edit navigates itself.
+    case paSaveAs:
+    case paThumbnails:
+        // Mail, text search, saving and the small pages belong to the window's controller; the
+        // page edit navigates itself.
         break;
     case paAutoSearch:
         FCancelled = false;
@@ -446,6 +452,7 @@ void TppPreview::createToolBar()
 
     addButton(paPrint, "PPPRINT", QStringLiteral("document-print"));
     addButton(paEmail, "PPEMAIL", QStringLiteral("mail-send"))->setVisible(false);
+    addButton(paSaveAs, "PPSAVEAS", QStringLiteral("document-save-as"));
     FToolBar->addSeparator()->setVisible(false);
     addButton(paAutoSearch, "PPAUTOSEARCH", QStringLiteral("edit-find"))->setVisible(false);
     QAction *textSearch = addButton(paTextSearch, "PPTEXTSEARCH", QStringLiteral("edit-find-replace"));
@@ -564,6 +571,7 @@ void TppPreview::createKeyActions()
         {QKeySequence(Qt::CTRL | Qt::Key_0), {Qt::Key_0, Qt::ControlModifier}},
         {QKeySequence(QKeySequence::Print), {Qt::Key_P, Qt::ControlModifier}},
         {QKeySequence(QKeySequence::Find), {Qt::Key_F, Qt::ControlModifier}},
+        {QKeySequence(QKeySequence::Save), {Qt::Key_S, Qt::ControlModifier}},
         {QKeySequence(Qt::Key_F3), {Qt::Key_F3, Qt::NoModifier}},
         {QKeySequence(Qt::SHIFT | Qt::Key_F3), {Qt::Key_F3, Qt::ShiftModifier}},
     };
@@ -609,6 +617,7 @@ void TppPreview::LanguageChanged()
 {
     auto hint = [this](TppPreviewActionType action, const QString &text) { setCaption(action, text); };
     hint(paPrint, ppLoadStr(TextPrint));
+    hint(paSaveAs, QStringLiteral("Save As"));
     hint(paEmail, ppLoadStr(TextEmail));
     hint(paAutoSearch, ppLoadStr(TextSearchData));
     showFindButton();
@@ -665,6 +674,8 @@ void TppPreview::BeforePreview()
     FFind->Bind(!banded || banded->TextSearchSettings().Enabled,
                 banded ? banded->TextSearchSettings().DefaultString : QString());
     FActions[paTextSearch]->setVisible(FFind->Available());
+    // Save As writes the pages the page cache holds: not with the single-page device.
+    FActions[paSaveAs]->setVisible(scrollable(FViewer) != nullptr);
     FActions[paTextSearch]->setEnabled(FFind->Available());
     LanguageChanged();
     StatusChange();
@@ -715,7 +726,7 @@ void TppPreview::updateOffer()
 {
     const TppScrollableScreenDevice *device = scrollable(FViewer);
     const bool offer = !device || !device->GetFailed() || FViewer->AbsolutePageNo() > 0 || GetBusy();
-    for (TppPreviewActionType action : {paPrint, paWholePage, paPageWidth, pa100Percent, paSingle, paTwoUp,
+    for (TppPreviewActionType action : {paPrint, paSaveAs, paWholePage, paPageWidth, pa100Percent, paSingle, paTwoUp,
                                         paContinuous, paContinuousTwoUp})
         FActions[action]->setEnabled(offer);
     FZoomEdit->setEnabled(offer);
@@ -762,7 +773,7 @@ void TppPreview::StatusChange()
     // The device's status names the page on screen ("Page 3 of 12" once the report has counted
     // its pages), and before the first page how far the report got.
     FStatusPanel->setText(FViewer->GetStatus());
-    FSecondPanel->clear();
+    FSecondPanel->setText(FSaveMessage);
 }
 
 void TppPreview::ZoomChange()
@@ -780,6 +791,8 @@ void TppPreview::ApplyCancelled()
     // asked for again.
     FFind->Cancelled();
     FFind->HideBar();
+    if (FSave)
+        FSave->Cancel();
     FActions[paTextSearch]->setEnabled(false);
     showFindButton();
     PrintStateChange();
@@ -813,6 +826,10 @@ void TppPreview::giveFocusToViewer()
 
 void TppPreview::PerformPreviewAction(TppPreviewActionType aAction)
 {
+    if (aAction == paSaveAs) {
+        SaveAs();
+        return;
+    }
     if (aAction == paTextSearch) {
         if (FFind->BarVisible())
             FFind->HideBar();
@@ -835,6 +852,11 @@ bool TppPreview::KeyDown(int aKey, Qt::KeyboardModifiers aShift)
         showFindButton();
         return true;
     }
+    if (aKey == Qt::Key_S && (aShift & Qt::ControlModifier)) {
+        if (FActions[paSaveAs]->isVisible() && FActions[paSaveAs]->isEnabled())
+            SaveAs();
+        return true;
+    }
     if (aKey == Qt::Key_F3) {
         if (!FActions[paTextSearch]->isEnabled())
             return false;
@@ -855,8 +877,48 @@ void TppPreview::showFindButton()
     setCaption(paTextSearch, ppLoadStr(shown ? TextHideFindText : TextShowFindText));
 }
 
+void TppPreview::SaveAs()
+{
+    if (!scrollable(FViewer) || Saving())
+        return;
+    auto *banded = dynamic_cast<TppCustomReport *>(FReport);
+    const QString document = banded ? banded->PrinterSetup().GetDocumentName() : QString();
+    const QString base = QDir::home().filePath(document.isEmpty() ? QStringLiteral("Report") : document);
+    TppPreviewSaveDialog dialog(FParent, base, std::max(FViewer->AbsolutePageNo(), 1));
+    if (dialog.exec() == QDialog::Accepted)
+        Save(dialog.Request());
+}
+
+bool TppPreview::Saving() const
+{
+    return FSave && FSave->Running();
+}
+
+void TppPreview::Save(const TppSaveRequest &aRequest)
+{
+    TppScrollableScreenDevice *device = scrollable(FViewer);
+    if (!device || Saving())
+        return;
+    FSave = std::make_unique<TppPreviewSave>(*device, dynamic_cast<TppCustomReport *>(FReport));
+    FSave->OnDone = [this, file = aRequest.FileName](const QString &error) {
+        plat::guardUi([&] {
+            FSaveMessage = error.isEmpty() ? QStringLiteral("Saved %1").arg(file) : QString();
+            FSecondPanel->setText(FSaveMessage);
+            if (!error.isEmpty() && !FCancelled)
+                plat::dialogs().showError(error);
+            if (OnSaved)
+                OnSaved(error);
+        });
+    };
+    FSaveMessage = QStringLiteral("Saving %1...").arg(aRequest.FileName);
+    FSecondPanel->setText(FSaveMessage);
+    FSave->Start(aRequest);
+}
+
 void TppPreview::AfterPreview()
 {
+    if (FSave)
+        FSave->Cancel();
     FFind->Unbind();
     TppCustomPreview::AfterPreview();
 }

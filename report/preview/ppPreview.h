@@ -41,6 +41,8 @@ class QTimer;
 class QToolBar;
 class QWidget;
 class TppPreviewFind;
+class TppPreviewSave;
+struct TppSaveRequest;
 class TppProducer;
 class TppViewer;
 
@@ -64,8 +66,11 @@ enum TppPreviewActionType : int32_t {
     paTwoUp,
     paContinuous,
     paContinuousTwoUp,
+    // Beyond the library's own actions: saving what is previewed, and the strip of small pages.
+    paSaveAs,
+    paThumbnails,
 };
-inline constexpr int32_t ppPreviewActionCount = paContinuousTwoUp + 1;
+inline constexpr int32_t ppPreviewActionCount = paThumbnails + 1;
 
 class TppCustomPreview {
 public:
@@ -157,6 +162,13 @@ public:
     // The find bar and its search (none without the scrollable device or when the report offers
     // no text search).
     TppPreviewFind &Find() const { return *FFind; }
+    // Save As: asks what and where through the Save As dialog, then saves. Save does the saving:
+    // the outcome is shown (an error in an error box, a file written in the status bar) and told
+    // to OnSaved. Only with the scrollable device, whose page cache holds the pages.
+    void SaveAs();
+    void Save(const TppSaveRequest &aRequest);
+    bool Saving() const;
+    std::function<void(const QString &aError)> OnSaved;
 
     // The tool bar's action for a preview action (the edits are not actions).
     QAction *Action(TppPreviewActionType aAction) const { return FActions[aAction]; }
@@ -217,6 +229,8 @@ private:
     TCancelPress FCancelPress = TCancelPress::None;
     QElapsedTimer FCloseShown; // since the Cancel / Close button last turned to Close
     std::unique_ptr<TppPreviewFind> FFind;
+    std::unique_ptr<TppPreviewSave> FSave;
+    QString FSaveMessage; // the last save's outcome, in the status bar's second panel
 };
 
 // The controller class a preview form makes.
