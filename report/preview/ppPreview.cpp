@@ -10,6 +10,7 @@
 #include "report/preview/ppPreviewIcons.h"
 #include "report/preview/ppPreviewSave.h"
 #include "report/preview/ppPreviewSaveDialog.h"
+#include "report/preview/ppThumbnailPanel.h"
 #include "report/preview/ppViewer.h"
 #include "report/publish/ppDeviceRegistry.h"
 #include "report/publish/ppDrwCmdText.h"
@@ -415,12 +416,21 @@ TppPreview::TppPreview(QWidget *aParent, TppPageBatchRunner runner) : TppCustomP
     layout->addWidget(FToolBar);
     FFind = std::make_unique<TppPreviewFind>(aParent, FViewer);
     layout->addWidget(FFind->Bar());
-    FViewer->OnReset = [this](TppViewer *) { FFind->PagesReset(); };
+    FThumbnails = new TppThumbnailPanel(aParent, FViewer);
+    FViewer->OnReset = [this](TppViewer *) {
+        FFind->PagesReset();
+        FThumbnails->PagesReset();
+    };
+    auto *middle = new QHBoxLayout;
+    middle->setContentsMargins(0, 0, 0, 0);
+    middle->setSpacing(0);
+    middle->addWidget(FThumbnails);
     auto *viewerPanel = new QWidget(aParent);
     auto *viewerLayout = new QHBoxLayout(viewerPanel);
     viewerLayout->setContentsMargins(ViewerInset, ViewerInset, ViewerInset, ViewerInset);
     viewerLayout->addWidget(FViewer);
-    layout->addWidget(viewerPanel, 1);
+    middle->addWidget(viewerPanel, 1);
+    layout->addLayout(middle, 1);
     createStatusBar();
     layout->addWidget(FStatusBar);
     createKeyActions();
@@ -500,6 +510,7 @@ void TppPreview::createToolBar()
         FDisplayGroup->addAction(button);
     }
     FActions[paSingle]->setChecked(true);
+    addButton(paThumbnails, "PPTHUMBNAILS", QStringLiteral("view-sidetree"))->setCheckable(true);
     FToolBar->addSeparator();
 
     // Cancel while generating, Close otherwise: a text button.
@@ -618,6 +629,7 @@ void TppPreview::LanguageChanged()
     auto hint = [this](TppPreviewActionType action, const QString &text) { setCaption(action, text); };
     hint(paPrint, ppLoadStr(TextPrint));
     hint(paSaveAs, QStringLiteral("Save As"));
+    hint(paThumbnails, QStringLiteral("Show or Hide the Pages Strip"));
     hint(paEmail, ppLoadStr(TextEmail));
     hint(paAutoSearch, ppLoadStr(TextSearchData));
     showFindButton();
@@ -674,8 +686,11 @@ void TppPreview::BeforePreview()
     FFind->Bind(!banded || banded->TextSearchSettings().Enabled,
                 banded ? banded->TextSearchSettings().DefaultString : QString());
     FActions[paTextSearch]->setVisible(FFind->Available());
-    // Save As writes the pages the page cache holds: not with the single-page device.
+    // Save As and the strip of pages read the page cache: not with the single-page device.
     FActions[paSaveAs]->setVisible(scrollable(FViewer) != nullptr);
+    FThumbnails->Bind();
+    FActions[paThumbnails]->setVisible(FThumbnails->Available());
+    FThumbnails->setVisible(FThumbnails->Available() && FActions[paThumbnails]->isChecked());
     FActions[paTextSearch]->setEnabled(FFind->Available());
     LanguageChanged();
     StatusChange();
@@ -830,6 +845,11 @@ void TppPreview::PerformPreviewAction(TppPreviewActionType aAction)
         SaveAs();
         return;
     }
+    if (aAction == paThumbnails) {
+        FThumbnails->setVisible(FThumbnails->Available() && !FThumbnails->isVisible());
+        FActions[paThumbnails]->setChecked(FThumbnails->isVisible());
+        return;
+    }
     if (aAction == paTextSearch) {
         if (FFind->BarVisible())
             FFind->HideBar();
@@ -920,6 +940,7 @@ void TppPreview::AfterPreview()
     if (FSave)
         FSave->Cancel();
     FFind->Unbind();
+    FThumbnails->Unbind();
     TppCustomPreview::AfterPreview();
 }
 

@@ -42,6 +42,7 @@ class QToolBar;
 class QWidget;
 class TppPreviewFind;
 class TppPreviewSave;
+class TppThumbnailPanel;
 struct TppSaveRequest;
 class TppProducer;
 class TppViewer;
@@ -165,6 +166,8 @@ public:
     // Save As: asks what and where through the Save As dialog, then saves. Save does the saving:
     // the outcome is shown (an error in an error box, a file written in the status bar) and told
     // to OnSaved. Only with the scrollable device, whose page cache holds the pages.
+    // The strip of small pages on the left (hidden until the tool bar shows it).
+    TppThumbnailPanel *Thumbnails() const { return FThumbnails; }
     void SaveAs();
     void Save(const TppSaveRequest &aRequest);
     bool Saving() const;
@@ -230,6 +233,7 @@ private:
     QElapsedTimer FCloseShown; // since the Cancel / Close button last turned to Close
     std::unique_ptr<TppPreviewFind> FFind;
     std::unique_ptr<TppPreviewSave> FSave;
+    TppThumbnailPanel *FThumbnails = nullptr; // a child of the form
     QString FSaveMessage; // the last save's outcome, in the status bar's second panel
 };
 

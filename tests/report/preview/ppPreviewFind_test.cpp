@@ -27,7 +27,7 @@ protected:
         form->Viewer()->SetPageIncrement(5);
         form->Show();
         scrollable(*form)->RequestPages();
-        EXPECT_TRUE(pumpUntil([&] { return form->Viewer()->AbsolutePageNo() == 1; }));
+        EXPECT_TRUE(pumpUntil([&] { return !form->Viewer()->GetBusy() && form->Viewer()->AbsolutePageNo() == 1; }));
         return form;
     }
     static QString count(TppPrintPreview &form) { return form.findChild<QLabel *>(QStringLiteral("FindCount"))->text(); }
