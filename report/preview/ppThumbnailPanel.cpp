@@ -19,6 +19,15 @@ constexpr int PlaceholderHeight = 114;
 // How often a shown panel follows the pages made and the page shown.
 constexpr int FollowMs = 150;
 
+// A page's picture, the same whether its item is the current one or not.
+QIcon pageIcon(const QPixmap &aPixmap)
+{
+    QIcon icon;
+    icon.addPixmap(aPixmap, QIcon::Normal);
+    icon.addPixmap(aPixmap, QIcon::Selected);
+    return icon;
+}
+
 } // namespace
 
 TppThumbnailPanel::TppThumbnailPanel(QWidget *aParent, TppViewer *aViewer)
@@ -47,7 +56,10 @@ TppThumbnailPanel::TppThumbnailPanel(QWidget *aParent, TppViewer *aViewer)
         painter.setPen(Qt::lightGray);
         painter.drawRect(blank.rect().adjusted(0, 0, -1, -1));
     }
-    FBlank = QIcon(blank);
+    FBlank = pageIcon(blank);
+    // The current page is framed, not tinted over: its picture stays readable.
+    setStyleSheet(QStringLiteral("QListView::item:selected { background: transparent; color: palette(text); border: 2px solid palette(highlight); }"
+                                 "QListView::item:selected:!active { color: palette(text); border: 2px solid palette(highlight); }"));
     FFollow->setInterval(FollowMs);
     QObject::connect(FFollow, &QTimer::timeout, this, [this] { plat::guardUi([this] { Refresh(); }); });
     QObject::connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int) { wantVisible(); });
@@ -137,7 +149,7 @@ void TppThumbnailPanel::drawn(int32_t aPageNo)
         return;
     QImage image = FMaker->Thumbnail(aPageNo);
     image.setDevicePixelRatio(devicePixelRatioF());
-    page->setIcon(QIcon(QPixmap::fromImage(image)));
+    page->setIcon(pageIcon(QPixmap::fromImage(image)));
 }
 
 void TppThumbnailPanel::showEvent(QShowEvent *event)
