@@ -18,6 +18,11 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QIntValidator>
@@ -461,7 +466,7 @@ void TppPreview::createToolBar()
     FToolBar->setIconSize(QSize(16, 16));
 
     addButton(paPrint, "PPPRINT", QStringLiteral("document-print"));
-    addButton(paEmail, "PPEMAIL", QStringLiteral("mail-send"))->setVisible(false);
+    addButton(paEmail, "PPEMAIL", QStringLiteral("mail-send"));
     addButton(paSaveAs, "PPSAVEAS", QStringLiteral("document-save-as"));
     FToolBar->addSeparator()->setVisible(false);
     addButton(paAutoSearch, "PPAUTOSEARCH", QStringLiteral("edit-find"))->setVisible(false);
@@ -678,8 +683,8 @@ void TppPreview::BeforePreview()
     }
     updateDisplayButtons();
     FActions[paPrint]->setEnabled(true);
-    // Mail belongs to another part of the library; without it the button stays hidden.
-    FActions[paEmail]->setVisible(false);
+    // Mail sends the PDF of the pages the page cache holds: not with the single-page device.
+    FActions[paEmail]->setVisible(scrollable(FViewer) != nullptr);
     // Find follows the report's text-search settings: offered or not, and the text the empty box
     // shows.
     auto *banded = dynamic_cast<TppCustomReport *>(FReport);
@@ -741,7 +746,7 @@ void TppPreview::updateOffer()
 {
     const TppScrollableScreenDevice *device = scrollable(FViewer);
     const bool offer = !device || !device->GetFailed() || FViewer->AbsolutePageNo() > 0 || GetBusy();
-    for (TppPreviewActionType action : {paPrint, paSaveAs, paWholePage, paPageWidth, pa100Percent, paSingle, paTwoUp,
+    for (TppPreviewActionType action : {paPrint, paEmail, paSaveAs, paWholePage, paPageWidth, pa100Percent, paSingle, paTwoUp,
                                         paContinuous, paContinuousTwoUp})
         FActions[action]->setEnabled(offer);
     FZoomEdit->setEnabled(offer);
@@ -845,6 +850,10 @@ void TppPreview::PerformPreviewAction(TppPreviewActionType aAction)
         SaveAs();
         return;
     }
+    if (aAction == paEmail) {
+        Email();
+        return;
+    }
     if (aAction == paThumbnails) {
         FThumbnails->setVisible(FThumbnails->Available() && !FThumbnails->isVisible());
         FActions[paThumbnails]->setChecked(FThumbnails->isVisible());
@@ -901,9 +910,7 @@ void TppPreview::SaveAs()
 {
     if (!scrollable(FViewer) || Saving())
         return;
-    auto *banded = dynamic_cast<TppCustomReport *>(FReport);
-    const QString document = banded ? banded->PrinterSetup().GetDocumentName() : QString();
-    const QString base = QDir::home().filePath(document.isEmpty() ? QStringLiteral("Report") : document);
+    const QString base = QDir::home().filePath(documentName());
     TppPreviewSaveDialog dialog(FParent, base, std::max(FViewer->AbsolutePageNo(), 1));
     if (dialog.exec() == QDialog::Accepted)
         Save(dialog.Request());
@@ -916,16 +923,23 @@ bool TppPreview::Saving() const
 
 void TppPreview::Save(const TppSaveRequest &aRequest)
 {
+    save(aRequest, nullptr);
+}
+
+void TppPreview::save(const TppSaveRequest &aRequest, std::function<void()> aThen)
+{
     TppScrollableScreenDevice *device = scrollable(FViewer);
     if (!device || Saving())
         return;
     FSave = std::make_unique<TppPreviewSave>(*device, dynamic_cast<TppCustomReport *>(FReport));
-    FSave->OnDone = [this, file = aRequest.FileName](const QString &error) {
+    FSave->OnDone = [this, file = aRequest.FileName, then = std::move(aThen)](const QString &error) {
         plat::guardUi([&] {
             FSaveMessage = error.isEmpty() ? QStringLiteral("Saved %1").arg(file) : QString();
             FSecondPanel->setText(FSaveMessage);
             if (!error.isEmpty() && !FCancelled)
                 plat::dialogs().showError(error);
+            if (error.isEmpty() && then)
+                then();
             if (OnSaved)
                 OnSaved(error);
         });
@@ -933,6 +947,71 @@ void TppPreview::Save(const TppSaveRequest &aRequest)
     FSaveMessage = QStringLiteral("Saving %1...").arg(aRequest.FileName);
     FSecondPanel->setText(FSaveMessage);
     FSave->Start(aRequest);
+}
+
+QString TppPreview::documentName() const
+{
+    auto *banded = dynamic_cast<TppCustomReport *>(FReport);
+    const QString name = banded ? banded->PrinterSetup().GetDocumentName().trimmed() : QString();
+    return name.isEmpty() ? QStringLiteral("Report") : name;
+}
+
+void TppPreview::Email()
+{
+    if (!scrollable(FViewer) || Saving())
+        return;
+    const QString program = QStandardPaths::findExecutable(FMailProgram);
+    if (program.isEmpty()) {
+        plat::dialogs().showError(QStringLiteral("No mail program is set up on this desktop (%1 was not found).\n\n"
+                                                 "Save the report as a PDF with Save As and attach it to a mail yourself.")
+                                      .arg(FMailProgram));
+        return;
+    }
+    // The attachment lives in a folder of its own until the window closes: the mail program may
+    // read it only once its message window is up.
+    auto folder = std::make_unique<QTemporaryDir>();
+    if (!folder->isValid()) {
+        plat::dialogs().showError(QStringLiteral("The report cannot be mailed: no temporary folder could be made (%1).")
+                                      .arg(folder->errorString()));
+        return;
+    }
+    // A file name of the document's name, without what a file name cannot hold.
+    QString base = documentName();
+    base.replace(QRegularExpression(QStringLiteral("[/\\\\:*?\"<>|]")), QStringLiteral("_"));
+    const QString file = folder->filePath(base + QStringLiteral(".pdf"));
+    FMailFolders.push_back(std::move(folder));
+    TppSaveRequest request;
+    request.DeviceName = QStringLiteral("PDF");
+    request.FileName = file;
+    save(request, [this, program, file] { sendMail(program, file); });
+}
+
+void TppPreview::sendMail(const QString &aProgram, const QString &aFile)
+{
+    auto *process = new QProcess(FParent);
+    QObject::connect(process, &QProcess::finished, FParent, [this, process](int exitCode, QProcess::ExitStatus status) {
+        process->deleteLater();
+        if (status == QProcess::NormalExit && exitCode == 0)
+            return;
+        // The helper tells every way it tried; its last line says what failed.
+        const QString said = QString::fromLocal8Bit(process->readAllStandardError()).trimmed().split(QLatin1Char('\n')).last().trimmed();
+        // The desktop's mail helper answers 3 when no mail program is set up to open a message.
+        const QString why = exitCode == 3 ? QStringLiteral("No mail program is set up on this desktop.")
+                                          : QStringLiteral("The mail program could not open a message.");
+        plat::guardUi([&] { plat::dialogs().showError(said.isEmpty() ? why : why + QStringLiteral("\n\n") + said); });
+    });
+    QObject::connect(process, &QProcess::errorOccurred, FParent, [this, process](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart)
+            return;
+        process->deleteLater();
+        plat::guardUi([&] {
+            plat::dialogs().showError(QStringLiteral("No mail program is set up on this desktop (%1 could not be started: %2).")
+                                          .arg(process->program(), process->errorString()));
+        });
+    });
+    FSaveMessage = QStringLiteral("Mailing %1").arg(QFileInfo(aFile).fileName());
+    FSecondPanel->setText(FSaveMessage);
+    process->start(aProgram, {QStringLiteral("--subject"), documentName(), QStringLiteral("--attach"), aFile});
 }
 
 void TppPreview::AfterPreview()

@@ -37,6 +37,7 @@ class QActionGroup;
 class QLabel;
 class QLineEdit;
 class QStatusBar;
+class QTemporaryDir;
 class QTimer;
 class QToolBar;
 class QWidget;
@@ -172,6 +173,13 @@ public:
     void Save(const TppSaveRequest &aRequest);
     bool Saving() const;
     std::function<void(const QString &aError)> OnSaved;
+    // E-mail: the report as a PDF attachment of a new message of the desktop's mail program,
+    // opened through the mail helper (xdg-email --attach); the PDF is made as Save As makes it,
+    // into a temporary folder that goes when the window closes. Without a mail program the user
+    // is told so.
+    void Email();
+    // The mail helper's command (xdg-email by default), found on the program path.
+    void SetMailProgram(const QString &aProgram) { FMailProgram = aProgram; }
 
     // The tool bar's action for a preview action (the edits are not actions).
     QAction *Action(TppPreviewActionType aAction) const { return FActions[aAction]; }
@@ -212,6 +220,10 @@ private:
     void showCancelCaption(bool aBusy);
     void giveFocusToViewer();
     void setCaption(TppPreviewActionType aAction, const QString &aText);
+    void save(const TppSaveRequest &aRequest, std::function<void()> aThen);
+    void sendMail(const QString &aProgram, const QString &aFile);
+    // The report's document name, "Report" when it has none.
+    QString documentName() const;
     // The Find Text button: pressed while the find bar shows, its hint saying what a click does.
     void showFindButton();
     // The least size of the tool bar and the viewer, from the buttons shown and their texts.
@@ -235,6 +247,8 @@ private:
     std::unique_ptr<TppPreviewSave> FSave;
     TppThumbnailPanel *FThumbnails = nullptr; // a child of the form
     QString FSaveMessage; // the last save's outcome, in the status bar's second panel
+    QString FMailProgram = QStringLiteral("xdg-email");
+    std::vector<std::unique_ptr<QTemporaryDir>> FMailFolders; // the attachments mailed from this window
 };
 
 // The controller class a preview form makes.

@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QProcess>
 #include <QRegularExpression>
@@ -185,6 +186,67 @@ TEST_F(PreviewSaveTest, TheDialogFollowsTheKindAndAnswersTheRequest)
     FDialogs.answerYesNo(true);
     dialog.accept();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
+}
+
+// E-mail: the whole report as a PDF attached through the mail helper, from a folder that goes
+// with the window; without a mail program the user is told so and nothing is made.
+TEST_F(PreviewSaveTest, EmailAttachesThePdfAndSaysSoWhenThereIsNoMailProgram)
+{
+    // A stand-in for the desktop's mail helper: keeps its arguments and a copy of the attachment.
+    const QString helper = FOut.filePath(QStringLiteral("mailer"));
+    QFile script(helper);
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" > %1/args\ncp \"$4\" %1/sent.pdf\n").arg(FOut.path()).toUtf8());
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    PreviewProducer producer;
+    producer.pages = 8;
+    auto form = window(producer);
+    TppPreview &preview = controller(*form);
+    ASSERT_TRUE(preview.Action(paEmail)->isVisible());
+    preview.SetMailProgram(helper);
+    preview.PerformPreviewAction(paEmail);
+    ASSERT_TRUE(pumpUntil([&] { return QFile::exists(FOut.filePath(QStringLiteral("sent.pdf"))); }));
+    pumpUntil([] { return false; }, 100);
+    QFile args(FOut.filePath(QStringLiteral("args")));
+    ASSERT_TRUE(args.open(QIODevice::ReadOnly));
+    const QStringList given = QString::fromUtf8(args.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(given.size(), 4);
+    EXPECT_EQ(given[0], QStringLiteral("--subject"));
+    EXPECT_EQ(given[2], QStringLiteral("--attach"));
+    const QString attachment = given[3];
+    EXPECT_TRUE(attachment.endsWith(QStringLiteral("/Report.pdf"))) << attachment.toStdString();
+    EXPECT_TRUE(QFile::exists(attachment));
+    EXPECT_TRUE(run(QStringLiteral("pdfinfo"), {FOut.filePath(QStringLiteral("sent.pdf"))})
+                    .contains(QRegularExpression(QStringLiteral("Pages:\\s+8\\n"))));
+    EXPECT_TRUE(FDialogs.texts(fvtest::RecordingDialogs::Kind::Error).isEmpty());
+
+    // No mail program: said, and no PDF made.
+    preview.SetMailProgram(FOut.filePath(QStringLiteral("no-such-mailer")));
+    preview.PerformPreviewAction(paEmail);
+    const QStringList errors = FDialogs.texts(fvtest::RecordingDialogs::Kind::Error);
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors.front().startsWith(QStringLiteral("No mail program is set up"))) << errors.front().toStdString();
+
+    // A mail helper that finds no mail program to open: said, with the helper's own last word.
+    const QString none = FOut.filePath(QStringLiteral("nomailer"));
+    QFile noneScript(none);
+    ASSERT_TRUE(noneScript.open(QIODevice::WriteOnly));
+    noneScript.write("#!/bin/sh\necho 'lynx: not found' >&2\necho \"xdg-email: no method available for opening 'mailto:'\" >&2\nexit 3\n");
+    noneScript.close();
+    noneScript.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    preview.SetMailProgram(none);
+    FDialogs.clear();
+    preview.PerformPreviewAction(paEmail);
+    ASSERT_TRUE(pumpUntil([&] { return !FDialogs.texts(fvtest::RecordingDialogs::Kind::Error).isEmpty(); }));
+    EXPECT_EQ(FDialogs.texts(fvtest::RecordingDialogs::Kind::Error).front(),
+              QStringLiteral("No mail program is set up on this desktop.\n\nxdg-email: no method available for opening 'mailto:'"));
+
+    // The attachments' folders go with the window.
+    form->Close();
+    form.reset();
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(attachment).absolutePath()));
 }
 
 } // namespace
