@@ -746,8 +746,8 @@ void TppPreview::updateOffer()
 {
     const TppScrollableScreenDevice *device = scrollable(FViewer);
     const bool offer = !device || !device->GetFailed() || FViewer->AbsolutePageNo() > 0 || GetBusy();
-    for (TppPreviewActionType action : {paPrint, paEmail, paSaveAs, paWholePage, paPageWidth, pa100Percent, paSingle, paTwoUp,
-                                        paContinuous, paContinuousTwoUp})
+    for (TppPreviewActionType action : {paPrint, paEmail, paSaveAs, paThumbnails, paWholePage, paPageWidth,
+                                        pa100Percent, paSingle, paTwoUp, paContinuous, paContinuousTwoUp})
         FActions[action]->setEnabled(offer);
     FZoomEdit->setEnabled(offer);
     if (!offer)
