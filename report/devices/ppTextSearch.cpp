@@ -219,6 +219,12 @@ std::vector<TppTextHit> ppFindOnPage(const TppPage &aPage, const QString &aFolde
 
 // --- TppTextSearch ------------------------------------------------------------------------------
 
+struct TppTextSearch::TWorkerHits {
+    QString Folded; // set before the reader is, never changed
+    std::mutex Lock;
+    std::map<int32_t, std::vector<TppTextHit>> Pages; // under Lock: pages read, with their hits
+};
+
 TppTextSearch::TppTextSearch(TppScrollableScreenDevice &aDevice)
     : FDevice(aDevice), FContext(std::make_unique<QObject>()), FTimer(new QTimer(FContext.get()))
 {
@@ -229,11 +235,18 @@ TppTextSearch::TppTextSearch(TppScrollableScreenDevice &aDevice)
     });
 }
 
-TppTextSearch::~TppTextSearch() = default;
+TppTextSearch::~TppTextSearch()
+{
+    if (FWorkerHits)
+        FDevice.Cache().SetPageReader(nullptr);
+}
 
 void TppTextSearch::Clear()
 {
     FTimer->stop();
+    if (FWorkerHits)
+        FDevice.Cache().SetPageReader(nullptr);
+    FWorkerHits.reset();
     FText.clear();
     FFolded.clear();
     FHits.clear();
@@ -257,6 +270,14 @@ void TppTextSearch::Start(const QString &aText, int32_t aFromPage)
         OnChange();
     if (!Active())
         return;
+    // The pages made from now on are searched where they are made, not read back here.
+    FWorkerHits = std::make_shared<TWorkerHits>();
+    FWorkerHits->Folded = FFolded;
+    FDevice.Cache().SetPageReader([hits = FWorkerHits](int32_t pageNo, const TppPage &page) {
+        std::vector<TppTextHit> found = ppFindOnPage(page, hits->Folded);
+        const std::lock_guard<std::mutex> lock(hits->Lock);
+        hits->Pages[pageNo] = std::move(found);
+    });
     // A hit on the page shown is there at once, not at the event loop's next turn.
     if (Step())
         schedule();
@@ -279,8 +300,7 @@ void TppTextSearch::schedule()
 {
     // Pages wait to be searched: the next slice as soon as the events queued meanwhile are done;
     // else a look now and then for the page being made.
-    const bool ready = FDevice.Cache().GetPage(FNextPage) != nullptr;
-    FTimer->start(ready ? 0 : WaitPollMs);
+    FTimer->start(FWaiting ? WaitPollMs : 0);
 }
 
 bool TppTextSearch::finished() const
@@ -296,6 +316,7 @@ bool TppTextSearch::Step(std::chrono::milliseconds aBudget)
     // The screen hears of the pages stored first, so a hit found is on a page it can go to.
     FDevice.Cache().DeliverNow();
     const auto deadline = std::chrono::steady_clock::now() + aBudget;
+    FWaiting = false;
     while (!finished()) {
         const int32_t last = FDevice.GetPageCount();
         if (last > 0 && FNextPage > last) {
@@ -307,12 +328,25 @@ bool TppTextSearch::Step(std::chrono::milliseconds aBudget)
             advance();
             continue;
         }
+        if (FWorkerHits) {
+            std::unique_lock<std::mutex> lock(FWorkerHits->Lock);
+            const auto read = FWorkerHits->Pages.find(FNextPage);
+            if (read != FWorkerHits->Pages.end()) {
+                std::vector<TppTextHit> hits = std::move(read->second);
+                FWorkerHits->Pages.erase(read);
+                lock.unlock();
+                found(FNextPage, std::move(hits));
+                advance();
+                continue;
+            }
+        }
         const std::unique_ptr<TppPage> page = FDevice.Cache().GetPage(FNextPage);
         if (!page) {
             // Not made yet: made in the background, unless the user stopped generation or it failed.
             const bool wait = FGenerate && !FDevice.GetFailed();
             if (wait)
                 FDevice.MakePagesFrom(FNextPage);
+            FWaiting = true;
             return wait;
         }
         searchPage(FNextPage, *page);
@@ -343,10 +377,14 @@ void TppTextSearch::advance()
 
 void TppTextSearch::searchPage(int32_t aPageNo, const TppPage &aPage)
 {
+    found(aPageNo, ppFindOnPage(aPage, FFolded));
+}
+
+void TppTextSearch::found(int32_t aPageNo, std::vector<TppTextHit> hits)
+{
     if (FSearched.size() < static_cast<size_t>(aPageNo))
         FSearched.resize(static_cast<size_t>(aPageNo), false);
     FSearched[static_cast<size_t>(aPageNo - 1)] = true;
-    std::vector<TppTextHit> hits = ppFindOnPage(aPage, FFolded);
     if (hits.empty())
         return;
     for (TppTextHit &hit : hits)

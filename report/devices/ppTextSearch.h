@@ -5,10 +5,12 @@
 // they are, others with a blank between them). A hit gives the boxes it covers on the paper.
 //
 // TppTextSearch runs a search over the scrollable screen device's page cache while the preview
-// stays usable: it reads the pages stored, a slice of work at a time from the event loop, from the
-// page the search started on to the report's end and then from page 1, and has the pages not
-// made yet made in the background as it comes to them, never laying out the whole report first.
-// The hits known grow as pages are searched; once every page is searched the count is final.
+// stays usable: from the page the search started on to the report's end and then from page 1,
+// a slice of work at a time from the event loop, it has the pages not made yet made in the
+// background as it comes to them, never laying out the whole report first. A page made after the
+// search started is searched on the cache's worker as it is made (the page is at hand there); a
+// page made before is read back from the cache. The hits known grow as pages are searched; once
+// every page is searched the count is final.
 // It belongs to report/devices: it uses the layers below it only.
 #pragma once
 
@@ -21,6 +23,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 class QTimer;
@@ -93,6 +96,8 @@ public:
 private:
     void setCurrent(int32_t aPageNo, int aIndex);
     void searchPage(int32_t aPageNo, const TppPage &aPage);
+    // A page searched: its hits join the ones found.
+    void found(int32_t aPageNo, std::vector<TppTextHit> aHits);
     void advance();
     // Every page from the start page to the report's end and from page 1 to it is searched.
     bool finished() const;
@@ -108,12 +113,16 @@ private:
     bool FWrapped = false;   // the search went past the last page back to page 1
     bool FFinal = false;
     bool FGenerate = true;
+    bool FWaiting = false;   // the last slice stopped at a page not made yet
     bool FWantNext = false;  // Next found no hit after the current one yet: the next found is gone to
     std::map<int32_t, std::vector<TppTextHit>> FHits; // pages with hits
     std::vector<bool> FSearched; // page n searched at [n - 1]
     int32_t FHitCount = 0;
     int32_t FCurrentPage = 0;
     int FCurrentIndex = -1;
+    // What the cache's worker found on the pages it made since the search started.
+    struct TWorkerHits;
+    std::shared_ptr<TWorkerHits> FWorkerHits;
     std::unique_ptr<QObject> FContext; // the timer's slices die with the search
     QTimer *FTimer;
 };

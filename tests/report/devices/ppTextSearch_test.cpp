@@ -122,6 +122,7 @@ struct ListProducer {
     int32_t pages = 50;
     std::atomic<int32_t> made{0};
     std::atomic<int> slowMicroseconds{0};
+    bool handsPages = false; // hands each page to the cache, as a report's batch does
     TppPageBatchRunner runner()
     {
         return [this](const TppPageBatchRequest &request, const std::atomic<bool> &stop, TppPageBatchSink &sink) {
@@ -131,7 +132,7 @@ struct ListProducer {
                     std::this_thread::sleep_for(std::chrono::microseconds(wait));
                 auto page = listPage(n, pages);
                 page->SetAbsolutePageCount(pages);
-                sink.PageMade(request, ppCachedPageInfo(*page), page->SaveToBinary());
+                sink.PageMade(request, ppCachedPageInfo(*page), page->SaveToBinary(), handsPages ? page.get() : nullptr);
                 made = std::max<int32_t>(made.load(), n);
                 if (++count == request.PageIncrement)
                     return;
@@ -165,9 +166,14 @@ protected:
     fvtest::PrivateTempFolder FTemp;
 };
 
-TEST_F(TextSearchTest, FindsHitsOnPagesNotMadeYetAsTheyAreMadeAndCountsThemOnceFinal)
+// Both ways a page is searched: read back from the cache, or on the worker as it is made.
+class TextSearchWays : public TextSearchTest, public ::testing::WithParamInterface<bool> {};
+INSTANTIATE_TEST_SUITE_P(ReadBackOrOnTheWorker, TextSearchWays, ::testing::Bool());
+
+TEST_P(TextSearchWays, FindsHitsOnPagesNotMadeYetAsTheyAreMadeAndCountsThemOnceFinal)
 {
     ListProducer producer;
+    producer.handsPages = GetParam();
     auto screen = device(producer, 5);
     ASSERT_EQ(producer.made.load(), 5); // page 40 is not made yet
     producer.slowMicroseconds = 2000;
