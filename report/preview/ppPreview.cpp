@@ -445,6 +445,8 @@ TppPreview::TppPreview(QWidget *aParent, TppPageBatchRunner runner) : TppCustomP
 TppPreview::~TppPreview()
 {
     FViewer->OnReset = nullptr;
+    // The strip's worker reads the viewer's page cache: it stops before the viewer goes.
+    FThumbnails->Unbind();
 }
 
 QAction *TppPreview::addButton(TppPreviewActionType aAction, const char *aName, const QString &aThemeIcon)

@@ -12,6 +12,9 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <functional>
+#include <utility>
+
 namespace {
 
 // Keys the bar's text box keeps from the window's shortcuts: Esc hides the bar rather than
