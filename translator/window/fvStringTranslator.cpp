@@ -5,8 +5,11 @@
 #include "report/devices/ppPrinterDevice.h"
 #include "report/preview/ppCancelDialog.h"
 #include "report/preview/ppPrintDialog.h"
+#include "report/preview/ppPreviewSettings.h"
 #include "report/preview/ppPrvDlg.h"
 #include "translator/window/stStrDlg.h"
+
+#include <QDir>
 
 int main(int argc, char **argv)
 {
@@ -17,6 +20,9 @@ int main(int argc, char **argv)
     ppRegisterPrintDialog();
     ppRegisterCancelDialog();
     ppRegisterPrinterDevice();
+    // The preview keeps its zoom, page display and place in the file the main window keeps its
+    // state in, beside the program.
+    ppSetPreviewSettingsFile(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("fvLang.ini")));
     TstStringTranslatorDialog window;
     window.show();
     return QApplication::exec();
