@@ -27,7 +27,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   llvm-14 binutils-mingw-w64-x86-64 cpp poppler-utils
   libcairo2-dev libharfbuzz-dev libicu-dev qpdf python3-reportlab
-  xvfb xauth x11-apps sqlite3
+  xvfb xauth x11-apps sqlite3 xdg-utils
   libgettextpo-dev gettext qt6-l10n-tools translate-toolkit
   help2man librsvg2-bin
 )

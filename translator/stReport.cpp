@@ -4,12 +4,15 @@
 #include "platform/db/dbQuery.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Guard.h"
+#include "translator/stLanguageStore.h"
 #include "report/base/ppLanguage.h"
 #include "report/base/ppPrintrList.h"
 #include "report/engine/ppReport.h"
 #include "report/publish/ppDeviceRegistry.h"
 
 #include <QButtonGroup>
+#include <QComboBox>
+#include <QLabel>
 #include <QGroupBox>
 #include <QPushButton>
 #include <QRadioButton>
@@ -59,6 +62,18 @@ TstReportDialog::TstReportDialog(plat::db::Connection &connection, const QString
                                 FStringTables, QRect(8, 8, 89, 129));
     rdgOrder = radioGroup(this, QStringLiteral("Order"), {QStringLiteral("by String"), QStringLiteral("by ID")}, FOrders,
                           QRect(112, 8, 89, 81));
+    auto *languageLabel = new QLabel(QStringLiteral("&Language"), this);
+    languageLabel->setGeometry(112, 96, 136, 16);
+    cmbLanguage = new QComboBox(this);
+    cmbLanguage->setGeometry(112, 112, 136, 22);
+    languageLabel->setBuddy(cmbLanguage);
+    // lgCustom first, as the dialog has always listed it, then the languages the database holds.
+    QStringList languages, extensions;
+    TstLanguageStore(connection).UpdateLanguageList(languages, extensions);
+    languages.removeDuplicates();
+    languages.removeIf([](const QString &name) { return name.compare(QStringLiteral("lgCustom"), Qt::CaseInsensitive) == 0; });
+    cmbLanguage->addItem(QStringLiteral("lgCustom"));
+    cmbLanguage->addItems(languages);
     btnPreview = new QPushButton(QStringLiteral("Preview"), this);
     btnPreview->setGeometry(254, 130, 75, 25);
     btnPreview->setDefault(true);
@@ -66,6 +81,7 @@ TstReportDialog::TstReportDialog(plat::db::Connection &connection, const QString
     btnPrint->setGeometry(254, 162, 75, 25);
     connect(FStringTables, &QButtonGroup::idClicked, this, plat::guarded([this](int) { rdgStringTableClick(); }));
     connect(FOrders, &QButtonGroup::idClicked, this, plat::guarded([this](int) { rdgOrderClick(); }));
+    connect(cmbLanguage, &QComboBox::currentIndexChanged, this, plat::guarded([this](int) { cmbLanguageChange(); }));
     connect(btnPreview, &QPushButton::clicked, this, plat::guarded([this](bool) { btnPreviewClick(); }));
     connect(btnPrint, &QPushButton::clicked, this, plat::guarded([this](bool) { btnPrintClick(); }));
 
@@ -73,6 +89,9 @@ TstReportDialog::TstReportDialog(plat::db::Connection &connection, const QString
     // A set without rows in the language previews and prints one page, header and footer,
     // saying so, instead of an empty window or nothing at all.
     FReport->Report().SetNoDataBehaviors(ppNoData(ndBlankReport) | ppNoData(ndMessageOnPage));
+    // "Which page lists string 284?": the preview offers Find over the list, whatever the stored
+    // definition says.
+    FReport->Report().TextSearchSettings().Enabled = true;
 }
 
 TstReportDialog::~TstReportDialog() = default;
@@ -86,6 +105,12 @@ void TstReportDialog::rdgStringTableClick()
 void TstReportDialog::rdgOrderClick()
 {
     FReport->SetOrder(FOrders->checkedId() == 0 ? soString : soIDNo);
+    readRowsAhead();
+}
+
+void TstReportDialog::cmbLanguageChange()
+{
+    FReport->SetLanguage(cmbLanguage->currentText());
     readRowsAhead();
 }
 

@@ -1,5 +1,8 @@
-// The "Print String Sets" dialog: the translator chooses a string set and an order and previews
-// or prints the String Sets report (stReportDef) over the main window's own connection.
+// The "Print String Sets" dialog: the translator chooses a string set, an order and a language
+// and previews or prints the String Sets report (stReportDef) over the main window's own
+// connection. The language list starts with lgCustom (the English texts the bundled database
+// keeps there), chosen when the dialog opens, then the database's languages; the report's
+// titles name the language chosen. The preview offers Find.
 //
 // The query reads its rows ahead through a connection of its own (stReportDef), so the preview's
 // worker thread opens and walks it without the main window's connection, and the window shows
@@ -18,6 +21,7 @@
 #include <memory>
 
 class QButtonGroup;
+class QComboBox;
 class QGroupBox;
 class QPushButton;
 
@@ -35,6 +39,7 @@ public:
 
     void rdgStringTableClick();
     void rdgOrderClick();
+    void cmbLanguageChange();
     // The preview window, from which the user may also print.
     void btnPreviewClick();
     // Straight to the printer of the report's printer setup, without a dialog.
@@ -47,6 +52,7 @@ public:
     QGroupBox *rdgOrder = nullptr;
     QButtonGroup *FStringTables = nullptr;
     QButtonGroup *FOrders = nullptr;
+    QComboBox *cmbLanguage = nullptr;
     QPushButton *btnPreview = nullptr;
     QPushButton *btnPrint = nullptr;
 

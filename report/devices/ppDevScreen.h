@@ -93,6 +93,13 @@ public:
 
     // The shown page changed; the status text changed; the image or the extent changed.
     TNotifyEvent OnPageChange, OnStatusChange, OnUpdate;
+    // Marks drawn over a page, such as the texts a search found: boxes in microns from the paper's
+    // corner; the current one is drawn stronger. Asked for each page painted.
+    struct TMark {
+        QRect Box;
+        bool Current = false;
+    };
+    std::function<std::vector<TMark>(int32_t aPageNo)> OnMarks;
     // Generation failed: the error, once, on the user-interface thread.
     std::function<void(TppCustomScreenDevice *sender, std::exception_ptr aError)> OnError;
 
@@ -101,6 +108,8 @@ protected:
     virtual void pageChanged();
     // Keeps the scroll position inside the extent.
     void clampScrollPos();
+    // Draws the marks of the pages painted at the zoom's scale (1.0 is 100 %).
+    void paintMarks(QPainter &aPainter, const std::vector<TppVisiblePage> &aPages, double aScale) const;
 
     TppProducer *FReport = nullptr;
     QSize FViewerSize{320, 120};
@@ -140,6 +149,10 @@ public:
     // Asks for the next batch (once the report's job has ended, or the user regenerating after an
     // error).
     void RequestPages();
+    // Has the pages from aPageNo on made in the background, for a reader that goes through the
+    // report page by page (a search): every remaining page once the report has counted its pages,
+    // else the next batch. Nothing while a batch runs, after a failure, or once every page is made.
+    void MakePagesFrom(int32_t aPageNo);
     // Told by whoever ran the report's job that it has returned: the batch its end left to be
     // asked for is asked for now, rather than at the event loop's next turn (after the window
     // system's events). Nothing when none waits.
@@ -272,6 +285,7 @@ private:
     bool FFailed = false; // the last batch failed: no batch until the pages are asked for again
     bool FHalted = false; // cancelled: no batch until the user goes to a page not made yet
     bool FRequestAfterJob = false; // the report's job ended: the next batch waits for it to return
+    bool FReaderBatch = false; // the batch running was asked for by MakePagesFrom
     QThread *FOwnerThread;
 };
 

@@ -314,9 +314,17 @@ public:
         Notice notice{Notice::nkPage};
         notice.Epoch = aRequest.Epoch;
         notice.Info = aInfo;
-        // Drawn before the lock is taken: the screen reads the cache meanwhile.
-        if (aPage)
+        // Drawn and read before the lock is taken: the screen reads the cache meanwhile.
+        if (aPage) {
             notice.Drawn = drawn(aRequest, aInfo.PageNo, *aPage);
+            std::shared_ptr<const TppThreadedPageCache::TPageReader> reader;
+            {
+                std::lock_guard<std::mutex> lock(FCache.FLock);
+                reader = FCache.FReader;
+            }
+            if (reader)
+                (*reader)(aInfo.PageNo, *aPage);
+        }
         uint64_t ticket = 0;
         {
             std::lock_guard<std::mutex> lock(FCache.FLock);
@@ -504,6 +512,13 @@ void TppThreadedPageCache::SetPageDrawer(TppPageDrawer aDrawer, int32_t aCount, 
     FDrawCount = aDrawer ? std::max<int32_t>(aCount, 0) : 0;
     FDrawFrom = std::max<int32_t>(aFirstPage, 0);
     FDrawer = std::move(aDrawer);
+}
+
+void TppThreadedPageCache::SetPageReader(TPageReader aReader)
+{
+    auto reader = aReader ? std::make_shared<const TPageReader>(std::move(aReader)) : nullptr;
+    std::lock_guard<std::mutex> lock(FLock);
+    FReader = std::move(reader);
 }
 
 void TppThreadedPageCache::Cancel()

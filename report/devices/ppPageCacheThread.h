@@ -200,6 +200,11 @@ public:
     // The batches asked for from now on draw aCount pages with the drawer on the worker, from
     // aFirstPage or (0) from the first page each batch is asked for; none without a drawer.
     void SetPageDrawer(TppPageDrawer aDrawer, int32_t aCount, int32_t aFirstPage = 0);
+    // Reads each page the worker makes from now on, on the worker, as the page is handed over and
+    // before its notice goes out (a search reads the pages as they are made, without reading them
+    // back from the file); none stops it. The reader must be safe to call on the worker.
+    using TPageReader = std::function<void(int32_t aPageNo, const TppPage &aPage)>;
+    void SetPageReader(TPageReader aReader);
     // Stops the running batch; its completion still comes.
     void Cancel();
     // Stops the running batch and returns once the worker is idle, so the caller may drive the
@@ -267,7 +272,8 @@ private:
     // Any thread: a worker giving way checks again whether its batch is to stop.
     void wakeGivingWay();
 
-    mutable std::mutex FLock; // the file, the counts, the last-page flag, the epoch, the queue, the screen tickets
+    mutable std::mutex FLock; // the file, the counts, the last-page flag, the epoch, the queue, the screen tickets, the reader
+    std::shared_ptr<const TPageReader> FReader;
     mutable std::condition_variable FSettled; // a page handed over is stored (or failed)
     TppPageCacheFile FFile;
     int32_t FPageCount = 0;     // the pages handed over, stored or about to be

@@ -6,13 +6,23 @@
 #include "report/base/ppPrintrList.h"
 #include "report/base/ppPrintrSetup.h"
 #include "report/engine/ppReport.h"
+#include "report/preview/ppPreviewFind.h"
 #include "report/preview/ppPreviewIcons.h"
+#include "report/preview/ppPreviewSave.h"
+#include "report/preview/ppPreviewSaveDialog.h"
+#include "report/preview/ppThumbnailPanel.h"
 #include "report/preview/ppViewer.h"
 #include "report/publish/ppDeviceRegistry.h"
 #include "report/publish/ppDrwCmdText.h"
 
 #include <QAction>
 #include <QActionGroup>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QIntValidator>
@@ -43,6 +53,7 @@ constexpr int32_t TextWholePage = 30;
 constexpr int32_t TextPageWidth = 31;
 constexpr int32_t TextSearchData = 1021;
 constexpr int32_t TextShowFindText = 1054;
+constexpr int32_t TextHideFindText = 1055;
 constexpr int32_t TextEmail = 1093;
 constexpr int32_t TextNoPrinters = 1095;
 constexpr int32_t TextSinglePage = 2002;
@@ -190,7 +201,10 @@ void TppCustomPreview::PerformPreviewAction(TppPreviewActionType aAction)
     case paEmail:
     case paTextSearch:
     case paGoToPage:
-        // Mail and text search are not part of the library's window; the page edit navigates itself.
+    case paSaveAs:
+    case paThumbnails:
+        // Mail, text search, saving and the small pages belong to the window's controller; the
+        // page edit navigates itself.
         break;
     case paAutoSearch:
         FCancelled = false;
@@ -405,18 +419,35 @@ TppPreview::TppPreview(QWidget *aParent, TppPageBatchRunner runner) : TppCustomP
     layout->setSpacing(0);
     createToolBar();
     layout->addWidget(FToolBar);
+    FFind = std::make_unique<TppPreviewFind>(aParent, FViewer);
+    layout->addWidget(FFind->Bar());
+    FThumbnails = new TppThumbnailPanel(aParent, FViewer);
+    FViewer->OnReset = [this](TppViewer *) {
+        FFind->PagesReset();
+        FThumbnails->PagesReset();
+    };
+    auto *middle = new QHBoxLayout;
+    middle->setContentsMargins(0, 0, 0, 0);
+    middle->setSpacing(0);
+    middle->addWidget(FThumbnails);
     auto *viewerPanel = new QWidget(aParent);
     auto *viewerLayout = new QHBoxLayout(viewerPanel);
     viewerLayout->setContentsMargins(ViewerInset, ViewerInset, ViewerInset, ViewerInset);
     viewerLayout->addWidget(FViewer);
-    layout->addWidget(viewerPanel, 1);
+    middle->addWidget(viewerPanel, 1);
+    layout->addLayout(middle, 1);
     createStatusBar();
     layout->addWidget(FStatusBar);
     createKeyActions();
     LanguageChanged();
 }
 
-TppPreview::~TppPreview() = default;
+TppPreview::~TppPreview()
+{
+    FViewer->OnReset = nullptr;
+    // The strip's worker reads the viewer's page cache: it stops before the viewer goes.
+    FThumbnails->Unbind();
+}
 
 QAction *TppPreview::addButton(TppPreviewActionType aAction, const char *aName, const QString &aThemeIcon)
 {
@@ -437,7 +468,8 @@ void TppPreview::createToolBar()
     FToolBar->setIconSize(QSize(16, 16));
 
     addButton(paPrint, "PPPRINT", QStringLiteral("document-print"));
-    addButton(paEmail, "PPEMAIL", QStringLiteral("mail-send"))->setVisible(false);
+    addButton(paEmail, "PPEMAIL", QStringLiteral("mail-send"));
+    addButton(paSaveAs, "PPSAVEAS", QStringLiteral("document-save-as"));
     FToolBar->addSeparator()->setVisible(false);
     addButton(paAutoSearch, "PPAUTOSEARCH", QStringLiteral("edit-find"))->setVisible(false);
     QAction *textSearch = addButton(paTextSearch, "PPTEXTSEARCH", QStringLiteral("edit-find-replace"));
@@ -485,6 +517,7 @@ void TppPreview::createToolBar()
         FDisplayGroup->addAction(button);
     }
     FActions[paSingle]->setChecked(true);
+    addButton(paThumbnails, "PPTHUMBNAILS", QStringLiteral("view-sidetree"))->setCheckable(true);
     FToolBar->addSeparator();
 
     // Cancel while generating, Close otherwise: a text button.
@@ -555,6 +588,10 @@ void TppPreview::createKeyActions()
         {QKeySequence(QKeySequence::ZoomOut), {Qt::Key_Minus, Qt::NoModifier}},
         {QKeySequence(Qt::CTRL | Qt::Key_0), {Qt::Key_0, Qt::ControlModifier}},
         {QKeySequence(QKeySequence::Print), {Qt::Key_P, Qt::ControlModifier}},
+        {QKeySequence(QKeySequence::Find), {Qt::Key_F, Qt::ControlModifier}},
+        {QKeySequence(QKeySequence::Save), {Qt::Key_S, Qt::ControlModifier}},
+        {QKeySequence(Qt::Key_F3), {Qt::Key_F3, Qt::NoModifier}},
+        {QKeySequence(Qt::SHIFT | Qt::Key_F3), {Qt::Key_F3, Qt::ShiftModifier}},
     };
     for (const auto &[sequence, key] : keys) {
         auto *action = new QAction(FParent);
@@ -563,7 +600,9 @@ void TppPreview::createKeyActions()
         const auto [code, modifiers] = key;
         QObject::connect(action, &QAction::triggered, FParent, plat::guarded([this, code, modifiers](bool) {
                              KeyDown(code, modifiers);
-                             giveFocusToViewer();
+                             // The find keys leave the focus in the find bar.
+                             if (code != Qt::Key_F && code != Qt::Key_F3)
+                                 giveFocusToViewer();
                          }));
         FParent->addAction(action);
         FKeyActions.push_back(action);
@@ -596,9 +635,11 @@ void TppPreview::LanguageChanged()
 {
     auto hint = [this](TppPreviewActionType action, const QString &text) { setCaption(action, text); };
     hint(paPrint, ppLoadStr(TextPrint));
+    hint(paSaveAs, QStringLiteral("Save As"));
+    hint(paThumbnails, QStringLiteral("Show or Hide the Pages Strip"));
     hint(paEmail, ppLoadStr(TextEmail));
     hint(paAutoSearch, ppLoadStr(TextSearchData));
-    hint(paTextSearch, ppLoadStr(TextShowFindText));
+    showFindButton();
     hint(paWholePage, ppLoadStr(TextWholePage));
     hint(paPageWidth, ppLoadStr(TextPageWidth));
     hint(pa100Percent, ppLoadStr(Text100Percent));
@@ -644,8 +685,20 @@ void TppPreview::BeforePreview()
     }
     updateDisplayButtons();
     FActions[paPrint]->setEnabled(true);
-    // Mail belongs to another part of the library; without it the button stays hidden.
-    FActions[paEmail]->setVisible(false);
+    // Mail sends the PDF of the pages the page cache holds: not with the single-page device.
+    FActions[paEmail]->setVisible(scrollable(FViewer) != nullptr);
+    // Find follows the report's text-search settings: offered or not, and the text the empty box
+    // shows.
+    auto *banded = dynamic_cast<TppCustomReport *>(FReport);
+    FFind->Bind(!banded || banded->TextSearchSettings().Enabled,
+                banded ? banded->TextSearchSettings().DefaultString : QString());
+    FActions[paTextSearch]->setVisible(FFind->Available());
+    // Save As and the strip of pages read the page cache: not with the single-page device.
+    FActions[paSaveAs]->setVisible(scrollable(FViewer) != nullptr);
+    FThumbnails->Bind();
+    FActions[paThumbnails]->setVisible(FThumbnails->Available());
+    FThumbnails->setVisible(FThumbnails->Available() && FActions[paThumbnails]->isChecked());
+    FActions[paTextSearch]->setEnabled(FFind->Available());
     LanguageChanged();
     StatusChange();
     PrintStateChange();
@@ -695,12 +748,13 @@ void TppPreview::updateOffer()
 {
     const TppScrollableScreenDevice *device = scrollable(FViewer);
     const bool offer = !device || !device->GetFailed() || FViewer->AbsolutePageNo() > 0 || GetBusy();
-    for (TppPreviewActionType action : {paPrint, paWholePage, paPageWidth, pa100Percent, paSingle, paTwoUp,
-                                        paContinuous, paContinuousTwoUp})
+    for (TppPreviewActionType action : {paPrint, paEmail, paSaveAs, paThumbnails, paWholePage, paPageWidth,
+                                        pa100Percent, paSingle, paTwoUp, paContinuous, paContinuousTwoUp})
         FActions[action]->setEnabled(offer);
     FZoomEdit->setEnabled(offer);
     if (!offer)
         FPageEdit->setEnabled(false);
+    FActions[paTextSearch]->setEnabled(offer && !FCancelled && FFind->Available());
 }
 
 void TppPreview::showZoom()
@@ -741,7 +795,7 @@ void TppPreview::StatusChange()
     // The device's status names the page on screen ("Page 3 of 12" once the report has counted
     // its pages), and before the first page how far the report got.
     FStatusPanel->setText(FViewer->GetStatus());
-    FSecondPanel->clear();
+    FSecondPanel->setText(FSaveMessage);
 }
 
 void TppPreview::ZoomChange()
@@ -755,6 +809,14 @@ void TppPreview::ZoomChange()
 void TppPreview::ApplyCancelled()
 {
     TppCustomPreview::ApplyCancelled();
+    // The search stops at the pages made; the find button is released and off until pages are
+    // asked for again.
+    FFind->Cancelled();
+    FFind->HideBar();
+    if (FSave)
+        FSave->Cancel();
+    FActions[paTextSearch]->setEnabled(false);
+    showFindButton();
     PrintStateChange();
 }
 
@@ -786,9 +848,181 @@ void TppPreview::giveFocusToViewer()
 
 void TppPreview::PerformPreviewAction(TppPreviewActionType aAction)
 {
+    if (aAction == paSaveAs) {
+        SaveAs();
+        return;
+    }
+    if (aAction == paEmail) {
+        Email();
+        return;
+    }
+    if (aAction == paThumbnails) {
+        FThumbnails->setVisible(FThumbnails->Available() && !FThumbnails->isVisible());
+        FActions[paThumbnails]->setChecked(FThumbnails->isVisible());
+        return;
+    }
+    if (aAction == paTextSearch) {
+        if (FFind->BarVisible())
+            FFind->HideBar();
+        else
+            FFind->ShowBar();
+        showFindButton();
+        return;
+    }
     TppCustomPreview::PerformPreviewAction(aAction);
     if (aAction != paClose && aAction != paPrint)
         giveFocusToViewer();
+}
+
+bool TppPreview::KeyDown(int aKey, Qt::KeyboardModifiers aShift)
+{
+    if (aKey == Qt::Key_F && (aShift & Qt::ControlModifier)) {
+        if (!FActions[paTextSearch]->isEnabled())
+            return false;
+        FFind->ShowBar();
+        showFindButton();
+        return true;
+    }
+    if (aKey == Qt::Key_S && (aShift & Qt::ControlModifier)) {
+        if (FActions[paSaveAs]->isVisible() && FActions[paSaveAs]->isEnabled())
+            SaveAs();
+        return true;
+    }
+    if (aKey == Qt::Key_F3) {
+        if (!FActions[paTextSearch]->isEnabled())
+            return false;
+        if (aShift & Qt::ShiftModifier)
+            FFind->FindPrior();
+        else
+            FFind->FindNext();
+        showFindButton();
+        return true;
+    }
+    return TppCustomPreview::KeyDown(aKey, aShift);
+}
+
+void TppPreview::showFindButton()
+{
+    const bool shown = FFind->BarVisible();
+    FActions[paTextSearch]->setChecked(shown);
+    setCaption(paTextSearch, ppLoadStr(shown ? TextHideFindText : TextShowFindText));
+}
+
+void TppPreview::SaveAs()
+{
+    if (!scrollable(FViewer) || Saving())
+        return;
+    const QString base = QDir::home().filePath(documentName());
+    TppPreviewSaveDialog dialog(FParent, base, std::max(FViewer->AbsolutePageNo(), 1));
+    if (dialog.exec() == QDialog::Accepted)
+        Save(dialog.Request());
+}
+
+bool TppPreview::Saving() const
+{
+    return FSave && FSave->Running();
+}
+
+void TppPreview::Save(const TppSaveRequest &aRequest)
+{
+    save(aRequest, nullptr);
+}
+
+void TppPreview::save(const TppSaveRequest &aRequest, std::function<void()> aThen)
+{
+    TppScrollableScreenDevice *device = scrollable(FViewer);
+    if (!device || Saving())
+        return;
+    FSave = std::make_unique<TppPreviewSave>(*device, dynamic_cast<TppCustomReport *>(FReport));
+    FSave->OnDone = [this, file = aRequest.FileName, then = std::move(aThen)](const QString &error) {
+        plat::guardUi([&] {
+            FSaveMessage = error.isEmpty() ? QStringLiteral("Saved %1").arg(file) : QString();
+            FSecondPanel->setText(FSaveMessage);
+            if (!error.isEmpty() && !FCancelled)
+                plat::dialogs().showError(error);
+            if (error.isEmpty() && then)
+                then();
+            if (OnSaved)
+                OnSaved(error);
+        });
+    };
+    FSaveMessage = QStringLiteral("Saving %1...").arg(aRequest.FileName);
+    FSecondPanel->setText(FSaveMessage);
+    FSave->Start(aRequest);
+}
+
+QString TppPreview::documentName() const
+{
+    auto *banded = dynamic_cast<TppCustomReport *>(FReport);
+    const QString name = banded ? banded->PrinterSetup().GetDocumentName().trimmed() : QString();
+    return name.isEmpty() ? QStringLiteral("Report") : name;
+}
+
+void TppPreview::Email()
+{
+    if (!scrollable(FViewer) || Saving())
+        return;
+    const QString program = QStandardPaths::findExecutable(FMailProgram);
+    if (program.isEmpty()) {
+        plat::dialogs().showError(QStringLiteral("No mail program is set up on this desktop (%1 was not found).\n\n"
+                                                 "Save the report as a PDF with Save As and attach it to a mail yourself.")
+                                      .arg(FMailProgram));
+        return;
+    }
+    // The attachment lives in a folder of its own until the window closes: the mail program may
+    // read it only once its message window is up.
+    auto folder = std::make_unique<QTemporaryDir>();
+    if (!folder->isValid()) {
+        plat::dialogs().showError(QStringLiteral("The report cannot be mailed: no temporary folder could be made (%1).")
+                                      .arg(folder->errorString()));
+        return;
+    }
+    // A file name of the document's name, without what a file name cannot hold.
+    QString base = documentName();
+    base.replace(QRegularExpression(QStringLiteral("[/\\\\:*?\"<>|]")), QStringLiteral("_"));
+    const QString file = folder->filePath(base + QStringLiteral(".pdf"));
+    FMailFolders.push_back(std::move(folder));
+    TppSaveRequest request;
+    request.DeviceName = QStringLiteral("PDF");
+    request.FileName = file;
+    save(request, [this, program, file] { sendMail(program, file); });
+}
+
+void TppPreview::sendMail(const QString &aProgram, const QString &aFile)
+{
+    auto *process = new QProcess(FParent);
+    QObject::connect(process, &QProcess::finished, FParent, [this, process](int exitCode, QProcess::ExitStatus status) {
+        process->deleteLater();
+        if (status == QProcess::NormalExit && exitCode == 0)
+            return;
+        // The helper tells every way it tried; its last line says what failed.
+        const QString said = QString::fromLocal8Bit(process->readAllStandardError()).trimmed().split(QLatin1Char('\n')).last().trimmed();
+        // The desktop's mail helper answers 3 when no mail program is set up to open a message.
+        const QString why = exitCode == 3 ? QStringLiteral("No mail program is set up on this desktop.")
+                                          : QStringLiteral("The mail program could not open a message.");
+        plat::guardUi([&] { plat::dialogs().showError(said.isEmpty() ? why : why + QStringLiteral("\n\n") + said); });
+    });
+    QObject::connect(process, &QProcess::errorOccurred, FParent, [this, process](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart)
+            return;
+        process->deleteLater();
+        plat::guardUi([&] {
+            plat::dialogs().showError(QStringLiteral("No mail program is set up on this desktop (%1 could not be started: %2).")
+                                          .arg(process->program(), process->errorString()));
+        });
+    });
+    FSaveMessage = QStringLiteral("Mailing %1").arg(QFileInfo(aFile).fileName());
+    FSecondPanel->setText(FSaveMessage);
+    process->start(aProgram, {QStringLiteral("--subject"), documentName(), QStringLiteral("--attach"), aFile});
+}
+
+void TppPreview::AfterPreview()
+{
+    if (FSave)
+        FSave->Cancel();
+    FFind->Unbind();
+    FThumbnails->Unbind();
+    TppCustomPreview::AfterPreview();
 }
 
 // --- TppPreviewPlugIn ---------------------------------------------------------------------------

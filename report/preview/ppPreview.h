@@ -37,9 +37,14 @@ class QActionGroup;
 class QLabel;
 class QLineEdit;
 class QStatusBar;
+class QTemporaryDir;
 class QTimer;
 class QToolBar;
 class QWidget;
+class TppPreviewFind;
+class TppPreviewSave;
+class TppThumbnailPanel;
+struct TppSaveRequest;
 class TppProducer;
 class TppViewer;
 
@@ -63,8 +68,11 @@ enum TppPreviewActionType : int32_t {
     paTwoUp,
     paContinuous,
     paContinuousTwoUp,
+    // Beyond the library's own actions: saving what is previewed, and the strip of small pages.
+    paSaveAs,
+    paThumbnails,
 };
-inline constexpr int32_t ppPreviewActionCount = paContinuousTwoUp + 1;
+inline constexpr int32_t ppPreviewActionCount = paThumbnails + 1;
 
 class TppCustomPreview {
 public:
@@ -148,8 +156,30 @@ public:
     ~TppPreview() override;
 
     void BeforePreview() override;
+    void AfterPreview() override;
     void PerformPreviewAction(TppPreviewActionType aAction) override;
+    bool KeyDown(int aKey, Qt::KeyboardModifiers aShift) override;
     void LanguageChanged() override;
+
+    // The find bar and its search (none without the scrollable device or when the report offers
+    // no text search).
+    TppPreviewFind &Find() const { return *FFind; }
+    // Save As: asks what and where through the Save As dialog, then saves. Save does the saving:
+    // the outcome is shown (an error in an error box, a file written in the status bar) and told
+    // to OnSaved. Only with the scrollable device, whose page cache holds the pages.
+    // The strip of small pages on the left (hidden until the tool bar shows it).
+    TppThumbnailPanel *Thumbnails() const { return FThumbnails; }
+    void SaveAs();
+    void Save(const TppSaveRequest &aRequest);
+    bool Saving() const;
+    std::function<void(const QString &aError)> OnSaved;
+    // E-mail: the report as a PDF attachment of a new message of the desktop's mail program,
+    // opened through the mail helper (xdg-email --attach); the PDF is made as Save As makes it,
+    // into a temporary folder that goes when the window closes. Without a mail program the user
+    // is told so.
+    void Email();
+    // The mail helper's command (xdg-email by default), found on the program path.
+    void SetMailProgram(const QString &aProgram) { FMailProgram = aProgram; }
 
     // The tool bar's action for a preview action (the edits are not actions).
     QAction *Action(TppPreviewActionType aAction) const { return FActions[aAction]; }
@@ -190,6 +220,12 @@ private:
     void showCancelCaption(bool aBusy);
     void giveFocusToViewer();
     void setCaption(TppPreviewActionType aAction, const QString &aText);
+    void save(const TppSaveRequest &aRequest, std::function<void()> aThen);
+    void sendMail(const QString &aProgram, const QString &aFile);
+    // The report's document name, "Report" when it has none.
+    QString documentName() const;
+    // The Find Text button: pressed while the find bar shows, its hint saying what a click does.
+    void showFindButton();
     // The least size of the tool bar and the viewer, from the buttons shown and their texts.
     void keepToolBarWhole();
 
@@ -207,6 +243,12 @@ private:
     enum class TCancelPress { None, Cancel, Close, TooSoon };
     TCancelPress FCancelPress = TCancelPress::None;
     QElapsedTimer FCloseShown; // since the Cancel / Close button last turned to Close
+    std::unique_ptr<TppPreviewFind> FFind;
+    std::unique_ptr<TppPreviewSave> FSave;
+    TppThumbnailPanel *FThumbnails = nullptr; // a child of the form
+    QString FSaveMessage; // the last save's outcome, in the status bar's second panel
+    QString FMailProgram = QStringLiteral("xdg-email");
+    std::vector<std::unique_ptr<QTemporaryDir>> FMailFolders; // the attachments mailed from this window
 };
 
 // The controller class a preview form makes.

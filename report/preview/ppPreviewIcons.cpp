@@ -107,6 +107,21 @@ QPixmap drawn(TppPreviewActionType aAction)
             for (qreal y : {0.5, 8.5})
                 drawPage(p, QRectF(x, y, 7, 7));
         break;
+    case paSaveAs:
+        // A disk: its label and its shutter.
+        p.setPen(QPen(blue, 1));
+        p.setBrush(blue);
+        p.drawRect(QRectF(1.5, 1.5, 13, 13));
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(4.5, 1.5, 7, 5));
+        p.drawRect(QRectF(3.5, 9.5, 9, 5));
+        break;
+    case paThumbnails:
+        p.fillRect(QRectF(0, 0, 5, 16), QColor(0xb0, 0xb0, 0xb0));
+        for (qreal y : {0.5, 5.5, 10.5})
+            drawPage(p, QRectF(0.5, y, 4, 4));
+        drawPage(p, QRectF(6.5, 1.5, 9, 13));
+        break;
     default:
         break;
     }

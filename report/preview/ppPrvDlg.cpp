@@ -1,11 +1,16 @@
 #include "report/preview/ppPrvDlg.h"
 
+#include "platform/ini/IniFile.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/ui/Guard.h"
 #include "report/base/ppLanguage.h"
 #include "report/engine/ppReport.h"
 #include "report/preview/ppPreview.h"
+#include "report/preview/ppPreviewSettings.h"
+#include "report/preview/ppThumbnailPanel.h"
 #include "report/preview/ppViewer.h"
 
+#include <QAction>
 #include <QBackingStore>
 #include <QGuiApplication>
 #include <QLayout>
@@ -21,10 +26,15 @@ constexpr int32_t TextPrintPreview = 23;
 const QSize MinimumClientSize(539, 317);
 constexpr double ScreenShare = 0.75;
 
-// Where the window opens: centred on the primary screen, taking a share of it but never less
-// than a usable size.
-QRect openingGeometry()
+// Where the window opens: where the user left it, while a screen still shows that place; else
+// centred on the primary screen, taking a share of it. Never less than a usable size.
+QRect openingGeometry(const QRect &aStored)
 {
+    if (!aStored.isEmpty())
+        for (const QScreen *screen : QGuiApplication::screens())
+            if (screen->availableGeometry().intersects(aStored))
+                return QRect(aStored.topLeft(), aStored.size().boundedTo(screen->availableGeometry().size())
+                                                     .expandedTo(MinimumClientSize));
     const QScreen *screen = QGuiApplication::primaryScreen();
     if (!screen)
         return QRect(QPoint(), MinimumClientSize);
@@ -75,6 +85,7 @@ void TppPrintPreview::Init()
         if (settings.GetWindowState() == TppPreviewFormSettings::wsMinimized && !banded->GetModalPreview())
             setWindowState(Qt::WindowMinimized);
     }
+    applyUserChoices(dynamic_cast<TppCustomReport *>(report));
     viewer->SetReport(report);
     FActivated = false;
     FClosed = false;
@@ -108,9 +119,55 @@ void TppPrintPreview::Prepare()
     }
 }
 
+void TppPrintPreview::applyUserChoices(TppCustomReport *aReport)
+{
+    TppPreviewUserSettings choices;
+    try {
+        choices = ppUserChoices(ppReadPreviewSettings(), aReport ? &aReport->PreviewFormSettings() : nullptr);
+    } catch (const plat::IniError &error) {
+        // The window opens as the report says; the user learns why the last choices are missing.
+        plat::dialogs().warn(QStringLiteral("The preview's last settings could not be read: %1").arg(QString::fromLocal8Bit(error.what())));
+        return;
+    }
+    TppViewer *viewer = Viewer();
+    if (choices.ZoomSetting == zsPercentage)
+        viewer->SetZoomPercentage(choices.ZoomPercentage);
+    else if (choices.ZoomSetting)
+        viewer->SetZoomSetting(*choices.ZoomSetting);
+    if (choices.PageDisplay)
+        viewer->SetPageDisplay(*choices.PageDisplay);
+    FMaximized = FMaximized || choices.Maximized;
+    FStoredPlace = choices.Place;
+    if (auto *preview = dynamic_cast<TppPreview *>(FPreview.get()))
+        preview->Action(paThumbnails)->setChecked(choices.PagesStrip);
+}
+
+void TppPrintPreview::keepUserChoices()
+{
+    if (ppPreviewSettingsFile().isEmpty())
+        return;
+    TppPreviewUserSettings settings;
+    const TppViewer *viewer = Viewer();
+    settings.ZoomSetting = viewer->GetZoomSetting();
+    settings.ZoomPercentage = viewer->GetZoomPercentage();
+    if (!viewer->GetSinglePageOnly())
+        settings.PageDisplay = viewer->GetPageDisplay();
+    if (auto *preview = dynamic_cast<TppPreview *>(FPreview.get()))
+        settings.PagesStrip = preview->Thumbnails()->isVisible();
+    settings.Maximized = isMaximized();
+    // The place as the window is moved to it: the frame's corner and the client's size.
+    const QPoint frame = pos() - geometry().topLeft();
+    settings.Place = settings.Maximized ? QRect(normalGeometry().topLeft() + frame, normalGeometry().size()) : QRect(pos(), size());
+    try {
+        ppWritePreviewSettings(settings);
+    } catch (const plat::IniError &error) {
+        plat::dialogs().warn(QStringLiteral("The preview's settings could not be kept: %1").arg(QString::fromLocal8Bit(error.what())));
+    }
+}
+
 void TppPrintPreview::placeForOpening()
 {
-    const QRect place = openingGeometry();
+    const QRect place = openingGeometry(FStoredPlace);
     resize(place.size());
     if (QGuiApplication::primaryScreen())
         move(place.topLeft());
@@ -199,6 +256,7 @@ void TppPrintPreview::finishClose()
     if (FClosed)
         return;
     FClosed = true;
+    keepUserChoices();
     FPreview->AfterPreview();
     QDialog::done(FModalResult);
     if (OnClose)

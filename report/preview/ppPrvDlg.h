@@ -10,6 +10,9 @@
 // applied to a modal window, which could not be reached again. The window opens centred, at
 // least at a size a page can be read in.
 //
+// The user's last zoom, page display, strip of pages and place are restored where the report
+// leaves them to the user, and kept again when the window closes (ppPreviewSettings).
+//
 // Closing (Esc, the title bar, Close) while pages are generated stops the generation and closes
 // once it has unwound; the report then hears OnClose. The report owns the form and frees it.
 // It belongs to report/preview: it uses the layers below it only.
@@ -19,10 +22,12 @@
 #include "report/publish/ppForms.h"
 
 #include <QDialog>
+#include <QRect>
 
 #include <memory>
 
 class TppCustomPreview;
+class TppCustomReport;
 class TppViewer;
 
 class TppPrintPreview : public QDialog, public TppCustomPreviewer {
@@ -51,6 +56,10 @@ protected:
 
 private:
     void activate();
+    // The choices the user made in the last preview, where the report leaves them to the user
+    // (ppPreviewSettings), and keeping this window's for the next one.
+    void applyUserChoices(TppCustomReport *aReport);
+    void keepUserChoices();
     void placeForOpening();
     void finishClose();
 
@@ -60,6 +69,7 @@ private:
     bool FFirstExposure = false; // shown and not painted yet
     bool FClosed = false;
     bool FMaximized = false;
+    QRect FStoredPlace; // where the last preview was left, none when not stored
 };
 
 // Registers TppPrintPreview for TppCustomPreviewer.

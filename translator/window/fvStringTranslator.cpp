@@ -7,6 +7,7 @@
 #include "report/devices/ppPrinterDevice.h"
 #include "report/preview/ppCancelDialog.h"
 #include "report/preview/ppPrintDialog.h"
+#include "report/preview/ppPreviewSettings.h"
 #include "report/preview/ppPrvDlg.h"
 #include "translator/window/stStrDlg.h"
 
@@ -62,6 +63,9 @@ int main(int argc, char **argv)
     // unless the settings name a server.
     const plat::ProgramFolders folders = plat::thisProgramFolders();
     plat::guardUi([&] { plat::prepareUserDatabase(folders); });
+    // The preview keeps its zoom, page display and place in the file the main window keeps its
+    // state in (beside the program, or in the user's configuration folder when installed).
+    ppSetPreviewSettingsFile(folders.iniFile);
     TstStringTranslatorDialog window(folders);
     window.show();
     return QApplication::exec();

@@ -20,6 +20,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QComboBox>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QGroupBox>
@@ -29,6 +30,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QComboBox>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -210,6 +212,30 @@ TEST_F(ReportDialogTest, LanguageIsBoundAndALanguageWithoutRowsSaysNoData)
     EXPECT_EQ(none.pages, 1);
     EXPECT_TRUE(none.ids.isEmpty());
     EXPECT_TRUE(none.texts.contains(QStringLiteral("No Data Found")));
+}
+
+// The dialog lists lgCustom first and chosen, as it always listed it, then the database's
+// languages; the language chosen is listed and named in the titles. Find is offered.
+TEST_F(ReportDialogTest, LanguageChoiceListsThatLanguageUnderItsName)
+{
+    // The catalogue is the IDE set's languages.
+    for (const char *table : {"fvPrint", "fvIDE"})
+        db.addStrings(QString::fromLatin1(table), {{QStringLiteral("lgGerman"), 7, QStringLiteral("Abbrechen"), QVariant(), QVariant(false), QStringLiteral("deu")}});
+    TstReportDialog dialog(connection, bundledDefinition());
+    ASSERT_GE(dialog.cmbLanguage->count(), 3);
+    EXPECT_EQ(dialog.cmbLanguage->itemText(0), QStringLiteral("lgCustom"));
+    EXPECT_EQ(dialog.cmbLanguage->currentIndex(), 0);
+    EXPECT_EQ(dialog.cmbLanguage->findText(QStringLiteral("lgCustom")), 0); // listed once
+    EXPECT_TRUE(dialog.Report().Report().TextSearchSettings().Enabled);
+    const PrintedList custom = printHeadless(dialog.Report());
+    EXPECT_TRUE(custom.texts.contains(QStringLiteral("English Strings")));
+    EXPECT_FALSE(custom.ids.contains(QStringLiteral("7")));
+
+    dialog.cmbLanguage->setCurrentIndex(dialog.cmbLanguage->findText(QStringLiteral("lgGerman")));
+    const PrintedList german = printHeadless(dialog.Report());
+    EXPECT_EQ(german.ids, QStringList{QStringLiteral("7")});
+    EXPECT_TRUE(german.texts.contains(QStringLiteral("German Strings")));
+    EXPECT_FALSE(german.texts.contains(QStringLiteral("English Strings")));
 }
 
 // A string of 150 characters wraps inside its column and its band grows: every word is printed,
