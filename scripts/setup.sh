@@ -22,6 +22,8 @@ packages=(
   llvm-14 binutils-mingw-w64-x86-64 cpp poppler-utils
   libcairo2-dev libharfbuzz-dev libicu-dev qpdf python3-reportlab
   xvfb xauth x11-apps sqlite3
+  libhunspell-dev hunspell hunspell-en-us hunspell-da hunspell-de-de hunspell-es hunspell-fr hunspell-it
+  hunspell-nl hunspell-no hunspell-pt-br hunspell-pt-pt hunspell-sv
 )
 
 install_packages() {
