@@ -197,6 +197,22 @@ QStringList TstSpellChecker::DictionaryFolders()
     return path.split(u':', Qt::SkipEmptyParts);
 }
 
+QStringList TstSpellChecker::InstalledDictionaries()
+{
+    QStringList names;
+    for (const QString &folder : DictionaryFolders()) {
+        const QDir dir(folder);
+        for (const QString &aff : dir.entryList({QStringLiteral("*.aff")}, QDir::Files)) {
+            const QString name = QFileInfo(aff).completeBaseName();
+            if (dir.exists(name + QStringLiteral(".dic")))
+                names << name;
+        }
+    }
+    names.sort();
+    names.removeDuplicates();
+    return names;
+}
+
 std::unique_ptr<TstSpellChecker> TstSpellChecker::Load(const QString &dictionary, const QStringList &words)
 {
     // A name is a file name of the folders, never a path that leads elsewhere.

@@ -62,6 +62,8 @@ public:
     // variable FV_DICTIONARY_PATH (separated by ":") when it is set, else the folders Debian's
     // hunspell-* packages install into.
     static QStringList DictionaryFolders();
+    // The names of the dictionaries those folders hold (both files present), sorted, once each.
+    static QStringList InstalledDictionaries();
 
     // Loads `dictionary` (de_DE) and accepts `words` beyond it. Loading reads the whole
     // dictionary (tens of milliseconds to a second): call it off the window's thread. Raises
