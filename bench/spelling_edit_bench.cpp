@@ -1,16 +1,21 @@
-// The keystroke stall of the translation edit box with spelling on: 200 characters of German
-// typed one key at a time into an edit box checked with the German dictionary, each key timed
-// from its press to the box painted again with its underline, beside the same typing with
-// spelling off in the same run. The goal: no keystroke waits 16 ms (one frame), and the
-// dictionary itself loads off the window's thread (its load time is printed for comparison).
+// The keystroke stall of the main window's edit box with spelling on: 200 characters of German
+// typed one key at a time into the window's edit box on German (100 into each of two strings,
+// the column holding 150), each key timed from its press to the window painted again, beside
+// the same typing with spelling off in the same run. The goal: no keystroke waits 16 ms (one
+// frame). The German dictionary loads off the window's thread; its load time is printed too.
 //
-//   build-bench/bench/spelling_edit_bench        (under a display, or QT_QPA_PLATFORM=offscreen)
-#include "translator/stSpellEdit.h"
+//   build-bench/bench/spelling_edit_bench   (under a display, or QT_QPA_PLATFORM=offscreen)
+//
+// It works on a copy of the bundled database beside the programs (build-bench/bin/Databases).
+#include "translator/window/stSpellEdit.h"
+#include "translator/window/stStrDlg.h"
 
-#include "report/base/ppTypes.h"
-
+#include <QAction>
 #include <QApplication>
-#include <QLineEdit>
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
@@ -21,40 +26,45 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// German with a misspelt word now and then, as a translator types it: 200 characters.
-QString typedText()
-{
-    const QString sentence = QStringLiteral("Die Summenspalten der Kreuztabelle werden auf jeder Seite neu berechnet, "
-                                            "wenn der Berict gedruckt wird; Beschriftungshöhen bleiben gleich. ");
-    QString text;
-    while (text.size() < 200)
-        text += sentence;
-    return text.left(200);
-}
+// German with a misspelt word now and then, as a translator types it: 100 characters.
+const QString typed = QStringLiteral("Die Summenspalten der Kreuztabelle werden neu berechnet, wenn der Berict "
+                                     "gedruckt wird; Höhen gleich.")
+                          .left(100);
 
 struct Typing {
     double longestMs = 0;
     double totalMs = 0;
+    int keys = 0;
 };
 
-Typing type(QLineEdit &edit, const QString &text)
+// Types `typed` into the current string and into the next one, every key timed.
+void type(TstStringTranslatorDialog &window, Typing &result)
 {
-    edit.clear();
-    QCoreApplication::processEvents();
-    Typing result;
-    for (const QChar c : text) {
-        const auto start = Clock::now();
-        if (c.unicode() < 128)
-            QTest::keyClick(&edit, c.toLatin1());
-        else
-            edit.insert(QString(c)); // letters beyond ASCII keys arrive as a composed text
-        edit.repaint();
+    QLineEdit *edit = window.dbeTranslationString;
+    for (int string = 0; string < 2; ++string) {
+        edit->setFocus();
+        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(edit, Qt::Key_Delete);
+        for (const QChar c : typed) {
+            const auto start = Clock::now();
+            if (c.unicode() < 128) {
+                QTest::keyClick(edit, c.toLatin1());
+            } else {
+                QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+                QApplication::sendEvent(edit, &press);
+            }
+            window.repaint();
+            QCoreApplication::processEvents();
+            const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+            result.longestMs = std::max(result.longestMs, ms);
+            result.totalMs += ms;
+            ++result.keys;
+        }
+        // Not timed: Escape takes the typing back, Down goes on to the next string.
+        QTest::keyClick(edit, Qt::Key_Escape);
+        QTest::keyClick(edit, Qt::Key_Down);
         QCoreApplication::processEvents();
-        const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-        result.longestMs = std::max(result.longestMs, ms);
-        result.totalMs += ms;
     }
-    return result;
 }
 
 } // namespace
@@ -62,34 +72,44 @@ Typing type(QLineEdit &edit, const QString &text)
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    QLineEdit edit;
-    edit.resize(900, 28);
-    edit.show();
-    if (!QTest::qWaitForWindowExposed(&edit)) {
-        std::fprintf(stderr, "the edit box was never shown\n");
+    const QString bundled = QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/Databases/fvLang.mdb");
+    QTemporaryDir program;
+    if (!QFile::exists(bundled) || !QDir(program.path()).mkpath(QStringLiteral("Databases"))
+        || !QFile::copy(bundled, program.filePath(QStringLiteral("Databases/fvLang.mdb")))) {
+        std::fprintf(stderr, "cannot copy the bundled database %s: build the fv_database target first\n", qPrintable(bundled));
         return 1;
     }
-    auto *spell = new TstSpellEdit(&edit);
+    TstStringTranslatorDialog window(program.path());
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window)) {
+        std::fprintf(stderr, "the window was never shown\n");
+        return 1;
+    }
+    QAction *german = nullptr;
+    for (QAction *entry : window.FLanguageMenu->actions())
+        if (entry->text() == window.languages().ConvertLanguageName(QStringLiteral("lgGerman")))
+            german = entry;
+    if (!german) {
+        std::fprintf(stderr, "the database holds no German\n");
+        return 1;
+    }
     const auto loadStart = Clock::now();
-    std::shared_ptr<TstSpellChecker> checker;
-    try {
-        checker = TstSpellChecker::Load(QStringLiteral("de_DE"));
-    } catch (const EFolvaneError &error) {
-        std::fprintf(stderr, "%s\n", qPrintable(error.Message()));
+    german->trigger();
+    if (!QTest::qWaitFor([&] { return window.spelling().Checker() != nullptr; }, 30000)) {
+        std::fprintf(stderr, "the German dictionary never arrived\n");
         return 1;
     }
     const double loadMs = std::chrono::duration<double, std::milli>(Clock::now() - loadStart).count();
-    spell->SetEnglish(QStringLiteral("The sum columns of the cross-tab are computed again on every page when the report prints."));
 
-    const QString text = typedText();
-    const Typing off = type(edit, text);
-    spell->SetChecker(checker);
-    const Typing on = type(edit, text);
-    std::printf("200 characters typed, longest keystroke / mean keystroke:\n");
-    std::printf("  spelling on   %6.2f ms / %5.2f ms   (%zu words underlined at the end)\n", on.longestMs, on.totalMs / 200,
-                spell->UnknownWords().size());
-    std::printf("  spelling off  %6.2f ms / %5.2f ms\n", off.longestMs, off.totalMs / 200);
-    std::printf("  ratio of the longest %5.2f; goal: longest below 16 ms\n", on.longestMs / off.longestMs);
-    std::printf("loading de_DE (off the window's thread in the window): %.1f ms\n", loadMs);
+    Typing on;
+    type(window, on);
+    window.FSpellEdit->SetChecker(nullptr);
+    Typing off;
+    type(window, off);
+    std::printf("%d characters typed into the window's edit box, longest keystroke / mean keystroke:\n", on.keys);
+    std::printf("  spelling on   %6.2f ms / %5.2f ms\n", on.longestMs, on.totalMs / on.keys);
+    std::printf("  spelling off  %6.2f ms / %5.2f ms\n", off.longestMs, off.totalMs / off.keys);
+    std::printf("  ratio of the longest %5.2f; goal: longest with spelling below 16 ms\n", on.longestMs / off.longestMs);
+    std::printf("switching to German until its dictionary arrived (off the window's thread): %.1f ms\n", loadMs);
     return 0;
 }

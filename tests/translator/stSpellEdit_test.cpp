@@ -1,6 +1,7 @@
 // Spelling in an edit box: the underline as you type, the right-click menu and its corrections,
 // and dictionaries loaded off the window's thread.
-#include "translator/stSpellEdit.h"
+#include "translator/stSpellCheckerLoader.h"
+#include "translator/window/stSpellEdit.h"
 
 #include "report/base/ppTypes.h"
 

@@ -4,8 +4,10 @@
 #include "translator/stDeleteLangDlg.h"
 #include "translator/stProgressDlg.h"
 #include "translator/stStringFilter.h"
+#include "translator/stWordListDlg.h"
 #include "translator/window/stFindBar.h"
 #include "translator/window/stScreenShotArea.h"
+#include "translator/window/stSpellEdit.h"
 #include "translator/window/stStatusBar.h"
 
 #include "platform/graphics/Font.h"
@@ -78,6 +80,7 @@ TstStringTranslatorDialog::TstStringTranslatorDialog(const QString &programDir, 
       FScripts(FSession, FSelection),
       FFind(FSession, FSelection),
       FChecks(FSession, FSelection),
+      FSpelling(FSession, FSelection),
       FEnglishColumn(FSession, FSelection),
       FScreenShots(FSession),
       FPrint(FSession),
@@ -235,6 +238,8 @@ void TstStringTranslatorDialog::createEntryPanel()
     dbeTranslationString->setDataField(QStringLiteral("String"));
     dbeTranslationString->setDataSource(FSession.dsTranslation.get());
     dbeTranslationString->OnKeyDown = [this](QKeyEvent *event) { FBrowse.KeyDown(event->key(), event->modifiers()); };
+    FSpellEdit = new TstSpellEdit(dbeTranslationString);
+    FSpellEdit->OnAddWord = [this](const QString &word) { FSpelling.AddWord(word); };
 
     DBNavigator2 = new plat::DbNavigator({plat::DbNavigator::nbPost, plat::DbNavigator::nbCancel}, pnlEntry);
     DBNavigator2->setGeometry(654, 35, 40, 22);
@@ -262,6 +267,7 @@ void TstStringTranslatorDialog::createMenuBar()
         action(QStringLiteral("English Column"), {}, [this] { SetShowEnglish(actShowEnglish->isChecked()); });
     actShowEnglish->setCheckable(true);
     actProgress = action(QStringLiteral("Progress..."), {}, [this] { showProgress(); });
+    actWordList = action(QStringLiteral("Word List..."), {}, [this] { editWordList(); });
 
     mnuMain = new QMenuBar(this);
     QMenu *edit = mnuMain->addMenu(QStringLiteral("&Edit"));
@@ -282,6 +288,7 @@ void TstStringTranslatorDialog::createMenuBar()
     view->addAction(actShowEnglish);
     QMenu *languages = mnuMain->addMenu(QStringLiteral("&Languages"));
     languages->addAction(actProgress);
+    languages->addAction(actWordList);
     layout()->setMenuBar(mnuMain);
 }
 
@@ -422,6 +429,12 @@ void TstStringTranslatorDialog::connectControllers()
                                                              : QStringLiteral("Check: ") + reasons.join(QStringLiteral("; ")));
     };
     FScreenShots.OnShown = [this](const TstScreenShotController::TstScreenShot &shot) { FScreenShotArea->Show(shot); };
+    FSpelling.OnCheckerChanged = [this](const std::shared_ptr<TstSpellChecker> &checker) { FSpellEdit->SetChecker(checker); };
+    FSpelling.OnEnglishChanged = [this](const QString &english) { FSpellEdit->SetEnglish(english); };
+    FSpelling.OnNotChecked = [this](const QString &language, const QString &why) {
+        sbStatus->showMessage(QStringLiteral("%1 is not checked for spelling: %2.").arg(FLanguages.ConvertLanguageName(language), why),
+                              10000);
+    };
 }
 
 void TstStringTranslatorDialog::viewChanged()
@@ -437,6 +450,7 @@ void TstStringTranslatorDialog::viewChanged()
     FEnglishColumn.Refresh();
     FFind.Refresh();
     FChecks.RefreshProgress();
+    FSpelling.Refresh();
 }
 
 void TstStringTranslatorDialog::rowChanged()
@@ -444,6 +458,7 @@ void TstStringTranslatorDialog::rowChanged()
     FChecks.RefreshChecks();
     FFind.ShowCount();
     FScreenShots.Refresh();
+    FSpelling.RowChanged();
 }
 
 void TstStringTranslatorDialog::showLanguage(const QString &name)
@@ -562,6 +577,15 @@ void TstStringTranslatorDialog::showProgress()
     TstProgressDialog dialog(FChecks.AllLanguagesProgress(), FSelection.Language(),
                              [this](const QString &name) { return FLanguages.ConvertLanguageName(name); }, this);
     dialog.exec();
+}
+
+void TstStringTranslatorDialog::editWordList()
+{
+    const TstSpellingController::TstWordListContent content = FSpelling.WordList();
+    TstWordListDialog dialog(this);
+    dialog.SetLanguage(FLanguages.ConvertLanguageName(content.Language), content.Dictionary, content.Words);
+    if (dialog.exec() == QDialog::Accepted)
+        FSpelling.SetWordList(dialog.DictionaryName(), dialog.Words());
 }
 
 void TstStringTranslatorDialog::ShowFindBar()

@@ -19,6 +19,7 @@
 #include "translator/controllers/stScreenShotController.h"
 #include "translator/controllers/stScriptsController.h"
 #include "translator/controllers/stSelectionController.h"
+#include "translator/controllers/stSpellingController.h"
 #include "translator/controllers/stWindowStateController.h"
 #include "translator/stSession.h"
 
@@ -43,6 +44,7 @@ class QSplitter;
 class QTabBar;
 class TstFindBar;
 class TstScreenShotArea;
+class TstSpellEdit;
 class TstStatusBar;
 
 class TstStringTranslatorDialog : public QWidget {
@@ -68,6 +70,7 @@ public:
     TstScriptsController &scripts() { return FScripts; }
     TstFindController &finding() { return FFind; }
     TstChecksController &checks() { return FChecks; }
+    TstSpellingController &spelling() { return FSpelling; }
     TstEnglishColumnController &englishColumn() { return FEnglishColumn; }
     TstScreenShotController &screenShots() { return FScreenShots; }
     TstWindowStateController &savedState() { return FWindowState; }
@@ -94,6 +97,7 @@ public:
     QAction *actNextUnmarked = nullptr;
     QAction *actShowEnglish = nullptr;
     QAction *actProgress = nullptr;
+    QAction *actWordList = nullptr;
 
     // ---- controls (owned by their Qt parents)
     QWidget *Panel3 = nullptr;
@@ -110,6 +114,7 @@ public:
     plat::DbNavigator *DBNavigator1 = nullptr;
     QLabel *lblTranslation = nullptr;
     plat::DbEdit *dbeTranslationString = nullptr;
+    TstSpellEdit *FSpellEdit = nullptr; // the underline and spelling menu of dbeTranslationString
     plat::DbNavigator *DBNavigator2 = nullptr;
     QScrollArea *ScrollBox1 = nullptr;
     QLabel *imgScreen = nullptr;
@@ -160,6 +165,7 @@ private:
     void addLanguage();
     void deleteLanguage();
     void showProgress();
+    void editWordList();
     void viewChanged();
     void rowChanged();
 
@@ -171,6 +177,7 @@ private:
     TstScriptsController FScripts;
     TstFindController FFind;
     TstChecksController FChecks;
+    TstSpellingController FSpelling;
     TstEnglishColumnController FEnglishColumn;
     TstScreenShotController FScreenShots;
     TstPrintController FPrint;

@@ -7,7 +7,8 @@
 // writes it to the field like any keystroke.
 //
 // Checking one line takes well under a millisecond, so it runs on the window's thread as the
-// text changes; loading a dictionary takes far longer and is TstSpellCheckerLoader's work.
+// text changes; loading a dictionary takes far longer and is TstSpellCheckerLoader's work,
+// off that thread.
 
 #include "translator/stSpelling.h"
 
@@ -16,8 +17,6 @@
 
 #include <functional>
 #include <memory>
-#include <set>
-#include <thread>
 #include <vector>
 
 class QLineEdit;
@@ -63,23 +62,4 @@ private:
     std::shared_ptr<TstSpellChecker> FChecker;
     QString FEnglish;
     std::vector<TstSpellingWord> FUnknown;
-};
-
-// Loads spelling checkers on threads of their own and hands each to `done` on the thread that
-// owns the loader, through its event loop. A loader destroyed while loading waits for the
-// loads to end and delivers nothing.
-class TstSpellCheckerLoader : public QObject {
-public:
-    using Done = std::function<void(std::shared_ptr<TstSpellChecker> checker, const QString &error)>;
-
-    explicit TstSpellCheckerLoader(QObject *parent = nullptr);
-    ~TstSpellCheckerLoader() override;
-
-    // Loads `dictionary` with `words` accepted (TstSpellChecker::Load); `done` gets the checker,
-    // or null and the reason it could not be loaded.
-    void Load(const QString &dictionary, const QStringList &words, Done done);
-
-private:
-    std::vector<std::thread> FThreads;
-    std::set<std::thread::id> FFinished; // loads delivered, whose threads are ending
 };

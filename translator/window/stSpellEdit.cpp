@@ -1,7 +1,6 @@
-#include "translator/stSpellEdit.h"
+#include "translator/window/stSpellEdit.h"
 
 #include "platform/ui/Guard.h"
-#include "report/base/ppTypes.h"
 
 #include <QContextMenuEvent>
 #include <QCoreApplication>
@@ -83,6 +82,9 @@ void TstSpellEdit::underline()
 std::unique_ptr<QMenu> TstSpellEdit::CreateContextMenu(int position)
 {
     std::unique_ptr<QMenu> menu(FEdit->createStandardContextMenu());
+    // The box makes its menu a child of its own; this one belongs to the caller, who may keep it
+    // past the box.
+    menu->setParent(nullptr, menu->windowFlags());
     const auto found = std::find_if(FUnknown.begin(), FUnknown.end(), [position](const TstSpellingWord &w) {
         return position >= w.Position && position <= w.Position + w.Length;
     });
@@ -147,46 +149,4 @@ bool TstSpellEdit::eventFilter(QObject *watched, QEvent *event)
         menu->exec(request->globalPos());
     });
     return true;
-}
-
-TstSpellCheckerLoader::TstSpellCheckerLoader(QObject *parent) : QObject(parent) {}
-
-TstSpellCheckerLoader::~TstSpellCheckerLoader()
-{
-    for (std::thread &thread : FThreads)
-        thread.join();
-}
-
-void TstSpellCheckerLoader::Load(const QString &dictionary, const QStringList &words, Done done)
-{
-    // Threads of loads delivered earlier have ended: they go before another starts.
-    for (auto it = FThreads.begin(); it != FThreads.end();) {
-        if (it->joinable() && FFinished.count(it->get_id()) > 0) {
-            FFinished.erase(it->get_id());
-            it->join();
-            it = FThreads.erase(it);
-        } else {
-            ++it;
-        }
-    }
-    FThreads.emplace_back([this, dictionary, words, done = std::move(done)] {
-        std::shared_ptr<TstSpellChecker> checker;
-        QString error;
-        try {
-            checker = TstSpellChecker::Load(dictionary, words);
-        } catch (const EFolvaneError &failure) {
-            error = failure.Message();
-        } catch (const std::exception &failure) {
-            error = QString::fromUtf8(failure.what());
-        }
-        const std::thread::id self = std::this_thread::get_id();
-        // Queued to the loader's thread; dropped with the loader when it is gone by then.
-        QMetaObject::invokeMethod(
-            this,
-            [this, self, checker, error, done] {
-                FFinished.insert(self);
-                plat::guardUi([&] { done(checker, error); });
-            },
-            Qt::QueuedConnection);
-    });
 }
