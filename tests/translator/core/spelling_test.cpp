@@ -113,6 +113,43 @@ TEST(SpellChecker, KnowsSuggestsAndAcceptsWithDebiansDictionaries)
     EXPECT_TRUE(norwegian->Suggest(u"forhandsvisning"_qs, 5).contains(u"forhåndsvisning"_qs));
 }
 
+// The hunspell command is the judge: over the same words, in dictionaries of both encodings,
+// the checker knows exactly the words it knows.
+TEST(SpellChecker, AgreesWithTheHunspellCommand)
+{
+    struct Case {
+        QString dictionary;
+        QStringList words;
+    };
+    const Case cases[] = {
+        {u"de_DE"_qs, {u"Fenster"_qs, u"Fenstr"_qs, u"Größe"_qs, u"Grösse"_qs, u"Straße"_qs, u"E-Mail"_qs,
+                       u"Beschriftungshöhen"_qs, u"Seitenansicht"_qs, u"DRUCKEN"_qs}},
+        {u"nb_NO"_qs, {u"forhåndsvisning"_qs, u"forhandsvisning"_qs, u"ærlig"_qs, u"øl"_qs, u"noen"_qs,
+                       u"Skriveroppsett"_qs, u"utskrift"_qs}},
+        {u"fr_FR"_qs, {u"impression"_qs, u"impresion"_qs, u"déjà"_qs, u"deja"_qs, u"Aperçu"_qs}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.dictionary.toStdString());
+        QProcess hunspell;
+        hunspell.start(u"hunspell"_qs, {u"-i"_qs, u"UTF-8"_qs, u"-d"_qs, c.dictionary, u"-l"_qs});
+        ASSERT_TRUE(hunspell.waitForStarted()) << "the hunspell command is missing (scripts/setup.sh installs it)";
+        hunspell.write((c.words.join(u'\n') + u'\n').toUtf8());
+        hunspell.closeWriteChannel();
+        ASSERT_TRUE(hunspell.waitForFinished(60000));
+        QStringList judged = QString::fromUtf8(hunspell.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+        const std::unique_ptr<TstSpellChecker> checker = load(c.dictionary);
+        ASSERT_TRUE(checker);
+        QStringList unknown;
+        for (const QString &word : c.words)
+            if (!checker->IsKnown(word))
+                unknown << word;
+        judged.sort();
+        unknown.sort();
+        EXPECT_EQ(unknown, judged);
+        EXPECT_FALSE(unknown.isEmpty()) << "the cases hold no unknown word";
+    }
+}
+
 TEST(SpellChecker, AMissingDictionaryIsNamedWithWhereItWasLookedFor)
 {
     qputenv("FV_DICTIONARY_PATH", "/nonexistent/a:/nonexistent/b");
