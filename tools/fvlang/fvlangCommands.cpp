@@ -288,7 +288,8 @@ int deleteLanguage(const QString &database, const QString &name, QTextStream &ou
 
 namespace {
 
-// The unknown words of one language, or of every language the database holds; answers how many.
+// The unknown words of one language, or of every language the database holds, and their number
+// on `err`; answers how many.
 size_t listUnknownWords(plat::db::Connection &connection, const CheckOptions &options, QTextStream &out, QTextStream &err)
 {
     QStringList languages;
@@ -309,6 +310,9 @@ size_t listUnknownWords(plat::db::Connection &connection, const CheckOptions &op
                 << word.Suggestions.join(QStringLiteral(", ")) << '\n';
         unknown += result.Unknown.size();
     }
+    out.flush();
+    if (unknown > 0)
+        err << "fvlang: " << unknown << (unknown == 1 ? " unknown word" : " unknown words") << Qt::endl;
     return unknown;
 }
 
@@ -319,27 +323,27 @@ int checkStrings(const QString &database, const CheckOptions &options, QTextStre
     return guarded(err, [&] {
         plat::db::Connection connection;
         openDatabase(connection, database);
-        size_t problems = 0;
-        if (!options.language.isEmpty()) {
-            knownLanguage(connection, options.language);
-            TstCheckOptions checks;
-            if (options.unicode)
-                checks.AnsiCodePage.reset();
-            const std::vector<TstStoredProblem> found = CheckLanguage(connection, options.language, options.stringSet, checks);
-            for (const TstStoredProblem &p : found) {
-                out << ppStringSetName(p.StringSet) << '\t' << p.IDNo << '\t' << stCheckName(p.Problem.Check) << ": "
-                    << p.Problem.Reason << '\t' << oneLine(p.English) << '\t' << oneLine(p.Translation) << '\n';
-            }
-            problems = found.size();
+        // Without a language only the spelling is asked for, of every language.
+        if (options.language.isEmpty())
+            return listUnknownWords(connection, options, out, err) == 0 ? Done : Failed;
+        knownLanguage(connection, options.language);
+        TstCheckOptions checks;
+        if (options.unicode)
+            checks.AnsiCodePage.reset();
+        const std::vector<TstStoredProblem> problems =
+            CheckLanguage(connection, options.language, options.stringSet, checks);
+        for (const TstStoredProblem &p : problems) {
+            out << ppStringSetName(p.StringSet) << '\t' << p.IDNo << '\t' << stCheckName(p.Problem.Check) << ": "
+                << p.Problem.Reason << '\t' << oneLine(p.English) << '\t' << oneLine(p.Translation) << '\n';
         }
         const size_t unknown = options.spelling ? listUnknownWords(connection, options, out, err) : 0;
         out.flush();
-        if (problems > 0)
-            err << "fvlang: " << options.language << ": " << problems << (problems == 1 ? " problem" : " problems") << '\n';
-        if (unknown > 0)
-            err << "fvlang: " << unknown << (unknown == 1 ? " unknown word" : " unknown words") << '\n';
-        err.flush();
-        return problems == 0 && unknown == 0 ? Done : Failed;
+        if (problems.empty() && unknown == 0)
+            return Done;
+        if (!problems.empty())
+            err << "fvlang: " << options.language << ": " << problems.size()
+                << (problems.size() == 1 ? " problem" : " problems") << Qt::endl;
+        return Failed;
     }, Usage);
 }
 
