@@ -24,6 +24,8 @@ packages=(
   libcairo2-dev libharfbuzz-dev libicu-dev qpdf python3-reportlab
   xvfb xauth x11-apps sqlite3 xdg-utils
   libgettextpo-dev gettext qt6-l10n-tools translate-toolkit
+  libhunspell-dev hunspell hunspell-en-us hunspell-da hunspell-de-de hunspell-es hunspell-fr hunspell-it
+  hunspell-nl hunspell-no hunspell-pt-br hunspell-pt-pt hunspell-sv
 )
 
 install_packages() {

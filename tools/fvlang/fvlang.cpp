@@ -3,8 +3,9 @@
 //
 //   fvlang [--database PATH|SERVER] COMMAND [options]
 //
-// Commands: languages, export-rc, import-rc, export-po, export-xliff, import-po, import-xliff, add-language, delete-language, check,
-// copy-database, compile-rc, print; each takes --help. The database is Databases/fvLang.mdb beside the
+// Commands: languages, export-rc, import-rc, export-po, export-xliff, import-po, import-xliff, add-language,
+// delete-language, check, set-dictionary, copy-database, compile-rc, print; each takes --help. The database
+// is Databases/fvLang.mdb beside the
 // program unless --database names another file or a PostgreSQL server
 // (postgresql://user@host:port/dbname or "host=... dbname=..."; the password comes from
 // ~/.pgpass or PGPASSWORD). Results go to standard output, errors to standard error; the exit code is 0
@@ -63,6 +64,10 @@ const QCommandLineOption setOption({QStringLiteral("set")},
                                    QStringLiteral("SET"));
 const QCommandLineOption checkUnicodeOption({QStringLiteral("unicode")},
                                             QStringLiteral("The scripts will be written as UTF-16: skip the ANSI code-page check."));
+const QCommandLineOption spellingOption({QStringLiteral("spelling")},
+                                        QStringLiteral("Also list the words the language's spelling dictionary does not know, one per "
+                                                       "line: language, set, IDNo, word, corrections. Without --language: the "
+                                                       "spelling of every language, and nothing else."));
 const QCommandLineOption copyFromOption({QStringLiteral("from")}, QStringLiteral("The database to copy (a file or a server)."),
                                         QStringLiteral("SRC"));
 const QCommandLineOption copyToOption({QStringLiteral("to")},
@@ -255,14 +260,21 @@ const std::map<QString, Command> &commands()
         {QStringLiteral("check"),
          {"List the problems of a language's translations (placeholders, accelerators, blanks, endings, line "
           "breaks, length, code page), one per line: set, IDNo, check, English, translation.", {}, true,
-          [](QCommandLineParser &p) { p.addOptions({languageOption, setOption, checkUnicodeOption}); },
+          [](QCommandLineParser &p) { p.addOptions({languageOption, setOption, checkUnicodeOption, spellingOption}); },
           [](const QCommandLineParser &p, const QStringList &, const QString &database, QTextStream &out, QTextStream &err) {
               fvlang::CheckOptions options;
-              options.language = requiredValue(p, languageOption);
+              options.spelling = p.isSet(spellingOption);
+              options.language = options.spelling ? p.value(languageOption) : requiredValue(p, languageOption);
               options.unicode = p.isSet(checkUnicodeOption);
               if (p.isSet(setOption))
                   options.stringSet = stringSetNamed(p.value(setOption));
               return fvlang::checkStrings(database, options, out, err);
+          }}},
+        {QStringLiteral("set-dictionary"),
+         {"Name the spelling dictionary a language is checked with (such as de_DE; \"\" for none).",
+          {QStringLiteral("NAME"), QStringLiteral("DICTIONARY")}, true, nullptr,
+          [](const QCommandLineParser &, const QStringList &args, const QString &database, QTextStream &out, QTextStream &err) {
+              return fvlang::setDictionary(database, args.at(0), args.at(1), out, err);
           }}},
         {QStringLiteral("copy-database"),
          {"Copy a whole string database into a new one, between a file and a server, in one transaction.", {}, false,

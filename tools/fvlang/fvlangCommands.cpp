@@ -3,7 +3,9 @@
 #include "translator/stLanguageStore.h"
 #include "translator/stPoFile.h"
 #include "translator/stReportDef.h"
+#include "translator/stSpelling.h"
 #include "translator/stStringChecks.h"
+#include "translator/stWordList.h"
 
 #include "platform/db/dbConnection.h"
 #include "platform/db/fvLangSchema.h"
@@ -286,11 +288,46 @@ int deleteLanguage(const QString &database, const QString &name, QTextStream &ou
     });
 }
 
+namespace {
+
+// The unknown words of one language, or of every language the database holds, and their number
+// on `err`; answers how many.
+size_t listUnknownWords(plat::db::Connection &connection, const CheckOptions &options, QTextStream &out, QTextStream &err)
+{
+    QStringList languages;
+    if (!options.language.isEmpty()) {
+        languages << knownLanguage(connection, options.language);
+    } else {
+        QStringList extensions;
+        TstLanguageStore(connection).UpdateLanguageList(languages, extensions);
+        languages.removeDuplicates();
+    }
+    size_t unknown = 0;
+    for (const QString &language : languages) {
+        const TstSpellingResult result = CheckSpelling(connection, language, options.stringSet);
+        if (!result.NotChecked.isEmpty())
+            err << "fvlang: " << language << ": spelling not checked: " << result.NotChecked << '\n';
+        for (const TstUnknownWord &word : result.Unknown)
+            out << language << '\t' << ppStringSetName(word.StringSet) << '\t' << word.IDNo << '\t' << word.Word << '\t'
+                << word.Suggestions.join(QStringLiteral(", ")) << '\n';
+        unknown += result.Unknown.size();
+    }
+    out.flush();
+    if (unknown > 0)
+        err << "fvlang: " << unknown << (unknown == 1 ? " unknown word" : " unknown words") << Qt::endl;
+    return unknown;
+}
+
+} // namespace
+
 int checkStrings(const QString &database, const CheckOptions &options, QTextStream &out, QTextStream &err)
 {
     return guarded(err, [&] {
         plat::db::Connection connection;
         openDatabase(connection, database);
+        // Without a language only the spelling is asked for, of every language.
+        if (options.language.isEmpty())
+            return listUnknownWords(connection, options, out, err) == 0 ? Done : Failed;
         knownLanguage(connection, options.language);
         TstCheckOptions checks;
         if (options.unicode)
@@ -301,13 +338,40 @@ int checkStrings(const QString &database, const CheckOptions &options, QTextStre
             out << ppStringSetName(p.StringSet) << '\t' << p.IDNo << '\t' << stCheckName(p.Problem.Check) << ": "
                 << p.Problem.Reason << '\t' << oneLine(p.English) << '\t' << oneLine(p.Translation) << '\n';
         }
+        const size_t unknown = options.spelling ? listUnknownWords(connection, options, out, err) : 0;
         out.flush();
-        if (problems.empty())
+        if (problems.empty() && unknown == 0)
             return Done;
-        err << "fvlang: " << options.language << ": " << problems.size()
-            << (problems.size() == 1 ? " problem" : " problems") << Qt::endl;
+        if (!problems.empty())
+            err << "fvlang: " << options.language << ": " << problems.size()
+                << (problems.size() == 1 ? " problem" : " problems") << Qt::endl;
         return Failed;
     }, Usage);
+}
+
+int setDictionary(const QString &database, const QString &language, const QString &dictionary, QTextStream &out,
+                  QTextStream &err)
+{
+    return guarded(err, [&] {
+        plat::db::Connection connection;
+        openDatabaseForChanges(connection, database);
+        const QString stored = knownLanguage(connection, language);
+        TstWordList(connection).SetDictionary(stored, dictionary);
+        if (dictionary.isEmpty()) {
+            out << stored << " is not checked for spelling\n";
+        } else {
+            out << stored << " is checked with the spelling dictionary " << dictionary << '\n';
+            // Another machine of the team may have it: stored all the same.
+            try {
+                TstSpellChecker::Load(dictionary);
+            } catch (const EFolvaneError &error) {
+                err << "fvlang: warning: " << error.Message() << '\n';
+            }
+        }
+        out.flush();
+        err.flush();
+        return Done;
+    });
 }
 
 int compileRc(const QString &script, const QString &module, QTextStream &out, QTextStream &err)

@@ -30,9 +30,10 @@ struct ExportOptions {
 };
 
 struct CheckOptions {
-    QString language;
+    QString language;                          // empty (with spelling only): every language's spelling
     std::optional<TppStringSetType> stringSet; // none: all four sets
     bool unicode = false;                      // only Unicode scripts: no code-page check
+    bool spelling = false;                     // also list the words the language's dictionary does not know
 };
 
 int listLanguages(const QString &database, QTextStream &out, QTextStream &err);
@@ -43,7 +44,13 @@ int addLanguage(const QString &database, const QString &name, const QString &ext
                 QTextStream &err);
 int deleteLanguage(const QString &database, const QString &name, QTextStream &out, QTextStream &err);
 // One line per problem on `out`; exit code 1 when there is any, 2 when the check could not run.
+// With spelling, one more line per unknown word: language, set, IDNo, word, corrections. A
+// language whose dictionary is missing is named once on `err` and is no failure.
 int checkStrings(const QString &database, const CheckOptions &options, QTextStream &out, QTextStream &err);
+// Names the spelling dictionary (de_DE) `language` is checked with; an empty name names none.
+// A dictionary that is not installed here is stored all the same, with a warning on `err`.
+int setDictionary(const QString &database, const QString &language, const QString &dictionary, QTextStream &out,
+                  QTextStream &err);
 // Copies the whole database `from` into a new one at `to` (either may be a file or a server).
 int copyDatabase(const QString &from, const QString &to, QTextStream &out, QTextStream &err);
 int compileRc(const QString &script, const QString &module, QTextStream &out, QTextStream &err);

@@ -5,8 +5,10 @@
 #include "translator/stProgressDlg.h"
 #include "translator/stStringFilter.h"
 #include "translator/stTranslationResultDlg.h"
+#include "translator/stWordListDlg.h"
 #include "translator/window/stFindBar.h"
 #include "translator/window/stScreenShotArea.h"
+#include "translator/window/stSpellEdit.h"
 #include "translator/window/stStatusBar.h"
 
 #include "platform/graphics/Font.h"
@@ -81,6 +83,7 @@ TstStringTranslatorDialog::TstStringTranslatorDialog(const QString &programDir, 
       FTranslationFiles(FSession, FSelection),
       FFind(FSession, FSelection),
       FChecks(FSession, FSelection),
+      FSpelling(FSession, FSelection),
       FEnglishColumn(FSession, FSelection),
       FScreenShots(FSession),
       FPrint(FSession),
@@ -238,6 +241,8 @@ void TstStringTranslatorDialog::createEntryPanel()
     dbeTranslationString->setDataField(QStringLiteral("String"));
     dbeTranslationString->setDataSource(FSession.dsTranslation.get());
     dbeTranslationString->OnKeyDown = [this](QKeyEvent *event) { FBrowse.KeyDown(event->key(), event->modifiers()); };
+    FSpellEdit = new TstSpellEdit(dbeTranslationString);
+    FSpellEdit->OnAddWord = [this](const QString &word) { FSpelling.AddWord(word); };
 
     DBNavigator2 = new plat::DbNavigator({plat::DbNavigator::nbPost, plat::DbNavigator::nbCancel}, pnlEntry);
     DBNavigator2->setGeometry(654, 35, 40, 22);
@@ -269,6 +274,7 @@ void TstStringTranslatorDialog::createMenuBar()
                                   [this] { FTranslationFiles.ExportForTranslationClickEvent(); });
     actImportTranslation = action(QStringLiteral("Import Translation..."), {},
                                   [this] { FTranslationFiles.ImportTranslationClickEvent(); });
+    actWordList = action(QStringLiteral("Word List..."), {}, [this] { editWordList(); });
 
     mnuMain = new QMenuBar(this);
     QMenu *edit = mnuMain->addMenu(QStringLiteral("&Edit"));
@@ -291,6 +297,7 @@ void TstStringTranslatorDialog::createMenuBar()
     languages->addAction(actProgress);
     languages->addSeparator();
     languages->addActions({actExportTranslation, actImportTranslation});
+    languages->addAction(actWordList);
     layout()->setMenuBar(mnuMain);
 }
 
@@ -438,6 +445,12 @@ void TstStringTranslatorDialog::connectControllers()
                                                              : QStringLiteral("Check: ") + reasons.join(QStringLiteral("; ")));
     };
     FScreenShots.OnShown = [this](const TstScreenShotController::TstScreenShot &shot) { FScreenShotArea->Show(shot); };
+    FSpelling.OnCheckerChanged = [this](const std::shared_ptr<TstSpellChecker> &checker) { FSpellEdit->SetChecker(checker); };
+    FSpelling.OnEnglishChanged = [this](const QString &english) { FSpellEdit->SetEnglish(english); };
+    FSpelling.OnNotChecked = [this](const QString &language, const QString &why) {
+        sbStatus->showMessage(QStringLiteral("%1 is not checked for spelling: %2.").arg(FLanguages.ConvertLanguageName(language), why),
+                              10000);
+    };
 }
 
 void TstStringTranslatorDialog::viewChanged()
@@ -453,6 +466,7 @@ void TstStringTranslatorDialog::viewChanged()
     FEnglishColumn.Refresh();
     FFind.Refresh();
     FChecks.RefreshProgress();
+    FSpelling.Refresh();
 }
 
 void TstStringTranslatorDialog::rowChanged()
@@ -460,6 +474,7 @@ void TstStringTranslatorDialog::rowChanged()
     FChecks.RefreshChecks();
     FFind.ShowCount();
     FScreenShots.Refresh();
+    FSpelling.RowChanged();
 }
 
 void TstStringTranslatorDialog::showLanguage(const QString &name)
@@ -596,6 +611,15 @@ void TstStringTranslatorDialog::showTransferProgress(int64_t done, int64_t total
     FTransferProgress->setLabelText(what);
     FTransferProgress->setMaximum(static_cast<int>(total));
     FTransferProgress->setValue(static_cast<int>(done));
+}
+
+void TstStringTranslatorDialog::editWordList()
+{
+    const TstSpellingController::TstWordListContent content = FSpelling.WordList();
+    TstWordListDialog dialog(this);
+    dialog.SetLanguage(FLanguages.ConvertLanguageName(content.Language), content.Dictionary, content.Words);
+    if (dialog.exec() == QDialog::Accepted)
+        FSpelling.SetWordList(dialog.DictionaryName(), dialog.Words());
 }
 
 void TstStringTranslatorDialog::ShowFindBar()

@@ -20,6 +20,7 @@
 #include "translator/controllers/stScriptsController.h"
 #include "translator/controllers/stSelectionController.h"
 #include "translator/controllers/stTranslationFilesController.h"
+#include "translator/controllers/stSpellingController.h"
 #include "translator/controllers/stWindowStateController.h"
 #include "translator/stSession.h"
 
@@ -45,6 +46,7 @@ class QSplitter;
 class QTabBar;
 class TstFindBar;
 class TstScreenShotArea;
+class TstSpellEdit;
 class TstStatusBar;
 
 class TstStringTranslatorDialog : public QWidget {
@@ -71,6 +73,7 @@ public:
     TstTranslationFilesController &translationFiles() { return FTranslationFiles; }
     TstFindController &finding() { return FFind; }
     TstChecksController &checks() { return FChecks; }
+    TstSpellingController &spelling() { return FSpelling; }
     TstEnglishColumnController &englishColumn() { return FEnglishColumn; }
     TstScreenShotController &screenShots() { return FScreenShots; }
     TstWindowStateController &savedState() { return FWindowState; }
@@ -99,6 +102,7 @@ public:
     QAction *actProgress = nullptr;
     QAction *actExportTranslation = nullptr;
     QAction *actImportTranslation = nullptr;
+    QAction *actWordList = nullptr;
 
     // ---- controls (owned by their Qt parents)
     QWidget *Panel3 = nullptr;
@@ -115,6 +119,7 @@ public:
     plat::DbNavigator *DBNavigator1 = nullptr;
     QLabel *lblTranslation = nullptr;
     plat::DbEdit *dbeTranslationString = nullptr;
+    TstSpellEdit *FSpellEdit = nullptr; // the underline and spelling menu of dbeTranslationString
     plat::DbNavigator *DBNavigator2 = nullptr;
     QScrollArea *ScrollBox1 = nullptr;
     QLabel *imgScreen = nullptr;
@@ -167,6 +172,7 @@ private:
     void showProgress();
     // The progress of an export or import of translation files; `done` == `total` ends it.
     void showTransferProgress(int64_t done, int64_t total, const QString &what);
+    void editWordList();
     void viewChanged();
     void rowChanged();
 
@@ -179,6 +185,7 @@ private:
     TstTranslationFilesController FTranslationFiles;
     TstFindController FFind;
     TstChecksController FChecks;
+    TstSpellingController FSpelling;
     TstEnglishColumnController FEnglishColumn;
     TstScreenShotController FScreenShots;
     TstPrintController FPrint;
