@@ -138,16 +138,15 @@ TstMemoryFileImport stImportMemoryFile(TstTranslationMemory &memory, plat::db::C
     return result;
 }
 
-int64_t stExportTmx(const TstTranslationMemory &memory, plat::db::Connection &connection, const QString &language,
+TstTmxExport stExportTmx(const TstTranslationMemory &memory, plat::db::Connection &connection, const QString &language,
                     const QString &fileName)
 {
     const QStringList tags = stMemoryLanguageTags(language, TstLanguageStore(connection).GetLanguageExtForName(language));
     TstTmxWriter writer(fileName, QStringLiteral("en-US"), tags.front());
-    int64_t written = 0;
+    TstTmxExport result;
     memory.ForEachUnit(language, [&](const TstMemoryUnit &unit) {
-        writer.Add(unit.Source, unit.Target, stMemoryOrigin(unit));
-        ++written;
+        ++(writer.Add(unit.Source, unit.Target, stMemoryOrigin(unit)) ? result.Written : result.LeftOut);
     });
     writer.Commit();
-    return written;
+    return result;
 }

@@ -43,7 +43,12 @@ struct TstMemoryFileImport {
 TstMemoryFileImport stImportMemoryFile(TstTranslationMemory &memory, plat::db::Connection &connection,
                                        const QString &fileName, const QString &language);
 
-// Writes every unit of `language` as TMX 1.4 (English en-US to the language's first tag);
-// answers the number of units written. The file is replaced only once complete.
-int64_t stExportTmx(const TstTranslationMemory &memory, plat::db::Connection &connection, const QString &language,
+struct TstTmxExport {
+    int64_t Written = 0;
+    int64_t LeftOut = 0; // units with a character XML cannot carry (see TstTmxWriter::Add)
+};
+
+// Writes every unit of `language` as TMX 1.4 (English en-US to the language's first tag). The
+// file is replaced only once complete.
+TstTmxExport stExportTmx(const TstTranslationMemory &memory, plat::db::Connection &connection, const QString &language,
                     const QString &fileName);

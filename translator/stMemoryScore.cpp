@@ -131,11 +131,6 @@ TstMatchScore stScoreMatch(const QString &query, const QString &candidate, int m
             score.Score -= 4;
             score.Differences |= mdPlaceholders;
         }
-        // Only "&&" against "&" is left: a literal ampersand written the other way.
-        if (score.Differences == 0) {
-            score.Score -= 1;
-            score.Differences = mdAccelerator;
-        }
         return score;
     }
     const QString a = withoutAccelerators(query).toCaseFolded();

@@ -27,6 +27,30 @@ Tag parseTag(const QString &text)
     return tag;
 }
 
+// Whether XML 1.0 can carry every character of the text (as itself or as a reference).
+bool isXmlText(const QString &text)
+{
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if ((u < 0x20 && u != u'\t' && u != u'\n' && u != u'\r') || u == 0xFFFE || u == 0xFFFF)
+            return false;
+    }
+    return true;
+}
+
+// Writes text so a reader gets it back as it was: a carriage return as a reference, since
+// XML readers turn a literal one into a line feed.
+void writeText(QXmlStreamWriter &xml, const QString &text)
+{
+    const QStringList parts = text.split(u'\r');
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        if (i > 0)
+            xml.writeEntityReference(QStringLiteral("#13"));
+        if (!parts[i].isEmpty())
+            xml.writeCharacters(parts[i]);
+    }
+}
+
 bool isEnglish(const QString &tag)
 {
     return parseTag(tag).language == u"en";
@@ -161,22 +185,27 @@ TstTmxWriter::TstTmxWriter(const QString &fileName, const QString &sourceTag, co
 
 TstTmxWriter::~TstTmxWriter() = default;
 
-void TstTmxWriter::Add(const QString &source, const QString &target, const QString &origin)
+bool TstTmxWriter::Add(const QString &source, const QString &target, const QString &origin)
 {
+    if (!isXmlText(source) || !isXmlText(target))
+        return false;
     FXml->writeStartElement(QStringLiteral("tu"));
-    if (!origin.isEmpty()) {
+    if (!origin.isEmpty() && isXmlText(origin)) {
         FXml->writeStartElement(QStringLiteral("prop"));
         FXml->writeAttribute(QStringLiteral("type"), QStringLiteral("x-origin"));
-        FXml->writeCharacters(origin);
+        writeText(*FXml, origin);
         FXml->writeEndElement();
     }
     for (const auto &[tag, text] : {std::pair{FSourceTag, source}, std::pair{FTargetTag, target}}) {
         FXml->writeStartElement(QStringLiteral("tuv"));
         FXml->writeAttribute(QStringLiteral("xml:lang"), tag);
-        FXml->writeTextElement(QStringLiteral("seg"), text);
+        FXml->writeStartElement(QStringLiteral("seg"));
+        writeText(*FXml, text);
+        FXml->writeEndElement();
         FXml->writeEndElement();
     }
     FXml->writeEndElement();
+    return true;
 }
 
 void TstTmxWriter::Commit()

@@ -47,8 +47,10 @@ public:
     TstTmxWriter(const TstTmxWriter &) = delete;
     TstTmxWriter &operator=(const TstTmxWriter &) = delete;
 
-    // `origin` goes into the unit as a property (x-origin) for people reading the file.
-    void Add(const QString &source, const QString &target, const QString &origin);
+    // `origin` goes into the unit as a property (x-origin) for people reading the file. A text
+    // holding a character XML 1.0 cannot carry at all (a control character other than tab and
+    // line breaks) cannot be written: the unit is left out and Add answers false.
+    bool Add(const QString &source, const QString &target, const QString &origin);
     void Commit();
 
 private:

@@ -455,9 +455,13 @@ int exportTmx(const QString &database, const QString &language, const QString &f
         openDatabase(connection, database);
         const QString stored = knownLanguage(connection, language);
         const TstTranslationMemory memory(connection);
-        const int64_t units = stExportTmx(memory, connection, stored, file);
-        out << "Wrote " << file << " (" << units << " units)" << Qt::endl;
-        return Done;
+        const TstTmxExport units = stExportTmx(memory, connection, stored, file);
+        out << "Wrote " << file << " (" << units.Written << " units)" << Qt::endl;
+        if (units.LeftOut == 0)
+            return Done;
+        err << "fvlang: warning: " << units.LeftOut << " units hold control characters TMX cannot carry and were left out"
+            << Qt::endl;
+        return Failed;
     });
 }
 
