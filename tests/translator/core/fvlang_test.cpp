@@ -95,7 +95,8 @@ protected:
 TEST_P(FvlangTest, EveryCommandHasHelp)
 {
     for (const QString &command : {u"languages"_qs, u"export-rc"_qs, u"import-rc"_qs, u"add-language"_qs,
-                                   u"delete-language"_qs, u"check"_qs, u"copy-database"_qs, u"compile-rc"_qs}) {
+                                   u"delete-language"_qs, u"check"_qs, u"copy-database"_qs, u"compile-rc"_qs, u"import-memory"_qs,
+                                   u"import-tmx"_qs, u"export-tmx"_qs, u"suggest"_qs, u"pretranslate"_qs}) {
         SCOPED_TRACE(command.toStdString());
         const ToolRun run = fvlang({command, u"--help"_qs}, false);
         EXPECT_EQ(run.exitCode, 0);
