@@ -75,10 +75,11 @@ declare -A target_sources=(
   [PageReader]="${page_sources[*]}"
   [ArchiveReader]="${library_sources[*]}"
   [ReportDefinition]="${library_sources[*]}"
+  [TmxReader]="$root/translator/stTmxFile.cpp"
 )
 
 targets=("${@:3}")
-[ ${#targets[@]} -gt 0 ] || targets=(RcReader ResReader ObjectText ObjectBinary IniFile DeviceSettings PageReader ArchiveReader ReportDefinition)
+[ ${#targets[@]} -gt 0 ] || targets=(RcReader ResReader ObjectText ObjectBinary IniFile DeviceSettings PageReader ArchiveReader ReportDefinition TmxReader)
 for target in "${targets[@]}"; do
   [ -n "${target_sources[$target]:-}" ] || { echo "fuzz: no target $target"; exit 2; }
   bin="$out/${target}_fuzz"
