@@ -1,6 +1,5 @@
 #include "translator/stMemoryScore.h"
 
-#include <QRegularExpression>
 #include <QStringList>
 
 #include <algorithm>
@@ -48,29 +47,45 @@ bool isTrailingMark(QChar c)
 }
 
 struct Shape {
-    QString body;         // without accelerators, trailing marks, with placeholders as "<>"
-    QString trailing;     // the trailing punctuation and blanks
-    QStringList names;    // placeholder names, in order
+    QString body;      // without accelerators and trailing marks, placeholders as "<>"
+    QString trailing;  // the trailing punctuation and blanks
+    QStringList names; // placeholder names, in order
 };
 
+bool isNameStart(QChar c)
+{
+    return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
+}
+
+bool isNamePart(QChar c)
+{
+    return isNameStart(c) || (c >= u'0' && c <= u'9') || c == u'_';
+}
+
+// A placeholder is "<" name ">", the name a letter then letters, digits and "_".
 Shape shapeOf(const QString &text)
 {
-    static const QRegularExpression placeholder(QStringLiteral("<([A-Za-z][A-Za-z0-9_]*)>"));
     Shape shape;
     QString plain = withoutAccelerators(text);
     qsizetype end = plain.size();
     while (end > 0 && isTrailingMark(plain.at(end - 1)))
         --end;
     shape.trailing = plain.mid(end);
-    plain.truncate(end);
-    qsizetype from = 0;
-    for (const QRegularExpressionMatch &match : placeholder.globalMatch(plain)) {
-        shape.body += QStringView(plain).mid(from, match.capturedStart() - from);
-        shape.body += QStringLiteral("<>");
-        shape.names << match.captured(1);
-        from = match.capturedEnd();
+    shape.body.reserve(end);
+    for (qsizetype i = 0; i < end; ++i) {
+        if (plain.at(i) == u'<' && i + 1 < end && isNameStart(plain.at(i + 1))) {
+            qsizetype close = i + 2;
+            while (close < end && isNamePart(plain.at(close)))
+                ++close;
+            if (close < end && plain.at(close) == u'>') {
+                shape.body += QStringLiteral("<>");
+                shape.names << plain.mid(i + 1, close - i - 1);
+                i = close;
+                continue;
+            }
+        }
+        shape.body += plain.at(i);
     }
-    shape.body += QStringView(plain).mid(from);
     return shape;
 }
 
@@ -133,16 +148,29 @@ TstMatchScore stScoreMatch(const QString &query, const QString &candidate, int m
         }
         return score;
     }
-    const QString a = withoutAccelerators(query).toCaseFolded();
-    const QString b = withoutAccelerators(candidate).toCaseFolded();
+    return {stNearScore(stMatchFolded(query), stMatchFolded(candidate), minScore), mdWording};
+}
+
+QString stMatchKey(const QString &text)
+{
+    return shapeOf(text).body.toCaseFolded();
+}
+
+QString stMatchFolded(const QString &text)
+{
+    return withoutAccelerators(text).toCaseFolded();
+}
+
+int stNearScore(QStringView a, QStringView b, int minScore)
+{
     const auto longest = static_cast<int>(std::max(a.size(), b.size()));
     if (longest == 0)
-        return {0, mdWording};
+        return 0;
     // score = floor(100 * (longest - distance) / longest) >= minScore allows this many edits.
     const int limit = minScore <= 0 ? longest : (longest * (100 - minScore)) / 100;
     const int distance = stEditDistance(a, b, limit);
     const int score = distance > limit ? std::min(minScore - 1, 89) : (100 * (longest - distance)) / longest;
-    return {std::max(0, std::min(score, 89)), mdWording};
+    return std::max(0, std::min(score, 89));
 }
 
 QString stMatchDifferenceText(uint8_t differences)

@@ -33,6 +33,14 @@ struct TstMatchScore {
 // lookup over many candidates cheap); minScore 0 scores exactly.
 TstMatchScore stScoreMatch(const QString &query, const QString &candidate, int minScore = 0);
 
+// What the score is made of, for a scorer that prepares each text once (a scan over many):
+// texts with equal keys are the same but for details (scores 90 to 100); any others score
+// stNearScore of their folded forms, which needs the shorter folded form to be at least 70 %
+// of the longer one's length to reach TstMemoryMinScore.
+QString stMatchKey(const QString &text);
+QString stMatchFolded(const QString &text);
+int stNearScore(QStringView foldedA, QStringView foldedB, int minScore = 0);
+
 // The differences as a short text for people: "letter case, accelerator"; empty for none.
 QString stMatchDifferenceText(uint8_t differences);
 
