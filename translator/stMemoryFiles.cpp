@@ -56,6 +56,38 @@ QString languageForTag(plat::db::Connection &connection, const QString &tag, con
     return found.front();
 }
 
+// The position of a text's one mnemonic underscore (followed by a letter), -1 when it has none
+// or several.
+qsizetype mnemonic(const QString &text)
+{
+    qsizetype found = -1;
+    for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+        if (text.at(i) != u'_')
+            continue;
+        if (!text.at(i + 1).isLetter() || found >= 0)
+            return -1;
+        found = i;
+    }
+    return found;
+}
+
+// Gettext catalogues of desktop programs mark the access key with "_" ("_Print Preview",
+// "Druck_vorschau"), where the string sets use "&": a pair that marks one key on each side is
+// taken in the sets' form, so it matches their texts and fills them ready for the scripts. The
+// source's mark must begin a word, so names such as "file_name" stay as they are; texts with
+// an "&" of their own are left alone.
+void toAccelerators(QString &source, QString &target)
+{
+    const qsizetype inSource = mnemonic(source);
+    const qsizetype inTarget = mnemonic(target);
+    if (inSource < 0 || inTarget < 0 || source.contains(u'&') || target.contains(u'&'))
+        return;
+    if (inSource > 0 && !source.at(inSource - 1).isSpace())
+        return;
+    source[inSource] = u'&';
+    target[inTarget] = u'&';
+}
+
 } // namespace
 
 QStringList stMemoryLanguageTags(const QString &language, const QString &extension)
@@ -127,8 +159,9 @@ TstMemoryFileImport stImportMemoryFile(TstTranslationMemory &memory, plat::db::C
         result.Language = language;
     }
     result.Count = memory.Import([&](const TstTranslationMemory::UnitSink &sink) {
-        const auto message = [&](const QString &source, const QString &target) {
-            sink({source, result.Language, target, origin, std::nullopt, 0});
+        const auto message = [&](QString source, QString target) {
+            toAccelerators(source, target);
+            sink({std::move(source), result.Language, std::move(target), origin, std::nullopt, 0});
         };
         if (mo)
             stReadMoFile(fileName, message);

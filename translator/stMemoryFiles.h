@@ -6,7 +6,8 @@
 // A built-in language has its tag ("lgGerman" is de-DE, "lgPortugueseBrazil" pt-BR); a language
 // a user added is tagged with its extension. TMX files hold many languages: the import takes the
 // asked one's. PO and MO files hold one, named in their header, which picks the database's
-// language unless the caller names it.
+// language unless the caller names it; their access keys marked with "_" come in marked with
+// "&", as the string sets mark them (see stImportMemoryFile).
 
 #include "translator/stMemory.h"
 
@@ -36,7 +37,9 @@ struct TstMemoryFileImport {
     TstMemoryImport Count;
 };
 
-// Imports one file into `memory` in one transaction (all its units or none). `language` is the
+// Imports one file into `memory` in one transaction (all its units or none). A PO or MO
+// message whose English marks one access key with "_" at the start of a word, and whose
+// translation marks one with "_" too (neither holding "&"), comes in with both marks as "&". `language` is the
 // database's language name as stored; empty, a PO or MO file's header picks it, and a TMX file
 // or a header that names no language of the database (or several, "pt" for two Portuguese)
 // raises EMemoryError saying to name one.

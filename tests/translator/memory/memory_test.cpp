@@ -237,3 +237,28 @@ TEST_P(MemoryTest, FindsOneEnglishTextTranslatedTwoWaysAndAnIgnoredMemoryMatch)
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, MemoryTest, ::testing::ValuesIn(FvDbFixture::engines()), FvDbFixture::engineName);
+
+// A desktop catalogue marks access keys with "_": they come in as the string sets mark them,
+// and a PO file's header picks the language.
+TEST(MemoryFiles, CatalogueAccessKeysComeInAsAccelerators)
+{
+    FvDbFixture db;
+    db.addLanguage(u"lgEnglish"_qs, u"eng"_qs, {{1, u"Print Preview"_qs}});
+    db.addLanguage(u"lgGerman"_qs, u"deu"_qs, {{1, u"Print Preview"_qs}});
+    QTemporaryDir dir;
+    const QString po = dir.filePath(u"de.po"_qs);
+    QFile out(po);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write("msgid \"\"\nmsgstr \"Language: de\\n\"\n\n"
+              "msgid \"_Print Preview\"\nmsgstr \"Druck_vorschau\"\n\n"
+              "msgid \"file_name\"\nmsgstr \"datei_name\"\n\n"
+              "msgid \"Save _As & Close\"\nmsgstr \"Speichern _unter\"\n");
+    out.close();
+    TstTranslationMemory memory(db.connection());
+    const TstMemoryFileImport imported = stImportMemoryFile(memory, db.connection(), po, {});
+    EXPECT_EQ(imported.Language, u"lgGerman"_qs);
+    EXPECT_EQ(unitsOf(memory, u"lgGerman"_qs), (std::set<std::pair<QString, QString>>{{u"&Print Preview"_qs, u"Druck&vorschau"_qs},
+                                                                                    {u"file_name"_qs, u"datei_name"_qs},
+                                                                                    {u"Save _As & Close"_qs, u"Speichern _unter"_qs}}));
+    EXPECT_EQ(shown(memory.Suggest(u"Print Preview"_qs, u"lgGerman"_qs)), QStringList{u"99 Druck&vorschau de.po"_qs});
+}
