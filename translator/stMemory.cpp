@@ -38,9 +38,10 @@ QString lengthLimit()
 // The statements that bring the units of one string set up to date. `row` names the row that
 // changed ("NEW", "OLD") inside a trigger; empty, they take every row of the set.
 struct SetStatements {
-    QString texts;  // the English texts of the row's IDNo into the text table
-    QString remove; // the row's units (every language's, for an English row)
-    QString add;    // the row's units (every language's, for an English row)
+    QString texts;   // the English text of the row's IDNo into the text table
+    QString remove;  // the row's units (every language's, for an English row)
+    QString add;     // the row's unit, for a row of a language other than English
+    QString addAll;  // every language's units of the row's IDNo, for an English row
 };
 
 SetStatements setStatements(const Connection &connection, int set, const QString &row)
@@ -61,19 +62,27 @@ SetStatements setStatements(const Connection &connection, int set, const QString
                        .arg(set)
                        .arg(row, english);
     }
-    const QString ofUnit = row.isEmpty() ? QString()
-                                         : QStringLiteral(" AND t.\"IDNo\" = %1.\"IDNo\" AND (%1.\"Language\" = %2 COLLATE NOCASE "
-                                                          "OR t.\"Language\" = %1.\"Language\")")
-                                               .arg(row, english);
-    s.add = QStringLiteral("INSERT INTO %1 (\"TextID\", \"Language\", \"Target\", \"StringSet\", \"IDNo\") "
-                           "SELECT x.\"TextID\", t.\"Language\", t.\"String\", %2, t.\"IDNo\" FROM %3 t "
-                           "JOIN %3 e ON e.\"Language\" = %4 AND e.\"IDNo\" = t.\"IDNo\" "
-                           "JOIN %5 x ON x.\"Source\" = e.\"String\" "
-                           "WHERE t.\"Language\" <> %4 AND length(t.\"String\") BETWEEN 1 AND %6 "
-                           "AND (t.\"String\" <> e.\"String\" OR t.\"Translated\")%7")
-                .arg(unitTable)
-                .arg(set)
-                .arg(table, english, textTable, lengthLimit(), ofUnit);
+    // The file's planner is told to walk the strings and look their English up by the index,
+    // rather than walk the English and scan the strings for each.
+    const QString walk = server ? QStringLiteral("JOIN") : QStringLiteral("CROSS JOIN");
+    const QString insert = QStringLiteral("INSERT INTO %1 (\"TextID\", \"Language\", \"Target\", \"StringSet\", \"IDNo\") "
+                                          "SELECT x.\"TextID\", t.\"Language\", t.\"String\", %2, t.\"IDNo\" FROM %3 t "
+                                          "%4 %3 e ON e.\"Language\" = %5 AND e.\"IDNo\" = t.\"IDNo\" "
+                                          "JOIN %6 x ON x.\"Source\" = e.\"String\" "
+                                          "WHERE t.\"Language\" <> %5 AND length(t.\"String\") BETWEEN 1 AND %7 "
+                                          "AND (t.\"String\" <> e.\"String\" OR t.\"Translated\")")
+                               .arg(unitTable)
+                               .arg(set)
+                               .arg(table, walk, english, textTable, lengthLimit());
+    if (row.isEmpty()) {
+        s.addAll = insert;
+    } else {
+        // A translation changes one unit, found by its row; an English text changes the units
+        // of its IDNo in every language (rare: the strings are read in, not typed), which the
+        // condition on the row alone keeps from running for any other row.
+        s.add = insert + QStringLiteral(" AND t.rowid = %1.rowid").arg(row);
+        s.addAll = insert + QStringLiteral(" AND %1.\"Language\" = %2 COLLATE NOCASE AND t.\"IDNo\" = %1.\"IDNo\"").arg(row, english);
+    }
     return s;
 }
 
@@ -250,25 +259,25 @@ void TstTranslationMemory::create()
             const QString function = quoteIdentifier(QStringLiteral("fvMemory_") + table);
             FConnection.exec(QStringLiteral("CREATE FUNCTION %1() RETURNS TRIGGER LANGUAGE plpgsql AS $$ BEGIN "
                                             "IF TG_OP <> 'INSERT' THEN %2; END IF; "
-                                            "IF TG_OP <> 'DELETE' THEN %3; %4; %5; END IF; "
+                                            "IF TG_OP <> 'DELETE' THEN %3; %4; %5; %6; END IF; "
                                             "RETURN NULL; END $$")
-                                 .arg(function, old.remove, fresh.texts, fresh.remove, fresh.add));
+                                 .arg(function, old.remove, fresh.texts, fresh.remove, fresh.add, fresh.addAll));
             FConnection.exec(QStringLiteral("CREATE TRIGGER %1 AFTER INSERT OR DELETE OR UPDATE OF %2 ON %3 "
                                             "FOR EACH ROW EXECUTE FUNCTION %1()")
                                  .arg(function, columns, quoted));
         } else {
-            FConnection.exec(QStringLiteral("CREATE TRIGGER %1 AFTER INSERT ON %2 BEGIN %3; %4; %5; END")
+            FConnection.exec(QStringLiteral("CREATE TRIGGER %1 AFTER INSERT ON %2 BEGIN %3; %4; %5; %6; END")
                                  .arg(quoteIdentifier(QStringLiteral("fvMemory_%1_Insert").arg(table)), quoted, fresh.texts,
-                                      fresh.remove, fresh.add));
-            FConnection.exec(QStringLiteral("CREATE TRIGGER %1 AFTER UPDATE OF %2 ON %3 BEGIN %4; %5; %6; %7; END")
+                                      fresh.remove, fresh.add, fresh.addAll));
+            FConnection.exec(QStringLiteral("CREATE TRIGGER %1 AFTER UPDATE OF %2 ON %3 BEGIN %4; %5; %6; %7; %8; END")
                                  .arg(quoteIdentifier(QStringLiteral("fvMemory_%1_Update").arg(table)), columns, quoted,
-                                      old.remove, fresh.texts, fresh.remove, fresh.add));
+                                      old.remove, fresh.texts, fresh.remove, fresh.add, fresh.addAll));
             FConnection.exec(QStringLiteral("CREATE TRIGGER %1 AFTER DELETE ON %2 BEGIN %3; END")
                                  .arg(quoteIdentifier(QStringLiteral("fvMemory_%1_Delete").arg(table)), quoted, old.remove));
         }
         const SetStatements all = setStatements(FConnection, set, {});
         FConnection.exec(all.texts);
-        FConnection.exec(all.add);
+        FConnection.exec(all.addAll);
     }
 }
 
