@@ -173,6 +173,64 @@ int stNearScore(QStringView a, QStringView b, int minScore)
     return std::max(0, std::min(score, 89));
 }
 
+namespace {
+
+struct Word {
+    qsizetype start;
+    qsizetype length;
+    QString text; // without accelerator marks
+};
+
+std::vector<Word> wordsOf(const QString &text)
+{
+    std::vector<Word> words;
+    for (qsizetype i = 0; i < text.size();) {
+        const QChar c = text.at(i);
+        if (c.isSpace() || c == u'&') {
+            ++i;
+            continue;
+        }
+        qsizetype end = i + 1;
+        if (c.isLetterOrNumber()) {
+            while (end < text.size() && (text.at(end).isLetterOrNumber() || text.at(end) == u'&'))
+                ++end;
+        }
+        words.push_back({i, end - i, withoutAccelerators(text.mid(i, end - i))});
+        i = end;
+    }
+    return words;
+}
+
+} // namespace
+
+QList<QPair<qsizetype, qsizetype>> stDifferingWords(const QString &text, const QString &other)
+{
+    const std::vector<Word> a = wordsOf(text);
+    const std::vector<Word> b = wordsOf(other);
+    // The longest common subsequence of words; what of `other` is outside it differs.
+    const size_t n = a.size();
+    const size_t m = b.size();
+    std::vector<std::vector<int>> common(n + 1, std::vector<int>(m + 1, 0));
+    for (size_t i = n; i-- > 0;)
+        for (size_t j = m; j-- > 0;)
+            common[i][j] = a[i].text == b[j].text ? common[i + 1][j + 1] + 1 : std::max(common[i + 1][j], common[i][j + 1]);
+    QList<QPair<qsizetype, qsizetype>> differing;
+    size_t i = 0;
+    size_t j = 0;
+    while (j < m) {
+        if (i < n && a[i].text == b[j].text) {
+            ++i;
+            ++j;
+        } else if (i < n && common[i + 1][j] >= common[i][j + 1]) {
+            ++i;
+        } else {
+            differing.append({b[j].start, b[j].length});
+            ++j;
+        }
+    }
+    return differing;
+}
+
 QString stMatchDifferenceText(uint8_t differences)
 {
     QStringList parts;

@@ -8,6 +8,8 @@
 // and accelerators not counted), at most 89, so a real difference never ranks above a text that
 // differs only in such details. Suggestions are offered from TstMemoryMinScore on.
 
+#include <QList>
+#include <QPair>
 #include <QString>
 
 #include <cstdint>
@@ -40,6 +42,12 @@ TstMatchScore stScoreMatch(const QString &query, const QString &candidate, int m
 QString stMatchKey(const QString &text);
 QString stMatchFolded(const QString &text);
 int stNearScore(QStringView foldedA, QStringView foldedB, int minScore = 0);
+
+// The words of `other` that `text` lacks, as (start, length) ranges of `other` in text order:
+// what the suggestions pane marks in a match's English. Words are runs of letters and digits,
+// every other character but a blank is a word of its own; an accelerator mark is no part of a
+// word. Words are compared exactly, so a word in other letter case is marked.
+QList<QPair<qsizetype, qsizetype>> stDifferingWords(const QString &text, const QString &other);
 
 // The differences as a short text for people: "letter case, accelerator"; empty for none.
 QString stMatchDifferenceText(uint8_t differences);

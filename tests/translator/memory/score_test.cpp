@@ -67,3 +67,26 @@ TEST(MemoryScore, TheBoundCutsTheWorkButNeverTheAnswer)
     EXPECT_EQ(stEditDistance(u"kitten", u"sitting", 10), 3);
     EXPECT_GT(stEditDistance(u"kitten", u"sitting", 2), 2);
 }
+
+TEST(MemoryScore, MarksTheWordsOfAMatchThatTheStringLacks)
+{
+    const struct {
+        const char *text;
+        const char *other;
+        QStringList marked;
+    } cases[] = {
+        {"Print the whole report", "Print the entire report", {u"entire"_qs}},
+        {"&Page Width", "Page &Width", {}},
+        {"Page width", "Page Width:", {u"Width"_qs, u":"_qs}},
+        {"Close", "Close the window now", {u"the"_qs, u"window"_qs, u"now"_qs}},
+        {"Open the file", "file", {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.other);
+        const QString other = QString::fromUtf8(c.other);
+        QStringList marked;
+        for (const auto &[start, length] : stDifferingWords(QString::fromUtf8(c.text), other))
+            marked << other.mid(start, length);
+        EXPECT_EQ(marked, c.marked);
+    }
+}
