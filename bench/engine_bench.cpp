@@ -7,7 +7,7 @@
 // and FV_BENCH_SERVER (the server setting).
 #include "benchRatio.h"
 
-#include "translator/stStrDlg.h"
+#include "translator/window/stStrDlg.h"
 
 #include <QAction>
 #include <QApplication>
@@ -47,7 +47,7 @@ void languageSwitch(benchmark::State &state, TstStringTranslatorDialog &window)
         (toFrench ? french : german)->trigger();
         toFrench = !toFrench;
     }
-    state.counters["rows"] = window.tblTranslation->recordCount();
+    state.counters["rows"] = window.session().tblTranslation->recordCount();
 }
 
 void SwitchOnFile(benchmark::State &state)

@@ -4,7 +4,7 @@
 //
 // Needs the benchmark database: bench/make_bench_db.sh <build dir> (it lands beside this program
 // in Databases/fvLang.mdb, which is where the window looks for it).
-#include "translator/stStrDlg.h"
+#include "translator/window/stStrDlg.h"
 
 #include "platform/db/dbConnection.h"
 
@@ -35,7 +35,7 @@ QAction *languageEntry(const QString &caption)
 // The rows a view shows, read bare: the view's own statement through the same connection.
 void bareSelect(const plat::db::TableView &view)
 {
-    auto result = window->ADOConnection1->select(view.selectText(), view.filter().values);
+    auto result = window->session().ADOConnection1->select(view.selectText(), view.filter().values);
     benchmark::DoNotOptimize(result.rows.data());
 }
 
@@ -59,7 +59,7 @@ void measure(benchmark::State &state, Change change, Baseline baseline)
     const double n = static_cast<double>(state.iterations());
     state.counters["select_ms"] = baselineSeconds / n * 1000;
     state.counters["ratio"] = baselineSeconds > 0 ? changeSeconds / baselineSeconds : 0;
-    state.counters["rows"] = window->tblTranslation->recordCount();
+    state.counters["rows"] = window->session().tblTranslation->recordCount();
 }
 
 // Language switch as the menu does it: re-reads the translation rows of the new language.
@@ -78,7 +78,7 @@ void LanguageSwitch(benchmark::State &state)
             (toFrench ? french : german)->trigger();
             toFrench = !toFrench;
         },
-        [] { bareSelect(*window->tblTranslation); });
+        [] { bareSelect(*window->session().tblTranslation); });
 }
 
 // String-set switch from the tabs: re-reads the English and the translation rows of the new set.
@@ -92,16 +92,16 @@ void StringSetSwitch(benchmark::State &state)
             window->tbcStringSet->setCurrentIndex(set);
         },
         [] {
-            bareSelect(*window->tblEnglish);
-            bareSelect(*window->tblTranslation);
+            bareSelect(*window->session().tblEnglish);
+            bareSelect(*window->session().tblTranslation);
         });
 }
 
 void ByText(benchmark::State &state, void (*run)(benchmark::State &))
 {
-    window->SetOrder(1);
+    window->selection().SetOrder(1);
     run(state);
-    window->SetOrder(0);
+    window->selection().SetOrder(0);
 }
 
 } // namespace

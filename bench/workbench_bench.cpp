@@ -7,7 +7,7 @@
 // in Databases/fvLang.mdb, which is where the window looks for it).
 #include "translator/stProgress.h"
 #include "translator/stProgressDlg.h"
-#include "translator/stStrDlg.h"
+#include "translator/window/stStrDlg.h"
 
 #include "platform/db/dbConnection.h"
 #include "platform/db/dbSearch.h"
@@ -56,12 +56,12 @@ template <typename Work>
 QString statementOf(Work work, const QString &prefix)
 {
     QString caught;
-    window->ADOConnection1->OnStatement = [&](const QString &sql) {
+    window->session().ADOConnection1->OnStatement = [&](const QString &sql) {
         if (caught.isEmpty() && sql.startsWith(prefix))
             caught = sql;
     };
     work();
-    window->ADOConnection1->OnStatement = nullptr;
+    window->session().ADOConnection1->OnStatement = nullptr;
     return caught;
 }
 
@@ -71,19 +71,19 @@ void Find(benchmark::State &state, const char *typed)
 {
     const QString text = QString::fromUtf8(typed);
     window->edtFind->setText(text);
-    const QString sql = statementOf([&] { window->FindText(text); }, QStringLiteral("SELECT \"IDNo\" FROM"));
+    const QString sql = statementOf([&] { window->finding().FindText(text); }, QStringLiteral("SELECT \"IDNo\" FROM"));
     if (sql.isEmpty()) {
         state.SkipWithError("the find sent no SELECT");
         return;
     }
     const QString needle = plat::db::foldForSearch(text);
-    const QVariantList params = window->tblTranslation->filter().values
+    const QVariantList params = window->session().tblTranslation->filter().values
                                 + QVariantList{needle, QStringLiteral("lgEnglish"), needle, QVariant()};
     measure(
-        state, [&] { window->FindText(text); },
-        [&] { benchmark::DoNotOptimize(window->ADOConnection1->select(sql, params).rows.data()); });
-    state.counters["rows"] = window->tblTranslation->recordCount();
-    state.counters["hits"] = static_cast<double>(window->FFindHits.size());
+        state, [&] { window->finding().FindText(text); },
+        [&] { benchmark::DoNotOptimize(window->session().ADOConnection1->select(sql, params).rows.data()); });
+    state.counters["rows"] = window->session().tblTranslation->recordCount();
+    state.counters["hits"] = static_cast<double>(window->finding().Hits().size());
 }
 
 // The Progress window: its figures for every language and set, and its table built from them.
@@ -91,19 +91,20 @@ void Find(benchmark::State &state, const char *typed)
 void ProgressWindow(benchmark::State &state)
 {
     QStringList statements;
-    window->ADOConnection1->OnStatement = [&](const QString &sql) { statements << sql; };
-    const std::vector<TstLanguageProgress> once = stAllLanguagesProgress(*window->ADOConnection1);
-    window->ADOConnection1->OnStatement = nullptr;
+    window->session().ADOConnection1->OnStatement = [&](const QString &sql) { statements << sql; };
+    const std::vector<TstLanguageProgress> once = stAllLanguagesProgress(*window->session().ADOConnection1);
+    window->session().ADOConnection1->OnStatement = nullptr;
     measure(
         state,
         [&] {
-            TstProgressDialog dialog(stAllLanguagesProgress(*window->ADOConnection1), window->FCurrentLanguage,
-                                     [](const QString &name) { return window->ConvertLanguageName(name); }, window);
+            TstProgressDialog dialog(
+                stAllLanguagesProgress(*window->session().ADOConnection1), window->selection().Language(),
+                [](const QString &name) { return window->languages().ConvertLanguageName(name); }, window);
             benchmark::DoNotOptimize(&dialog);
         },
         [&] {
             for (const QString &sql : statements)
-                benchmark::DoNotOptimize(window->ADOConnection1->select(sql).rows.data());
+                benchmark::DoNotOptimize(window->session().ADOConnection1->select(sql).rows.data());
         });
     state.counters["languages"] = static_cast<double>(once.size());
     state.counters["statements"] = static_cast<double>(statements.size());

@@ -138,6 +138,16 @@ std::optional<QString> TstLanguageStore::FindLanguage(const QString &name) const
     return result.rows.front().at(0).toString();
 }
 
+QString TstLanguageStore::DisplayName(const QString &name)
+{
+    for (int i = lgDefault; i <= lgCustom; ++i) {
+        const auto language = static_cast<TppLanguageType>(i);
+        if (name == ppLanguageTypeName(language))
+            return ppLanguageDisplayName(language);
+    }
+    return name;
+}
+
 const QStringList &TstLanguageStore::GetDefaultLanguageList()
 {
     static const QStringList names = ppLanguageTypeNames();

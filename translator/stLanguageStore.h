@@ -46,6 +46,10 @@ public:
     // as the database compares them, letter case ignored); none when the catalogue lacks it.
     std::optional<QString> FindLanguage(const QString &name) const;
 
+    // The name a language is shown by: the display name of a built-in language ("lgFrench" ->
+    // "French"), any other name as it is.
+    static QString DisplayName(const QString &name);
+
     // The fourteen built-in language names ("lgDefault" ... "lgCustom").
     static const QStringList &GetDefaultLanguageList();
     // Appends to `list` every name of `languageList` that is not a built-in name (letter case

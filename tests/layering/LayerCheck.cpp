@@ -24,9 +24,14 @@ const std::vector<Layer> &layerTable()
         {QStringLiteral("report/devices"), 7, false},
         {QStringLiteral("report/preview"), 8, true},
         {QStringLiteral("components"), 9, false},
+        // The translator's own tower: the units over the string database (stores, scripts,
+        // report, dialogs), the controllers that hold the window's state and commands over
+        // them, and the window that shows and wires them.
         {QStringLiteral("translator"), 10, true},
+        {QStringLiteral("translator/controllers"), 11, true},
+        {QStringLiteral("translator/window"), 12, true},
         // fvlang builds language files with the translator's string store.
-        {QStringLiteral("tools"), 11, false},
+        {QStringLiteral("tools"), 13, false},
     };
     return table;
 }

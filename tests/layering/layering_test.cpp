@@ -95,7 +95,8 @@ TEST_P(LayeringRules, PlantedInclude)
     QTemporaryDir tree;
     ASSERT_TRUE(tree.isValid());
     for (const char *header : {"report/engine/e.h", "report/model/m.h", "platform/graphics/g.h", "platform/ui/u.h",
-                               "tools/fvlang/local.h", "translator/t.h", "widgets/QWidget"})
+                               "tools/fvlang/local.h", "translator/t.h", "translator/controllers/c.h",
+                               "translator/window/w.h", "widgets/QWidget"})
         writeFile(tree.filePath(QString::fromLatin1(header)), "#pragma once\n");
     writeFile(tree.filePath(QString::fromLatin1(c.File)), QByteArray("// planted\n\n") + c.Include + "\n");
 
@@ -126,6 +127,11 @@ INSTANTIATE_TEST_SUITE_P(
         IncludeCase{"tools/fvlang/a.cpp", R"(#include "local.h")", nullptr, nullptr},
         IncludeCase{"tools/fvlang/a.cpp", R"(#include "translator/t.h")", nullptr, nullptr},
         IncludeCase{"components/a.cpp", R"(#include "translator/t.h")", "translator", "stands above"},
+        // Inside the translator: the window uses the controllers, they use the units below.
+        IncludeCase{"translator/window/a.cpp", R"(#include "translator/controllers/c.h")", nullptr, nullptr},
+        IncludeCase{"translator/controllers/a.cpp", R"(#include "translator/t.h")", nullptr, nullptr},
+        IncludeCase{"translator/controllers/a.cpp", R"(#include "translator/window/w.h")", "translator/window", "stands above"},
+        IncludeCase{"translator/a.cpp", R"(#include "translator/controllers/c.h")", "translator/controllers", "stands above"},
         // A new folder must be given its rank before it may hold sources.
         IncludeCase{"report/extras/a.cpp", "", "", "folder report/extras has no place in the layer table"},
         IncludeCase{"report/model/a.cpp", "#include <QWidget>", "", "may not use QtWidgets"},

@@ -57,7 +57,7 @@ TEST_F(TranslatorWindowTest, MarkAndUnmarkToggleTheFlagCaptionAndColour)
 {
     openWindow();
     chooseLanguage("French (France)");
-    w->tblTranslation->next(); // row 1: IDNo 2
+    w->session().tblTranslation->next(); // row 1: IDNo 2
     QAction *mark = w->FPopupMenu->actions().first();
     const QColor silver(0xC0, 0xC0, 0xC0);
     const QColor white = w->dbgTranslation->palette().color(QPalette::Base);
@@ -89,7 +89,7 @@ TEST_F(TranslatorWindowTest, MarkingARowChangedElsewhereIsRefused)
     w->FPopupMenu->actions().first()->trigger();
     ASSERT_EQ(boxes->texts(fvtest::RecordingDialogs::Kind::Error).size(), 1);
     EXPECT_TRUE(boxes->texts(fvtest::RecordingDialogs::Kind::Error).front().contains("another program has changed Translated"));
-    EXPECT_EQ(w->tblTranslation->state(), plat::db::DatasetState::Browse);
+    EXPECT_EQ(w->session().tblTranslation->state(), plat::db::DatasetState::Browse);
     EXPECT_EQ(storedValue("fvPrint", "lgFrench", 1, "Translated"), true);
     boxes->clear();
 }
@@ -101,7 +101,7 @@ TEST_F(TranslatorWindowTest, MarkingANullFlagSetsIt)
     db->addLanguage("lgGerman", "deu", {{1, "x"}}, {"fvIDE"});
     openWindow();
     chooseLanguage("German (Germany)");
-    w->MarkStringClickEvent();
+    w->browsing().MarkString();
     EXPECT_EQ(storedValue("fvPrint", "lgGerman", 1, "Translated"), true);
 }
 
@@ -130,14 +130,14 @@ TEST_F(TranslatorWindowTest, NavigationKeysMoveTheTranslationView)
     chooseLanguage("French (France)");
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << "key " << std::hex << c.key << " modifiers " << c.modifiers);
-        w->tblTranslation->setRecNo(c.from + 1);
+        w->session().tblTranslation->setRecNo(c.from + 1);
         w->dbeTranslationString->setFocus();
         QTest::keyClick(w->dbeTranslationString, c.key, c.modifiers);
         EXPECT_EQ(currentRow(), c.to);
         EXPECT_EQ(w->dbgTranslation->currentIndex().row(), c.to);
     }
     // Home alone is still the edit box's key: it moves the text cursor.
-    w->tblTranslation->setRecNo(1);
+    w->session().tblTranslation->setRecNo(1);
     w->dbeTranslationString->setCursorPosition(3);
     QTest::keyClick(w->dbeTranslationString, Qt::Key_Home);
     EXPECT_EQ(w->dbeTranslationString->cursorPosition(), 0);
@@ -156,12 +156,12 @@ TEST_F(TranslatorWindowTest, EnterPostsTheTypedTextAndMovesOn)
     EXPECT_EQ(w->dbtIDNo->text(), "2");
 
     // On the last row Enter cannot move, yet it stores what was typed; the view is at its end.
-    w->tblTranslation->setRecNo(4);
+    w->session().tblTranslation->setRecNo(4);
     typeTranslation("Orphelin!");
     QTest::keyClick(w->dbeTranslationString, Qt::Key_Return);
     EXPECT_EQ(storedValue("fvPrint", "lgFrench", 4), "Orphelin!");
     EXPECT_EQ(currentRow(), 3);
-    EXPECT_TRUE(w->tblTranslation->eof());
+    EXPECT_TRUE(w->session().tblTranslation->eof());
     w->PopupMenuPopupEvent();
     EXPECT_FALSE(w->FPopupMenu->actions().first()->isEnabled());
 }
@@ -171,14 +171,14 @@ TEST_F(TranslatorWindowTest, OrderByTextSurvivesATabSwitch)
     openWindow();
     chooseLanguage("English (United States)");
     w->FOrderMenu->actions()[1]->trigger();
-    EXPECT_EQ(w->FCurrentOrder, 1);
+    EXPECT_EQ(w->selection().Order(), 1);
     EXPECT_FALSE(w->FOrderMenu->actions()[0]->isChecked());
     EXPECT_TRUE(w->FOrderMenu->actions()[1]->isChecked());
     EXPECT_EQ(gridRows(), (QStringList{"3 Apply", "1 Close", "2 Print"}));
 
     w->tbcStringSet->setCurrentIndex(1);
-    EXPECT_EQ(w->FCurrentStringSet, ssIDE);
-    EXPECT_EQ(w->tblTranslation->tableName(), "fvIDE");
+    EXPECT_EQ(w->selection().StringSet(), ssIDE);
+    EXPECT_EQ(w->session().tblTranslation->tableName(), "fvIDE");
     EXPECT_EQ(gridRows(), (QStringList{"3 Apply", "1 Close", "2 Print"}));
     EXPECT_EQ(currentRow(), 0);
     EXPECT_EQ(w->dbtIDNo->text(), "3");
@@ -191,7 +191,7 @@ TEST_F(TranslatorWindowTest, UnknownOrderValueSortsByTextAndChecksNeither)
 {
     openWindow();
     chooseLanguage("English (United States)");
-    w->SetOrder(7);
+    w->selection().SetOrder(7);
     EXPECT_FALSE(w->FOrderMenu->actions()[0]->isChecked());
     EXPECT_FALSE(w->FOrderMenu->actions()[1]->isChecked());
     EXPECT_EQ(gridRows(), (QStringList{"3 Apply", "1 Close", "2 Print"}));
@@ -206,10 +206,10 @@ TEST_F(TranslatorWindowTest, SetStringIDNoLocatesTheStringOrStays)
         int row;
     } cases[] = {{3, 2}, {-1, 2}, {99, 2}, {1, 0}};
     for (const auto &c : cases) {
-        w->SetStringIDNo(c.id);
+        w->selection().SetStringIDNo(c.id);
         EXPECT_EQ(currentRow(), c.row) << c.id;
     }
-    EXPECT_EQ(w->FCurrentStringIDNo, 1);
+    EXPECT_EQ(w->selection().StringIDNo(), 1);
 }
 
 TEST_F(TranslatorWindowTest, ClickingAGridRowMovesTheViewAndPostsTheEdit)
@@ -229,12 +229,12 @@ TEST_F(TranslatorWindowTest, ScreenshotNameFollowsTheStringInEverySet)
     db->addScreenShots({{"ppPreview", 2, 10, 20, 12, 40}});
     openWindow();
     chooseLanguage("French (France)");
-    EXPECT_EQ(w->FBitmapFileName, "");
-    w->tblTranslation->next();
-    EXPECT_EQ(w->FBitmapFileName, "ppPreview");
+    EXPECT_EQ(w->screenShots().BitmapFileName(), "");
+    w->session().tblTranslation->next();
+    EXPECT_EQ(w->screenShots().BitmapFileName(), "ppPreview");
     w->tbcStringSet->setCurrentIndex(3);
-    w->tblTranslation->next();
-    EXPECT_EQ(w->FBitmapFileName, "ppPreview"); // no set column: the same row serves every set
+    w->session().tblTranslation->next();
+    EXPECT_EQ(w->screenShots().BitmapFileName(), "ppPreview"); // no set column: the same row serves every set
 }
 
 // A row click whose post is refused shows the error and keeps the edited row selected. The
@@ -256,7 +256,7 @@ TEST_F(TranslatorWindowTest, RefusedPostOnARowClickKeepsTheRow)
     EXPECT_EQ(w->dbgTranslation->currentIndex().row(), 0);
     EXPECT_EQ(w->dbeTranslationString->text(), "Fermer tout");
     boxes->clear();
-    w->tblTranslation->cancel();
+    w->session().tblTranslation->cancel();
     EXPECT_EQ(storedValue("fvPrint", "lgGerman", 1), "Schließen");
     EXPECT_EQ(storedValue("fvPrint", "lgGerman", 2), "Drucken");
 }

@@ -24,20 +24,20 @@ TEST_F(TranslatorWindowTest, ConvertLanguageNameShowsBuiltInNamesAndKeepsOthers)
         {"", ""},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(w->ConvertLanguageName(c.name), c.shown) << c.name;
+        EXPECT_EQ(w->languages().ConvertLanguageName(c.name), c.shown) << c.name;
 }
 
 TEST_F(TranslatorWindowTest, CatalogueComesFromTheIdeSetWithExtensions)
 {
     db->addLanguage("French (France)", "frx", {{1, "x"}}, {"fvIDE"});
     openWindow();
-    const QStringList names = *w->FLanguageList;
+    const QStringList names = w->languages().LanguageList();
     ASSERT_EQ(names.size(), 4);
     for (qsizetype i = 0; i < names.size(); ++i)
-        EXPECT_EQ(w->GetLanguageExtForName(names[i]), w->FExtensionList->at(i)) << names[i].toStdString();
-    EXPECT_EQ(w->GetLanguageExtForName("lgFrench"), "fra");
-    EXPECT_EQ(w->GetLanguageExtForName("Klingon's"), "kli");
-    EXPECT_EQ(w->GetLanguageExtForName("nowhere"), "");
+        EXPECT_EQ(w->languages().GetLanguageExtForName(names[i]), w->languages().ExtensionList().at(i)) << names[i].toStdString();
+    EXPECT_EQ(w->languages().GetLanguageExtForName("lgFrench"), "fra");
+    EXPECT_EQ(w->languages().GetLanguageExtForName("Klingon's"), "kli");
+    EXPECT_EQ(w->languages().GetLanguageExtForName("nowhere"), "");
 
     // Custom languages: not built in, letter case ignored; a display name used as a name is custom.
     // They are appended in catalogue order.
@@ -46,11 +46,11 @@ TEST_F(TranslatorWindowTest, CatalogueComesFromTheIdeSetWithExtensions)
         if (name == "Klingon's" || name == "French (France)")
             expected << name;
     QStringList custom{"kept"};
-    w->CreateCustomLanguageList(custom);
+    w->languages().CreateCustomLanguageList(custom);
     EXPECT_EQ(custom, expected);
     EXPECT_EQ(custom.size(), 3);
-    EXPECT_TRUE(w->GetDefaultLanguageList().contains("lgSpanishMexico"));
-    EXPECT_EQ(w->GetDefaultLanguageList().size(), 14);
+    EXPECT_TRUE(w->languages().GetDefaultLanguageList().contains("lgSpanishMexico"));
+    EXPECT_EQ(w->languages().GetDefaultLanguageList().size(), 14);
 
     QStringList captions;
     for (QAction *a : w->FLanguageMenu->actions())
@@ -79,7 +79,7 @@ TEST_F(TranslatorWindowTest, ChoosingALanguageSetsCaptionLabelGridAndCheckMark)
     chooseLanguage("English (United States)");
     EXPECT_FALSE(languageEntry("French (France)")->isChecked());
     EXPECT_TRUE(languageEntry("English (United States)")->isChecked());
-    EXPECT_EQ(w->FCurrentLanguage, "lgEnglish");
+    EXPECT_EQ(w->selection().Language(), "lgEnglish");
     EXPECT_EQ(gridRows(), (QStringList{"1 Close", "2 Print", "3 Apply"}));
 }
 
@@ -88,9 +88,9 @@ TEST_F(TranslatorWindowTest, ClickingTheCheckedLanguageDoesNothing)
 {
     openWindow();
     chooseLanguage("French (France)");
-    w->tblTranslation->next();
+    w->session().tblTranslation->next();
     int statements = 0;
-    w->ADOConnection1->OnStatement = [&](const QString &) { ++statements; };
+    w->session().ADOConnection1->OnStatement = [&](const QString &) { ++statements; };
     chooseLanguage("French (France)");
     EXPECT_EQ(statements, 0);
     EXPECT_TRUE(languageEntry("French (France)")->isChecked());
@@ -106,7 +106,7 @@ TEST_F(TranslatorWindowTest, LanguageNameWithAQuoteCanBeChosen)
     EXPECT_EQ(gridRows(), QStringList{"1 Qapla'"});
     EXPECT_EQ(w->dbtEnglishString->text(), "Close");
     typeTranslation("Qapla'!");
-    w->tblTranslation->first();
+    w->session().tblTranslation->first();
     EXPECT_EQ(storedValue("fvPrint", "Klingon's", 1), "Qapla'!");
 }
 

@@ -40,7 +40,7 @@ TEST_F(TranslatorWindowTest, StartUpSelectsEachViewOnce)
     writeSettings("[Form State]\nLanguage=lgFrench\nOrder By=1\n");
     w = std::make_unique<TstStringTranslatorDialog>(db->programDir(), TstStringTranslatorDialog::Start::Later);
     QStringList selects;
-    w->ADOConnection1->OnStatement = [&](const QString &sql) {
+    w->session().ADOConnection1->OnStatement = [&](const QString &sql) {
         if (sql.startsWith("SELECT rowid"))
             selects << sql;
     };
@@ -116,7 +116,7 @@ TEST_F(TranslatorWindowTest, RefusedPostAsksTheirsOrMineBeforeTheSetChanges)
     EXPECT_TRUE(boxes->texts(Kind::Question).front().contains("Theirs: \"Fermez\"")) << boxes->texts(Kind::Question).front().toStdString();
     EXPECT_TRUE(boxes->texts(Kind::Question).front().contains("Yours: \"" + typed + "\""));
     EXPECT_EQ(storedValue("fvPrint", "lgFrench", 1), typed);
-    EXPECT_EQ(w->FCurrentStringSet, ssQuery);
+    EXPECT_EQ(w->selection().StringSet(), ssQuery);
     boxes->clear();
 }
 
@@ -124,10 +124,10 @@ TEST_F(TranslatorWindowTest, TranslationWithoutEnglishRowShowsNoEnglishText)
 {
     openWindow();
     chooseLanguage("French (France)");
-    w->tblTranslation->last();
+    w->session().tblTranslation->last();
     EXPECT_EQ(w->dbeTranslationString->text(), "Orphelin");
     EXPECT_EQ(w->dbtEnglishString->text(), "");
-    w->tblTranslation->first();
+    w->session().tblTranslation->first();
     EXPECT_EQ(w->dbtEnglishString->text(), "Close");
 }
 
@@ -235,7 +235,7 @@ TEST(TranslatorStartUp, BrokenDatabaseFileShowsTheDatabaseMessage)
         EXPECT_TRUE(errors[0].contains(c.message)) << errors[0].toStdString();
         EXPECT_TRUE(errors[0].contains(path)) << errors[0].toStdString();
         onlyTheErrorAndClosing(window);
-        EXPECT_FALSE(window.ADOConnection1->isOpen()); // nothing is left to half work on
+        EXPECT_FALSE(window.session().ADOConnection1->isOpen()); // nothing is left to half work on
     }
 }
 
@@ -286,15 +286,15 @@ TEST_F(TranslatorWindowTest, DisabledTablesDoNotFollowTheCursor)
 {
     openWindow();
     chooseLanguage("French (France)");
-    w->DisableTables();
-    w->tblTranslation->next();
-    w->tblTranslation->next();
+    w->session().DisableTables();
+    w->session().tblTranslation->next();
+    w->session().tblTranslation->next();
     EXPECT_EQ(w->dbeTranslationString->text(), "Fermer");
     EXPECT_EQ(w->dbtEnglishString->text(), "Close");
-    w->EnableTables();
+    w->session().EnableTables();
     EXPECT_EQ(currentRow(), 0);
     EXPECT_EQ(w->dbeTranslationString->text(), "Fermer");
-    w->tblTranslation->next();
+    w->session().tblTranslation->next();
     EXPECT_EQ(w->dbtEnglishString->text(), "Print");
 }
 
@@ -322,15 +322,15 @@ TEST_F(TranslatorWindowTest, ReadOnlyDatabaseIsBrowsedButNotChanged)
     plat::db::Connection::setWriteCheck([&](const QString &) { return reason; });
     openWindow();
     plat::db::Connection::setWriteCheck({});
-    ASSERT_TRUE(w->ADOConnection1->isReadOnly());
+    ASSERT_TRUE(w->session().ADOConnection1->isReadOnly());
     chooseLanguage("French (France)");
     EXPECT_TRUE(w->windowTitle().endsWith(" - read-only: " + reason)) << w->windowTitle().toStdString();
     EXPECT_EQ(gridRows(), QStringList({"1 Fermer", "2 Imprimer", "3 Appliquer", "4 Orphelin"}));
-    w->tblTranslation->next();
+    w->session().tblTranslation->next();
     EXPECT_EQ(w->dbeTranslationString->text(), "Imprimer");
     EXPECT_TRUE(w->dbeTranslationString->isReadOnly());
     typeTranslation("Imprimez");
-    EXPECT_EQ(w->tblTranslation->state(), plat::db::DatasetState::Browse);
+    EXPECT_EQ(w->session().tblTranslation->state(), plat::db::DatasetState::Browse);
     chooseLanguage("Klingon's");
     EXPECT_EQ(gridRows(), QStringList({"1 Qapla'"}));
 

@@ -7,7 +7,7 @@
 
 #include "support/fvdb_fixture.h"
 #include "support/ui_recording_dialogs.h"
-#include "translator/stStrDlg.h"
+#include "translator/window/stStrDlg.h"
 
 #include <QAction>
 #include <gtest/gtest.h>
@@ -37,7 +37,7 @@ protected:
     QVariant storedValue(const QString &table, const QString &language, int idNo, const QString &column = "String");
     // The grid's rows as "IDNo String" texts, top to bottom.
     QStringList gridRows() const;
-    int currentRow() const { return w->tblTranslation->recNo() - 1; }
+    int currentRow() const { return w->session().tblTranslation->recNo() - 1; }
 
     std::unique_ptr<fvtest::RecordingDialogs> boxes;
     std::unique_ptr<FvDbFixture> db;

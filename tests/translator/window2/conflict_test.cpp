@@ -20,7 +20,7 @@ TEST_P(ConflictTest, ARefusedPostOffersTheirsOrMine)
         SCOPED_TRACE(c.keepMine ? "keep mine" : "keep theirs");
         db->connection().exec("UPDATE \"fvPrint\" SET \"String\" = 'Imprimer' WHERE \"Language\" = 'lgFrench' AND \"IDNo\" = 2");
         openWindow();
-        ASSERT_TRUE(w->tblTranslation->locate("IDNo", 2));
+        ASSERT_TRUE(w->session().tblTranslation->locate("IDNo", 2));
         w->dbeTranslationString->setFocus();
         QTest::keyClick(w->dbeTranslationString, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClicks(w->dbeTranslationString, "Imprimez");
@@ -59,7 +59,7 @@ TEST_P(ConflictTest, MarkingAStringChangedMeanwhileAsksFirst)
                               "WHERE \"Language\" = 'lgFrench' AND \"IDNo\" = 2",
                               {false});
         openWindow();
-        ASSERT_TRUE(w->tblTranslation->locate("IDNo", 2));
+        ASSERT_TRUE(w->session().tblTranslation->locate("IDNo", 2));
         db->connection().exec(
             "UPDATE \"fvPrint\" SET \"String\" = 'Imprimer (autre)' WHERE \"Language\" = 'lgFrench' AND \"IDNo\" = 2");
         const qsizetype askedBefore = boxes->texts(Kind::Question).size();
@@ -75,7 +75,7 @@ TEST_P(ConflictTest, MarkingAStringChangedMeanwhileAsksFirst)
         EXPECT_EQ(storedRows("fvPrint", "lgFrench").at(1), QString(c.stored));
         const QString shown = QString(c.stored).chopped(2);
         EXPECT_TRUE(gridRows().contains(shown)) << gridRows().join(", ").toStdString();
-        EXPECT_EQ(w->tblTranslation->state(), plat::db::DatasetState::Browse);
+        EXPECT_EQ(w->session().tblTranslation->state(), plat::db::DatasetState::Browse);
         EXPECT_TRUE(takeErrors().isEmpty());
         closeWindow();
     }

@@ -84,20 +84,20 @@ TEST_F(Window2Test, AddedLanguageCopiesEveryEnglishRowAndBecomesCurrentInTheShow
 
     for (const char *table : plat::db::fvlang::stringSetTables)
         EXPECT_EQ(storedRows(table, "Vulcan"), QStringList({"1 Close 0", "2 Print 0", "3 Apply 0"})) << table;
-    EXPECT_EQ(w->FCurrentLanguage, "Vulcan");
+    EXPECT_EQ(w->selection().Language(), "Vulcan");
     ASSERT_NE(w->FCurrentItem, nullptr);
     EXPECT_EQ(w->FCurrentItem->text(), "Vulcan");
     EXPECT_TRUE(w->FCurrentItem->isChecked());
     EXPECT_FALSE(languageEntry("French (France)")->isChecked());
     EXPECT_EQ(w->windowTitle(), "Folvane String Translator [Vulcan, vul]");
     // The set and the order the user chose stay, and the menu still tells the truth.
-    EXPECT_EQ(w->FCurrentStringSet, ssIDE);
+    EXPECT_EQ(w->selection().StringSet(), ssIDE);
     EXPECT_EQ(w->tbcStringSet->currentIndex(), ssIDE);
-    EXPECT_EQ(w->FCurrentOrder, 1);
+    EXPECT_EQ(w->selection().Order(), 1);
     EXPECT_TRUE(w->FOrderMenu->actions().at(1)->isChecked());
     EXPECT_EQ(gridRows(), QStringList({"3 Apply", "1 Close", "2 Print"}));
-    EXPECT_EQ(w->tblTranslation->recNo(), 1);
-    EXPECT_FALSE(w->tblTranslation->controlsDisabled());
+    EXPECT_EQ(w->session().tblTranslation->recNo(), 1);
+    EXPECT_FALSE(w->session().tblTranslation->controlsDisabled());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
@@ -118,7 +118,7 @@ TEST_F(Window2Test, RefusedLanguageIsShownInAnErrorBoxAndChangesNothing)
         {"Vulcan", "../../x", "Language Extension: may hold only letters, digits, \"_\" and \"-\"."},
     };
     openWindow();
-    ASSERT_TRUE(w->tblTranslation->locate("IDNo", 2));
+    ASSERT_TRUE(w->session().tblTranslation->locate("IDNo", 2));
     const int rowsBefore = storedRowCount("lgFrench") + storedRowCount("Vulcan") + storedRowCount("");
     for (const auto &c : cases) {
         bool keptOpen = false;
@@ -126,10 +126,10 @@ TEST_F(Window2Test, RefusedLanguageIsShownInAnErrorBoxAndChangesNothing)
         EXPECT_TRUE(keptOpen) << c.name;
         EXPECT_EQ(takeErrors(), QStringList({c.message})) << c.name;
         EXPECT_EQ(storedRowCount("lgFrench") + storedRowCount("Vulcan") + storedRowCount(""), rowsBefore);
-        EXPECT_EQ(w->FCurrentLanguage, "lgFrench");
-        EXPECT_EQ(w->FLanguageList->size(), 3);
+        EXPECT_EQ(w->selection().Language(), "lgFrench");
+        EXPECT_EQ(w->languages().LanguageList().size(), 3);
         EXPECT_EQ(currentIDNo(), 2) << c.name;
-        EXPECT_FALSE(w->tblTranslation->controlsDisabled());
+        EXPECT_FALSE(w->session().tblTranslation->controlsDisabled());
     }
 }
 
@@ -140,8 +140,8 @@ TEST_F(Window2Test, CopyFailingPartWayLeavesNoRowAndTheWindowWorksOn)
                           "BEGIN SELECT RAISE(ABORT, 'fvQuery refuses Vulcan'); END");
     openWindow();
     w->tbcStringSet->setCurrentIndex(ssScript);
-    w->SetOrder(1);
-    ASSERT_TRUE(w->tblTranslation->locate("IDNo", 2));
+    w->selection().SetOrder(1);
+    ASSERT_TRUE(w->session().tblTranslation->locate("IDNo", 2));
 
     triggerWithDialog("Add New Language", typeLanguage("Vulcan", "vul"));
 
@@ -151,15 +151,15 @@ TEST_F(Window2Test, CopyFailingPartWayLeavesNoRowAndTheWindowWorksOn)
     EXPECT_EQ(storedRowCount("Vulcan"), 0);
     EXPECT_EQ(languageEntry("Vulcan"), nullptr);
     // Put back as it was: language, set, order, string, controls, cursor.
-    EXPECT_EQ(w->FCurrentLanguage, "lgFrench");
-    EXPECT_EQ(w->FCurrentStringSet, ssScript);
-    EXPECT_EQ(w->tblTranslation->tableName(), "fvScript");
-    EXPECT_EQ(w->FCurrentOrder, 1);
+    EXPECT_EQ(w->selection().Language(), "lgFrench");
+    EXPECT_EQ(w->selection().StringSet(), ssScript);
+    EXPECT_EQ(w->session().tblTranslation->tableName(), "fvScript");
+    EXPECT_EQ(w->selection().Order(), 1);
     EXPECT_EQ(gridRows(), QStringList({"3 Appliquer", "1 Fermer", "2 Imprimer"}));
     EXPECT_EQ(currentIDNo(), 2);
     EXPECT_EQ(w->dbtEnglishString->text(), "Print");
-    EXPECT_FALSE(w->tblTranslation->controlsDisabled());
-    EXPECT_FALSE(w->tblEnglish->controlsDisabled());
+    EXPECT_FALSE(w->session().tblTranslation->controlsDisabled());
+    EXPECT_FALSE(w->session().tblEnglish->controlsDisabled());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 
     // The window works on: a translation is stored and another language can be added.
@@ -170,7 +170,7 @@ TEST_F(Window2Test, CopyFailingPartWayLeavesNoRowAndTheWindowWorksOn)
     EXPECT_EQ(storedRows("fvScript", "lgFrench").at(1), "2 Imprimez 0");
     triggerWithDialog("Add New Language", typeLanguage("Romulan", "rom"));
     EXPECT_EQ(storedRowCount("Romulan"), 12);
-    EXPECT_EQ(w->FCurrentLanguage, "Romulan");
+    EXPECT_EQ(w->selection().Language(), "Romulan");
 }
 
 TEST_F(Window2Test, DeleteOffersOnlyCustomLanguagesAndTheFirstLeftBecomesCurrent)
@@ -198,10 +198,10 @@ TEST_F(Window2Test, DeleteOffersOnlyCustomLanguagesAndTheFirstLeftBecomesCurrent
     EXPECT_EQ(boxes->texts(Kind::OkCancel).last(), "Permanently Delete Klingon Language?");
     EXPECT_EQ(storedRowCount("Klingon"), 0);
     EXPECT_EQ(storedRowCount("lgFrench"), 12);
-    EXPECT_FALSE(w->FLanguageList->contains("Klingon"));
+    EXPECT_FALSE(w->languages().LanguageList().contains("Klingon"));
     EXPECT_EQ(languageEntry("Klingon"), nullptr);
-    ASSERT_FALSE(w->FLanguageList->isEmpty());
-    EXPECT_EQ(w->FCurrentLanguage, w->FLanguageList->first());
+    ASSERT_FALSE(w->languages().LanguageList().isEmpty());
+    EXPECT_EQ(w->selection().Language(), w->languages().LanguageList().first());
     ASSERT_NE(w->FCurrentItem, nullptr);
     EXPECT_EQ(w->FCurrentItem, w->FLanguageMenu->actions().first());
     EXPECT_TRUE(w->FCurrentItem->isChecked());

@@ -41,7 +41,7 @@ TEST_F(Window2Test, RCFilesGoBesideTheProgramOrBeforeItsAPPFolder)
         {"/opt/Tools", "/opt/Tools/"},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(TstStringTranslatorDialog::RCFilesFolder(c.program), c.folder) << c.program;
+        EXPECT_EQ(TstScriptsController::RCFilesFolder(c.program), c.folder) << c.program;
 }
 
 TEST_F(Window2Test, GenerateFromTheMenuAsksWritesAndReportsLostCharacters)
@@ -49,8 +49,8 @@ TEST_F(Window2Test, GenerateFromTheMenuAsksWritesAndReportsLostCharacters)
     // One French string the Ansi code page cannot hold.
     db->connection().exec("UPDATE fvIDE SET String = ? WHERE Language = 'lgFrench' AND IDNo = 2", {"Печать"});
     openWindow();
-    const QString folder = TstStringTranslatorDialog::RCFilesFolder(w->FPath);
-    ASSERT_EQ(folder, w->FPath); // the fixture's folder holds no "/APP"
+    const QString folder = TstScriptsController::RCFilesFolder(w->session().FPath);
+    ASSERT_EQ(folder, w->session().FPath); // the fixture's folder holds no "/APP"
 
     const struct {
         const char *entry;
@@ -73,7 +73,7 @@ TEST_F(Window2Test, GenerateFromTheMenuAsksWritesAndReportsLostCharacters)
             EXPECT_TRUE(fileBytes(folder + name).startsWith(c.start)) << c.entry << ' ' << name.toStdString();
     }
     EXPECT_TRUE(fileBytes(folder + "fvPrint.rc").contains(" 43002, \"Imprimer\"\r\n"));
-    EXPECT_EQ(w->FEncoding, plat::Encoding::Ansi);
+    EXPECT_EQ(w->scripts().FEncoding, plat::Encoding::Ansi);
 }
 
 TEST_F(Window2Test, GenerateAnsweredNoOrForALanguageNotInTheDatabaseWritesNothing)
@@ -83,14 +83,14 @@ TEST_F(Window2Test, GenerateAnsweredNoOrForALanguageNotInTheDatabaseWritesNothin
     menuEntry("Generate RC Files - Ansi")->trigger();
     EXPECT_TRUE(boxes->texts(Kind::Info).isEmpty());
 
-    w->SetTranslationLanguage("lgCustom"); // e.g. a saved language deleted meanwhile
+    w->selection().SetTranslationLanguage("lgCustom"); // e.g. a saved language deleted meanwhile
     boxes->answerYesNo(true);
     menuEntry("Generate RC Files - Unicode")->trigger();
     const QStringList errors = takeErrors();
     ASSERT_EQ(errors.size(), 1);
     EXPECT_TRUE(errors.front().contains("lgCustom")) << errors.front().toStdString();
     for (const QString &name : scriptNames)
-        EXPECT_FALSE(QFile::exists(w->FPath + name)) << name.toStdString();
+        EXPECT_FALSE(QFile::exists(w->session().FPath + name)) << name.toStdString();
 }
 
 class LoadRCTest : public Window2Test {
@@ -107,19 +107,19 @@ protected:
         openWindow();
         // The window the user left: the IDE set, by string text, on string 2.
         w->tbcStringSet->setCurrentIndex(ssIDE);
-        w->SetOrder(1);
-        ASSERT_TRUE(w->tblTranslation->locate("IDNo", 2));
+        w->selection().SetOrder(1);
+        ASSERT_TRUE(w->session().tblTranslation->locate("IDNo", 2));
     }
 
     void expectPutBack()
     {
-        EXPECT_EQ(w->FCurrentStringSet, ssIDE);
+        EXPECT_EQ(w->selection().StringSet(), ssIDE);
         EXPECT_EQ(w->tbcStringSet->currentIndex(), ssIDE);
-        EXPECT_EQ(w->FCurrentOrder, 1);
+        EXPECT_EQ(w->selection().Order(), 1);
         EXPECT_EQ(currentIDNo(), 2);
         EXPECT_EQ(w->dbtEnglishString->text(), "Print");
-        EXPECT_FALSE(w->tblTranslation->controlsDisabled());
-        EXPECT_FALSE(w->tblEnglish->controlsDisabled());
+        EXPECT_FALSE(w->session().tblTranslation->controlsDisabled());
+        EXPECT_FALSE(w->session().tblEnglish->controlsDisabled());
         EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     }
 

@@ -46,9 +46,9 @@ TEST_F(ScreenShotTest, StringWithAScreenShotShowsItWithItsCallout)
     EXPECT_TRUE(noticeShown()); // string 1 has no screenshot
     EXPECT_EQ(w->lblNoScreen->text(), "[ String is used in a message. ]");
 
-    ASSERT_TRUE(w->tblTranslation->locate("IDNo", 2));
+    ASSERT_TRUE(w->session().tblTranslation->locate("IDNo", 2));
     QApplication::processEvents();
-    EXPECT_EQ(w->FBitmapFileName, "Preview");
+    EXPECT_EQ(w->screenShots().BitmapFileName(), "Preview");
     EXPECT_TRUE(w->imgScreen->isVisible());
     EXPECT_FALSE(w->lblNoScreen->isVisible());
     const QImage shown = shownPicture().convertToFormat(QImage::Format_RGB32);
@@ -65,22 +65,22 @@ TEST_F(ScreenShotTest, StringWithAScreenShotShowsItWithItsCallout)
     EXPECT_EQ(area->verticalScrollBar()->maximum(), 900 - area->viewport()->height());
 
     // The next string without a screenshot row goes back to the notice.
-    ASSERT_TRUE(w->tblTranslation->locate("IDNo", 1));
+    ASSERT_TRUE(w->session().tblTranslation->locate("IDNo", 1));
     QApplication::processEvents();
     EXPECT_TRUE(noticeShown());
-    EXPECT_EQ(w->FBitmapFileName, "");
+    EXPECT_EQ(w->screenShots().BitmapFileName(), "");
     EXPECT_EQ(w->ScrollBox1->horizontalScrollBar()->maximum(), 0);
 }
 
 TEST_F(ScreenShotTest, PictureThatCannotBeLoadedShowsTheNoticeNotThePreviousPicture)
 {
     openWindow();
-    ASSERT_TRUE(w->tblTranslation->locate("IDNo", 2));
+    ASSERT_TRUE(w->session().tblTranslation->locate("IDNo", 2));
     ASSERT_TRUE(w->imgScreen->isVisible());
 
-    ASSERT_TRUE(w->tblTranslation->locate("IDNo", 3));
+    ASSERT_TRUE(w->session().tblTranslation->locate("IDNo", 3));
     EXPECT_TRUE(noticeShown());
-    EXPECT_EQ(w->FBitmapFileName, "Missing");
+    EXPECT_EQ(w->screenShots().BitmapFileName(), "Missing");
     EXPECT_TRUE(w->imgScreen->pixmap().isNull());
 }
 
@@ -89,7 +89,7 @@ TEST_F(ScreenShotTest, PictureThatCannotBeLoadedShowsTheNoticeNotThePreviousPict
 TEST_F(ScreenShotTest, AnEmptyGridShowsNeitherPictureNorNotice)
 {
     openWindow();
-    auto nothingShown = [this] { return !w->imgScreen->isVisible() && !w->lblNoScreen->isVisible() && w->FBitmapFileName.isEmpty(); };
+    auto nothingShown = [this] { return !w->imgScreen->isVisible() && !w->lblNoScreen->isVisible() && w->screenShots().BitmapFileName().isEmpty(); };
     const struct {
         const char *what;
         std::function<void()> empty;
@@ -106,7 +106,7 @@ TEST_F(ScreenShotTest, AnEmptyGridShowsNeitherPictureNorNotice)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         chooseFilter(sfAllStrings);
-        ASSERT_TRUE(w->tblTranslation->locate("IDNo", 2));
+        ASSERT_TRUE(w->session().tblTranslation->locate("IDNo", 2));
         ASSERT_TRUE(w->imgScreen->isVisible());
         c.empty();
         QApplication::processEvents();

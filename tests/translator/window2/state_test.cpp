@@ -47,7 +47,7 @@ TEST_F(StateTest, StateWrittenOnExitIsRestoredAtTheNextStart)
     openWindow();
     w->tbcStringSet->setCurrentIndex(ssQuery);
     w->FOrderMenu->actions().at(1)->trigger();
-    ASSERT_TRUE(w->tblTranslation->locate("IDNo", 3));
+    ASSERT_TRUE(w->session().tblTranslation->locate("IDNo", 3));
     w->FPopupMenu->actions().last()->trigger(); // Show Tips off
     // The grid widened by dragging the splitter's handle, as a user does.
     QSplitterHandle *handle = w->Splitter1->handle(1);
@@ -81,12 +81,12 @@ TEST_F(StateTest, StateWrittenOnExitIsRestoredAtTheNextStart)
     EXPECT_EQ(w->pos(), QPoint(40, 50));
     EXPECT_EQ(w->size(), QSize(800, 620));
     EXPECT_EQ(w->windowState(), Qt::WindowNoState);
-    EXPECT_EQ(w->FCurrentLanguage, "lgFrench");
+    EXPECT_EQ(w->selection().Language(), "lgFrench");
     EXPECT_TRUE(w->FCurrentItem && w->FCurrentItem->text() == "French (France)");
-    EXPECT_EQ(w->FCurrentStringSet, ssQuery);
+    EXPECT_EQ(w->selection().StringSet(), ssQuery);
     EXPECT_EQ(w->tbcStringSet->currentIndex(), ssQuery);
-    EXPECT_EQ(w->tblTranslation->tableName(), "fvQuery");
-    EXPECT_EQ(w->FCurrentOrder, 1);
+    EXPECT_EQ(w->session().tblTranslation->tableName(), "fvQuery");
+    EXPECT_EQ(w->selection().Order(), 1);
     EXPECT_TRUE(w->FOrderMenu->actions().at(1)->isChecked());
     EXPECT_EQ(gridRows(), QStringList({"3 Appliquer", "1 Fermer", "2 Imprimer"}));
     EXPECT_EQ(currentIDNo(), 3);
@@ -160,12 +160,12 @@ TEST_F(StateTest, WindowStateAndOddValuesReadAsTheRulesSay)
             EXPECT_EQ(QRect(w->pos(), w->size()), c.geometry) << c.name;
         else
             EXPECT_EQ(w->normalGeometry().size(), c.geometry.size()) << c.name;
-        EXPECT_EQ(w->FCurrentStringSet, c.stringSet) << c.name;
-        EXPECT_EQ(w->FCurrentLanguage, c.language) << c.name;
+        EXPECT_EQ(w->selection().StringSet(), c.stringSet) << c.name;
+        EXPECT_EQ(w->selection().Language(), c.language) << c.name;
         const bool reset = QString(c.language) == "lgCustom";
-        EXPECT_EQ(w->FCurrentOrder, reset ? 0 : 1) << c.name;
+        EXPECT_EQ(w->selection().Order(), reset ? 0 : 1) << c.name;
         EXPECT_EQ(w->FShowTips, reset) << c.name;
-        EXPECT_EQ(w->FCurrentStringIDNo, reset ? -1 : 2) << c.name;
+        EXPECT_EQ(w->selection().StringIDNo(), reset ? -1 : 2) << c.name;
         w.reset();
     }
 }
@@ -189,7 +189,7 @@ TEST_F(StateTest, SavedBoundsAreFittedToTheScreen)
         createWindow();
         w->FormCreate();
         EXPECT_EQ(QRect(w->pos(), w->size()), c.geometry) << c.name;
-        EXPECT_EQ(w->FCurrentLanguage, "lgFrench") << c.name; // the rest of the state is kept
+        EXPECT_EQ(w->selection().Language(), "lgFrench") << c.name; // the rest of the state is kept
         w.reset();
     }
 }
@@ -207,8 +207,8 @@ TEST_F(StateTest, UnreadableSettingsStartOnTheDefaults)
     EXPECT_TRUE(takeErrors().isEmpty());
     ASSERT_NE(w->FPopupMenu, nullptr);
     EXPECT_NE(menuEntry("Load RC Files"), nullptr);
-    EXPECT_EQ(w->FCurrentLanguage, "lgCustom");
-    EXPECT_TRUE(w->tblTranslation->active());
+    EXPECT_EQ(w->selection().Language(), "lgCustom");
+    EXPECT_TRUE(w->session().tblTranslation->active());
     closeWindow();
     EXPECT_EQ(takeErrors().size(), 1);
     ASSERT_TRUE(QDir().rmdir(iniPath()));

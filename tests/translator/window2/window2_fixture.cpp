@@ -40,8 +40,8 @@ void Window2Test::openWindow(const QString &language)
     w = std::make_unique<TstStringTranslatorDialog>(db->programDir());
     w->show();
     QApplication::processEvents();
-    if (w->FCurrentLanguage != language) {
-        QAction *entry = languageEntry(w->ConvertLanguageName(language));
+    if (w->selection().Language() != language) {
+        QAction *entry = languageEntry(w->languages().ConvertLanguageName(language));
         ASSERT_NE(entry, nullptr) << language.toStdString();
         entry->trigger();
     }
@@ -107,7 +107,7 @@ int Window2Test::storedRowCount(const QString &language)
 
 int Window2Test::currentIDNo() const
 {
-    return w->tblTranslation->fieldByName("IDNo").asInteger();
+    return w->session().tblTranslation->fieldByName("IDNo").asInteger();
 }
 
 void Window2Test::chooseFilter(TstStringFilter filter)

@@ -8,7 +8,7 @@
 
 #include "support/fvdb_fixture.h"
 #include "support/ui_recording_dialogs.h"
-#include "translator/stStrDlg.h"
+#include "translator/window/stStrDlg.h"
 #include "translator/stStringFilter.h"
 
 #include <QAction>

@@ -63,7 +63,7 @@ TEST_P(ConflictEnterTest, EnterAfterTheQuestionGoesOnByOneString)
 {
     db->addStrings("fvPrint", {{"lgEnglish", 4, "Cancel", {}, false, "eng"}, {"lgFrench", 4, "Annuler", {}, false, "fra"}});
     openWindow();
-    ASSERT_TRUE(w->tblTranslation->locate("IDNo", 2));
+    ASSERT_TRUE(w->session().tblTranslation->locate("IDNo", 2));
     w->activateWindow();
     w->dbeTranslationString->setFocus();
     QTest::keyClick(w->dbeTranslationString, Qt::Key_A, Qt::ControlModifier);
@@ -88,7 +88,7 @@ TEST_F(WindowFitTest, ALongWarningNeverWidensTheWindow)
     QApplication::processEvents();
     const int width = w->width();
     const int screen = w->screen()->availableGeometry().width();
-    ASSERT_TRUE(w->tblTranslation->locate("IDNo", 2));
+    ASSERT_TRUE(w->session().tblTranslation->locate("IDNo", 2));
     QString foreign;
     for (char16_t c = 0x4E00; c < 0x4E00 + 60; ++c)
         foreign += QChar(c);

@@ -92,7 +92,7 @@ TEST_F(WorkbenchTest, FindBarFindsTextsAndNumbersAndSteps)
         EXPECT_EQ(w->lblFindCount->text(), expected.second);
     }
     // The next hit goes from the string the translator moved to.
-    ASSERT_TRUE(w->tblTranslation->locate("IDNo", 4));
+    ASSERT_TRUE(w->session().tblTranslation->locate("IDNo", 4));
     EXPECT_EQ(w->lblFindCount->text(), "4 of 6");
     QTest::keyClick(w->edtFind, Qt::Key_Return);
     EXPECT_EQ(currentIDNo(), 5);
@@ -100,7 +100,7 @@ TEST_F(WorkbenchTest, FindBarFindsTextsAndNumbersAndSteps)
     // Away from the hits the bar says how many there are.
     w->edtFind->clear();
     type(w->edtFind, "ECHEANCE");
-    ASSERT_TRUE(w->tblTranslation->locate("IDNo", 1));
+    ASSERT_TRUE(w->session().tblTranslation->locate("IDNo", 1));
     EXPECT_EQ(w->lblFindCount->text(), "1 match");
 
     QTest::keyClick(w->edtFind, Qt::Key_Escape);
@@ -122,7 +122,7 @@ TEST_F(WorkbenchTest, FilterNarrowsTheGridSurvivesSwitchesAndIsSaved)
     // The filter stays through a change of language and of string set, and the string stays
     // current when the new filter shows it.
     chooseFilter(sfNotMarked);
-    ASSERT_TRUE(w->tblTranslation->locate("IDNo", 3));
+    ASSERT_TRUE(w->session().tblTranslation->locate("IDNo", 3));
     w->FFilterMenu->actions().at(sfEmpty)->trigger();
     EXPECT_EQ(gridIDNos(), QList<int>{6});
     w->FFilterMenu->actions().at(sfNotMarked)->trigger();
@@ -138,7 +138,7 @@ TEST_F(WorkbenchTest, FilterNarrowsTheGridSurvivesSwitchesAndIsSaved)
     // Saved with the window state, restored at the next start.
     closeWindow();
     openWindow();
-    EXPECT_EQ(w->FCurrentFilter, sfNotMarked);
+    EXPECT_EQ(w->selection().Filter(), sfNotMarked);
     EXPECT_EQ(w->cbxFilter->currentText(), "Not marked translated");
     EXPECT_EQ(gridIDNos(), (QList<int>{2, 3, 4, 5, 6}));
 }
@@ -153,7 +153,7 @@ TEST_F(WorkbenchTest, MarkingUnderTheNotMarkedFilterGoesOnWithTheNextString)
         int after;
     } cases[] = {{3, 4}, {6, 5}}; // the following string; at the end, the one before
     for (const auto &c : cases) {
-        ASSERT_TRUE(w->tblTranslation->locate("IDNo", c.at));
+        ASSERT_TRUE(w->session().tblTranslation->locate("IDNo", c.at));
         w->dbeTranslationString->setFocus();
         QTest::keyClick(w->dbeTranslationString, Qt::Key_M, Qt::ControlModifier);
         EXPECT_FALSE(gridIDNos().contains(c.at));
@@ -165,7 +165,7 @@ TEST_F(WorkbenchTest, MarkingUnderTheNotMarkedFilterGoesOnWithTheNextString)
 
     // Without a filter that hides marked strings, the marked string stays where it is.
     chooseFilter(sfAllStrings);
-    ASSERT_TRUE(w->tblTranslation->locate("IDNo", 2));
+    ASSERT_TRUE(w->session().tblTranslation->locate("IDNo", 2));
     w->actMark->trigger();
     EXPECT_EQ(currentIDNo(), 2);
     EXPECT_EQ(gridIDNos().size(), 6);
@@ -209,7 +209,7 @@ TEST_F(WorkbenchTest, NextStringNotMarkedWrapsWithANote)
     db->connection().exec("UPDATE fvPrint SET Translated = 1 WHERE Language = 'lgFrench' AND IDNo IN (3, 4)");
     w->tbcStringSet->setCurrentIndex(ssIDE);
     w->tbcStringSet->setCurrentIndex(ssPrint); // reads the marks again
-    ASSERT_TRUE(w->tblTranslation->locate("IDNo", 2));
+    ASSERT_TRUE(w->session().tblTranslation->locate("IDNo", 2));
     const struct {
         int to;
         bool wrapped;
@@ -225,7 +225,7 @@ TEST_F(WorkbenchTest, NextStringNotMarkedWrapsWithANote)
 TEST_F(WorkbenchTest, ChecksWarnBesideTheEditBoxAndNeverRefuse)
 {
     openWindow();
-    ASSERT_TRUE(w->tblTranslation->locate("IDNo", 5));
+    ASSERT_TRUE(w->session().tblTranslation->locate("IDNo", 5));
     EXPECT_TRUE(w->actProblems->isVisible());
     EXPECT_TRUE(w->actProblems->toolTip().contains("&lt;page&gt; is missing")) << w->actProblems->toolTip().toStdString();
     EXPECT_EQ(w->lblProblems->text(), "Check: placeholders: <page> is missing; ending: the English ends with \"...\", "
@@ -235,17 +235,17 @@ TEST_F(WorkbenchTest, ChecksWarnBesideTheEditBoxAndNeverRefuse)
     w->dbeTranslationString->selectAll();
     type(w->dbeTranslationString, "Impression de la page <page>...");
     EXPECT_FALSE(w->actProblems->isVisible());
-    ASSERT_TRUE(w->tblTranslation->locate("IDNo", 2));
+    ASSERT_TRUE(w->session().tblTranslation->locate("IDNo", 2));
     w->dbeTranslationString->selectAll();
     type(w->dbeTranslationString, "&Imprimer...");
     QTest::keyClick(w->dbeTranslationString, Qt::Key_Return);
     EXPECT_EQ(currentIDNo(), 3);
-    ASSERT_TRUE(w->tblTranslation->locate("IDNo", 2));
+    ASSERT_TRUE(w->session().tblTranslation->locate("IDNo", 2));
     EXPECT_TRUE(w->lblProblems->text().contains("ending: the translation ends with \"...\""));
     EXPECT_EQ(storedRows("fvPrint", "lgFrench").mid(1, 4),
               (QStringList{"2 &Imprimer... 0", "3 Appliquer 0", "4 Échéance 0", "5 Impression de la page <page>... 0"}));
     // A string without problems shows none.
-    ASSERT_TRUE(w->tblTranslation->locate("IDNo", 1));
+    ASSERT_TRUE(w->session().tblTranslation->locate("IDNo", 1));
     EXPECT_FALSE(w->actProblems->isVisible());
     EXPECT_TRUE(w->lblProblems->text().isEmpty());
 }
@@ -305,7 +305,7 @@ TEST_F(WorkbenchTest, FindBarFilterAndWarningShowTogetherWithoutCoveringTheWindo
     type(w->edtFind, "impr");
     QApplication::processEvents();
     ASSERT_EQ(currentIDNo(), 2);
-    ASSERT_TRUE(w->tblTranslation->locate("IDNo", 5));
+    ASSERT_TRUE(w->session().tblTranslation->locate("IDNo", 5));
     QApplication::processEvents();
 
     // Everything the workbench adds is on screen at once; the find bar sits over the grid and

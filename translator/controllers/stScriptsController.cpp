@@ -1,9 +1,4 @@
-// The resource-script commands of the main window: generating the four scripts of the target
-// language (Ansi or Unicode) and loading scripts back into it. Writing and reading are the
-// script unit's; the window asks, reports, and keeps its views in step.
-
-#include "translator/stRCFiles.h"
-#include "translator/stStrDlg.h"
+#include "translator/controllers/stScriptsController.h"
 
 #include "platform/ui/Application.h"
 #include "platform/ui/Dialogs.h"
@@ -16,7 +11,12 @@ const QString twoLineBreaks = QStringLiteral("\r\n\r\n");
 
 } // namespace
 
-QString TstStringTranslatorDialog::RCFilesFolder(const QString &programFolder)
+TstScriptsController::TstScriptsController(TstSession &session, TstSelectionController &selection)
+    : FSession(session), FSelection(selection)
+{
+}
+
+QString TstScriptsController::RCFilesFolder(const QString &programFolder)
 {
     QString folder = programFolder;
     if (!folder.endsWith(u'/'))
@@ -27,23 +27,13 @@ QString TstStringTranslatorDialog::RCFilesFolder(const QString &programFolder)
     return folder;
 }
 
-void TstStringTranslatorDialog::GenerateRCFilesClickEventAnsi()
+void TstScriptsController::GenerateRCFilesClickEvent(plat::Encoding encoding)
 {
-    FEncoding = plat::Encoding::Ansi;
-    GenerateRCFilesClickEvent();
-}
-
-void TstStringTranslatorDialog::GenerateRCFilesClickEventUnicode()
-{
-    FEncoding = plat::Encoding::Utf16LE;
-    GenerateRCFilesClickEvent();
-}
-
-void TstStringTranslatorDialog::GenerateRCFilesClickEvent()
-{
-    const QString folder = RCFilesFolder(FPath);
-    if (!plat::dialogs().askYesNo(QStringLiteral("Generate ") + FCurrentLanguage + QStringLiteral(" RC files to: ")
-                                  + folder + QStringLiteral("?")))
+    FEncoding = encoding;
+    const QString language = FSelection.Language();
+    const QString folder = RCFilesFolder(FSession.FPath);
+    if (!plat::dialogs().askYesNo(QStringLiteral("Generate ") + language + QStringLiteral(" RC files to: ") + folder
+                                  + QStringLiteral("?")))
         return;
     const std::vector<TstRCFileWritten> written = GenerateRCFiles(folder);
     // The strings that lost characters, named by set and number: the first few, then how many more.
@@ -53,7 +43,7 @@ void TstStringTranslatorDialog::GenerateRCFilesClickEvent()
         for (int32_t idNo : written[set].LossyIDNos)
             lossy << ppStringSetName(static_cast<TppStringSetType>(set)) + u' ' + QString::number(idNo);
     }
-    QString result = FCurrentLanguage + QStringLiteral(" RC files generated to: ") + twoLineBreaks + folder;
+    QString result = language + QStringLiteral(" RC files generated to: ") + twoLineBreaks + folder;
     if (!lossy.isEmpty()) {
         result += twoLineBreaks + QString::number(lossy.size())
             + (lossy.size() == 1 ? QStringLiteral(" string lost characters") : QStringLiteral(" strings lost characters"))
@@ -64,21 +54,21 @@ void TstStringTranslatorDialog::GenerateRCFilesClickEvent()
     plat::dialogs().inform(result);
 }
 
-std::vector<TstRCFileWritten> TstStringTranslatorDialog::GenerateRCFiles(const QString &folder)
+std::vector<TstRCFileWritten> TstScriptsController::GenerateRCFiles(const QString &folder)
 {
     // The scripts hold what the screen shows: a typed translation is stored first. The script
     // unit reads the rows itself, so the views do not move and the window stays where it is.
-    postPendingEdit();
+    FSession.PostPendingEdit();
     const plat::WaitCursor hourglass;
     const plat::RcFlavour flavour =
         FEncoding == plat::Encoding::Ansi ? plat::RcFlavour::Ansi : plat::RcFlavour::Unicode;
-    const TstStringOrder order = FCurrentOrder == 0 ? soIDNo : soString;
-    return ::GenerateRCFiles(*ADOConnection1, FCurrentLanguage, order, flavour, folder);
+    const TstStringOrder order = FSelection.Order() == 0 ? soIDNo : soString;
+    return ::GenerateRCFiles(*FSession.ADOConnection1, FSelection.Language(), order, flavour, folder);
 }
 
-void TstStringTranslatorDialog::LoadRCFilesClickEvent()
+void TstScriptsController::LoadRCFilesClickEvent()
 {
-    const QString fileName = plat::dialogs().openFileName(QStringLiteral("Load RC Files"), FPath,
+    const QString fileName = plat::dialogs().openFileName(QStringLiteral("Load RC Files"), FSession.FPath,
                                                           QStringLiteral("RC files (*.rc *.RC)"));
     // Cancelling the dialog ends the command (rather than loading from the current directory).
     if (fileName.isEmpty())
@@ -86,8 +76,9 @@ void TstStringTranslatorDialog::LoadRCFilesClickEvent()
     QString folder = QFileInfo(fileName).absolutePath();
     if (!folder.endsWith(u'/'))
         folder += u'/';
-    if (!plat::dialogs().askYesNo(QStringLiteral("Load ") + FCurrentLanguage + QStringLiteral(" RC files from: ")
-                                  + folder + QStringLiteral("?")))
+    const QString language = FSelection.Language();
+    if (!plat::dialogs().askYesNo(QStringLiteral("Load ") + language + QStringLiteral(" RC files from: ") + folder
+                                  + QStringLiteral("?")))
         return;
     const std::vector<TstRCFileLoaded> loaded = LoadRCFiles(folder);
     QStringList changed;
@@ -102,7 +93,7 @@ void TstStringTranslatorDialog::LoadRCFilesClickEvent()
         else // "fvPrint.rc" -> "Print 12"
             changed << QFileInfo(file.FileName).completeBaseName().mid(2) + u' ' + QString::number(file.RowsChanged);
     }
-    QString report = FCurrentLanguage + QStringLiteral(" RC files were loaded from: ") + twoLineBreaks + folder;
+    QString report = language + QStringLiteral(" RC files were loaded from: ") + twoLineBreaks + folder;
     if (!changed.isEmpty())
         report += twoLineBreaks + QStringLiteral("Strings changed: ") + changed.join(QStringLiteral(", ")) + u'.';
     if (!skipped.isEmpty())
@@ -114,24 +105,24 @@ void TstStringTranslatorDialog::LoadRCFilesClickEvent()
                                                   : QStringLiteral(" hold no entries: nothing of them was loaded.")));
 }
 
-std::vector<TstRCFileLoaded> TstStringTranslatorDialog::LoadRCFiles(const QString &folder)
+std::vector<TstRCFileLoaded> TstScriptsController::LoadRCFiles(const QString &folder)
 {
-    postPendingEdit();
-    const TstWindowPlace place = rememberPlace();
+    FSession.PostPendingEdit();
+    const TstSelectionController::TstPlace place = FSelection.RememberPlace();
     const plat::WaitCursor hourglass;
-    DisableTables();
+    FSession.DisableTables();
     std::vector<TstRCFileLoaded> loaded;
     try {
-        loaded = ::LoadRCFiles(*ADOConnection1, FCurrentLanguage, folder);
+        loaded = ::LoadRCFiles(*FSession.ADOConnection1, FSelection.Language(), folder);
     } catch (...) {
         // Nothing was stored; the window goes back to where it was.
-        resumeAfterFailure(place);
+        FSelection.ResumeAfterFailure(place);
         throw;
     }
     for (const TstRCFileLoaded &file : loaded) {
         if (file.Found)
             FEncoding = file.Encoding;
     }
-    resumeAt(place);
+    FSelection.ResumeAt(place);
     return loaded;
 }

@@ -6,7 +6,7 @@
 #include "report/preview/ppCancelDialog.h"
 #include "report/preview/ppPrintDialog.h"
 #include "report/preview/ppPrvDlg.h"
-#include "translator/stStrDlg.h"
+#include "translator/window/stStrDlg.h"
 
 int main(int argc, char **argv)
 {
