@@ -356,7 +356,7 @@ std::vector<TstTranslationMemory::Candidate> TstTranslationMemory::serverCandida
 }
 
 std::vector<TstMemoryMatch> TstTranslationMemory::Suggest(const QString &english, const QString &language, int count,
-                                                          int minScore) const
+                                                          int minScore, std::optional<StringRef> except) const
 {
     std::vector<std::pair<TstMatchScore, Candidate>> scored;
     for (Candidate &candidate : candidates(english)) {
@@ -377,8 +377,11 @@ std::vector<TstMemoryMatch> TstTranslationMemory::Suggest(const QString &english
                 .arg(unitTable),
             {QVariant::fromValue(candidate.TextID), language});
         std::vector<TstMemoryMatch> ofText;
-        for (const plat::db::ResultRow &row : units.rows)
-            ofText.push_back({score, unitOf(row, candidate.Source, language)});
+        for (const plat::db::ResultRow &row : units.rows) {
+            TstMemoryMatch match{score, unitOf(row, candidate.Source, language)};
+            if (!except || match.Unit.StringSet != except->StringSet || match.Unit.IDNo != except->IDNo)
+                ofText.push_back(std::move(match));
+        }
         std::sort(ofText.begin(), ofText.end(), matchBefore);
         for (TstMemoryMatch &match : ofText) {
             if (static_cast<int>(matches.size()) >= count)

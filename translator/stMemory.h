@@ -78,9 +78,15 @@ public:
     static bool Exists(plat::db::Connection &connection);
 
     // Up to `count` matches of `english` in `language` scoring at least `minScore`, best first
-    // (then by English text and origin); one per distinct translation, from its best unit.
+    // (then by English text and origin); one per distinct translation, from its best unit. The
+    // unit of the string `except` names (its own translation, for the string being translated)
+    // is left out.
+    struct StringRef {
+        TppStringSetType StringSet;
+        int32_t IDNo;
+    };
     std::vector<TstMemoryMatch> Suggest(const QString &english, const QString &language, int count = 5,
-                                        int minScore = TstMemoryMinScore) const;
+                                        int minScore = TstMemoryMinScore, std::optional<StringRef> except = {}) const;
 
     // Adds the units `read` hands to its sink, in one transaction: all of them, or none when
     // `read` or the database raises. They are written in batches as they come, so a file of any

@@ -17,6 +17,7 @@ struct TstMemoryLookup::Shared {
         uint64_t request;
         QString english;
         QString language;
+        std::optional<TstTranslationMemory::StringRef> except;
     };
 
     QString database;
@@ -65,7 +66,7 @@ struct TstMemoryLookup::Shared {
             TstMemoryAnswer answer{ask.request, {}, openError};
             if (memory) {
                 try {
-                    answer.Matches = memory->Suggest(ask.english, ask.language);
+                    answer.Matches = memory->Suggest(ask.english, ask.language, 5, TstMemoryMinScore, ask.except);
                 } catch (const plat::db::DbError &error) {
                     answer.Error = error.message();
                 } catch (const EFolvaneError &error) {
@@ -106,13 +107,14 @@ TstMemoryLookup::~TstMemoryLookup()
     FShared->worker.join();
 }
 
-uint64_t TstMemoryLookup::Request(const QString &english, const QString &language)
+uint64_t TstMemoryLookup::Request(const QString &english, const QString &language,
+                                  std::optional<TstTranslationMemory::StringRef> except)
 {
     const uint64_t request = ++FShared->issued;
     FShared->latest = request;
     {
         std::lock_guard lock(FShared->mutex);
-        FShared->waiting = Shared::Ask{request, english, language};
+        FShared->waiting = Shared::Ask{request, english, language, except};
     }
     FShared->wake.notify_one();
     return request;

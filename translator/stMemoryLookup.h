@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QObject;
@@ -40,9 +41,10 @@ public:
     TstMemoryLookup(const TstMemoryLookup &) = delete;
     TstMemoryLookup &operator=(const TstMemoryLookup &) = delete;
 
-    // Asks for up to five matches of `english` in `language`; answers the request's number.
-    // Returns at once.
-    uint64_t Request(const QString &english, const QString &language);
+    // Asks for up to five matches of `english` in `language`, the unit of `except` left out (see
+    // TstTranslationMemory::Suggest); answers the request's number. Returns at once.
+    uint64_t Request(const QString &english, const QString &language,
+                     std::optional<TstTranslationMemory::StringRef> except = {});
     // Drops every request made so far: no answer to them is delivered.
     void Cancel();
 

@@ -7,6 +7,7 @@
 #include "translator/window/stFindBar.h"
 #include "translator/window/stScreenShotArea.h"
 #include "translator/window/stStatusBar.h"
+#include "translator/window/stSuggestionsPane.h"
 
 #include "platform/graphics/Font.h"
 #include "platform/ui/Dialogs.h"
@@ -80,6 +81,7 @@ TstStringTranslatorDialog::TstStringTranslatorDialog(const QString &programDir, 
       FChecks(FSession, FSelection),
       FEnglishColumn(FSession, FSelection),
       FScreenShots(FSession),
+      FSuggestions(FSession, FSelection),
       FPrint(FSession),
       FWindowState(FSession)
 {
@@ -154,6 +156,8 @@ void TstStringTranslatorDialog::createComponents()
     createEntryPanel();
     right->addWidget(pnlTips);
     right->addWidget(pnlEntry);
+    pnlSuggestions = new TstSuggestionsPane(Panel2);
+    right->addWidget(pnlSuggestions);
     FScreenShotArea = new TstScreenShotArea(Panel2);
     ScrollBox1 = FScreenShotArea;
     imgScreen = FScreenShotArea->imgScreen;
@@ -261,6 +265,15 @@ void TstStringTranslatorDialog::createMenuBar()
     actShowEnglish =
         action(QStringLiteral("English Column"), {}, [this] { SetShowEnglish(actShowEnglish->isChecked()); });
     actShowEnglish->setCheckable(true);
+    actShowSuggestions =
+        action(QStringLiteral("Suggestions"), {}, [this] { SetShowSuggestions(actShowSuggestions->isChecked()); });
+    actShowSuggestions->setCheckable(true);
+    actShowSuggestions->setChecked(FSuggestions.Shown());
+    // Ctrl+1 ... Ctrl+5 take a suggestion wherever the focus is in the window.
+    for (int number = 1; number <= TstSuggestionsPane::Lines; ++number) {
+        auto *take = new QShortcut(QKeySequence(Qt::CTRL | static_cast<Qt::Key>(Qt::Key_0 + number)), this);
+        connect(take, &QShortcut::activated, this, plat::guarded([this, number] { TakeSuggestion(number); }));
+    }
     actProgress = action(QStringLiteral("Progress..."), {}, [this] { showProgress(); });
 
     mnuMain = new QMenuBar(this);
@@ -280,6 +293,7 @@ void TstStringTranslatorDialog::createMenuBar()
         FFilterMenu->addAction(item);
     }
     view->addAction(actShowEnglish);
+    view->addAction(actShowSuggestions);
     QMenu *languages = mnuMain->addMenu(QStringLiteral("&Languages"));
     languages->addAction(actProgress);
     layout()->setMenuBar(mnuMain);
@@ -422,6 +436,10 @@ void TstStringTranslatorDialog::connectControllers()
                                                              : QStringLiteral("Check: ") + reasons.join(QStringLiteral("; ")));
     };
     FScreenShots.OnShown = [this](const TstScreenShotController::TstScreenShot &shot) { FScreenShotArea->Show(shot); };
+    FSuggestions.OnChanged = [this](const std::vector<TstSuggestionsController::TstSuggestion> &suggestions,
+                                    const QString &problem, bool looking) {
+        pnlSuggestions->Show(suggestions, problem, looking);
+    };
 }
 
 void TstStringTranslatorDialog::viewChanged()
@@ -444,6 +462,7 @@ void TstStringTranslatorDialog::rowChanged()
     FChecks.RefreshChecks();
     FFind.ShowCount();
     FScreenShots.Refresh();
+    FSuggestions.Refresh();
 }
 
 void TstStringTranslatorDialog::showLanguage(const QString &name)
@@ -583,6 +602,24 @@ void TstStringTranslatorDialog::SetShowTips(bool value)
     if (FPopupMenu && !FPopupMenu->actions().isEmpty())
         FPopupMenu->actions().last()->setChecked(value);
     pnlTips->setVisible(value);
+}
+
+void TstStringTranslatorDialog::SetShowSuggestions(bool value)
+{
+    actShowSuggestions->setChecked(value);
+    pnlSuggestions->setVisible(value);
+    FSuggestions.SetShown(value);
+}
+
+void TstStringTranslatorDialog::TakeSuggestion(int number)
+{
+    const TstSuggestionsController::TstSuggestion *suggestion = FSuggestions.Suggestion(number);
+    if (!suggestion || !dbeTranslationString->isEnabled() || dbeTranslationString->isReadOnly())
+        return;
+    // Inserted over the whole text, as typing it would: the row goes into edit and Enter posts it.
+    dbeTranslationString->setFocus();
+    dbeTranslationString->selectAll();
+    dbeTranslationString->insert(suggestion->Translation);
 }
 
 void TstStringTranslatorDialog::SetShowEnglish(bool value)

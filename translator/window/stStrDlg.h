@@ -19,6 +19,7 @@
 #include "translator/controllers/stScreenShotController.h"
 #include "translator/controllers/stScriptsController.h"
 #include "translator/controllers/stSelectionController.h"
+#include "translator/controllers/stSuggestionsController.h"
 #include "translator/controllers/stWindowStateController.h"
 #include "translator/stSession.h"
 
@@ -44,6 +45,7 @@ class QTabBar;
 class TstFindBar;
 class TstScreenShotArea;
 class TstStatusBar;
+class TstSuggestionsPane;
 
 class TstStringTranslatorDialog : public QWidget {
 public:
@@ -70,6 +72,7 @@ public:
     TstChecksController &checks() { return FChecks; }
     TstEnglishColumnController &englishColumn() { return FEnglishColumn; }
     TstScreenShotController &screenShots() { return FScreenShots; }
+    TstSuggestionsController &suggestions() { return FSuggestions; }
     TstWindowStateController &savedState() { return FWindowState; }
 
     // ---- view commands the menus and keys reach
@@ -78,6 +81,9 @@ public:
     void ShowFindBar();
     void HideFindBar();
     void SetShowEnglish(bool value);
+    void SetShowSuggestions(bool value);
+    // Puts suggestion `number` (1 to 5) into the edit box as if typed; posted with Enter.
+    void TakeSuggestion(int number);
 
     // ---- menus
     QMenu *FPopupMenu = nullptr;
@@ -93,6 +99,7 @@ public:
     QAction *actMark = nullptr;
     QAction *actNextUnmarked = nullptr;
     QAction *actShowEnglish = nullptr;
+    QAction *actShowSuggestions = nullptr;
     QAction *actProgress = nullptr;
 
     // ---- controls (owned by their Qt parents)
@@ -122,6 +129,7 @@ public:
     QLabel *lblProblems = nullptr;
     QComboBox *cbxFilter = nullptr;
     QAction *actProblems = nullptr; // the warning icon inside the edit box
+    TstSuggestionsPane *pnlSuggestions = nullptr;
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -173,6 +181,7 @@ private:
     TstChecksController FChecks;
     TstEnglishColumnController FEnglishColumn;
     TstScreenShotController FScreenShots;
+    TstSuggestionsController FSuggestions;
     TstPrintController FPrint;
     TstWindowStateController FWindowState;
 
