@@ -48,7 +48,9 @@ void TstSuggestionsPane::Show(const std::vector<TstSuggestionsController::TstSug
     else if (suggestions.empty())
         lblTitle->setText(QStringLiteral("Suggestions: none"));
     else
-        lblTitle->setText(QStringLiteral("Suggestions (Ctrl+1 to Ctrl+%1 puts one into the edit box):").arg(suggestions.size()));
+        lblTitle->setText(suggestions.size() == 1 ? QStringLiteral("Suggestion (Ctrl+1 puts it into the edit box):")
+                                                  : QStringLiteral("Suggestions (Ctrl+1 to Ctrl+%1 put one into the edit box):")
+                                                        .arg(suggestions.size()));
     for (int i = 0; i < Lines; ++i) {
         if (i >= static_cast<int>(suggestions.size())) {
             lines[i]->clear();
