@@ -307,11 +307,15 @@ std::vector<TstTranslationMemory::Candidate> TstTranslationMemory::fileCandidate
     };
     std::vector<Gram> grams;
     for (const QString &gram : trigramsOf(english)) {
-        const plat::db::StatementResult df =
-            FConnection.select(QStringLiteral("SELECT \"doc\" FROM %1 WHERE \"term\" = ?").arg(termTable), {gram});
+        auto known = FTextsWithTrigram.constFind(gram);
+        if (known == FTextsWithTrigram.constEnd()) {
+            const plat::db::StatementResult df =
+                FConnection.select(QStringLiteral("SELECT \"doc\" FROM %1 WHERE \"term\" = ?").arg(termTable), {gram});
+            known = FTextsWithTrigram.insert(gram, df.rows.empty() ? 0 : df.rows.front().at(0).toLongLong());
+        }
         // A trigram no text holds finds nothing: it costs nothing either.
-        if (!df.rows.empty())
-            grams.push_back({gram, df.rows.front().at(0).toLongLong()});
+        if (*known > 0)
+            grams.push_back({gram, *known});
     }
     std::sort(grams.begin(), grams.end(), [](const Gram &a, const Gram &b) { return a.documents < b.documents; });
     std::unordered_map<int64_t, int> counts;

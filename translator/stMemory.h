@@ -22,6 +22,7 @@
 
 #include "report/base/ppTypes.h"
 
+#include <QHash>
 #include <QString>
 
 #include <cstdint>
@@ -111,6 +112,10 @@ private:
 
     plat::db::Connection &FConnection;
     QString FTrigramSchema; // the server schema holding pg_trgm's operators
+    // How many texts hold each trigram, as last read: the index reads a term's whole list to
+    // count it, so each count is read once per memory object. A count that has grown since only
+    // changes which trigrams are read first, never which texts can match.
+    mutable QHash<QString, int64_t> FTextsWithTrigram;
 };
 
 // A string filled from the memory by Pretranslate.

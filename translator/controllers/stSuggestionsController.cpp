@@ -3,9 +3,21 @@
 #include "translator/stMemory.h"
 
 
+namespace {
+
+constexpr int lookupDelayMs = 120;
+
+} // namespace
+
 TstSuggestionsController::TstSuggestionsController(TstSession &session, TstSelectionController &selection)
     : FSession(session), FSelection(selection)
 {
+    FDelay.setSingleShot(true);
+    FDelay.setInterval(lookupDelayMs);
+    QObject::connect(&FDelay, &QTimer::timeout, &FContext, [this] {
+        if (FLookup)
+            FLookup->Request(FEnglish, FSelection.Language(), FAsked);
+    });
 }
 
 TstSuggestionsController::~TstSuggestionsController() = default;
@@ -17,6 +29,7 @@ void TstSuggestionsController::SetShown(bool shown)
         Refresh();
         return;
     }
+    FDelay.stop();
     if (FLookup)
         FLookup->Cancel();
     FSuggestions.clear();
@@ -39,6 +52,7 @@ void TstSuggestionsController::show(const QString &problem, bool looking)
 void TstSuggestionsController::Refresh()
 {
     FSuggestions.clear();
+    FDelay.stop();
     if (!FShown)
         return;
     if (FLookup)
@@ -68,8 +82,8 @@ void TstSuggestionsController::Refresh()
                                                     [this](const TstMemoryAnswer &answer) { answered(answer); });
     }
     // The string's own translation is no suggestion for it.
-    FLookup->Request(FEnglish, FSelection.Language(),
-                     TstTranslationMemory::StringRef{FSelection.StringSet(), FSession.CurrentIDNo().toInt()});
+    FAsked = TstTranslationMemory::StringRef{FSelection.StringSet(), FSession.CurrentIDNo().toInt()};
+    FDelay.start();
     show({}, true);
 }
 

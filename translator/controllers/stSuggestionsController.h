@@ -2,8 +2,8 @@
 // The translation memory's suggestions for the current string: up to five earlier translations
 // of English texts alike the current one, each with its score, where it came from and the words
 // of its English that differ from the current string's. They are looked up off the window's
-// thread (TstMemoryLookup): moving and typing never wait, and an answer for a string already
-// left is dropped. A hidden pane looks nothing up.
+// thread (TstMemoryLookup), once the window has stayed on a string a moment: moving and typing
+// never wait, and an answer for a string already left is dropped. A hidden pane looks nothing up.
 
 #include "translator/controllers/stSelectionController.h"
 #include "translator/stMemoryLookup.h"
@@ -13,6 +13,7 @@
 #include <QObject>
 #include <QPair>
 #include <QString>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -52,8 +53,12 @@ private:
     TstSession &FSession;
     TstSelectionController &FSelection;
     bool FShown = true;
-    QString FEnglish; // the English text the latest request asked about
+    QString FEnglish; // the English text of the string to look up, and the string:
+    TstTranslationMemory::StringRef FAsked{ssPrint, 0};
     std::vector<TstSuggestion> FSuggestions;
     QObject FContext; // answers are delivered on the thread this lives on: the window's
+    // A string is looked up once the window has stayed on it a moment: walking through the
+    // grid asks for nothing, so the lookups never compete with the moves for the processor.
+    QTimer FDelay;
     std::unique_ptr<TstMemoryLookup> FLookup;
 };
