@@ -63,11 +63,19 @@ std::vector<TstMemoryFinding> CheckConsistency(plat::db::Connection &connection,
     for (const Translated &s : strings) {
         if (stringSet && *stringSet != s.set)
             continue;
-        QStringList others;
+        // Each other translation once, with the strings that have it.
+        QStringList translations;
+        std::map<QString, QStringList> where;
         for (const Translated *other : byEnglish[s.english]) {
-            if (plain(other->translation) != plain(s.translation))
-                others << QStringLiteral("%1 in %2 %3").arg(quoted(other->translation), ppStringSetName(other->set)).arg(other->id);
+            if (plain(other->translation) == plain(s.translation))
+                continue;
+            if (!where.count(other->translation))
+                translations << other->translation;
+            where[other->translation] << QStringLiteral("%1 %2").arg(ppStringSetName(other->set)).arg(other->id);
         }
+        QStringList others;
+        for (const QString &translation : translations)
+            others << QStringLiteral("%1 in %2").arg(quoted(translation), where[translation].join(QStringLiteral(", ")));
         if (!others.isEmpty())
             findings.push_back({s.set, s.id, s.english, s.translation, QStringLiteral("inconsistent"),
                                 QStringLiteral("also translated ") + others.join(QStringLiteral(", "))});

@@ -305,7 +305,7 @@ int checkStrings(const QString &database, const CheckOptions &options, QTextStre
         // Warnings: worth a look, yet no fault of the scripts, so they leave the exit code alone.
         const std::vector<TstMemoryFinding> warnings = CheckConsistency(connection, options.language, options.stringSet);
         for (const TstMemoryFinding &w : warnings) {
-            out << ppStringSetName(w.StringSet) << '\t' << w.IDNo << '\t' << w.Check << ": " << w.Reason << '\t'
+            out << ppStringSetName(w.StringSet) << '\t' << w.IDNo << '\t' << w.Check << ": " << oneLine(w.Reason) << '\t'
                 << oneLine(w.English) << '\t' << oneLine(w.Translation) << '\n';
         }
         out.flush();

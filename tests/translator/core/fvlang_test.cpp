@@ -403,7 +403,9 @@ TEST_P(FvlangTest, CheckOnTheBundledDatabasePrintsThePlantedFault)
     db.connection().exec(u"UPDATE fvIDE SET String = ? WHERE Language = 'lgFrench' AND IDNo = 1"_qs, {u"Fer\tmer\r\n"_qs});
     run = fvlang({u"check"_qs, u"--language"_qs, u"lgFrench"_qs, u"--set"_qs, u"IDE"_qs});
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.out, u"IDE\t1\tline breaks: the English has 0 line breaks, the translation 1\tClose\tFer\\tmer\\r\\n\n"_qs);
+    // The other sets still translate Close as before: a warning.
+    EXPECT_EQ(run.out, u"IDE\t1\tline breaks: the English has 0 line breaks, the translation 1\tClose\tFer\\tmer\\r\\n\n"
+                       "IDE\t1\tinconsistent: also translated \"Fermer\" in Print 1, Query 1, Script 1\tClose\tFer\\tmer\\r\\n\n"_qs);
 
     run = fvlang({u"check"_qs, u"--language"_qs, u"lgFrench"_qs, u"--set"_qs, u"Preview"_qs});
     EXPECT_EQ(run.exitCode, 2);
