@@ -64,6 +64,8 @@ TEST_F(SuggestionsControllerTest, TellsThePaneItIsLookingThenShowsTheAnswer)
 TEST_F(SuggestionsControllerTest, SaysWhyOnADatabaseThatCannotTakeTheMemory)
 {
     plat::db::Connection::setWriteCheck([](const QString &) { return QStringLiteral("the folder cannot be written to"); });
+    // The selection works on the session: it goes first.
+    selection.reset();
     session = std::make_unique<TstSession>(db->programDir());
     session->Open(db->databasePath());
     selection = std::make_unique<TstSelectionController>(*session);
