@@ -17,7 +17,7 @@ root=$(pwd)
 packages=(
   build-essential cmake ninja-build ccache pkg-config clang libclang-rt-14-dev
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql libgl-dev
-  libsqlite3-dev libpq-dev postgresql libcups2-dev cups cups-bsd printer-driver-cups-pdf
+  libsqlite3-dev libpq-dev postgresql postgresql-contrib libcups2-dev cups cups-bsd printer-driver-cups-pdf
   fonts-liberation fonts-dejavu-core fonts-symbola fonts-noto-core fonts-noto-cjk
   libgtest-dev libgmock-dev libbenchmark-dev
   llvm-14 binutils-mingw-w64-x86-64 cpp poppler-utils

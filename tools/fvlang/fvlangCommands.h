@@ -116,4 +116,21 @@ int printReport(const QString &database, const PrintOptions &options, QTextStrea
 // `out` as <printer>-<job>) only when the spooler accepted the job.
 int printReportToPrinter(const QString &database, const PrintOptions &options, QTextStream &out, QTextStream &err);
 
+// The translation memory (see translator/stMemory.h).
+// Imports each file in a transaction of its own (TMX, PO or MO; `language` empty: a PO or MO
+// file's header names it); one line per file on `out`; exit code 1 when any file failed.
+int importMemory(const QString &database, const QStringList &files, const QString &language, QTextStream &out,
+                 QTextStream &err);
+int exportTmx(const QString &database, const QString &language, const QString &file, QTextStream &out, QTextStream &err);
+// One line per match, best first: score<TAB>translation<TAB>origin.
+int suggest(const QString &database, const QString &language, const QString &text, QTextStream &out, QTextStream &err);
+
+struct PretranslateOptions {
+    QString language;
+    std::optional<TppStringSetType> stringSet; // none: all four sets
+    int minScore = 100;
+    bool dryRun = false; // list what would be filled, change nothing
+};
+int pretranslate(const QString &database, const PretranslateOptions &options, QTextStream &out, QTextStream &err);
+
 } // namespace fvlang

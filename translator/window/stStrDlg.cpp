@@ -10,6 +10,7 @@
 #include "translator/window/stScreenShotArea.h"
 #include "translator/window/stSpellEdit.h"
 #include "translator/window/stStatusBar.h"
+#include "translator/window/stSuggestionsPane.h"
 
 #include "platform/graphics/Font.h"
 #include "platform/ui/Dialogs.h"
@@ -86,6 +87,7 @@ TstStringTranslatorDialog::TstStringTranslatorDialog(const QString &programDir, 
       FSpelling(FSession, FSelection),
       FEnglishColumn(FSession, FSelection),
       FScreenShots(FSession),
+      FSuggestions(FSession, FSelection),
       FPrint(FSession),
       FWindowState(FSession)
 {
@@ -160,6 +162,8 @@ void TstStringTranslatorDialog::createComponents()
     createEntryPanel();
     right->addWidget(pnlTips);
     right->addWidget(pnlEntry);
+    pnlSuggestions = new TstSuggestionsPane(Panel2);
+    right->addWidget(pnlSuggestions);
     FScreenShotArea = new TstScreenShotArea(Panel2);
     ScrollBox1 = FScreenShotArea;
     imgScreen = FScreenShotArea->imgScreen;
@@ -269,6 +273,15 @@ void TstStringTranslatorDialog::createMenuBar()
     actShowEnglish =
         action(QStringLiteral("English Column"), {}, [this] { SetShowEnglish(actShowEnglish->isChecked()); });
     actShowEnglish->setCheckable(true);
+    actShowSuggestions =
+        action(QStringLiteral("Suggestions"), {}, [this] { SetShowSuggestions(actShowSuggestions->isChecked()); });
+    actShowSuggestions->setCheckable(true);
+    actShowSuggestions->setChecked(FSuggestions.Shown());
+    // Ctrl+1 ... Ctrl+5 take a suggestion wherever the focus is in the window.
+    for (int number = 1; number <= TstSuggestionsPane::Lines; ++number) {
+        auto *take = new QShortcut(QKeySequence(Qt::CTRL | static_cast<Qt::Key>(Qt::Key_0 + number)), this);
+        connect(take, &QShortcut::activated, this, plat::guarded([this, number] { TakeSuggestion(number); }));
+    }
     actProgress = action(QStringLiteral("Progress..."), {}, [this] { showProgress(); });
     actExportTranslation = action(QStringLiteral("Export for Translation..."), {},
                                   [this] { FTranslationFiles.ExportForTranslationClickEvent(); });
@@ -293,6 +306,7 @@ void TstStringTranslatorDialog::createMenuBar()
         FFilterMenu->addAction(item);
     }
     view->addAction(actShowEnglish);
+    view->addAction(actShowSuggestions);
     QMenu *languages = mnuMain->addMenu(QStringLiteral("&Languages"));
     languages->addAction(actProgress);
     languages->addSeparator();
@@ -451,6 +465,10 @@ void TstStringTranslatorDialog::connectControllers()
         sbStatus->showMessage(QStringLiteral("%1 is not checked for spelling: %2.").arg(FLanguages.ConvertLanguageName(language), why),
                               10000);
     };
+    FSuggestions.OnChanged = [this](const std::vector<TstSuggestionsController::TstSuggestion> &suggestions,
+                                    const QString &problem, bool looking) {
+        pnlSuggestions->Show(suggestions, problem, looking);
+    };
 }
 
 void TstStringTranslatorDialog::viewChanged()
@@ -475,6 +493,7 @@ void TstStringTranslatorDialog::rowChanged()
     FFind.ShowCount();
     FScreenShots.Refresh();
     FSpelling.RowChanged();
+    FSuggestions.Refresh();
 }
 
 void TstStringTranslatorDialog::showLanguage(const QString &name)
@@ -641,6 +660,24 @@ void TstStringTranslatorDialog::SetShowTips(bool value)
     if (FPopupMenu && !FPopupMenu->actions().isEmpty())
         FPopupMenu->actions().last()->setChecked(value);
     pnlTips->setVisible(value);
+}
+
+void TstStringTranslatorDialog::SetShowSuggestions(bool value)
+{
+    actShowSuggestions->setChecked(value);
+    pnlSuggestions->setVisible(value);
+    FSuggestions.SetShown(value);
+}
+
+void TstStringTranslatorDialog::TakeSuggestion(int number)
+{
+    const TstSuggestionsController::TstSuggestion *suggestion = FSuggestions.Suggestion(number);
+    if (!suggestion || !dbeTranslationString->isEnabled() || dbeTranslationString->isReadOnly())
+        return;
+    // Inserted over the whole text, as typing it would: the row goes into edit and Enter posts it.
+    dbeTranslationString->setFocus();
+    dbeTranslationString->selectAll();
+    dbeTranslationString->insert(suggestion->Translation);
 }
 
 void TstStringTranslatorDialog::SetShowEnglish(bool value)

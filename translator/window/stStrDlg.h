@@ -21,6 +21,7 @@
 #include "translator/controllers/stSelectionController.h"
 #include "translator/controllers/stTranslationFilesController.h"
 #include "translator/controllers/stSpellingController.h"
+#include "translator/controllers/stSuggestionsController.h"
 #include "translator/controllers/stWindowStateController.h"
 #include "translator/stSession.h"
 
@@ -48,6 +49,7 @@ class TstFindBar;
 class TstScreenShotArea;
 class TstSpellEdit;
 class TstStatusBar;
+class TstSuggestionsPane;
 
 class TstStringTranslatorDialog : public QWidget {
 public:
@@ -76,6 +78,7 @@ public:
     TstSpellingController &spelling() { return FSpelling; }
     TstEnglishColumnController &englishColumn() { return FEnglishColumn; }
     TstScreenShotController &screenShots() { return FScreenShots; }
+    TstSuggestionsController &suggestions() { return FSuggestions; }
     TstWindowStateController &savedState() { return FWindowState; }
 
     // ---- view commands the menus and keys reach
@@ -84,6 +87,9 @@ public:
     void ShowFindBar();
     void HideFindBar();
     void SetShowEnglish(bool value);
+    void SetShowSuggestions(bool value);
+    // Puts suggestion `number` (1 to 5) into the edit box as if typed; posted with Enter.
+    void TakeSuggestion(int number);
 
     // ---- menus
     QMenu *FPopupMenu = nullptr;
@@ -99,6 +105,7 @@ public:
     QAction *actMark = nullptr;
     QAction *actNextUnmarked = nullptr;
     QAction *actShowEnglish = nullptr;
+    QAction *actShowSuggestions = nullptr;
     QAction *actProgress = nullptr;
     QAction *actExportTranslation = nullptr;
     QAction *actImportTranslation = nullptr;
@@ -132,6 +139,7 @@ public:
     QLabel *lblProblems = nullptr;
     QComboBox *cbxFilter = nullptr;
     QAction *actProblems = nullptr; // the warning icon inside the edit box
+    TstSuggestionsPane *pnlSuggestions = nullptr;
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -188,6 +196,7 @@ private:
     TstSpellingController FSpelling;
     TstEnglishColumnController FEnglishColumn;
     TstScreenShotController FScreenShots;
+    TstSuggestionsController FSuggestions;
     TstPrintController FPrint;
     TstWindowStateController FWindowState;
 
