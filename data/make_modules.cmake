@@ -23,7 +23,7 @@ file(GLOB folders LIST_DIRECTORIES true RELATIVE "${DATA_DIR}/translations" "${D
 foreach(extension IN LISTS folders)
   set(language "")
   foreach(line IN LISTS lines)
-    if(line MATCHES "^([^\t]+)\t${extension}$")
+    if(line MATCHES "^([^\t]+)\t${extension}(\t[^\t]*)?$")
       set(language "${CMAKE_MATCH_1}")
     endif()
   endforeach()

@@ -76,10 +76,11 @@ declare -A target_sources=(
   [ArchiveReader]="${library_sources[*]}"
   [ReportDefinition]="${library_sources[*]}"
   [XliffReader]="${resources[*]} $root/translator/stXliffFile.cpp $root/translator/stTranslationFile.cpp"
+  [TmxReader]="$root/translator/stTmxFile.cpp"
 )
 
 targets=("${@:3}")
-[ ${#targets[@]} -gt 0 ] || targets=(RcReader ResReader ObjectText ObjectBinary IniFile DeviceSettings PageReader ArchiveReader ReportDefinition XliffReader)
+[ ${#targets[@]} -gt 0 ] || targets=(RcReader ResReader ObjectText ObjectBinary IniFile DeviceSettings PageReader ArchiveReader ReportDefinition XliffReader TmxReader)
 for target in "${targets[@]}"; do
   [ -n "${target_sources[$target]:-}" ] || { echo "fuzz: no target $target"; exit 2; }
   bin="$out/${target}_fuzz"

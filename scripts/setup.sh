@@ -22,13 +22,15 @@ root=$(pwd)
 packages=(
   build-essential cmake ninja-build ccache pkg-config clang libclang-rt-14-dev
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql libgl-dev
-  libsqlite3-dev libpq-dev postgresql libcups2-dev cups cups-bsd printer-driver-cups-pdf
+  libsqlite3-dev libpq-dev postgresql postgresql-contrib libcups2-dev cups cups-bsd printer-driver-cups-pdf
   fonts-liberation fonts-dejavu-core fonts-symbola fonts-noto-core fonts-noto-cjk
   libgtest-dev libgmock-dev libbenchmark-dev
   llvm-14 binutils-mingw-w64-x86-64 cpp poppler-utils
   libcairo2-dev libharfbuzz-dev libicu-dev qpdf python3-reportlab
   xvfb xauth x11-apps sqlite3 xdg-utils
   libgettextpo-dev gettext qt6-l10n-tools translate-toolkit
+  libhunspell-dev hunspell hunspell-en-us hunspell-da hunspell-de-de hunspell-es hunspell-fr hunspell-it
+  hunspell-nl hunspell-no hunspell-pt-br hunspell-pt-pt hunspell-sv
   help2man librsvg2-bin
 )
 

@@ -49,6 +49,29 @@ void createSchema(Connection &connection)
     connection.exec(QStringLiteral("CREATE INDEX %1 ON %2 (%3)")
                         .arg(quoteIdentifier(screenShots + QStringLiteral("_StringIDNo")), quoteIdentifier(screenShots),
                              quoteIdentifier(QStringLiteral("StringIDNo"))));
+    createSpellingTables(connection);
+}
+
+void createSpellingTables(Connection &connection)
+{
+    const QString language = textColumn(QStringLiteral("Language"), languageLength, QStringLiteral("COLLATE NOCASE NOT NULL"));
+    const QString dictionaries = QString::fromLatin1(dictionaryTable);
+    connection.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2, %3)")
+                        .arg(quoteIdentifier(dictionaries), language,
+                             textColumn(QStringLiteral("Dictionary"), dictionaryLength, QStringLiteral("NOT NULL"))));
+    connection.exec(QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS %1 ON %2 (%3 COLLATE NOCASE)")
+                        .arg(quoteIdentifier(dictionaries + QStringLiteral("_Language")), quoteIdentifier(dictionaries),
+                             quoteIdentifier(QStringLiteral("Language"))));
+    // A word is kept as typed: "Summenspalten" and "summenspalten" are two entries, as the
+    // dictionary tells them apart too.
+    const QString words = QString::fromLatin1(wordListTable);
+    connection.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2, %3, %4)")
+                        .arg(quoteIdentifier(words), language,
+                             textColumn(QStringLiteral("Word"), wordLength, QStringLiteral("NOT NULL")),
+                             textColumn(QStringLiteral("Comment"), wordCommentLength)));
+    connection.exec(QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS %1 ON %2 (%3 COLLATE NOCASE, %4)")
+                        .arg(quoteIdentifier(words + QStringLiteral("_Language_Word")), quoteIdentifier(words),
+                             quoteIdentifier(QStringLiteral("Language")), quoteIdentifier(QStringLiteral("Word"))));
 }
 
 void insertStringRows(Connection &connection, const QString &table, const std::vector<StringRow> &rows)
@@ -72,6 +95,28 @@ void insertScreenShotRows(Connection &connection, const std::vector<ScreenShotRo
     connection.execBatch(QStringLiteral("INSERT INTO %1 (\"BitmapFileName\", \"StringIDNo\", \"Left\", \"Top\", "
                                         "\"Height\", \"Width\") VALUES (?, ?, ?, ?, ?, ?)")
                              .arg(quoteIdentifier(QString::fromLatin1(screenShotTable))),
+                         params);
+}
+
+void insertDictionaryRows(Connection &connection, const std::vector<DictionaryRow> &rows)
+{
+    std::vector<QVariantList> params;
+    params.reserve(rows.size());
+    for (const DictionaryRow &row : rows)
+        params.push_back({row.language, row.dictionary});
+    connection.execBatch(QStringLiteral("INSERT INTO %1 (\"Language\", \"Dictionary\") VALUES (?, ?)")
+                             .arg(quoteIdentifier(QString::fromLatin1(dictionaryTable))),
+                         params);
+}
+
+void insertWordRows(Connection &connection, const std::vector<WordRow> &rows)
+{
+    std::vector<QVariantList> params;
+    params.reserve(rows.size());
+    for (const WordRow &row : rows)
+        params.push_back({row.language, row.word, row.comment});
+    connection.execBatch(QStringLiteral("INSERT INTO %1 (\"Language\", \"Word\", \"Comment\") VALUES (?, ?, ?)")
+                             .arg(quoteIdentifier(QString::fromLatin1(wordListTable))),
                          params);
 }
 
@@ -118,9 +163,16 @@ int64_t copyRows(Connection &source, Connection &target)
                             {QStringLiteral("Language"), QStringLiteral("IDNo"), QStringLiteral("String"), QStringLiteral("ScreenShot"),
                              QStringLiteral("Translated"), QStringLiteral("Extension")},
                             {QStringLiteral("ScreenShot"), QStringLiteral("Translated")});
-    return copied + copyTable(source, target, QString::fromLatin1(screenShotTable),
-                              {QStringLiteral("BitmapFileName"), QStringLiteral("StringIDNo"), QStringLiteral("Left"),
-                               QStringLiteral("Top"), QStringLiteral("Height"), QStringLiteral("Width")});
+    copied += copyTable(source, target, QString::fromLatin1(screenShotTable),
+                        {QStringLiteral("BitmapFileName"), QStringLiteral("StringIDNo"), QStringLiteral("Left"),
+                         QStringLiteral("Top"), QStringLiteral("Height"), QStringLiteral("Width")});
+    if (source.hasTable(QString::fromLatin1(dictionaryTable)))
+        copied += copyTable(source, target, QString::fromLatin1(dictionaryTable),
+                            {QStringLiteral("Language"), QStringLiteral("Dictionary")});
+    if (source.hasTable(QString::fromLatin1(wordListTable)))
+        copied += copyTable(source, target, QString::fromLatin1(wordListTable),
+                            {QStringLiteral("Language"), QStringLiteral("Word"), QStringLiteral("Comment")});
+    return copied;
 }
 
 int64_t copyDatabase(Connection &source, const QString &target)

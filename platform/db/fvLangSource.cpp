@@ -156,9 +156,9 @@ std::vector<SourceLanguage> parseLanguageSource(const QByteArray &utf8, const QS
     std::vector<SourceLanguage> languages;
     forEachSourceLine(utf8, origin, [&](const QString &line, int number) {
         const QStringList parts = line.split(QLatin1Char('\t'));
-        if (parts.size() != 2 || parts.at(0).isEmpty())
-            lineError(origin, number, QStringLiteral("expected name<TAB>extension"));
-        languages.push_back({parts.at(0), parts.at(1)});
+        if (parts.size() < 2 || parts.size() > 3 || parts.at(0).isEmpty())
+            lineError(origin, number, QStringLiteral("expected name<TAB>extension[<TAB>dictionary]"));
+        languages.push_back({parts.at(0), parts.at(1), parts.value(2)});
     });
     return languages;
 }
@@ -166,6 +166,31 @@ std::vector<SourceLanguage> parseLanguageSource(const QByteArray &utf8, const QS
 std::vector<SourceLanguage> readLanguageSource(const QString &path)
 {
     return parseLanguageSource(readFile(path), QFileInfo(path).fileName());
+}
+
+std::vector<SourceWord> parseWordListSource(const QByteArray &utf8, const QString &origin)
+{
+    std::vector<SourceWord> words;
+    std::unordered_map<QString, int> seen;
+    forEachSourceLine(utf8, origin, [&](const QString &line, int number) {
+        const qsizetype tab = line.indexOf(QLatin1Char('\t'));
+        const QString word = line.left(tab);
+        const QString comment = tab < 0 ? QString() : line.mid(tab + 1).trimmed();
+        if (tab < 0 || word.isEmpty() || word.contains(QLatin1Char(' ')))
+            lineError(origin, number, QStringLiteral("expected word<TAB>why the word is right"));
+        if (comment.isEmpty())
+            lineError(origin, number, QStringLiteral("%1 needs a reason after the tab (a product name, a term of the trade)").arg(word));
+        const auto [at, added] = seen.emplace(word, number);
+        if (!added)
+            lineError(origin, number, QStringLiteral("%1 is listed already on line %2").arg(word).arg(at->second));
+        words.push_back({word, comment, number});
+    });
+    return words;
+}
+
+std::vector<SourceWord> readWordListSource(const QString &path, const QString &origin)
+{
+    return parseWordListSource(readFile(path), origin.isEmpty() ? QFileInfo(path).fileName() : origin);
 }
 
 } // namespace plat::db::fvlang

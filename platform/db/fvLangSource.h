@@ -2,8 +2,11 @@
 // source (data/fvPrint.tsv, ...) is UTF-8 with one string per line, "IDNo<TAB>text"; in the
 // text the escapes \\, \t, \n and \r stand for backslash, tab, line feed and carriage return;
 // empty lines and lines that begin with '#' are comments; a string number appears once per
-// file. A language list (data/languages.tsv) holds "name<TAB>extension" lines with the same
-// comment rules. Malformed lines raise DbError naming the file, the line and what was expected.
+// file. A language list (data/languages.tsv) holds "name<TAB>extension<TAB>dictionary" lines
+// with the same comment rules; the dictionary (the spelling dictionary's name, de_DE) may be
+// left out with its tab. A word list (data/wordlists/<extension>.tsv) holds "word<TAB>why" lines:
+// the words a language's spelling checker accepts beyond its dictionary, each with the reason it
+// is right (a product name, a term of the trade), so that no word is waved through unexplained. Malformed lines raise DbError naming the file, the line and what was expected.
 // A translation (data/translations/deu/fvPrint.tsv, ...) has the format of a string source and
 // holds exactly the string numbers of its English source, each with a text.
 #pragma once
@@ -28,6 +31,14 @@ struct SourceLanguage
 {
     QString name;
     QString extension;
+    QString dictionary; // empty: none named
+};
+
+struct SourceWord
+{
+    QString word;
+    QString comment;
+    int line = 0;
 };
 
 // Calls `line` for every line of a UTF-8 source that is neither empty nor a comment ('#'), with
@@ -48,6 +59,9 @@ std::vector<SourceString> matchTranslation(const std::vector<SourceString> &engl
                                            const std::vector<SourceString> &translation, const QString &origin);
 std::vector<SourceLanguage> parseLanguageSource(const QByteArray &utf8, const QString &origin);
 std::vector<SourceLanguage> readLanguageSource(const QString &path);
+// A word is one run without blanks or tabs, given once per list; the reason must not be empty.
+std::vector<SourceWord> parseWordListSource(const QByteArray &utf8, const QString &origin);
+std::vector<SourceWord> readWordListSource(const QString &path, const QString &origin = {});
 
 // The escapes of the format, both ways. Unescaping throws DbError (message without position)
 // for a backslash before anything else or at the end.

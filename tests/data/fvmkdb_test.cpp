@@ -116,6 +116,18 @@ TEST(Fvmkdb, BuildsEveryLanguageWithItsTranslationOrTheEnglishTexts)
                          .toString().isEmpty()) << id;
     EXPECT_EQ(scalar(db, QStringLiteral("SELECT Extension FROM fvIDE WHERE Language = 'lgCustom' LIMIT 1")).toString(),
               QStringLiteral("cst"));
+
+    // Each language's spelling dictionary as languages.tsv names it, and the shipped word lists.
+    for (const fvlang::SourceLanguage &language : languages)
+        EXPECT_EQ(scalar(db, QStringLiteral("SELECT Dictionary FROM fvDictionary WHERE Language = ?"), {language.name}).toString(),
+                  language.dictionary)
+            << qPrintable(language.name);
+    const auto german = fvlang::readWordListSource(dataDir + QStringLiteral("/wordlists/deu.tsv"));
+    ASSERT_FALSE(german.empty());
+    EXPECT_EQ(scalar(db, QStringLiteral("SELECT count(*) FROM fvWordList WHERE Language = 'lgGerman'")).toInt(), qsizetype(german.size()));
+    EXPECT_EQ(scalar(db, QStringLiteral("SELECT Comment FROM fvWordList WHERE Language = 'lgGerman' AND Word = ?"), {german.front().word})
+                  .toString(),
+              german.front().comment);
 }
 
 TEST(Fvmkdb, NeverOverwritesAnExistingDatabase)
@@ -290,6 +302,10 @@ TEST(Fvmkdb, AFaultyTranslationIsNamedWithItsFileAndLine)
         {"set missing", "translations/deu/fvQuery.tsv", {}, "translations/deu/fvQuery.tsv: the translation of the set is missing"},
         {"unknown extension", "translations/xyz/fvPrint.tsv", "1\tA\n2\tB\n",
          "translations/xyz: no language of languages.tsv has the extension xyz"},
+        {"word list of no language", "wordlists/xyz.tsv", "Wort\ta name\n",
+         "wordlists/xyz.tsv: no language of languages.tsv has the extension xyz"},
+        {"word list entry without reason", "wordlists/deu.tsv", "# why\nWort\t\n",
+         "wordlists/deu.tsv:2: Wort needs a reason after the tab"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -3,8 +3,9 @@
 //
 //   fvlang [--database PATH|SERVER] COMMAND [options]
 //
-// Commands: languages, export-rc, import-rc, export-po, export-xliff, import-po, import-xliff, add-language, delete-language, check,
-// copy-database, compile-rc, print; each takes --help. The database is Databases/fvLang.mdb beside the
+// Commands: languages, export-rc, import-rc, export-po, export-xliff, import-po, import-xliff, add-language,
+// delete-language, check, set-dictionary, copy-database, compile-rc, print, import-memory, import-tmx,
+// export-tmx, suggest, pretranslate; each takes --help. The database is Databases/fvLang.mdb beside the
 // program (an installed program: the user's own copy, $XDG_DATA_HOME/folvane/fvLang.mdb, made
 // from the bundled one on first use) unless --database names another file or a PostgreSQL server
 // (postgresql://user@host:port/dbname or "host=... dbname=..."; the password comes from
@@ -15,6 +16,7 @@
 #include "fvlangCommands.h"
 
 #include "platform/paths/ProgramFolders.h"
+#include "translator/stMemoryScore.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -66,6 +68,10 @@ const QCommandLineOption setOption({QStringLiteral("set")},
                                    QStringLiteral("SET"));
 const QCommandLineOption checkUnicodeOption({QStringLiteral("unicode")},
                                             QStringLiteral("The scripts will be written as UTF-16: skip the ANSI code-page check."));
+const QCommandLineOption spellingOption({QStringLiteral("spelling")},
+                                        QStringLiteral("Also list the words the language's spelling dictionary does not know, one per "
+                                                       "line: language, set, IDNo, word, corrections. Without --language: the "
+                                                       "spelling of every language, and nothing else."));
 const QCommandLineOption copyFromOption({QStringLiteral("from")}, QStringLiteral("The database to copy (a file or a server)."),
                                         QStringLiteral("SRC"));
 const QCommandLineOption copyToOption({QStringLiteral("to")},
@@ -123,6 +129,24 @@ const QCommandLineOption partialOption({QStringLiteral("partial")},
 const QCommandLineOption overwriteOption({QStringLiteral("overwrite")},
                                          QStringLiteral("Replace strings changed in the database since the export (by default "
                                                         "they are reported and left as they are)."));
+const QCommandLineOption memoryFromOption({QStringLiteral("from")},
+                                          QStringLiteral("A TMX, PO or MO file to import; give --from once per file."),
+                                          QStringLiteral("FILE"));
+const QCommandLineOption tmxFromOption({QStringLiteral("from")}, QStringLiteral("The TMX file to import."), QStringLiteral("FILE"));
+const QCommandLineOption memoryLanguageOption(
+    {QStringLiteral("language")},
+    QStringLiteral("The language the units are for, as stored (e.g. lgGerman); for PO and MO files the default is the "
+                   "language their header names."),
+    QStringLiteral("NAME"));
+const QCommandLineOption tmxOutOption({QStringLiteral("out")}, QStringLiteral("The TMX file to write."), QStringLiteral("FILE"));
+const QCommandLineOption textOption({QStringLiteral("text")}, QStringLiteral("The English text to find translations for."),
+                                    QStringLiteral("TEXT"));
+const QCommandLineOption minOption({QStringLiteral("min")},
+                                   QStringLiteral("The lowest score of a match that fills a string, 70 to 100 (default 100)."),
+                                   QStringLiteral("SCORE"), QStringLiteral("100"));
+const QCommandLineOption dryRunOption({QStringLiteral("dry-run")},
+                                      QStringLiteral("List the strings that would be filled (set, IDNo, score, English, "
+                                                     "translation, origin) and change nothing."));
 
 class UsageError : public std::runtime_error {
 public:
@@ -257,15 +281,24 @@ const std::map<QString, Command> &commands()
           }}},
         {QStringLiteral("check"),
          {"List the problems of a language's translations (placeholders, accelerators, blanks, endings, line "
-          "breaks, length, code page), one per line: set, IDNo, check, English, translation.", {}, true,
-          [](QCommandLineParser &p) { p.addOptions({languageOption, setOption, checkUnicodeOption}); },
+          "breaks, length, code page), one per line: set, IDNo, check, English, translation; then the warnings "
+          "(inconsistent: one English text translated two ways; memory match: a translation other than the memory's "
+          "exact match), which leave the exit code alone.", {}, true,
+          [](QCommandLineParser &p) { p.addOptions({languageOption, setOption, checkUnicodeOption, spellingOption}); },
           [](const QCommandLineParser &p, const QStringList &, const QString &database, QTextStream &out, QTextStream &err) {
               fvlang::CheckOptions options;
-              options.language = requiredValue(p, languageOption);
+              options.spelling = p.isSet(spellingOption);
+              options.language = options.spelling ? p.value(languageOption) : requiredValue(p, languageOption);
               options.unicode = p.isSet(checkUnicodeOption);
               if (p.isSet(setOption))
                   options.stringSet = stringSetNamed(p.value(setOption));
               return fvlang::checkStrings(database, options, out, err);
+          }}},
+        {QStringLiteral("set-dictionary"),
+         {"Name the spelling dictionary a language is checked with (such as de_DE; \"\" for none).",
+          {QStringLiteral("NAME"), QStringLiteral("DICTIONARY")}, true, nullptr,
+          [](const QCommandLineParser &, const QStringList &args, const QString &database, QTextStream &out, QTextStream &err) {
+              return fvlang::setDictionary(database, args.at(0), args.at(1), out, err);
           }}},
         {QStringLiteral("copy-database"),
          {"Copy a whole string database into a new one, between a file and a server, in one transaction.", {}, false,
@@ -278,6 +311,46 @@ const std::map<QString, Command> &commands()
           {QStringLiteral("SCRIPT")}, false, [](QCommandLineParser &p) { p.addOption(moduleOption); },
           [](const QCommandLineParser &p, const QStringList &args, const QString &, QTextStream &out, QTextStream &err) {
               return fvlang::compileRc(args.at(0), requiredValue(p, moduleOption), out, err);
+          }}},
+        {QStringLiteral("import-memory"),
+         {"Import translation memory from TMX, PO or MO files (one transaction per file).", {}, true,
+          [](QCommandLineParser &p) { p.addOptions({memoryFromOption, memoryLanguageOption}); },
+          [](const QCommandLineParser &p, const QStringList &, const QString &database, QTextStream &out, QTextStream &err) {
+              requiredValue(p, memoryFromOption);
+              return fvlang::importMemory(database, p.values(memoryFromOption), p.value(memoryLanguageOption), out, err);
+          }}},
+        {QStringLiteral("import-tmx"),
+         {"Import the units of one language from a TMX file into the translation memory.", {}, true,
+          [](QCommandLineParser &p) { p.addOptions({tmxFromOption, languageOption}); },
+          [](const QCommandLineParser &p, const QStringList &, const QString &database, QTextStream &out, QTextStream &err) {
+              return fvlang::importMemory(database, {requiredValue(p, tmxFromOption)}, requiredValue(p, languageOption), out, err);
+          }}},
+        {QStringLiteral("export-tmx"),
+         {"Write the translation memory of one language (its strings and imported units) as a TMX file.", {}, true,
+          [](QCommandLineParser &p) { p.addOptions({languageOption, tmxOutOption}); },
+          [](const QCommandLineParser &p, const QStringList &, const QString &database, QTextStream &out, QTextStream &err) {
+              return fvlang::exportTmx(database, requiredValue(p, languageOption), requiredValue(p, tmxOutOption), out, err);
+          }}},
+        {QStringLiteral("suggest"),
+         {"The translation memory's best matches for an English text, one per line: score, translation, origin.", {}, true,
+          [](QCommandLineParser &p) { p.addOptions({languageOption, textOption}); },
+          [](const QCommandLineParser &p, const QStringList &, const QString &database, QTextStream &out, QTextStream &err) {
+              return fvlang::suggest(database, requiredValue(p, languageOption), requiredValue(p, textOption), out, err);
+          }}},
+        {QStringLiteral("pretranslate"),
+         {"Fill the strings still to translate from the translation memory, leaving them unmarked for review.", {}, true,
+          [](QCommandLineParser &p) { p.addOptions({languageOption, setOption, minOption, dryRunOption}); },
+          [](const QCommandLineParser &p, const QStringList &, const QString &database, QTextStream &out, QTextStream &err) {
+              fvlang::PretranslateOptions options;
+              options.language = requiredValue(p, languageOption);
+              if (p.isSet(setOption))
+                  options.stringSet = stringSetNamed(p.value(setOption));
+              bool number = false;
+              options.minScore = p.value(minOption).toInt(&number);
+              if (!number || options.minScore < TstMemoryMinScore || options.minScore > 100)
+                  throw UsageError(QStringLiteral("--min must be a score from %1 to 100, not %2").arg(TstMemoryMinScore).arg(p.value(minOption)));
+              options.dryRun = p.isSet(dryRunOption);
+              return fvlang::pretranslate(database, options, out, err);
           }}},
         {QStringLiteral("print"),
          {"Print the String Sets report of a set to a file device (a report archive, a data export or a page picture) or a printer.",

@@ -2,8 +2,13 @@
 
 #include "translator/stLanguageStore.h"
 #include "translator/stPoFile.h"
+#include "translator/stMemory.h"
+#include "translator/stMemoryChecks.h"
+#include "translator/stMemoryFiles.h"
 #include "translator/stReportDef.h"
+#include "translator/stSpelling.h"
 #include "translator/stStringChecks.h"
+#include "translator/stWordList.h"
 
 #include "platform/db/dbConnection.h"
 #include "platform/db/fvLangSchema.h"
@@ -286,11 +291,46 @@ int deleteLanguage(const QString &database, const QString &name, QTextStream &ou
     });
 }
 
+namespace {
+
+// The unknown words of one language, or of every language the database holds, and their number
+// on `err`; answers how many.
+size_t listUnknownWords(plat::db::Connection &connection, const CheckOptions &options, QTextStream &out, QTextStream &err)
+{
+    QStringList languages;
+    if (!options.language.isEmpty()) {
+        languages << knownLanguage(connection, options.language);
+    } else {
+        QStringList extensions;
+        TstLanguageStore(connection).UpdateLanguageList(languages, extensions);
+        languages.removeDuplicates();
+    }
+    size_t unknown = 0;
+    for (const QString &language : languages) {
+        const TstSpellingResult result = CheckSpelling(connection, language, options.stringSet);
+        if (!result.NotChecked.isEmpty())
+            err << "fvlang: " << language << ": spelling not checked: " << result.NotChecked << '\n';
+        for (const TstUnknownWord &word : result.Unknown)
+            out << language << '\t' << ppStringSetName(word.StringSet) << '\t' << word.IDNo << '\t' << word.Word << '\t'
+                << word.Suggestions.join(QStringLiteral(", ")) << '\n';
+        unknown += result.Unknown.size();
+    }
+    out.flush();
+    if (unknown > 0)
+        err << "fvlang: " << unknown << (unknown == 1 ? " unknown word" : " unknown words") << Qt::endl;
+    return unknown;
+}
+
+} // namespace
+
 int checkStrings(const QString &database, const CheckOptions &options, QTextStream &out, QTextStream &err)
 {
     return guarded(err, [&] {
         plat::db::Connection connection;
         openDatabase(connection, database);
+        // Without a language only the spelling is asked for, of every language.
+        if (options.language.isEmpty())
+            return listUnknownWords(connection, options, out, err) == 0 ? Done : Failed;
         knownLanguage(connection, options.language);
         TstCheckOptions checks;
         if (options.unicode)
@@ -301,13 +341,49 @@ int checkStrings(const QString &database, const CheckOptions &options, QTextStre
             out << ppStringSetName(p.StringSet) << '\t' << p.IDNo << '\t' << stCheckName(p.Problem.Check) << ": "
                 << p.Problem.Reason << '\t' << oneLine(p.English) << '\t' << oneLine(p.Translation) << '\n';
         }
+        // Warnings: worth a look, yet no fault of the scripts, so they leave the exit code alone.
+        const std::vector<TstMemoryFinding> warnings = CheckConsistency(connection, options.language, options.stringSet);
+        for (const TstMemoryFinding &w : warnings) {
+            out << ppStringSetName(w.StringSet) << '\t' << w.IDNo << '\t' << w.Check << ": " << oneLine(w.Reason) << '\t'
+                << oneLine(w.English) << '\t' << oneLine(w.Translation) << '\n';
+        }
+        const size_t unknown = options.spelling ? listUnknownWords(connection, options, out, err) : 0;
         out.flush();
-        if (problems.empty())
+        if (!warnings.empty())
+            err << "fvlang: " << options.language << ": " << warnings.size() << (warnings.size() == 1 ? " warning" : " warnings")
+                << Qt::endl;
+        if (problems.empty() && unknown == 0)
             return Done;
-        err << "fvlang: " << options.language << ": " << problems.size()
-            << (problems.size() == 1 ? " problem" : " problems") << Qt::endl;
+        if (!problems.empty())
+            err << "fvlang: " << options.language << ": " << problems.size()
+                << (problems.size() == 1 ? " problem" : " problems") << Qt::endl;
         return Failed;
     }, Usage);
+}
+
+int setDictionary(const QString &database, const QString &language, const QString &dictionary, QTextStream &out,
+                  QTextStream &err)
+{
+    return guarded(err, [&] {
+        plat::db::Connection connection;
+        openDatabaseForChanges(connection, database);
+        const QString stored = knownLanguage(connection, language);
+        TstWordList(connection).SetDictionary(stored, dictionary);
+        if (dictionary.isEmpty()) {
+            out << stored << " is not checked for spelling\n";
+        } else {
+            out << stored << " is checked with the spelling dictionary " << dictionary << '\n';
+            // Another machine of the team may have it: stored all the same.
+            try {
+                TstSpellChecker::Load(dictionary);
+            } catch (const EFolvaneError &error) {
+                err << "fvlang: warning: " << error.Message() << '\n';
+            }
+        }
+        out.flush();
+        err.flush();
+        return Done;
+    });
 }
 
 int compileRc(const QString &script, const QString &module, QTextStream &out, QTextStream &err)
@@ -496,6 +572,92 @@ int printReport(const QString &database, const PrintOptions &options, QTextStrea
         // A report written to standard output is the output: its name there would end up in it.
         if (!writesStandardOutput)
             out << device->GetFileName() << Qt::endl;
+        return Done;
+    });
+}
+
+int importMemory(const QString &database, const QStringList &files, const QString &language, QTextStream &out,
+                 QTextStream &err)
+{
+    return guarded(err, [&] {
+        plat::db::Connection connection;
+        openDatabaseForChanges(connection, database);
+        const QString stored = language.isEmpty() ? QString() : knownLanguage(connection, language);
+        TstTranslationMemory memory(connection);
+        int result = Done;
+        for (const QString &file : files) {
+            try {
+                const TstMemoryFileImport done = stImportMemoryFile(memory, connection, file, stored);
+                out << "Imported " << file << " (" << stMemoryFileFormatName(done.Format) << ", " << done.Language
+                    << "): " << done.Count.Added << " units added, " << done.Count.Known << " known already";
+                if (done.Count.Skipped > 0)
+                    out << ", " << done.Count.Skipped << " empty or longer than " << TstTranslationMemory::MaxTextLength
+                        << " characters left out";
+                out << '\n';
+            } catch (const EFolvaneError &error) {
+                // The file's transaction was rolled back; the other files still come in.
+                err << "fvlang: " << error.Message() << Qt::endl;
+                result = Failed;
+            }
+        }
+        out.flush();
+        return result;
+    });
+}
+
+int exportTmx(const QString &database, const QString &language, const QString &file, QTextStream &out, QTextStream &err)
+{
+    return guarded(err, [&] {
+        plat::db::Connection connection;
+        openDatabase(connection, database);
+        const QString stored = knownLanguage(connection, language);
+        const TstTranslationMemory memory(connection);
+        const TstTmxExport units = stExportTmx(memory, connection, stored, file);
+        out << "Wrote " << file << " (" << units.Written << " units)" << Qt::endl;
+        if (units.LeftOut == 0)
+            return Done;
+        err << "fvlang: warning: " << units.LeftOut << " units hold control characters TMX cannot carry and were left out"
+            << Qt::endl;
+        return Failed;
+    });
+}
+
+int suggest(const QString &database, const QString &language, const QString &text, QTextStream &out, QTextStream &err)
+{
+    return guarded(err, [&] {
+        plat::db::Connection connection;
+        openDatabase(connection, database);
+        const QString stored = knownLanguage(connection, language);
+        const TstTranslationMemory memory(connection);
+        for (const TstMemoryMatch &match : memory.Suggest(text, stored))
+            out << match.Score.Score << '\t' << oneLine(match.Unit.Target) << '\t' << oneLine(stMemoryOrigin(match.Unit)) << '\n';
+        out.flush();
+        return Done;
+    });
+}
+
+int pretranslate(const QString &database, const PretranslateOptions &options, QTextStream &out, QTextStream &err)
+{
+    return guarded(err, [&] {
+        plat::db::Connection connection;
+        if (options.dryRun)
+            openDatabase(connection, database);
+        else
+            openDatabaseForChanges(connection, database);
+        const QString stored = knownLanguage(connection, options.language);
+        const std::vector<TstPretranslated> filled =
+            Pretranslate(connection, stored, options.stringSet, options.minScore, options.dryRun);
+        if (options.dryRun) {
+            for (const TstPretranslated &f : filled)
+                out << ppStringSetName(f.StringSet) << '\t' << f.IDNo << '\t' << f.Match.Score.Score << '\t'
+                    << oneLine(f.English) << '\t' << oneLine(f.Match.Unit.Target) << '\t' << oneLine(stMemoryOrigin(f.Match.Unit))
+                    << '\n';
+            out << "Would fill " << filled.size() << (filled.size() == 1 ? " string" : " strings") << " of " << stored
+                << ", left unmarked for review" << Qt::endl;
+        } else {
+            out << "Filled " << filled.size() << (filled.size() == 1 ? " string" : " strings") << " of " << stored
+                << ", left unmarked for review" << Qt::endl;
+        }
         return Done;
     });
 }

@@ -30,9 +30,10 @@ struct ExportOptions {
 };
 
 struct CheckOptions {
-    QString language;
+    QString language;                          // empty (with spelling only): every language's spelling
     std::optional<TppStringSetType> stringSet; // none: all four sets
     bool unicode = false;                      // only Unicode scripts: no code-page check
+    bool spelling = false;                     // also list the words the language's dictionary does not know
 };
 
 int listLanguages(const QString &database, QTextStream &out, QTextStream &err);
@@ -43,7 +44,13 @@ int addLanguage(const QString &database, const QString &name, const QString &ext
                 QTextStream &err);
 int deleteLanguage(const QString &database, const QString &name, QTextStream &out, QTextStream &err);
 // One line per problem on `out`; exit code 1 when there is any, 2 when the check could not run.
+// With spelling, one more line per unknown word: language, set, IDNo, word, corrections. A
+// language whose dictionary is missing is named once on `err` and is no failure.
 int checkStrings(const QString &database, const CheckOptions &options, QTextStream &out, QTextStream &err);
+// Names the spelling dictionary (de_DE) `language` is checked with; an empty name names none.
+// A dictionary that is not installed here is stored all the same, with a warning on `err`.
+int setDictionary(const QString &database, const QString &language, const QString &dictionary, QTextStream &out,
+                  QTextStream &err);
 // Copies the whole database `from` into a new one at `to` (either may be a file or a server).
 int copyDatabase(const QString &from, const QString &to, QTextStream &out, QTextStream &err);
 int compileRc(const QString &script, const QString &module, QTextStream &out, QTextStream &err);
@@ -108,5 +115,22 @@ int printReport(const QString &database, const PrintOptions &options, QTextStrea
 // The same report sent to a printer of the print spooler; done (and the job's number written on
 // `out` as <printer>-<job>) only when the spooler accepted the job.
 int printReportToPrinter(const QString &database, const PrintOptions &options, QTextStream &out, QTextStream &err);
+
+// The translation memory (see translator/stMemory.h).
+// Imports each file in a transaction of its own (TMX, PO or MO; `language` empty: a PO or MO
+// file's header names it); one line per file on `out`; exit code 1 when any file failed.
+int importMemory(const QString &database, const QStringList &files, const QString &language, QTextStream &out,
+                 QTextStream &err);
+int exportTmx(const QString &database, const QString &language, const QString &file, QTextStream &out, QTextStream &err);
+// One line per match, best first: score<TAB>translation<TAB>origin.
+int suggest(const QString &database, const QString &language, const QString &text, QTextStream &out, QTextStream &err);
+
+struct PretranslateOptions {
+    QString language;
+    std::optional<TppStringSetType> stringSet; // none: all four sets
+    int minScore = 100;
+    bool dryRun = false; // list what would be filled, change nothing
+};
+int pretranslate(const QString &database, const PretranslateOptions &options, QTextStream &out, QTextStream &err);
 
 } // namespace fvlang

@@ -7,7 +7,9 @@
 // texts of its four translations there (Translated true), every other language the English texts
 // (Translated false); ScreenShot is false and fvScreenShot stays empty. A translation folder
 // must hold all four sets and belong to a listed language, so a misnamed or lost file cannot
-// ship English texts as a translation without a word. An existing database is
+// ship English texts as a translation without a word. The spelling dictionary of each language
+// (the third column of languages.tsv) goes into fvDictionary, and the word list
+// wordlists/<extension>.tsv of a listed language into fvWordList. An existing database is
 // never touched (a user's translations live in it): the tool then stops with exit code 2.
 // The data folder is read and checked before anything is created. A file is built under a
 // temporary name beside the target and renamed when complete, a database on a PostgreSQL server
@@ -58,6 +60,7 @@ const char *const helpText =
     "  -h, --help   Show this help and exit.\n";
 
 const QString translationsFolder = QStringLiteral("translations");
+const QString wordListsFolder = QStringLiteral("wordlists");
 
 // The extensions that have a translation folder; each must be a listed language's and hold a
 // file for every set.
@@ -99,11 +102,34 @@ std::vector<TstScreenShotPlace> screenShotPlaces(const QString &dataDir)
     return places;
 }
 
+// The shipped word lists, one per language by its extension; a list no listed language owns is
+// refused, as it would never be read.
+std::vector<fvlang::WordRow> wordRows(const QString &dataDir, const std::vector<fvlang::SourceLanguage> &languages)
+{
+    const QDir folder(dataDir + QLatin1Char('/') + wordListsFolder);
+    std::vector<fvlang::WordRow> rows;
+    if (!folder.exists())
+        return rows;
+    for (const QString &file : folder.entryList({QStringLiteral("*.tsv")}, QDir::Files, QDir::Name)) {
+        const QString extension = QFileInfo(file).completeBaseName();
+        const auto language = std::find_if(languages.begin(), languages.end(),
+                                           [&](const fvlang::SourceLanguage &l) { return l.extension == extension; });
+        const QString origin = wordListsFolder + QLatin1Char('/') + file;
+        if (language == languages.end())
+            throw plat::db::DbError(QStringLiteral("%1: no language of languages.tsv has the extension %2").arg(origin, extension));
+        for (const fvlang::SourceWord &w : fvlang::readWordListSource(folder.filePath(file), origin))
+            rows.push_back({language->name, w.word, w.comment});
+    }
+    return rows;
+}
+
 // Everything the new database holds, read and checked before anything is created.
 struct Source
 {
     std::vector<std::pair<QString, std::vector<fvlang::StringRow>>> sets; // table, rows
     std::vector<fvlang::ScreenShotRow> screenShots;
+    std::vector<fvlang::DictionaryRow> dictionaries;
+    std::vector<fvlang::WordRow> words;
 };
 
 Source readSource(const QString &dataDir)
@@ -139,6 +165,10 @@ Source readSource(const QString &dataDir)
         }
         source.sets.emplace_back(name, std::move(rows));
     }
+    for (const fvlang::SourceLanguage &language : languages)
+        if (!language.dictionary.isEmpty())
+            source.dictionaries.push_back({language.name, language.dictionary});
+    source.words = wordRows(dataDir, languages);
     source.screenShots.reserve(places.size());
     for (const TstScreenShotPlace &p : places)
         source.screenShots.push_back({p.BitmapFileName, p.StringIDNo, p.Left, p.Top, p.Height, p.Width});
@@ -151,6 +181,10 @@ void fill(plat::db::Connection &connection, const Source &source)
         fvlang::insertStringRows(connection, table, rows);
     if (!source.screenShots.empty())
         fvlang::insertScreenShotRows(connection, source.screenShots);
+    if (!source.dictionaries.empty())
+        fvlang::insertDictionaryRows(connection, source.dictionaries);
+    if (!source.words.empty())
+        fvlang::insertWordRows(connection, source.words);
 }
 
 int refuseExisting(const QString &target)

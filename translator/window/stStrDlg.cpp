@@ -5,9 +5,12 @@
 #include "translator/stProgressDlg.h"
 #include "translator/stStringFilter.h"
 #include "translator/stTranslationResultDlg.h"
+#include "translator/stWordListDlg.h"
 #include "translator/window/stFindBar.h"
 #include "translator/window/stScreenShotArea.h"
+#include "translator/window/stSpellEdit.h"
 #include "translator/window/stStatusBar.h"
+#include "translator/window/stSuggestionsPane.h"
 
 #include "platform/graphics/Font.h"
 #include "platform/ui/Dialogs.h"
@@ -86,8 +89,10 @@ TstStringTranslatorDialog::TstStringTranslatorDialog(const plat::ProgramFolders 
       FTranslationFiles(FSession, FSelection),
       FFind(FSession, FSelection),
       FChecks(FSession, FSelection),
+      FSpelling(FSession, FSelection),
       FEnglishColumn(FSession, FSelection),
       FScreenShots(FSession),
+      FSuggestions(FSession, FSelection),
       FPrint(FSession),
       FWindowState(FSession)
 {
@@ -162,6 +167,8 @@ void TstStringTranslatorDialog::createComponents()
     createEntryPanel();
     right->addWidget(pnlTips);
     right->addWidget(pnlEntry);
+    pnlSuggestions = new TstSuggestionsPane(Panel2);
+    right->addWidget(pnlSuggestions);
     FScreenShotArea = new TstScreenShotArea(Panel2);
     ScrollBox1 = FScreenShotArea;
     imgScreen = FScreenShotArea->imgScreen;
@@ -243,6 +250,8 @@ void TstStringTranslatorDialog::createEntryPanel()
     dbeTranslationString->setDataField(QStringLiteral("String"));
     dbeTranslationString->setDataSource(FSession.dsTranslation.get());
     dbeTranslationString->OnKeyDown = [this](QKeyEvent *event) { FBrowse.KeyDown(event->key(), event->modifiers()); };
+    FSpellEdit = new TstSpellEdit(dbeTranslationString);
+    FSpellEdit->OnAddWord = [this](const QString &word) { FSpelling.AddWord(word); };
 
     DBNavigator2 = new plat::DbNavigator({plat::DbNavigator::nbPost, plat::DbNavigator::nbCancel}, pnlEntry);
     DBNavigator2->setGeometry(654, 35, 40, 22);
@@ -269,11 +278,21 @@ void TstStringTranslatorDialog::createMenuBar()
     actShowEnglish =
         action(QStringLiteral("English Column"), {}, [this] { SetShowEnglish(actShowEnglish->isChecked()); });
     actShowEnglish->setCheckable(true);
+    actShowSuggestions =
+        action(QStringLiteral("Suggestions"), {}, [this] { SetShowSuggestions(actShowSuggestions->isChecked()); });
+    actShowSuggestions->setCheckable(true);
+    actShowSuggestions->setChecked(FSuggestions.Shown());
+    // Ctrl+1 ... Ctrl+5 take a suggestion wherever the focus is in the window.
+    for (int number = 1; number <= TstSuggestionsPane::Lines; ++number) {
+        auto *take = new QShortcut(QKeySequence(Qt::CTRL | static_cast<Qt::Key>(Qt::Key_0 + number)), this);
+        connect(take, &QShortcut::activated, this, plat::guarded([this, number] { TakeSuggestion(number); }));
+    }
     actProgress = action(QStringLiteral("Progress..."), {}, [this] { showProgress(); });
     actExportTranslation = action(QStringLiteral("Export for Translation..."), {},
                                   [this] { FTranslationFiles.ExportForTranslationClickEvent(); });
     actImportTranslation = action(QStringLiteral("Import Translation..."), {},
                                   [this] { FTranslationFiles.ImportTranslationClickEvent(); });
+    actWordList = action(QStringLiteral("Word List..."), {}, [this] { editWordList(); });
 
     mnuMain = new QMenuBar(this);
     QMenu *edit = mnuMain->addMenu(QStringLiteral("&Edit"));
@@ -292,10 +311,12 @@ void TstStringTranslatorDialog::createMenuBar()
         FFilterMenu->addAction(item);
     }
     view->addAction(actShowEnglish);
+    view->addAction(actShowSuggestions);
     QMenu *languages = mnuMain->addMenu(QStringLiteral("&Languages"));
     languages->addAction(actProgress);
     languages->addSeparator();
     languages->addActions({actExportTranslation, actImportTranslation});
+    languages->addAction(actWordList);
     layout()->setMenuBar(mnuMain);
 }
 
@@ -443,6 +464,16 @@ void TstStringTranslatorDialog::connectControllers()
                                                              : QStringLiteral("Check: ") + reasons.join(QStringLiteral("; ")));
     };
     FScreenShots.OnShown = [this](const TstScreenShotController::TstScreenShot &shot) { FScreenShotArea->Show(shot); };
+    FSpelling.OnCheckerChanged = [this](const std::shared_ptr<TstSpellChecker> &checker) { FSpellEdit->SetChecker(checker); };
+    FSpelling.OnEnglishChanged = [this](const QString &english) { FSpellEdit->SetEnglish(english); };
+    FSpelling.OnNotChecked = [this](const QString &language, const QString &why) {
+        sbStatus->showMessage(QStringLiteral("%1 is not checked for spelling: %2.").arg(FLanguages.ConvertLanguageName(language), why),
+                              10000);
+    };
+    FSuggestions.OnChanged = [this](const std::vector<TstSuggestionsController::TstSuggestion> &suggestions,
+                                    const QString &problem, bool looking) {
+        pnlSuggestions->Show(suggestions, problem, looking);
+    };
 }
 
 void TstStringTranslatorDialog::viewChanged()
@@ -458,6 +489,7 @@ void TstStringTranslatorDialog::viewChanged()
     FEnglishColumn.Refresh();
     FFind.Refresh();
     FChecks.RefreshProgress();
+    FSpelling.Refresh();
 }
 
 void TstStringTranslatorDialog::rowChanged()
@@ -465,6 +497,8 @@ void TstStringTranslatorDialog::rowChanged()
     FChecks.RefreshChecks();
     FFind.ShowCount();
     FScreenShots.Refresh();
+    FSpelling.RowChanged();
+    FSuggestions.Refresh();
 }
 
 void TstStringTranslatorDialog::showLanguage(const QString &name)
@@ -603,6 +637,15 @@ void TstStringTranslatorDialog::showTransferProgress(int64_t done, int64_t total
     FTransferProgress->setValue(static_cast<int>(done));
 }
 
+void TstStringTranslatorDialog::editWordList()
+{
+    const TstSpellingController::TstWordListContent content = FSpelling.WordList();
+    TstWordListDialog dialog(this);
+    dialog.SetLanguage(FLanguages.ConvertLanguageName(content.Language), content.Dictionary, content.Words);
+    if (dialog.exec() == QDialog::Accepted)
+        FSpelling.SetWordList(dialog.DictionaryName(), dialog.Words());
+}
+
 void TstStringTranslatorDialog::ShowFindBar()
 {
     pnlFind->show();
@@ -622,6 +665,24 @@ void TstStringTranslatorDialog::SetShowTips(bool value)
     if (FPopupMenu && !FPopupMenu->actions().isEmpty())
         FPopupMenu->actions().last()->setChecked(value);
     pnlTips->setVisible(value);
+}
+
+void TstStringTranslatorDialog::SetShowSuggestions(bool value)
+{
+    actShowSuggestions->setChecked(value);
+    pnlSuggestions->setVisible(value);
+    FSuggestions.SetShown(value);
+}
+
+void TstStringTranslatorDialog::TakeSuggestion(int number)
+{
+    const TstSuggestionsController::TstSuggestion *suggestion = FSuggestions.Suggestion(number);
+    if (!suggestion || !dbeTranslationString->isEnabled() || dbeTranslationString->isReadOnly())
+        return;
+    // Inserted over the whole text, as typing it would: the row goes into edit and Enter posts it.
+    dbeTranslationString->setFocus();
+    dbeTranslationString->selectAll();
+    dbeTranslationString->insert(suggestion->Translation);
 }
 
 void TstStringTranslatorDialog::SetShowEnglish(bool value)

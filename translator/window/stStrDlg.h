@@ -20,6 +20,8 @@
 #include "translator/controllers/stScriptsController.h"
 #include "translator/controllers/stSelectionController.h"
 #include "translator/controllers/stTranslationFilesController.h"
+#include "translator/controllers/stSpellingController.h"
+#include "translator/controllers/stSuggestionsController.h"
 #include "translator/controllers/stWindowStateController.h"
 #include "translator/stSession.h"
 
@@ -45,7 +47,9 @@ class QSplitter;
 class QTabBar;
 class TstFindBar;
 class TstScreenShotArea;
+class TstSpellEdit;
 class TstStatusBar;
+class TstSuggestionsPane;
 
 class TstStringTranslatorDialog : public QWidget {
 public:
@@ -74,8 +78,10 @@ public:
     TstTranslationFilesController &translationFiles() { return FTranslationFiles; }
     TstFindController &finding() { return FFind; }
     TstChecksController &checks() { return FChecks; }
+    TstSpellingController &spelling() { return FSpelling; }
     TstEnglishColumnController &englishColumn() { return FEnglishColumn; }
     TstScreenShotController &screenShots() { return FScreenShots; }
+    TstSuggestionsController &suggestions() { return FSuggestions; }
     TstWindowStateController &savedState() { return FWindowState; }
 
     // ---- view commands the menus and keys reach
@@ -84,6 +90,9 @@ public:
     void ShowFindBar();
     void HideFindBar();
     void SetShowEnglish(bool value);
+    void SetShowSuggestions(bool value);
+    // Puts suggestion `number` (1 to 5) into the edit box as if typed; posted with Enter.
+    void TakeSuggestion(int number);
 
     // ---- menus
     QMenu *FPopupMenu = nullptr;
@@ -99,9 +108,11 @@ public:
     QAction *actMark = nullptr;
     QAction *actNextUnmarked = nullptr;
     QAction *actShowEnglish = nullptr;
+    QAction *actShowSuggestions = nullptr;
     QAction *actProgress = nullptr;
     QAction *actExportTranslation = nullptr;
     QAction *actImportTranslation = nullptr;
+    QAction *actWordList = nullptr;
 
     // ---- controls (owned by their Qt parents)
     QWidget *Panel3 = nullptr;
@@ -118,6 +129,7 @@ public:
     plat::DbNavigator *DBNavigator1 = nullptr;
     QLabel *lblTranslation = nullptr;
     plat::DbEdit *dbeTranslationString = nullptr;
+    TstSpellEdit *FSpellEdit = nullptr; // the underline and spelling menu of dbeTranslationString
     plat::DbNavigator *DBNavigator2 = nullptr;
     QScrollArea *ScrollBox1 = nullptr;
     QLabel *imgScreen = nullptr;
@@ -130,6 +142,7 @@ public:
     QLabel *lblProblems = nullptr;
     QComboBox *cbxFilter = nullptr;
     QAction *actProblems = nullptr; // the warning icon inside the edit box
+    TstSuggestionsPane *pnlSuggestions = nullptr;
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -170,6 +183,7 @@ private:
     void showProgress();
     // The progress of an export or import of translation files; `done` == `total` ends it.
     void showTransferProgress(int64_t done, int64_t total, const QString &what);
+    void editWordList();
     void viewChanged();
     void rowChanged();
 
@@ -182,8 +196,10 @@ private:
     TstTranslationFilesController FTranslationFiles;
     TstFindController FFind;
     TstChecksController FChecks;
+    TstSpellingController FSpelling;
     TstEnglishColumnController FEnglishColumn;
     TstScreenShotController FScreenShots;
+    TstSuggestionsController FSuggestions;
     TstPrintController FPrint;
     TstWindowStateController FWindowState;
 

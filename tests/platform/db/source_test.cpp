@@ -55,12 +55,44 @@ TEST(StringSource, MalformedLinesNameFileLineAndExpectation)
     }
 }
 
-TEST(LanguageSource, ReadsNamesAndExtensions)
+TEST(LanguageSource, ReadsNamesExtensionsAndDictionaries)
 {
-    const auto languages = parseLanguageSource("# x\nlgEnglish\teng\nO'Brien\t\n", QStringLiteral("l.tsv"));
-    ASSERT_EQ(languages.size(), 2u);
+    const auto languages =
+        parseLanguageSource("# x\nlgEnglish\teng\ten_US\nO'Brien\t\nlgKlingon\tkli\t\n", QStringLiteral("l.tsv"));
+    ASSERT_EQ(languages.size(), 3u);
+    EXPECT_EQ(languages[0].dictionary, QStringLiteral("en_US"));
     EXPECT_EQ(languages[1].name, QStringLiteral("O'Brien"));
     EXPECT_EQ(languages[1].extension, QString());
+    EXPECT_EQ(languages[1].dictionary, QString());
+    EXPECT_EQ(languages[2].dictionary, QString());
     EXPECT_THROW(parseLanguageSource("lgEnglish\n", QStringLiteral("l.tsv")), DbError);
-    EXPECT_THROW(parseLanguageSource("a\tb\tc\n", QStringLiteral("l.tsv")), DbError);
+    EXPECT_THROW(parseLanguageSource("a\tb\tc\td\n", QStringLiteral("l.tsv")), DbError);
+}
+
+TEST(WordListSource, EveryWordComesWithItsReason)
+{
+    const auto words = parseWordListSource("# list\nSummenspalten\tcompound: sum columns\nl'aperçu\tan elision\n",
+                                           QStringLiteral("w.tsv"));
+    ASSERT_EQ(words.size(), 2u);
+    EXPECT_EQ(words[0].word, QStringLiteral("Summenspalten"));
+    EXPECT_EQ(words[0].comment, QStringLiteral("compound: sum columns"));
+    EXPECT_EQ(words[1].word, QStringLiteral("l'aperçu"));
+    EXPECT_EQ(words[1].line, 3);
+
+    struct Case { const char *input; const char *message; };
+    const Case cases[] = {
+        {"Wort\n", "w.tsv:1: expected word<TAB>why the word is right"},
+        {"zwei Worte\tboth\n", "w.tsv:1: expected word<TAB>why the word is right"},
+        {"\treason\n", "w.tsv:1: expected word<TAB>why the word is right"},
+        {"Wort\t  \n", "w.tsv:1: Wort needs a reason after the tab (a product name, a term of the trade)"},
+        {"Wort\tone\nWort\ttwo\n", "w.tsv:2: Wort is listed already on line 1"},
+    };
+    for (const Case &c : cases) {
+        try {
+            parseWordListSource(QByteArray(c.input), QStringLiteral("w.tsv"));
+            ADD_FAILURE() << "accepted: " << c.input;
+        } catch (const DbError &error) {
+            EXPECT_EQ(error.message(), QString::fromUtf8(c.message));
+        }
+    }
 }

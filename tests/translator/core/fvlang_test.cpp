@@ -96,7 +96,8 @@ TEST_P(FvlangTest, EveryCommandHasHelp)
 {
     for (const QString &command : {u"languages"_qs, u"export-rc"_qs, u"import-rc"_qs, u"add-language"_qs,
                                    u"delete-language"_qs, u"check"_qs, u"copy-database"_qs, u"compile-rc"_qs,
-                                   u"export-po"_qs, u"export-xliff"_qs, u"import-po"_qs, u"import-xliff"_qs}) {
+                                   u"export-po"_qs, u"export-xliff"_qs, u"import-po"_qs, u"import-xliff"_qs, u"import-memory"_qs,
+                                   u"import-tmx"_qs, u"export-tmx"_qs, u"suggest"_qs, u"pretranslate"_qs}) {
         SCOPED_TRACE(command.toStdString());
         const ToolRun run = fvlang({command, u"--help"_qs}, false);
         EXPECT_EQ(run.exitCode, 0);
@@ -403,7 +404,9 @@ TEST_P(FvlangTest, CheckOnTheBundledDatabasePrintsThePlantedFault)
     db.connection().exec(u"UPDATE fvIDE SET String = ? WHERE Language = 'lgFrench' AND IDNo = 1"_qs, {u"Fer\tmer\r\n"_qs});
     run = fvlang({u"check"_qs, u"--language"_qs, u"lgFrench"_qs, u"--set"_qs, u"IDE"_qs});
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.out, u"IDE\t1\tline breaks: the English has 0 line breaks, the translation 1\tClose\tFer\\tmer\\r\\n\n"_qs);
+    // The other sets still translate Close as before: a warning.
+    EXPECT_EQ(run.out, u"IDE\t1\tline breaks: the English has 0 line breaks, the translation 1\tClose\tFer\\tmer\\r\\n\n"
+                       "IDE\t1\tinconsistent: also translated \"Fermer\" in Print 1, Query 1, Script 1\tClose\tFer\\tmer\\r\\n\n"_qs);
 
     run = fvlang({u"check"_qs, u"--language"_qs, u"lgFrench"_qs, u"--set"_qs, u"Preview"_qs});
     EXPECT_EQ(run.exitCode, 2);

@@ -115,6 +115,16 @@ TEST_F(ShippedTranslations, CheckFindsNothingInAnyShippedLanguage)
     }
 }
 
+// Every language of the bundled database, English included, spells every word its dictionary
+// knows or its shipped word list explains; a dictionary the project installs is never missing.
+TEST_F(ShippedTranslations, SpellingFindsNoUnknownWordInAnyLanguage)
+{
+    const ToolRun run = fvlang({QStringLiteral("check"), QStringLiteral("--spelling")});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out, QString()) << "unknown words: correct them, or list them with a reason in data/wordlists/";
+    EXPECT_EQ(run.err, QString());
+}
+
 // Texts shown together in one window take different accelerator letters, or one key would stand
 // for two controls: the print dialog's captions, and the search dialog's two tab buttons.
 TEST_F(ShippedTranslations, TextsShownTogetherHaveDifferentAccelerators)

@@ -306,6 +306,9 @@ TEST_F(WorkbenchTest, FindBarFilterAndWarningShowTogetherWithoutCoveringTheWindo
     QApplication::processEvents();
     ASSERT_EQ(currentIDNo(), 2);
     ASSERT_TRUE(w->session().tblTranslation->locate("IDNo", 5));
+    // A note of the start-up (this language is not checked for spelling) stands in the status
+    // bar for a few seconds in place of the problems; this test is about where everything sits.
+    w->sbStatus->clearMessage();
     QApplication::processEvents();
 
     // Everything the workbench adds is on screen at once; the find bar sits over the grid and

@@ -1,0 +1,506 @@
+#include "translator/stMemory.h"
+
+#include "platform/db/dbConnection.h"
+#include "platform/db/fvLangSchema.h"
+
+#include <QHash>
+#include <QSet>
+
+#include <algorithm>
+#include <unordered_map>
+
+using plat::db::Connection;
+using plat::db::quoteIdentifier;
+
+namespace {
+
+const QString textTable = QStringLiteral("\"fvMemoryText\"");
+const QString unitTable = QStringLiteral("\"fvMemoryUnit\"");
+const QString indexTable = QStringLiteral("\"fvMemoryIndex\"");
+const QString termTable = QStringLiteral("\"fvMemoryTerms\"");
+
+// The lookup reads the postings of the query's rarest trigrams until about this many, then
+// scores the candidates that share the most of them: enough for every match that can reach the
+// offered score to be among them, few enough for a lookup to stay within a keystroke's time.
+constexpr int postingBudget = 60000;
+constexpr size_t candidateCount = 400;
+
+bool isServer(const Connection &connection)
+{
+    return connection.engine() == Connection::Engine::PostgreSQL;
+}
+
+QString lengthLimit()
+{
+    return QString::number(TstTranslationMemory::MaxTextLength);
+}
+
+// The statements that bring the units of one string set up to date. `row` names the row that
+// changed ("NEW", "OLD") inside a trigger; empty, they take every row of the set.
+struct SetStatements {
+    QString texts;   // the English text of the row's IDNo into the text table
+    QString remove;  // the row's units (every language's, for an English row)
+    QString add;     // the row's unit, for a row of a language other than English
+    QString addAll;  // every language's units of the row's IDNo, for an English row
+};
+
+SetStatements setStatements(const Connection &connection, int set, const QString &row)
+{
+    const QString table = quoteIdentifier(QString::fromLatin1(plat::db::fvlang::stringSetTables[static_cast<size_t>(set)]));
+    const QString english = QStringLiteral("'lgEnglish'");
+    const bool server = isServer(connection);
+    SetStatements s;
+    const QString ofRow = row.isEmpty() ? QString() : QStringLiteral(" AND e.\"IDNo\" = %1.\"IDNo\"").arg(row);
+    s.texts = QStringLiteral("INSERT %1INTO %2 (\"Source\") SELECT e.\"String\" FROM %3 e WHERE e.\"Language\" = %4%5 "
+                             "AND length(e.\"String\") BETWEEN 1 AND %6%7")
+                  .arg(server ? QString() : QStringLiteral("OR IGNORE "), textTable, table, english, ofRow, lengthLimit(),
+                       server ? QStringLiteral(" ON CONFLICT DO NOTHING") : QString());
+    if (!row.isEmpty()) {
+        s.remove = QStringLiteral("DELETE FROM %1 WHERE \"StringSet\" = %2 AND \"IDNo\" = %3.\"IDNo\" "
+                                  "AND (%3.\"Language\" = %4 COLLATE NOCASE OR \"Language\" = %3.\"Language\")")
+                       .arg(unitTable)
+                       .arg(set)
+                       .arg(row, english);
+    }
+    // The file's planner is told to walk the strings and look their English up by the index,
+    // rather than walk the English and scan the strings for each.
+    const QString walk = server ? QStringLiteral("JOIN") : QStringLiteral("CROSS JOIN");
+    const QString insert = QStringLiteral("INSERT INTO %1 (\"TextID\", \"Language\", \"Target\", \"StringSet\", \"IDNo\") "
+                                          "SELECT x.\"TextID\", t.\"Language\", t.\"String\", %2, t.\"IDNo\" FROM %3 t "
+                                          "%4 %3 e ON e.\"Language\" = %5 AND e.\"IDNo\" = t.\"IDNo\" "
+                                          "JOIN %6 x ON x.\"Source\" = e.\"String\" "
+                                          "WHERE t.\"Language\" <> %5 AND length(t.\"String\") BETWEEN 1 AND %7 "
+                                          "AND (t.\"String\" <> e.\"String\" OR t.\"Translated\")")
+                               .arg(unitTable)
+                               .arg(set)
+                               .arg(table, walk, english, textTable, lengthLimit());
+    if (row.isEmpty()) {
+        s.addAll = insert;
+    } else {
+        // A translation changes one unit, found by its row; an English text changes the units
+        // of its IDNo in every language (rare: the strings are read in, not typed), which the
+        // condition on the row alone keeps from running for any other row.
+        s.add = insert + QStringLiteral(" AND t.rowid = %1.rowid").arg(row);
+        s.addAll = insert + QStringLiteral(" AND %1.\"Language\" = %2 COLLATE NOCASE AND t.\"IDNo\" = %1.\"IDNo\"").arg(row, english);
+    }
+    return s;
+}
+
+// The distinct trigrams of a text as the index keeps them (letter case folded), by code point.
+QStringList trigramsOf(const QString &text)
+{
+    const QList<uint> points = text.toLower().toUcs4();
+    QStringList grams;
+    QSet<QString> seen;
+    for (qsizetype i = 0; i + 3 <= points.size(); ++i) {
+        const auto *start = reinterpret_cast<const char32_t *>(points.constData() + i);
+        const QString gram = QString::fromUcs4(start, 3);
+        if (!seen.contains(gram)) {
+            seen.insert(gram);
+            grams << gram;
+        }
+    }
+    return grams;
+}
+
+// An FTS5 string: the text in double quotes, its own quotes doubled.
+QString ftsString(const QString &text)
+{
+    QString quoted = text;
+    quoted.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + quoted + u'"';
+}
+
+// The key of texts alike but for letter case and accelerators, as the database's lower() and
+// replace() make it (lower() of the file folds ASCII letters only).
+QString keyOf(const QString &text, bool server)
+{
+    QString key = text;
+    key.remove(u'&');
+    if (server)
+        return key.toLower();
+    for (QChar &c : key)
+        if (c >= u'A' && c <= u'Z')
+            c = QChar(c.unicode() + ('a' - 'A'));
+    return key;
+}
+
+class PostingCounter final : public plat::db::RowReceiver {
+public:
+    explicit PostingCounter(std::unordered_map<int64_t, int> &counts) : FCounts(counts) {}
+    void describe(const plat::db::StatementResult &) override {}
+    void row(const plat::db::StoredCell *cells, int) override { ++FCounts[cells[0].integer]; }
+
+private:
+    std::unordered_map<int64_t, int> &FCounts;
+};
+
+bool matchBefore(const TstMemoryMatch &a, const TstMemoryMatch &b)
+{
+    if (a.Score.Score != b.Score.Score)
+        return a.Score.Score > b.Score.Score;
+    if (a.Unit.Source != b.Unit.Source)
+        return a.Unit.Source < b.Unit.Source;
+    // The database's own strings before files, in set and IDNo order.
+    if (a.Unit.StringSet.has_value() != b.Unit.StringSet.has_value())
+        return a.Unit.StringSet.has_value();
+    if (a.Unit.StringSet != b.Unit.StringSet)
+        return *a.Unit.StringSet < *b.Unit.StringSet;
+    if (a.Unit.IDNo != b.Unit.IDNo)
+        return a.Unit.IDNo < b.Unit.IDNo;
+    return a.Unit.Origin < b.Unit.Origin;
+}
+
+TstMemoryUnit unitOf(const plat::db::ResultRow &row, const QString &source, const QString &language)
+{
+    TstMemoryUnit unit;
+    unit.Source = source;
+    unit.Language = language;
+    unit.Target = row.at(0).toString();
+    unit.Origin = row.at(1).toString();
+    if (!row.at(2).isNull()) {
+        unit.StringSet = static_cast<TppStringSetType>(row.at(2).toInt());
+        unit.IDNo = row.at(3).toInt();
+    }
+    return unit;
+}
+
+} // namespace
+
+QString stMemoryOrigin(const TstMemoryUnit &unit)
+{
+    if (unit.StringSet)
+        return ppStringSetName(*unit.StringSet) + u' ' + QString::number(unit.IDNo);
+    return unit.Origin;
+}
+
+bool TstTranslationMemory::Exists(Connection &connection)
+{
+    return connection.hasTable(QStringLiteral("fvMemoryUnit"));
+}
+
+TstTranslationMemory::TstTranslationMemory(Connection &connection) : FConnection(connection)
+{
+    if (isServer(FConnection)) {
+        const plat::db::StatementResult found = FConnection.select(QStringLiteral(
+            "SELECT n.nspname FROM pg_extension x JOIN pg_namespace n ON n.oid = x.extnamespace WHERE x.extname = 'pg_trgm'"));
+        if (!found.rows.empty())
+            FTrigramSchema = found.rows.front().at(0).toString();
+    }
+    if (Exists(FConnection) && (!isServer(FConnection) || !FTrigramSchema.isEmpty()))
+        return;
+    if (FConnection.isReadOnly())
+        throw EMemoryError(QStringLiteral("The translation memory is not in the string database yet, and the database cannot "
+                                          "be changed to hold it: %1")
+                               .arg(FConnection.readOnlyReason()));
+    FConnection.beginTransaction();
+    try {
+        // Two programs using the memory first at the same moment: the second waits here and
+        // then finds the tables made.
+        FConnection.lockForWriting(QStringLiteral("fvIDE"));
+        if (!Exists(FConnection))
+            create();
+        FConnection.commit();
+    } catch (...) {
+        FConnection.rollback();
+        throw;
+    }
+}
+
+void TstTranslationMemory::create()
+{
+    const bool server = isServer(FConnection);
+    if (server && FTrigramSchema.isEmpty()) {
+        try {
+            // In the schema every search path holds, so the operators outlive a schema of the
+            // database being dropped.
+            FConnection.exec(QStringLiteral("CREATE EXTENSION IF NOT EXISTS pg_trgm SCHEMA public"));
+        } catch (const plat::db::DbError &error) {
+            throw EMemoryError(QStringLiteral("The translation memory needs the server's pg_trgm extension (Debian package "
+                                              "postgresql-contrib), which could not be created: %1")
+                                   .arg(error.message()));
+        }
+        FTrigramSchema = QStringLiteral("public");
+    }
+    const QString key = server ? QStringLiteral("BIGINT GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY")
+                               : QStringLiteral("INTEGER PRIMARY KEY");
+    FConnection.exec(QStringLiteral("CREATE TABLE %1 (\"TextID\" %2, \"Source\" TEXT NOT NULL UNIQUE)").arg(textTable, key));
+    FConnection.exec(QStringLiteral("CREATE INDEX \"fvMemoryText_Key\" ON %1 (lower(replace(\"Source\", '&', '')))").arg(textTable));
+    FConnection.exec(QStringLiteral("CREATE TABLE %1 (\"UnitID\" %2, \"TextID\" BIGINT NOT NULL, "
+                                    "\"Language\" VARCHAR(40) COLLATE NOCASE NOT NULL, \"Target\" TEXT NOT NULL, "
+                                    "\"Origin\" TEXT, \"StringSet\" INTEGER, \"IDNo\" INTEGER)")
+                         .arg(unitTable, key));
+    FConnection.exec(QStringLiteral("CREATE INDEX \"fvMemoryUnit_Text\" ON %1 (\"TextID\", \"Language\")").arg(unitTable));
+    FConnection.exec(QStringLiteral("CREATE INDEX \"fvMemoryUnit_String\" ON %1 (\"StringSet\", \"IDNo\")").arg(unitTable));
+    // An imported unit is kept once per English text, language and translation.
+    FConnection.exec(QStringLiteral("CREATE UNIQUE INDEX \"fvMemoryUnit_File\" ON %1 (\"TextID\", \"Language\", \"Target\") "
+                                    "WHERE \"StringSet\" IS NULL")
+                         .arg(unitTable));
+    if (server) {
+        FConnection.exec(QStringLiteral("CREATE INDEX \"fvMemoryText_Trigrams\" ON %1 USING gin (\"Source\" %2.gin_trgm_ops)")
+                             .arg(textTable, FTrigramSchema));
+    } else {
+        FConnection.exec(QStringLiteral("CREATE VIRTUAL TABLE %1 USING fts5(\"Source\", content='fvMemoryText', "
+                                        "content_rowid='TextID', tokenize='trigram', detail='none')")
+                             .arg(indexTable));
+        FConnection.exec(QStringLiteral("CREATE VIRTUAL TABLE %1 USING fts5vocab('fvMemoryIndex', 'row')").arg(termTable));
+        // English texts are only ever added, so the index follows inserts alone.
+        FConnection.exec(QStringLiteral("CREATE TRIGGER \"fvMemoryText_Index\" AFTER INSERT ON %1 BEGIN "
+                                        "INSERT INTO %2 (rowid, \"Source\") VALUES (NEW.\"TextID\", NEW.\"Source\"); END")
+                             .arg(textTable, indexTable));
+    }
+    for (int set = 0; set < ppStringSetCount; ++set) {
+        const QString table = QString::fromLatin1(plat::db::fvlang::stringSetTables[static_cast<size_t>(set)]);
+        const QString quoted = quoteIdentifier(table);
+        const SetStatements fresh = setStatements(FConnection, set, QStringLiteral("NEW"));
+        const SetStatements old = setStatements(FConnection, set, QStringLiteral("OLD"));
+        const QString columns = QStringLiteral("\"Language\", \"IDNo\", \"String\", \"Translated\"");
+        if (server) {
+            const QString function = quoteIdentifier(QStringLiteral("fvMemory_") + table);
+            FConnection.exec(QStringLiteral("CREATE FUNCTION %1() RETURNS TRIGGER LANGUAGE plpgsql AS $$ BEGIN "
+                                            "IF TG_OP <> 'INSERT' THEN %2; END IF; "
+                                            "IF TG_OP <> 'DELETE' THEN %3; %4; %5; %6; END IF; "
+                                            "RETURN NULL; END $$")
+                                 .arg(function, old.remove, fresh.texts, fresh.remove, fresh.add, fresh.addAll));
+            FConnection.exec(QStringLiteral("CREATE TRIGGER %1 AFTER INSERT OR DELETE OR UPDATE OF %2 ON %3 "
+                                            "FOR EACH ROW EXECUTE FUNCTION %1()")
+                                 .arg(function, columns, quoted));
+        } else {
+            FConnection.exec(QStringLiteral("CREATE TRIGGER %1 AFTER INSERT ON %2 BEGIN %3; %4; %5; %6; END")
+                                 .arg(quoteIdentifier(QStringLiteral("fvMemory_%1_Insert").arg(table)), quoted, fresh.texts,
+                                      fresh.remove, fresh.add, fresh.addAll));
+            FConnection.exec(QStringLiteral("CREATE TRIGGER %1 AFTER UPDATE OF %2 ON %3 BEGIN %4; %5; %6; %7; %8; END")
+                                 .arg(quoteIdentifier(QStringLiteral("fvMemory_%1_Update").arg(table)), columns, quoted,
+                                      old.remove, fresh.texts, fresh.remove, fresh.add, fresh.addAll));
+            FConnection.exec(QStringLiteral("CREATE TRIGGER %1 AFTER DELETE ON %2 BEGIN %3; END")
+                                 .arg(quoteIdentifier(QStringLiteral("fvMemory_%1_Delete").arg(table)), quoted, old.remove));
+        }
+        const SetStatements all = setStatements(FConnection, set, {});
+        FConnection.exec(all.texts);
+        FConnection.exec(all.addAll);
+    }
+}
+
+std::vector<TstTranslationMemory::Candidate> TstTranslationMemory::candidates(const QString &english) const
+{
+    std::vector<Candidate> found = isServer(FConnection) ? serverCandidates(english) : fileCandidates(english);
+    // Texts alike but for letter case and accelerators: short texts have no trigram to find
+    // them by, and these are the best matches of all.
+    const plat::db::StatementResult same =
+        FConnection.select(QStringLiteral("SELECT \"TextID\", \"Source\" FROM %1 WHERE lower(replace(\"Source\", '&', '')) = ?")
+                               .arg(textTable),
+                           {keyOf(english, isServer(FConnection))});
+    QSet<int64_t> known;
+    for (const Candidate &c : found)
+        known.insert(c.TextID);
+    for (const plat::db::ResultRow &row : same.rows)
+        if (!known.contains(row.at(0).toLongLong()))
+            found.push_back({row.at(0).toLongLong(), row.at(1).toString()});
+    return found;
+}
+
+std::vector<TstTranslationMemory::Candidate> TstTranslationMemory::fileCandidates(const QString &english) const
+{
+    struct Gram {
+        QString text;
+        int64_t documents;
+    };
+    std::vector<Gram> grams;
+    for (const QString &gram : trigramsOf(english)) {
+        auto known = FTextsWithTrigram.constFind(gram);
+        if (known == FTextsWithTrigram.constEnd()) {
+            const plat::db::StatementResult df =
+                FConnection.select(QStringLiteral("SELECT \"doc\" FROM %1 WHERE \"term\" = ?").arg(termTable), {gram});
+            known = FTextsWithTrigram.insert(gram, df.rows.empty() ? 0 : df.rows.front().at(0).toLongLong());
+        }
+        // A trigram no text holds finds nothing: it costs nothing either.
+        if (*known > 0)
+            grams.push_back({gram, *known});
+    }
+    std::sort(grams.begin(), grams.end(), [](const Gram &a, const Gram &b) { return a.documents < b.documents; });
+    std::unordered_map<int64_t, int> counts;
+    PostingCounter counter(counts);
+    int64_t read = 0;
+    for (const Gram &gram : grams) {
+        if (read > 0 && read + gram.documents > postingBudget)
+            break;
+        read += gram.documents;
+        FConnection.selectInto(QStringLiteral("SELECT rowid FROM %1 WHERE %1 MATCH ?").arg(indexTable), {ftsString(gram.text)},
+                               counter);
+    }
+    std::vector<std::pair<int64_t, int>> ranked(counts.begin(), counts.end());
+    const size_t keep = std::min(candidateCount, ranked.size());
+    std::partial_sort(ranked.begin(), ranked.begin() + static_cast<std::ptrdiff_t>(keep), ranked.end(),
+                      [](const auto &a, const auto &b) { return a.second != b.second ? a.second > b.second : a.first < b.first; });
+    ranked.resize(keep);
+    std::vector<Candidate> found;
+    found.reserve(keep);
+    for (const auto &[id, shared] : ranked) {
+        const plat::db::StatementResult text =
+            FConnection.select(QStringLiteral("SELECT \"Source\" FROM %1 WHERE \"TextID\" = ?").arg(textTable), {QVariant::fromValue(id)});
+        if (!text.rows.empty())
+            found.push_back({id, text.rows.front().at(0).toString()});
+    }
+    return found;
+}
+
+std::vector<TstTranslationMemory::Candidate> TstTranslationMemory::serverCandidates(const QString &english) const
+{
+    const plat::db::StatementResult rows = FConnection.select(
+        QStringLiteral("SELECT \"TextID\", \"Source\" FROM %1 WHERE \"Source\" OPERATOR(%2.%) ? "
+                       "ORDER BY \"Source\" OPERATOR(%2.<->) ? LIMIT %3")
+            .arg(textTable, FTrigramSchema)
+            .arg(candidateCount),
+        {english, english});
+    std::vector<Candidate> found;
+    found.reserve(rows.rows.size());
+    for (const plat::db::ResultRow &row : rows.rows)
+        found.push_back({row.at(0).toLongLong(), row.at(1).toString()});
+    return found;
+}
+
+std::vector<TstMemoryMatch> TstTranslationMemory::Suggest(const QString &english, const QString &language, int count,
+                                                          int minScore, std::optional<StringRef> except) const
+{
+    std::vector<std::pair<TstMatchScore, Candidate>> scored;
+    for (Candidate &candidate : candidates(english)) {
+        const TstMatchScore score = stScoreMatch(english, candidate.Source, minScore);
+        if (score.Score >= minScore)
+            scored.emplace_back(score, std::move(candidate));
+    }
+    std::sort(scored.begin(), scored.end(), [](const auto &a, const auto &b) {
+        return a.first.Score != b.first.Score ? a.first.Score > b.first.Score : a.second.Source < b.second.Source;
+    });
+    std::vector<TstMemoryMatch> matches;
+    QSet<QString> translations;
+    for (const auto &[score, candidate] : scored) {
+        if (static_cast<int>(matches.size()) >= count)
+            break;
+        const plat::db::StatementResult units = FConnection.select(
+            QStringLiteral("SELECT \"Target\", \"Origin\", \"StringSet\", \"IDNo\" FROM %1 WHERE \"TextID\" = ? AND \"Language\" = ?")
+                .arg(unitTable),
+            {QVariant::fromValue(candidate.TextID), language});
+        std::vector<TstMemoryMatch> ofText;
+        for (const plat::db::ResultRow &row : units.rows) {
+            TstMemoryMatch match{score, unitOf(row, candidate.Source, language)};
+            if (!except || match.Unit.StringSet != except->StringSet || match.Unit.IDNo != except->IDNo)
+                ofText.push_back(std::move(match));
+        }
+        std::sort(ofText.begin(), ofText.end(), matchBefore);
+        for (TstMemoryMatch &match : ofText) {
+            if (static_cast<int>(matches.size()) >= count)
+                break;
+            if (translations.contains(match.Unit.Target))
+                continue;
+            translations.insert(match.Unit.Target);
+            matches.push_back(std::move(match));
+        }
+    }
+    return matches;
+}
+
+TstMemoryImport TstTranslationMemory::Import(const std::function<void(const UnitSink &)> &read)
+{
+    const bool server = isServer(FConnection);
+    const QString ignore = server ? QString() : QStringLiteral("OR IGNORE ");
+    const QString onConflict = server ? QStringLiteral(" ON CONFLICT DO NOTHING") : QString();
+    const QString addText = QStringLiteral("INSERT %1INTO %2 (\"Source\") VALUES (?)%3").arg(ignore, textTable, onConflict);
+    const QString addUnit = QStringLiteral("INSERT %1INTO %2 (\"TextID\", \"Language\", \"Target\", \"Origin\") "
+                                           "SELECT \"TextID\", ?, ?, ? FROM %3 WHERE \"Source\" = ?%4")
+                                .arg(ignore, unitTable, textTable, onConflict);
+    constexpr size_t batchSize = 2000;
+    TstMemoryImport result;
+    std::vector<QVariantList> texts;
+    std::vector<QVariantList> rows;
+    const auto flush = [&] {
+        FConnection.execBatch(addText, texts);
+        const int64_t added = FConnection.execBatch(addUnit, rows);
+        result.Added += added;
+        result.Known += static_cast<int64_t>(rows.size()) - added;
+        texts.clear();
+        rows.clear();
+    };
+    FConnection.beginTransaction();
+    try {
+        read([&](TstMemoryUnit unit) {
+            if (unit.Source.isEmpty() || unit.Target.isEmpty() || unit.Source.size() > MaxTextLength
+                || unit.Target.size() > MaxTextLength) {
+                ++result.Skipped;
+                return;
+            }
+            texts.push_back({unit.Source});
+            rows.push_back({unit.Language, unit.Target, unit.Origin, unit.Source});
+            if (rows.size() >= batchSize)
+                flush();
+        });
+        flush();
+        FConnection.commit();
+    } catch (...) {
+        FConnection.rollback();
+        throw;
+    }
+    return result;
+}
+
+void TstTranslationMemory::ForEachUnit(const QString &language, const std::function<void(const TstMemoryUnit &)> &visit) const
+{
+    const plat::db::StatementResult rows = FConnection.select(
+        QStringLiteral("SELECT u.\"Target\", u.\"Origin\", u.\"StringSet\", u.\"IDNo\", x.\"Source\" FROM %1 u "
+                       "JOIN %2 x ON x.\"TextID\" = u.\"TextID\" WHERE u.\"Language\" = ? "
+                       "ORDER BY u.\"StringSet\" IS NULL, u.\"StringSet\", u.\"IDNo\", u.\"UnitID\"")
+            .arg(unitTable, textTable),
+        {language});
+    for (const plat::db::ResultRow &row : rows.rows)
+        visit(unitOf(row, row.at(4).toString(), language));
+}
+
+std::vector<TstPretranslated> Pretranslate(Connection &connection, const QString &language,
+                                           std::optional<TppStringSetType> stringSet, int minScore, bool dryRun)
+{
+    TstTranslationMemory memory(connection);
+    std::vector<TstPretranslated> filled;
+    connection.beginTransaction();
+    try {
+        for (int i = 0; i < ppStringSetCount; ++i) {
+            const auto set = static_cast<TppStringSetType>(i);
+            if (stringSet && *stringSet != set)
+                continue;
+            const QString table = quoteIdentifier(ppStringSetTable(set));
+            const plat::db::StatementResult todo = connection.select(
+                QStringLiteral("SELECT t.\"IDNo\", e.\"String\", t.\"String\" FROM %1 t JOIN %1 e ON e.\"Language\" = 'lgEnglish' "
+                               "AND e.\"IDNo\" = t.\"IDNo\" WHERE t.\"Language\" = ? AND NOT COALESCE(t.\"Translated\", %2) "
+                               "AND (t.\"String\" IS NULL OR t.\"String\" = '' OR t.\"String\" = e.\"String\") "
+                               "AND e.\"String\" <> '' ORDER BY t.\"IDNo\"")
+                    .arg(table, connection.engine() == Connection::Engine::PostgreSQL ? QStringLiteral("FALSE")
+                                                                                      : QStringLiteral("0")),
+                {language});
+            for (const plat::db::ResultRow &row : todo.rows) {
+                const QString english = row.at(1).toString();
+                const QString current = row.at(2).toString();
+                // The best match the String column can hold that changes the string.
+                std::optional<TstMemoryMatch> chosen;
+                for (TstMemoryMatch &match : memory.Suggest(english, language, 5, minScore)) {
+                    if (match.Unit.Target.size() <= plat::db::fvlang::stringLength && match.Unit.Target != current) {
+                        chosen = std::move(match);
+                        break;
+                    }
+                }
+                if (!chosen)
+                    continue;
+                const int32_t id = row.at(0).toInt();
+                if (!dryRun)
+                    connection.exec(QStringLiteral("UPDATE %1 SET \"String\" = ? WHERE \"Language\" = ? AND \"IDNo\" = ?").arg(table),
+                                    {chosen->Unit.Target, language, id});
+                filled.push_back({set, id, english, std::move(*chosen)});
+            }
+        }
+        if (dryRun)
+            connection.rollback();
+        else
+            connection.commit();
+    } catch (...) {
+        connection.rollback();
+        throw;
+    }
+    return filled;
+}
