@@ -10,7 +10,10 @@
 // real texts differ (a word replaced, added or dropped, letter case, an accelerator, trailing
 // punctuation), so near matches are as common as in a real memory.
 //
-//   memory_bench [--server] [--units N] [--queries N] [--scan-queries N]
+//   memory_bench [--server] [--units N] [--queries N] [--scan-queries N] [--database FILE]
+//
+// --database FILE keeps the generated memory in FILE, and a later run with the same --units
+// takes it from there instead of generating it again.
 //
 // --server works on the PostgreSQL database named in FV_PG_SETTING (scripts/test-env.sh starts
 // one), which must hold no tables; otherwise on a new file in a temporary folder.
@@ -23,6 +26,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
@@ -186,21 +190,32 @@ int main(int argc, char *argv[])
     }
 
     QTemporaryDir dir;
-    const QString setting = server ? qEnvironmentVariable("FV_PG_SETTING") : dir.filePath(QStringLiteral("memory.mdb"));
+    const qsizetype keptAt = args.indexOf(QStringLiteral("--database"));
+    const QString kept = !server && keptAt >= 0 && keptAt + 1 < args.size() ? args.at(keptAt + 1) : QString();
+    const bool reuse = !kept.isEmpty() && QFile::exists(kept);
+    const QString setting = server ? qEnvironmentVariable("FV_PG_SETTING") : !kept.isEmpty() ? kept : dir.filePath(QStringLiteral("memory.mdb"));
     if (setting.isEmpty()) {
         std::fprintf(stderr, "memory_bench: --server needs FV_PG_SETTING (run it through scripts/test-env.sh)\n");
         return 1;
     }
     plat::db::Connection connection;
-    connection.open(setting, plat::db::Connection::OpenMode::CreateNew);
-    plat::db::fvlang::createSchema(connection);
+    if (reuse) {
+        connection.open(setting);
+    } else {
+        connection.open(setting, plat::db::Connection::OpenMode::CreateNew);
+        plat::db::fvlang::createSchema(connection);
+    }
     TstTranslationMemory memory(connection);
     QElapsedTimer timer;
     timer.start();
-    const TstMemoryImport imported = memory.Import([&](const TstTranslationMemory::UnitSink &sink) {
-        for (size_t i = 0; i < sources.size(); ++i)
-            sink({sources[i], language, QStringLiteral("t%1").arg(i), QStringLiteral("generated"), std::nullopt, 0});
-    });
+    TstMemoryImport imported;
+    if (reuse)
+        imported.Added = connection.select(QStringLiteral("SELECT COUNT(*) FROM \"fvMemoryUnit\"")).rows.front().at(0).toLongLong();
+    else
+        imported = memory.Import([&](const TstTranslationMemory::UnitSink &sink) {
+            for (size_t i = 0; i < sources.size(); ++i)
+                sink({sources[i], language, QStringLiteral("t%1").arg(i), QStringLiteral("generated"), std::nullopt, 0});
+        });
     std::printf("%s: %lld units from %lld catalogue texts imported in %.1f s\n", server ? "PostgreSQL" : "SQLite",
                 static_cast<long long>(imported.Added), static_cast<long long>(texts.size()), timer.elapsed() / 1000.0);
 

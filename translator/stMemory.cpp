@@ -4,6 +4,7 @@
 #include "platform/db/fvLangSchema.h"
 
 #include <QHash>
+#include <QRegularExpression>
 #include <QSet>
 
 #include <algorithm>
@@ -20,10 +21,17 @@ const QString indexTable = QStringLiteral("\"fvMemoryIndex\"");
 const QString termTable = QStringLiteral("\"fvMemoryTerms\"");
 
 // The lookup reads the postings of the query's rarest trigrams until about this many, then
-// scores the candidates that share the most of them: enough for every match that can reach the
-// offered score to be among them, few enough for a lookup to stay within a keystroke's time.
+// scores the texts of a length that can match sharing the most of them: enough for every match
+// that can reach the offered score to be among them, few enough for a lookup to stay within a
+// keystroke's time. Texts of other lengths are passed over, up to a limit.
 constexpr int postingBudget = 60000;
-constexpr size_t candidateCount = 400;
+constexpr int candidateCount = 400;
+constexpr int candidateLookups = 2000;
+// A server's trigram search is asked for this many texts nearest the query.
+constexpr int serverCandidateCount = 400;
+
+// The characters a text's key leaves off its end: those the scorer takes as trailing marks.
+const QString trailingMarks = QStringLiteral(" \t\n\r\v\f\u00a0.:!?;,\u2026");
 
 bool isServer(const Connection &connection)
 {
@@ -111,29 +119,31 @@ QString ftsString(const QString &text)
     return u'"' + quoted + u'"';
 }
 
-// The key of texts alike but for letter case and accelerators, as the database's lower() and
-// replace() make it (lower() of the file folds ASCII letters only).
-QString keyOf(const QString &text, bool server)
+// The key of texts the same but for letter case, accelerators and trailing marks, as the
+// database makes it (lower() of the file folds ASCII letters only). Placeholders' names stay.
+QString sameTextKey(const QString &text, bool server)
 {
     QString key = text;
     key.remove(u'&');
-    if (server)
-        return key.toLower();
-    for (QChar &c : key)
-        if (c >= u'A' && c <= u'Z')
-            c = QChar(c.unicode() + ('a' - 'A'));
+    if (server) {
+        key = key.toLower();
+    } else {
+        for (QChar &c : key)
+            if (c >= u'A' && c <= u'Z')
+                c = QChar(c.unicode() + ('a' - 'A'));
+    }
+    while (!key.isEmpty() && trailingMarks.contains(key.back()))
+        key.chop(1);
     return key;
 }
 
-class PostingCounter final : public plat::db::RowReceiver {
-public:
-    explicit PostingCounter(std::unordered_map<int64_t, int> &counts) : FCounts(counts) {}
-    void describe(const plat::db::StatementResult &) override {}
-    void row(const plat::db::StoredCell *cells, int) override { ++FCounts[cells[0].integer]; }
-
-private:
-    std::unordered_map<int64_t, int> &FCounts;
-};
+// The same key in SQL; the server compares it by code points, as the file does, so that a range
+// of keys sharing a beginning is one range of its index.
+QString sameTextExpression(bool server)
+{
+    const QString key = QStringLiteral("rtrim(lower(replace(\"Source\", '&', '')), '%1')").arg(trailingMarks);
+    return server ? QStringLiteral("(%1) COLLATE \"C\"").arg(key) : key;
+}
 
 bool matchBefore(const TstMemoryMatch &a, const TstMemoryMatch &b)
 {
@@ -174,6 +184,18 @@ QString stMemoryOrigin(const TstMemoryUnit &unit)
     return unit.Origin;
 }
 
+namespace {
+
+bool hasLookupIndexes(Connection &connection)
+{
+    const QString sql = isServer(connection)
+                            ? QStringLiteral("SELECT 1 FROM pg_indexes WHERE schemaname = current_schema() AND indexname = 'fvMemoryText_Same'")
+                            : QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = 'fvMemoryText_Same'");
+    return !connection.select(sql).rows.empty();
+}
+
+} // namespace
+
 bool TstTranslationMemory::Exists(Connection &connection)
 {
     return connection.hasTable(QStringLiteral("fvMemoryUnit"));
@@ -187,8 +209,21 @@ TstTranslationMemory::TstTranslationMemory(Connection &connection) : FConnection
         if (!found.rows.empty())
             FTrigramSchema = found.rows.front().at(0).toString();
     }
-    if (Exists(FConnection) && (!isServer(FConnection) || !FTrigramSchema.isEmpty()))
+    if (Exists(FConnection) && (!isServer(FConnection) || !FTrigramSchema.isEmpty())) {
+        // A memory made before the lookup kept its own indexes gets them on first use where the
+        // database may be changed; without them lookups are slower, never wrong.
+        if (!FConnection.isReadOnly() && !hasLookupIndexes(FConnection)) {
+            FConnection.beginTransaction();
+            try {
+                makeLookupIndexes();
+                FConnection.commit();
+            } catch (...) {
+                FConnection.rollback();
+                throw;
+            }
+        }
         return;
+    }
     if (FConnection.isReadOnly())
         throw EMemoryError(QStringLiteral("The translation memory is not in the string database yet, and the database cannot "
                                           "be changed to hold it: %1")
@@ -205,6 +240,14 @@ TstTranslationMemory::TstTranslationMemory(Connection &connection) : FConnection
         FConnection.rollback();
         throw;
     }
+}
+
+void TstTranslationMemory::makeLookupIndexes()
+{
+    // Texts the same but for details are found by their key.
+    FConnection.exec(QStringLiteral("DROP INDEX IF EXISTS \"fvMemoryText_Key\""));
+    FConnection.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS \"fvMemoryText_Same\" ON %1 ((%2))")
+                         .arg(textTable, sameTextExpression(isServer(FConnection))));
 }
 
 void TstTranslationMemory::create()
@@ -225,7 +268,7 @@ void TstTranslationMemory::create()
     const QString key = server ? QStringLiteral("BIGINT GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY")
                                : QStringLiteral("INTEGER PRIMARY KEY");
     FConnection.exec(QStringLiteral("CREATE TABLE %1 (\"TextID\" %2, \"Source\" TEXT NOT NULL UNIQUE)").arg(textTable, key));
-    FConnection.exec(QStringLiteral("CREATE INDEX \"fvMemoryText_Key\" ON %1 (lower(replace(\"Source\", '&', '')))").arg(textTable));
+    makeLookupIndexes();
     FConnection.exec(QStringLiteral("CREATE TABLE %1 (\"UnitID\" %2, \"TextID\" BIGINT NOT NULL, "
                                     "\"Language\" VARCHAR(40) COLLATE NOCASE NOT NULL, \"Target\" TEXT NOT NULL, "
                                     "\"Origin\" TEXT, \"StringSet\" INTEGER, \"IDNo\" INTEGER)")
@@ -281,32 +324,71 @@ void TstTranslationMemory::create()
     }
 }
 
-std::vector<TstTranslationMemory::Candidate> TstTranslationMemory::candidates(const QString &english) const
+void TstTranslationMemory::addSameTexts(const QString &english, int minScore, ScoredTexts &found) const
 {
-    std::vector<Candidate> found = isServer(FConnection) ? serverCandidates(english) : fileCandidates(english);
-    // Texts alike but for letter case and accelerators: short texts have no trigram to find
-    // them by, and these are the best matches of all.
-    const plat::db::StatementResult same =
-        FConnection.select(QStringLiteral("SELECT \"TextID\", \"Source\" FROM %1 WHERE lower(replace(\"Source\", '&', '')) = ?")
-                               .arg(textTable),
-                           {keyOf(english, isServer(FConnection))});
-    QSet<int64_t> known;
-    for (const Candidate &c : found)
-        known.insert(c.TextID);
-    for (const plat::db::ResultRow &row : same.rows)
-        if (!known.contains(row.at(0).toLongLong()))
-            found.push_back({row.at(0).toLongLong(), row.at(1).toString()});
-    return found;
+    // Texts the same but for details share the key: their lower-cased text without accelerators
+    // and trailing marks is equal, or, when placeholders are named, equal up to the first one.
+    const bool server = isServer(FConnection);
+    const QString key = sameTextKey(english, server);
+    static const QRegularExpression placeholder(QStringLiteral("<[A-Za-z][A-Za-z0-9_]*>"));
+    const QRegularExpressionMatch named = placeholder.match(key);
+    QString sql = QStringLiteral("SELECT \"TextID\", \"Source\" FROM %1 WHERE %2").arg(textTable, sameTextExpression(server));
+    QVariantList params;
+    if (named.hasMatch()) {
+        QString after = key.left(named.capturedStart() + 1);
+        after.back() = QChar(after.back().unicode() + 1);
+        sql += QStringLiteral(" >= ? AND %1 < ?").arg(sameTextExpression(server));
+        params = {key.left(named.capturedStart() + 1), after};
+    } else {
+        sql += QStringLiteral(" = ?");
+        params = {key};
+    }
+    for (const plat::db::ResultRow &row : FConnection.select(sql, params).rows) {
+        const QString source = row.at(1).toString();
+        const TstMatchScore score = stScoreMatch(english, source, minScore);
+        if (score.Score >= minScore)
+            found[row.at(0).toLongLong()] = {score, source};
+    }
 }
 
-std::vector<TstTranslationMemory::Candidate> TstTranslationMemory::fileCandidates(const QString &english) const
+namespace {
+
+// The folded lengths (no accelerators, letter case folded) a text can have to score `minScore`
+// by its edit distance to a query of `length`: with L the longer length, the score allows
+// L * (100 - minScore) / 100 edits, at least the difference of the lengths.
+std::pair<int, int> nearLengths(int length, int minScore)
 {
+    const auto allowed = [minScore](int longer) { return longer * (100 - minScore) / 100; };
+    int longest = length;
+    while (longest < TstTranslationMemory::MaxTextLength && longest + 1 - length <= allowed(longest + 1))
+        ++longest;
+    return {length - allowed(length), longest};
+}
+
+class PostingCounter final : public plat::db::RowReceiver {
+public:
+    explicit PostingCounter(std::unordered_map<int64_t, int> &counts) : FCounts(counts) {}
+    void describe(const plat::db::StatementResult &) override {}
+    void row(const plat::db::StoredCell *cells, int) override { ++FCounts[cells[0].integer]; }
+
+private:
+    std::unordered_map<int64_t, int> &FCounts;
+};
+
+} // namespace
+
+void TstTranslationMemory::addNearTexts(const QString &english, int minScore, ScoredTexts &found) const
+{
+    const QString folded = stMatchFolded(english);
+    if (folded.isEmpty())
+        return;
+    const auto [shortest, longest] = nearLengths(static_cast<int>(folded.size()), minScore);
     struct Gram {
         QString text;
         int64_t documents;
     };
     std::vector<Gram> grams;
-    for (const QString &gram : trigramsOf(english)) {
+    for (const QString &gram : trigramsOf(folded)) {
         auto known = FTextsWithTrigram.constFind(gram);
         if (known == FTextsWithTrigram.constEnd()) {
             const plat::db::StatementResult df =
@@ -329,73 +411,111 @@ std::vector<TstTranslationMemory::Candidate> TstTranslationMemory::fileCandidate
                                counter);
     }
     std::vector<std::pair<int64_t, int>> ranked(counts.begin(), counts.end());
-    const size_t keep = std::min(candidateCount, ranked.size());
-    std::partial_sort(ranked.begin(), ranked.begin() + static_cast<std::ptrdiff_t>(keep), ranked.end(),
-                      [](const auto &a, const auto &b) { return a.second != b.second ? a.second > b.second : a.first < b.first; });
-    ranked.resize(keep);
-    std::vector<Candidate> found;
-    found.reserve(keep);
+    std::sort(ranked.begin(), ranked.end(),
+              [](const auto &a, const auto &b) { return a.second != b.second ? a.second > b.second : a.first < b.first; });
+    // Texts holding much of the query but far longer than it (the query within a sentence) can
+    // outnumber the near ones: they take no place among the candidates.
+    int candidates = 0;
+    int lookups = 0;
     for (const auto &[id, shared] : ranked) {
+        if (candidates >= candidateCount || lookups >= candidateLookups)
+            break;
+        if (found.contains(id))
+            continue;
+        ++lookups;
         const plat::db::StatementResult text =
             FConnection.select(QStringLiteral("SELECT \"Source\" FROM %1 WHERE \"TextID\" = ?").arg(textTable), {QVariant::fromValue(id)});
-        if (!text.rows.empty())
-            found.push_back({id, text.rows.front().at(0).toString()});
+        if (text.rows.empty())
+            continue;
+        const QString source = text.rows.front().at(0).toString();
+        const QString other = stMatchFolded(source);
+        if (other.size() < shortest || other.size() > longest)
+            continue;
+        ++candidates;
+        const int score = stNearScore(folded, other, minScore);
+        if (score >= minScore)
+            found[id] = {{score, mdWording}, source};
     }
-    return found;
 }
 
-std::vector<TstTranslationMemory::Candidate> TstTranslationMemory::serverCandidates(const QString &english) const
+void TstTranslationMemory::addServerNearTexts(const QString &english, int minScore, ScoredTexts &found) const
 {
     const plat::db::StatementResult rows = FConnection.select(
         QStringLiteral("SELECT \"TextID\", \"Source\" FROM %1 WHERE \"Source\" OPERATOR(%2.%) ? "
                        "ORDER BY \"Source\" OPERATOR(%2.<->) ? LIMIT %3")
             .arg(textTable, FTrigramSchema)
-            .arg(candidateCount),
+            .arg(serverCandidateCount),
         {english, english});
-    std::vector<Candidate> found;
-    found.reserve(rows.rows.size());
-    for (const plat::db::ResultRow &row : rows.rows)
-        found.push_back({row.at(0).toLongLong(), row.at(1).toString()});
-    return found;
+    for (const plat::db::ResultRow &row : rows.rows) {
+        const int64_t id = row.at(0).toLongLong();
+        if (found.contains(id))
+            continue;
+        const QString source = row.at(1).toString();
+        const TstMatchScore score = stScoreMatch(english, source, minScore);
+        if (score.Score >= minScore)
+            found[id] = {score, source};
+    }
 }
 
 std::vector<TstMemoryMatch> TstTranslationMemory::Suggest(const QString &english, const QString &language, int count,
                                                           int minScore, std::optional<StringRef> except) const
 {
-    std::vector<std::pair<TstMatchScore, Candidate>> scored;
-    for (Candidate &candidate : candidates(english)) {
-        const TstMatchScore score = stScoreMatch(english, candidate.Source, minScore);
-        if (score.Score >= minScore)
-            scored.emplace_back(score, std::move(candidate));
-    }
-    std::sort(scored.begin(), scored.end(), [](const auto &a, const auto &b) {
-        return a.first.Score != b.first.Score ? a.first.Score > b.first.Score : a.second.Source < b.second.Source;
-    });
-    std::vector<TstMemoryMatch> matches;
-    QSet<QString> translations;
-    for (const auto &[score, candidate] : scored) {
-        if (static_cast<int>(matches.size()) >= count)
-            break;
-        const plat::db::StatementResult units = FConnection.select(
-            QStringLiteral("SELECT \"Target\", \"Origin\", \"StringSet\", \"IDNo\" FROM %1 WHERE \"TextID\" = ? AND \"Language\" = ?")
-                .arg(unitTable),
-            {QVariant::fromValue(candidate.TextID), language});
-        std::vector<TstMemoryMatch> ofText;
-        for (const plat::db::ResultRow &row : units.rows) {
-            TstMemoryMatch match{score, unitOf(row, candidate.Source, language)};
-            if (!except || match.Unit.StringSet != except->StringSet || match.Unit.IDNo != except->IDNo)
-                ofText.push_back(std::move(match));
-        }
-        std::sort(ofText.begin(), ofText.end(), matchBefore);
-        for (TstMemoryMatch &match : ofText) {
+    ScoredTexts found;
+    std::unordered_map<int64_t, std::vector<TstMemoryMatch>> unitsOfText;
+    // The matches among the texts scoring at least `floor`: final once there are `count` of
+    // them, since every text that can score `floor` has been looked at.
+    const auto matchesFrom = [&](int floor) {
+        std::vector<std::pair<int64_t, const Scored *>> ranked;
+        for (const auto &[id, scored] : found)
+            if (scored.Score.Score >= floor)
+                ranked.emplace_back(id, &scored);
+        std::sort(ranked.begin(), ranked.end(), [](const auto &a, const auto &b) {
+            return a.second->Score.Score != b.second->Score.Score ? a.second->Score.Score > b.second->Score.Score
+                                                                  : a.second->Source < b.second->Source;
+        });
+        std::vector<TstMemoryMatch> matches;
+        QSet<QString> translations;
+        for (const auto &[id, scored] : ranked) {
             if (static_cast<int>(matches.size()) >= count)
                 break;
-            if (translations.contains(match.Unit.Target))
-                continue;
-            translations.insert(match.Unit.Target);
-            matches.push_back(std::move(match));
+            auto units = unitsOfText.find(id);
+            if (units == unitsOfText.end()) {
+                const plat::db::StatementResult rows = FConnection.select(
+                    QStringLiteral("SELECT \"Target\", \"Origin\", \"StringSet\", \"IDNo\" FROM %1 WHERE \"TextID\" = ? AND \"Language\" = ?")
+                        .arg(unitTable),
+                    {QVariant::fromValue(id), language});
+                std::vector<TstMemoryMatch> ofText;
+                for (const plat::db::ResultRow &row : rows.rows) {
+                    TstMemoryMatch match{{}, unitOf(row, scored->Source, language)};
+                    if (!except || match.Unit.StringSet != except->StringSet || match.Unit.IDNo != except->IDNo)
+                        ofText.push_back(std::move(match));
+                }
+                std::sort(ofText.begin(), ofText.end(), matchBefore);
+                units = unitsOfText.emplace(id, std::move(ofText)).first;
+            }
+            for (const TstMemoryMatch &unit : units->second) {
+                if (static_cast<int>(matches.size()) >= count)
+                    break;
+                if (translations.contains(unit.Unit.Target))
+                    continue;
+                translations.insert(unit.Unit.Target);
+                matches.push_back({scored->Score, unit.Unit});
+            }
         }
+        return matches;
+    };
+    // The best matches first: texts the same but for details score 90 and more, and when they
+    // give enough matches nothing else can rank among them; otherwise the trigrams find the rest.
+    addSameTexts(english, minScore, found);
+    std::vector<TstMemoryMatch> matches = matchesFrom(std::max(minScore, 90));
+    if (static_cast<int>(matches.size()) >= count || minScore >= 90)
+        return matches;
+    if (isServer(FConnection)) {
+        addServerNearTexts(english, minScore, found);
+        return matchesFrom(minScore);
     }
+    addNearTexts(english, minScore, found);
+    matches = matchesFrom(minScore);
     return matches;
 }
 

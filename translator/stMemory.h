@@ -28,6 +28,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 namespace plat::db {
@@ -101,13 +102,15 @@ public:
     void ForEachUnit(const QString &language, const std::function<void(const TstMemoryUnit &)> &visit) const;
 
 private:
-    struct Candidate {
-        int64_t TextID;
+    struct Scored {
+        TstMatchScore Score;
         QString Source;
     };
-    std::vector<Candidate> candidates(const QString &english) const;
-    std::vector<Candidate> fileCandidates(const QString &english) const;
-    std::vector<Candidate> serverCandidates(const QString &english) const;
+    using ScoredTexts = std::unordered_map<int64_t, Scored>; // by TextID
+    void addSameTexts(const QString &english, int minScore, ScoredTexts &found) const;
+    void addNearTexts(const QString &english, int minScore, ScoredTexts &found) const;
+    void addServerNearTexts(const QString &english, int minScore, ScoredTexts &found) const;
+    void makeLookupIndexes();
     void create();
 
     plat::db::Connection &FConnection;

@@ -90,6 +90,20 @@ TEST_P(MemoryTest, SuggestsTheSameTextFirstThenDetailsThenNearTexts)
     EXPECT_TRUE(memory.Suggest(u"Something else entirely"_qs, u"lgGerman"_qs).empty());
 }
 
+TEST_P(MemoryTest, FindsANearTextAmongManyLongerTextsHoldingTheWholeQuery)
+{
+    // Hundreds of texts hold every trigram of the query but are far too long to match; the one
+    // near text shares fewer trigrams with it than any of them.
+    TstTranslationMemory memory(db.connection());
+    memory.Import([](const TstTranslationMemory::UnitSink &sink) {
+        sink({u"Save this file"_qs, u"lgGerman"_qs, u"Diese Datei speichern"_qs, u"a.tmx"_qs, std::nullopt, 0});
+        for (int i = 0; i < 600; ++i)
+            sink({QStringLiteral("Save the file to folder %1 before closing").arg(i), u"lgGerman"_qs,
+                  QStringLiteral("Datei vor dem Schließen in Ordner %1 speichern").arg(i), u"a.tmx"_qs, std::nullopt, 0});
+    });
+    EXPECT_EQ(shown(memory.Suggest(u"Save the file"_qs, u"lgGerman"_qs)), QStringList{u"85 Diese Datei speichern a.tmx"_qs});
+}
+
 TEST_P(MemoryTest, FollowsTheStringsAsTheyArePostedAddedAndDeleted)
 {
     TstTranslationMemory memory(db.connection());
