@@ -77,10 +77,11 @@ declare -A target_sources=(
   [ReportDefinition]="${library_sources[*]}"
   [XliffReader]="${resources[*]} $root/translator/stXliffFile.cpp $root/translator/stTranslationFile.cpp"
   [TmxReader]="$root/translator/stTmxFile.cpp"
+  [GettextReader]="$root/translator/stGettextFile.cpp"
 )
 
 targets=("${@:3}")
-[ ${#targets[@]} -gt 0 ] || targets=(RcReader ResReader ObjectText ObjectBinary IniFile DeviceSettings PageReader ArchiveReader ReportDefinition XliffReader TmxReader)
+[ ${#targets[@]} -gt 0 ] || targets=(RcReader ResReader ObjectText ObjectBinary IniFile DeviceSettings PageReader ArchiveReader ReportDefinition XliffReader TmxReader GettextReader)
 for target in "${targets[@]}"; do
   [ -n "${target_sources[$target]:-}" ] || { echo "fuzz: no target $target"; exit 2; }
   bin="$out/${target}_fuzz"
