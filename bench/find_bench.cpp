@@ -10,6 +10,7 @@
 // - The stall: a 5 ms timer on the window's thread records the longest gap between its ticks
 //   from Enter to the hit on page 900 (goal: at most 50 ms), beside the same probe on an idle
 //   event loop (what the machine's other work alone costs).
+#include "idleLoopStall.h"
 #include "stringSetsBench.h"
 
 #include "report/devices/ppTextSearch.h"
@@ -281,21 +282,7 @@ void BM_FindOnPage1(benchmark::State &state)
 void BM_IdleLoopStall(benchmark::State &state)
 {
     for (auto _ : state) {
-        QEventLoop loop;
-        QElapsedTimer gap, probeClock;
-        double longest = 0;
-        QTimer tick;
-        tick.setInterval(5);
-        QObject::connect(&tick, &QTimer::timeout, [&] {
-            longest = std::max(longest, gap.nsecsElapsed() / 1e6);
-            gap.restart();
-            if (probeClock.elapsed() >= 3000)
-                loop.quit();
-        });
-        tick.start();
-        gap.start();
-        probeClock.start();
-        loop.exec();
+        const double longest = longestIdleLoopGapMs();
         idleGap() = std::max(idleGap(), longest);
         state.SetIterationTime(longest / 1000.0);
     }

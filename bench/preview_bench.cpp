@@ -12,6 +12,7 @@
 // The order by string is also measured over a copy of the database holding an index that serves
 // it (Language, String in the grid's collation, IDNo): the figure the list gets once the schema
 // has one.
+#include "idleLoopStall.h"
 #include "stringSetsBench.h"
 
 #include "report/preview/ppPreview.h"
@@ -289,21 +290,7 @@ double &idleGap()
 void BM_IdleLoopStall(benchmark::State &state)
 {
     for (auto _ : state) {
-        QEventLoop loop;
-        QElapsedTimer gap, probeClock;
-        double longest = 0;
-        QTimer tick;
-        tick.setInterval(5);
-        QObject::connect(&tick, &QTimer::timeout, [&] {
-            longest = std::max(longest, gap.nsecsElapsed() / 1e6);
-            gap.restart();
-            if (probeClock.elapsed() >= 3000)
-                loop.quit();
-        });
-        tick.start();
-        gap.start();
-        probeClock.start();
-        loop.exec();
+        const double longest = longestIdleLoopGapMs();
         idleGap() = std::max(idleGap(), longest);
         state.SetIterationTime(longest / 1000.0);
     }
