@@ -17,16 +17,37 @@ namespace {
 
 const QString textTable = QStringLiteral("\"fvMemoryText\"");
 const QString unitTable = QStringLiteral("\"fvMemoryUnit\"");
-const QString indexTable = QStringLiteral("\"fvMemoryIndex\"");
-const QString termTable = QStringLiteral("\"fvMemoryTerms\"");
+// The trigram index of the English texts, and the number of texts holding each trigram.
+const QString gramTable = QStringLiteral("\"fvMemoryGrams\"");
+const QString gramTermTable = QStringLiteral("\"fvMemoryGramTerms\"");
+// The index counts a trigram's texts by reading its whole list, so the counts are kept: taken
+// afresh when many texts come at once (a memory made, a file imported), stale in between, which
+// only changes the order trigrams are read in.
+const QString gramCountTable = QStringLiteral("\"fvMemoryGramCounts\"");
 
-// The lookup reads the postings of the query's rarest trigrams until about this many, then
-// scores the texts of a length that can match sharing the most of them: enough for every match
-// that can reach the offered score to be among them, few enough for a lookup to stay within a
-// keystroke's time. Texts of other lengths are passed over, up to a limit.
-constexpr int postingBudget = 60000;
+// The trigram index holds each English text without its accelerators, under a row number made
+// of the text's length (in characters, accelerators left out) and its TextID: the texts of a
+// length range are one range of row numbers, which the index reads on its own, so a lookup reads
+// only the texts whose length lets them match.
+constexpr int64_t lengthShift = 32;
+const QString textIdMask = QStringLiteral("4294967295");
+QString plainText(const QString &column)
+{
+    return QStringLiteral("replace(replace(replace(%1, '&&', char(1)), '&', ''), char(1), '&')").arg(column);
+}
+QString gramRowNumber(const QString &row)
+{
+    return QStringLiteral("(length(%1) * %2 + %3.\"TextID\")")
+        .arg(plainText(row + QStringLiteral(".\"Source\"")))
+        .arg(int64_t{1} << lengthShift)
+        .arg(row);
+}
+
+// The lookup reads the postings of the query's rarest trigrams, for the lengths that can match,
+// until about this many, then scores the candidates holding the most of them: enough for the
+// best matches to be among them, few enough for a lookup to stay within a keystroke's time.
+constexpr int64_t postingBudget = 60000;
 constexpr int candidateCount = 400;
-constexpr int candidateLookups = 2000;
 // A server's trigram search is asked for this many texts nearest the query.
 constexpr int serverCandidateCount = 400;
 
@@ -188,10 +209,15 @@ namespace {
 
 bool hasLookupIndexes(Connection &connection)
 {
-    const QString sql = isServer(connection)
-                            ? QStringLiteral("SELECT 1 FROM pg_indexes WHERE schemaname = current_schema() AND indexname = 'fvMemoryText_Same'")
-                            : QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = 'fvMemoryText_Same'");
-    return !connection.select(sql).rows.empty();
+    if (isServer(connection))
+        return !connection
+                    .select(QStringLiteral("SELECT 1 FROM pg_indexes WHERE schemaname = current_schema() AND indexname = 'fvMemoryText_Same'"))
+                    .rows.empty();
+    return connection
+               .select(QStringLiteral(
+                   "SELECT 1 FROM sqlite_master WHERE name IN ('fvMemoryText_Same', 'fvMemoryGrams', 'fvMemoryGramCounts')"))
+               .rows.size()
+           == 3;
 }
 
 } // namespace
@@ -211,8 +237,15 @@ TstTranslationMemory::TstTranslationMemory(Connection &connection) : FConnection
     }
     if (Exists(FConnection) && (!isServer(FConnection) || !FTrigramSchema.isEmpty())) {
         // A memory made before the lookup kept its own indexes gets them on first use where the
-        // database may be changed; without them lookups are slower, never wrong.
-        if (!FConnection.isReadOnly() && !hasLookupIndexes(FConnection)) {
+        // database may be changed. On a server lookups work without them, only slower; a file's
+        // lookups need its trigram index by length.
+        if (!hasLookupIndexes(FConnection)) {
+            if (FConnection.isReadOnly() && isServer(FConnection))
+                return;
+            if (FConnection.isReadOnly())
+                throw EMemoryError(QStringLiteral("The translation memory in the string database was made by an earlier version "
+                                                  "and must be brought up to date, which the database does not allow: %1")
+                                       .arg(FConnection.readOnlyReason()));
             FConnection.beginTransaction();
             try {
                 makeLookupIndexes();
@@ -248,6 +281,35 @@ void TstTranslationMemory::makeLookupIndexes()
     FConnection.exec(QStringLiteral("DROP INDEX IF EXISTS \"fvMemoryText_Key\""));
     FConnection.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS \"fvMemoryText_Same\" ON %1 ((%2))")
                          .arg(textTable, sameTextExpression(isServer(FConnection))));
+    if (isServer(FConnection))
+        return;
+    if (FConnection.select(QStringLiteral("SELECT 1 FROM sqlite_master WHERE name = 'fvMemoryGramCounts'")).rows.empty())
+        FConnection.exec(QStringLiteral("CREATE TABLE %1 (\"Gram\" TEXT PRIMARY KEY, \"Texts\" INTEGER NOT NULL) WITHOUT ROWID")
+                             .arg(gramCountTable));
+    if (!FConnection.select(QStringLiteral("SELECT 1 FROM sqlite_master WHERE name = 'fvMemoryGrams'")).rows.empty()) {
+        countGrams();
+        return;
+    }
+    // A memory whose trigram index knew no lengths gets one that does, filled from its texts.
+    FConnection.exec(QStringLiteral("DROP TRIGGER IF EXISTS \"fvMemoryText_Index\""));
+    FConnection.exec(QStringLiteral("DROP TABLE IF EXISTS \"fvMemoryTerms\""));
+    FConnection.exec(QStringLiteral("DROP TABLE IF EXISTS \"fvMemoryIndex\""));
+    FConnection.exec(QStringLiteral("CREATE VIRTUAL TABLE %1 USING fts5(\"Source\", content='', tokenize='trigram', detail='none')")
+                         .arg(gramTable));
+    FConnection.exec(QStringLiteral("CREATE VIRTUAL TABLE %1 USING fts5vocab('fvMemoryGrams', 'row')").arg(gramTermTable));
+    // English texts are only ever added, so the index follows inserts alone.
+    FConnection.exec(QStringLiteral("CREATE TRIGGER \"fvMemoryText_Grams\" AFTER INSERT ON %1 BEGIN "
+                                    "INSERT INTO %2 (rowid, \"Source\") VALUES (%3, %4); END")
+                         .arg(textTable, gramTable, gramRowNumber(QStringLiteral("NEW")), plainText(QStringLiteral("NEW.\"Source\""))));
+    FConnection.exec(QStringLiteral("INSERT INTO %1 (rowid, \"Source\") SELECT %2, %3 FROM %4 x")
+                         .arg(gramTable, gramRowNumber(QStringLiteral("x")), plainText(QStringLiteral("x.\"Source\"")), textTable));
+    countGrams();
+}
+
+void TstTranslationMemory::countGrams()
+{
+    FConnection.exec(QStringLiteral("DELETE FROM %1").arg(gramCountTable));
+    FConnection.exec(QStringLiteral("INSERT INTO %1 (\"Gram\", \"Texts\") SELECT \"term\", \"doc\" FROM %2").arg(gramCountTable, gramTermTable));
 }
 
 void TstTranslationMemory::create()
@@ -282,15 +344,6 @@ void TstTranslationMemory::create()
     if (server) {
         FConnection.exec(QStringLiteral("CREATE INDEX \"fvMemoryText_Trigrams\" ON %1 USING gin (\"Source\" %2.gin_trgm_ops)")
                              .arg(textTable, FTrigramSchema));
-    } else {
-        FConnection.exec(QStringLiteral("CREATE VIRTUAL TABLE %1 USING fts5(\"Source\", content='fvMemoryText', "
-                                        "content_rowid='TextID', tokenize='trigram', detail='none')")
-                             .arg(indexTable));
-        FConnection.exec(QStringLiteral("CREATE VIRTUAL TABLE %1 USING fts5vocab('fvMemoryIndex', 'row')").arg(termTable));
-        // English texts are only ever added, so the index follows inserts alone.
-        FConnection.exec(QStringLiteral("CREATE TRIGGER \"fvMemoryText_Index\" AFTER INSERT ON %1 BEGIN "
-                                        "INSERT INTO %2 (rowid, \"Source\") VALUES (NEW.\"TextID\", NEW.\"Source\"); END")
-                             .arg(textTable, indexTable));
     }
     for (int set = 0; set < ppStringSetCount; ++set) {
         const QString table = QString::fromLatin1(plat::db::fvlang::stringSetTables[static_cast<size_t>(set)]);
@@ -322,6 +375,8 @@ void TstTranslationMemory::create()
         FConnection.exec(all.texts);
         FConnection.exec(all.addAll);
     }
+    if (!server)
+        countGrams();
 }
 
 void TstTranslationMemory::addSameTexts(const QString &english, int minScore, ScoredTexts &found) const
@@ -353,26 +408,21 @@ void TstTranslationMemory::addSameTexts(const QString &english, int minScore, Sc
 
 namespace {
 
-// The folded lengths (no accelerators, letter case folded) a text can have to score `minScore`
-// by its edit distance to a query of `length`: with L the longer length, the score allows
-// L * (100 - minScore) / 100 edits, at least the difference of the lengths.
-std::pair<int, int> nearLengths(int length, int minScore)
+// The edits a text of `length` may differ by from a query of `queryLength` (both folded: no
+// accelerators, letter case folded) and still score `score`: the longer length's share.
+int allowedEdits(int queryLength, int length, int score)
 {
-    const auto allowed = [minScore](int longer) { return longer * (100 - minScore) / 100; };
-    int longest = length;
-    while (longest < TstTranslationMemory::MaxTextLength && longest + 1 - length <= allowed(longest + 1))
-        ++longest;
-    return {length - allowed(length), longest};
+    return std::max(queryLength, length) * (100 - score) / 100;
 }
 
-class PostingCounter final : public plat::db::RowReceiver {
+class RowNumbers final : public plat::db::RowReceiver {
 public:
-    explicit PostingCounter(std::unordered_map<int64_t, int> &counts) : FCounts(counts) {}
+    explicit RowNumbers(std::vector<int64_t> &rows) : FRows(rows) {}
     void describe(const plat::db::StatementResult &) override {}
-    void row(const plat::db::StoredCell *cells, int) override { ++FCounts[cells[0].integer]; }
+    void row(const plat::db::StoredCell *cells, int) override { FRows.push_back(cells[0].integer); }
 
 private:
-    std::unordered_map<int64_t, int> &FCounts;
+    std::vector<int64_t> &FRows;
 };
 
 } // namespace
@@ -380,61 +430,127 @@ private:
 void TstTranslationMemory::addNearTexts(const QString &english, int minScore, ScoredTexts &found) const
 {
     const QString folded = stMatchFolded(english);
-    if (folded.isEmpty())
-        return;
-    const auto [shortest, longest] = nearLengths(static_cast<int>(folded.size()), minScore);
+    const auto length = static_cast<int>(folded.size());
     struct Gram {
         QString text;
-        int64_t documents;
+        int64_t texts;
     };
-    std::vector<Gram> grams;
+    std::vector<Gram> grams; // the query's trigrams some text holds, rarest first
+    int absent = 0;          // the query's trigrams no text holds: every text lacks them
     for (const QString &gram : trigramsOf(folded)) {
         auto known = FTextsWithTrigram.constFind(gram);
         if (known == FTextsWithTrigram.constEnd()) {
-            const plat::db::StatementResult df =
-                FConnection.select(QStringLiteral("SELECT \"doc\" FROM %1 WHERE \"term\" = ?").arg(termTable), {gram});
-            known = FTextsWithTrigram.insert(gram, df.rows.empty() ? 0 : df.rows.front().at(0).toLongLong());
+            plat::db::StatementResult count =
+                FConnection.select(QStringLiteral("SELECT \"Texts\" FROM %1 WHERE \"Gram\" = ?").arg(gramCountTable), {gram});
+            if (count.rows.empty())
+                count = FConnection.select(QStringLiteral("SELECT \"doc\" FROM %1 WHERE \"term\" = ?").arg(gramTermTable), {gram});
+            const int64_t texts = count.rows.empty() ? 0 : count.rows.front().at(0).toLongLong();
+            // A trigram no text holds yet is asked again next time: a text holding it may come.
+            if (texts == 0) {
+                ++absent;
+                continue;
+            }
+            known = FTextsWithTrigram.insert(gram, texts);
         }
-        // A trigram no text holds finds nothing: it costs nothing either.
-        if (*known > 0)
-            grams.push_back({gram, *known});
+        grams.push_back({gram, *known});
     }
-    std::sort(grams.begin(), grams.end(), [](const Gram &a, const Gram &b) { return a.documents < b.documents; });
-    std::unordered_map<int64_t, int> counts;
-    PostingCounter counter(counts);
-    int64_t read = 0;
+    std::sort(grams.begin(), grams.end(), [](const Gram &a, const Gram &b) { return a.texts < b.texts; });
+
+    // Only texts whose length lets them reach the score are read: with L the longer length, the
+    // score allows L * (100 - minScore) / 100 edits, at least the difference of the lengths.
+    int shortest = length;
+    while (shortest > 1 && length - (shortest - 1) <= allowedEdits(length, shortest - 1, minScore))
+        --shortest;
+    int longest = length;
+    while (longest < MaxTextLength && longest + 1 - length <= allowedEdits(length, longest + 1, minScore))
+        ++longest;
+    // Each edit removes at most three trigrams' occurrences, so a text within the allowed edits
+    // lacks at most three times as many of the query's distinct trigrams. A text lacking more of
+    // the trigrams read than its length allows is ruled out; one first met after more trigrams
+    // than the longest allows were read cannot match, so from then on no text is taken in and
+    // the trigrams read only rule candidates out.
+    const auto lackingAllowed = [&](int64_t row) { return 3 * allowedEdits(length, static_cast<int>(row >> lengthShift), minScore); };
+    const int mostLacking = 3 * allowedEdits(length, longest, minScore);
+
+    // How many of the trigrams read each text holds, by TextID (the ids are dense); the texts
+    // taken in, by their row number.
+    constexpr uint16_t ruledOut = 0xffff;
+    std::vector<uint16_t> shared;
+    std::vector<int64_t> met;
+    const auto idOf = [](int64_t row) { return static_cast<size_t>(row & ((int64_t{1} << lengthShift) - 1)); };
+    int read = 0;
+    const auto ruleOut = [&] {
+        std::erase_if(met, [&](int64_t row) {
+            uint16_t &count = shared[idOf(row)];
+            if (absent + read - count <= lackingAllowed(row))
+                return false;
+            count = ruledOut;
+            return true;
+        });
+    };
+    std::vector<int64_t> rows;
+    RowNumbers receiver(rows);
+    int64_t postings = 0;
+    const QVariant first = QVariant::fromValue(int64_t{shortest} << lengthShift);
+    const QVariant last = QVariant::fromValue((int64_t{longest + 1} << lengthShift) - 1);
     for (const Gram &gram : grams) {
-        if (read > 0 && read + gram.documents > postingBudget)
+        if (postings >= postingBudget)
             break;
-        read += gram.documents;
-        FConnection.selectInto(QStringLiteral("SELECT rowid FROM %1 WHERE %1 MATCH ?").arg(indexTable), {ftsString(gram.text)},
-                               counter);
+        const bool takingIn = absent + read <= mostLacking;
+        if (!takingIn) {
+            ruleOut();
+            if (met.empty())
+                break;
+        }
+        rows.clear();
+        FConnection.selectInto(QStringLiteral("SELECT rowid FROM %1 WHERE %1 MATCH ? AND rowid BETWEEN ? AND ?").arg(gramTable),
+                               {ftsString(gram.text), first, last}, receiver);
+        for (const int64_t row : rows) {
+            const size_t id = idOf(row);
+            if (id >= shared.size())
+                shared.resize(id + 1, 0);
+            uint16_t &count = shared[id];
+            if (count == ruledOut)
+                continue;
+            if (count > 0) {
+                ++count;
+            } else if (takingIn && absent + read <= lackingAllowed(row)) {
+                count = 1;
+                met.push_back(row);
+            }
+        }
+        ++read;
+        postings += static_cast<int64_t>(rows.size());
     }
-    std::vector<std::pair<int64_t, int>> ranked(counts.begin(), counts.end());
-    std::sort(ranked.begin(), ranked.end(),
-              [](const auto &a, const auto &b) { return a.second != b.second ? a.second > b.second : a.first < b.first; });
-    // Texts holding much of the query but far longer than it (the query within a sentence) can
-    // outnumber the near ones: they take no place among the candidates.
-    int candidates = 0;
-    int lookups = 0;
-    for (const auto &[id, shared] : ranked) {
-        if (candidates >= candidateCount || lookups >= candidateLookups)
-            break;
+    ruleOut();
+
+    // The candidates holding the most trigrams are scored, those nearest the query's length first.
+    const auto distance = [&](int64_t row) { return std::abs(static_cast<int>(row >> lengthShift) - length); };
+    const auto better = [&](int64_t a, int64_t b) {
+        const uint16_t sa = shared[idOf(a)];
+        const uint16_t sb = shared[idOf(b)];
+        if (sa != sb)
+            return sa > sb;
+        if (distance(a) != distance(b))
+            return distance(a) < distance(b);
+        return a < b;
+    };
+    if (met.size() > static_cast<size_t>(candidateCount)) {
+        std::nth_element(met.begin(), met.begin() + candidateCount, met.end(), better);
+        met.resize(static_cast<size_t>(candidateCount));
+    }
+    for (const int64_t row : met) {
+        const auto id = static_cast<int64_t>(idOf(row));
         if (found.contains(id))
             continue;
-        ++lookups;
         const plat::db::StatementResult text =
             FConnection.select(QStringLiteral("SELECT \"Source\" FROM %1 WHERE \"TextID\" = ?").arg(textTable), {QVariant::fromValue(id)});
         if (text.rows.empty())
             continue;
         const QString source = text.rows.front().at(0).toString();
-        const QString other = stMatchFolded(source);
-        if (other.size() < shortest || other.size() > longest)
-            continue;
-        ++candidates;
-        const int score = stNearScore(folded, other, minScore);
-        if (score >= minScore)
-            found[id] = {{score, mdWording}, source};
+        const TstMatchScore score = stScoreMatch(english, source, minScore);
+        if (score.Score >= minScore)
+            found[id] = {score, source};
     }
 }
 
@@ -515,8 +631,7 @@ std::vector<TstMemoryMatch> TstTranslationMemory::Suggest(const QString &english
         return matchesFrom(minScore);
     }
     addNearTexts(english, minScore, found);
-    matches = matchesFrom(minScore);
-    return matches;
+    return matchesFrom(minScore);
 }
 
 TstMemoryImport TstTranslationMemory::Import(const std::function<void(const UnitSink &)> &read)
@@ -554,6 +669,8 @@ TstMemoryImport TstTranslationMemory::Import(const std::function<void(const Unit
                 flush();
         });
         flush();
+        if (result.Added > 0 && !server)
+            countGrams();
         FConnection.commit();
     } catch (...) {
         FConnection.rollback();

@@ -10,8 +10,9 @@
 // Units imported from files (TMX, PO, MO; origin: the file's name) sit beside them.
 //
 // The English texts are kept once each, indexed by their trigrams: SQLite's FTS5 trigram
-// tokenizer on the file, pg_trgm on a server. A lookup takes candidates from that index (never
-// from a scan of every unit) and scores them exactly (stMemoryScore.h).
+// tokenizer on the file (by length too, so a lookup reads only texts of lengths that can match),
+// pg_trgm on a server. A lookup takes candidates from that index (never from a scan of every
+// unit) and scores them exactly (stMemoryScore.h).
 //
 // The memory's tables are made on first use (TstTranslationMemory's constructor), filled from
 // the strings the database holds at that moment; a database that was never asked for
@@ -111,13 +112,15 @@ private:
     void addNearTexts(const QString &english, int minScore, ScoredTexts &found) const;
     void addServerNearTexts(const QString &english, int minScore, ScoredTexts &found) const;
     void makeLookupIndexes();
+    void countGrams();
     void create();
 
     plat::db::Connection &FConnection;
     QString FTrigramSchema; // the server schema holding pg_trgm's operators
     // How many texts hold each trigram, as last read: the index reads a term's whole list to
     // count it, so each count is read once per memory object. A count that has grown since only
-    // changes which trigrams are read first, never which texts can match.
+    // changes which trigrams are read first, never which texts can match. Trigrams no text held
+    // are not kept.
     mutable QHash<QString, int64_t> FTextsWithTrigram;
 };
 

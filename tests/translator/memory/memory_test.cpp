@@ -104,6 +104,40 @@ TEST_P(MemoryTest, FindsANearTextAmongManyLongerTextsHoldingTheWholeQuery)
     EXPECT_EQ(shown(memory.Suggest(u"Save the file"_qs, u"lgGerman"_qs)), QStringList{u"85 Diese Datei speichern a.tmx"_qs});
 }
 
+TEST_P(MemoryTest, AFileMadeWithTheEarlierTrigramIndexIsBroughtUpToDate)
+{
+    if (GetParam() != Engine::SQLite)
+        GTEST_SKIP() << "only the file's trigram index changed its layout";
+    const QStringList expected = shown(TstTranslationMemory(db.connection()).Suggest(u"Page Width"_qs, u"lgGerman"_qs));
+    ASSERT_TRUE(expected.contains(u"89 Seitenbreiten IDE 6"_qs)); // found through the trigrams
+    // The layout the memory had before its index knew the texts' lengths.
+    plat::db::Connection &c = db.connection();
+    for (const char *sql : {"DROP TRIGGER \"fvMemoryText_Grams\"", "DROP TABLE \"fvMemoryGramCounts\"",
+                            "DROP TABLE \"fvMemoryGramTerms\"", "DROP TABLE \"fvMemoryGrams\"",
+                            "CREATE VIRTUAL TABLE \"fvMemoryIndex\" USING fts5(\"Source\", content='fvMemoryText', "
+                            "content_rowid='TextID', tokenize='trigram', detail='none')",
+                            "CREATE VIRTUAL TABLE \"fvMemoryTerms\" USING fts5vocab('fvMemoryIndex', 'row')",
+                            "CREATE TRIGGER \"fvMemoryText_Index\" AFTER INSERT ON \"fvMemoryText\" BEGIN INSERT INTO "
+                            "\"fvMemoryIndex\" (rowid, \"Source\") VALUES (NEW.\"TextID\", NEW.\"Source\"); END",
+                            "INSERT INTO \"fvMemoryIndex\" (\"fvMemoryIndex\") VALUES ('rebuild')"})
+        c.exec(QString::fromLatin1(sql));
+
+    // Where the file cannot be changed, the lookup says why instead of failing on a missing table.
+    plat::db::Connection reader;
+    reader.open(db.databasePath(), plat::db::Connection::OpenMode::ReadOnly);
+    EXPECT_THROW(TstTranslationMemory{reader}, EMemoryError);
+    reader.close();
+
+    TstTranslationMemory memory(c);
+    EXPECT_EQ(shown(memory.Suggest(u"Page Width"_qs, u"lgGerman"_qs)), expected);
+    EXPECT_FALSE(c.hasTable(u"fvMemoryIndex"_qs));
+    // New texts reach the new index.
+    memory.Import([](const TstTranslationMemory::UnitSink &sink) {
+        sink({u"Pages Widths Size"_qs, u"lgGerman"_qs, u"Seitenbreitengröße"_qs, u"b.tmx"_qs, std::nullopt, 0});
+    });
+    EXPECT_EQ(shown(memory.Suggest(u"Page Widths Size"_qs, u"lgGerman"_qs)), QStringList{u"89 Seitenbreitengröße b.tmx"_qs});
+}
+
 TEST_P(MemoryTest, FollowsTheStringsAsTheyArePostedAddedAndDeleted)
 {
     TstTranslationMemory memory(db.connection());
