@@ -30,7 +30,6 @@ const QString gramCountTable = QStringLiteral("\"fvMemoryGramCounts\"");
 // length range are one range of row numbers, which the index reads on its own, so a lookup reads
 // only the texts whose length lets them match.
 constexpr int64_t lengthShift = 32;
-const QString textIdMask = QStringLiteral("4294967295");
 QString plainText(const QString &column)
 {
     return QStringLiteral("replace(replace(replace(%1, '&&', char(1)), '&', ''), char(1), '&')").arg(column);
@@ -415,6 +414,20 @@ int allowedEdits(int queryLength, int length, int score)
     return std::max(queryLength, length) * (100 - score) / 100;
 }
 
+// The folded lengths a text can have to score `minScore` against a query of `length`: with L
+// the longer length, the score allows L * (100 - minScore) / 100 edits, at least the difference
+// of the lengths.
+std::pair<int, int> matchingLengths(int length, int minScore)
+{
+    int shortest = length;
+    while (shortest > 1 && length - (shortest - 1) <= allowedEdits(length, shortest - 1, minScore))
+        --shortest;
+    int longest = length;
+    while (longest < TstTranslationMemory::MaxTextLength && longest + 1 - length <= allowedEdits(length, longest + 1, minScore))
+        ++longest;
+    return {shortest, longest};
+}
+
 class RowNumbers final : public plat::db::RowReceiver {
 public:
     explicit RowNumbers(std::vector<int64_t> &rows) : FRows(rows) {}
@@ -456,14 +469,8 @@ void TstTranslationMemory::addNearTexts(const QString &english, int minScore, Sc
     }
     std::sort(grams.begin(), grams.end(), [](const Gram &a, const Gram &b) { return a.texts < b.texts; });
 
-    // Only texts whose length lets them reach the score are read: with L the longer length, the
-    // score allows L * (100 - minScore) / 100 edits, at least the difference of the lengths.
-    int shortest = length;
-    while (shortest > 1 && length - (shortest - 1) <= allowedEdits(length, shortest - 1, minScore))
-        --shortest;
-    int longest = length;
-    while (longest < MaxTextLength && longest + 1 - length <= allowedEdits(length, longest + 1, minScore))
-        ++longest;
+    // Only texts whose length lets them reach the score are read.
+    const auto [shortest, longest] = matchingLengths(length, minScore);
     // Each edit removes at most three trigrams' occurrences, so a text within the allowed edits
     // lacks at most three times as many of the query's distinct trigrams. A text lacking more of
     // the trigrams read than its length allows is ruled out; one first met after more trigrams
@@ -556,12 +563,17 @@ void TstTranslationMemory::addNearTexts(const QString &english, int minScore, Sc
 
 void TstTranslationMemory::addServerNearTexts(const QString &english, int minScore, ScoredTexts &found) const
 {
+    // Texts far longer or shorter than the query cannot match however many trigrams they share:
+    // they take no place among the nearest. (A text's accelerators count in its length here, so
+    // the window is taken wide enough for them.)
+    const auto [shortest, longest] = matchingLengths(static_cast<int>(stMatchFolded(english).size()), minScore);
     const plat::db::StatementResult rows = FConnection.select(
         QStringLiteral("SELECT \"TextID\", \"Source\" FROM %1 WHERE \"Source\" OPERATOR(%2.%) ? "
+                       "AND length(\"Source\") >= ? AND length(replace(\"Source\", '&', '')) <= ? "
                        "ORDER BY \"Source\" OPERATOR(%2.<->) ? LIMIT %3")
             .arg(textTable, FTrigramSchema)
             .arg(serverCandidateCount),
-        {english, english});
+        {english, shortest, longest, english});
     for (const plat::db::ResultRow &row : rows.rows) {
         const int64_t id = row.at(0).toLongLong();
         if (found.contains(id))
