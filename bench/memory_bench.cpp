@@ -10,10 +10,11 @@
 // real texts differ (a word replaced, added or dropped, letter case, an accelerator, trailing
 // punctuation), so near matches are as common as in a real memory.
 //
-//   memory_bench [--server] [--units N] [--queries N] [--scan-queries N] [--database FILE]
+//   memory_bench [--server] [--units N] [--queries N] [--scan-queries N] [--database FILE] [--show]
 //
 // --database FILE keeps the generated memory in FILE, and a later run with the same --units
-// takes it from there instead of generating it again.
+// takes it from there instead of generating it again. --show prints each query whose top five
+// differ, with the exhaustive pass's five beside the lookup's.
 //
 // --server works on the PostgreSQL database named in FV_PG_SETTING (scripts/test-env.sh starts
 // one), which must hold no tables; otherwise on a new file in a temporary folder.
@@ -254,10 +255,16 @@ int main(int argc, char *argv[])
     }
     int agreeing = 0;
     for (size_t q = 0; q < queries.size(); ++q) {
-        if (exhaustive(queries[q], prepared, 5) == answers[q])
+        const std::vector<Scored> expected = exhaustive(queries[q], prepared, 5);
+        if (expected == answers[q]) {
             ++agreeing;
-        else if (q < 1000 && args.contains(QStringLiteral("--show")))
+        } else if (args.contains(QStringLiteral("--show"))) {
             std::printf("differs: %s\n", qPrintable(queries[q]));
+            for (size_t i = 0; i < std::max(expected.size(), answers[q].size()); ++i)
+                std::printf("  %3d %-60s | %3d %s\n", i < expected.size() ? expected[i].score : 0,
+                            i < expected.size() ? qPrintable(expected[i].source) : "", i < answers[q].size() ? answers[q][i].score : 0,
+                            i < answers[q].size() ? qPrintable(answers[q][i].source) : "");
+        }
     }
 
     double lookupMean = 0;
