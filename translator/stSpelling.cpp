@@ -1,9 +1,9 @@
 #include "translator/stSpelling.h"
 
 #include "translator/stLanguageStore.h"
+#include "translator/stLanguageStrings.h"
 #include "translator/stWordList.h"
 
-#include "platform/db/dbConnection.h"
 #include "report/base/ppTypes.h"
 
 #include <QDir>
@@ -332,25 +332,13 @@ TstSpellingResult CheckSpelling(plat::db::Connection &connection, const QString 
     // The English texts are lgEnglish's own: none of its words may pass for being English.
     const bool english = language.compare(QString::fromLatin1(TstLanguageStore::EnglishLanguage), Qt::CaseInsensitive) == 0;
     std::map<QString, QStringList> corrections; // a word unknown in many strings is looked up once
-    for (int i = 0; i < ppStringSetCount; ++i) {
-        const auto set = static_cast<TppStringSetType>(i);
-        if (stringSet && *stringSet != set)
-            continue;
-        const QString table = plat::db::quoteIdentifier(ppStringSetTable(set));
-        const plat::db::StatementResult rows = connection.select(
-            QStringLiteral("SELECT t.\"IDNo\", e.\"String\", t.\"String\" FROM %1 AS t LEFT JOIN %1 AS e "
-                           "ON e.\"Language\" = ? AND e.\"IDNo\" = t.\"IDNo\" WHERE t.\"Language\" = ? ORDER BY t.\"IDNo\"")
-                .arg(table),
-            {QString::fromLatin1(TstLanguageStore::EnglishLanguage), language});
-        for (const plat::db::ResultRow &row : rows.rows) {
-            const QString source = english ? QString() : row.at(1).toString();
-            for (const TstSpellingWord &word : checker->UnknownWords(source, row.at(2).toString())) {
-                auto found = corrections.find(word.Word);
-                if (found == corrections.end())
-                    found = corrections.emplace(word.Word, checker->Suggest(word.Word, suggestions)).first;
-                result.Unknown.push_back({set, static_cast<int32_t>(row.at(0).toInt()), word.Word, found->second});
-            }
+    stForEachLanguageString(connection, language, stringSet, [&](const TstLanguageString &s) {
+        for (const TstSpellingWord &word : checker->UnknownWords(english ? QString() : s.English, s.Translation)) {
+            auto found = corrections.find(word.Word);
+            if (found == corrections.end())
+                found = corrections.emplace(word.Word, checker->Suggest(word.Word, suggestions)).first;
+            result.Unknown.push_back({s.StringSet, s.IDNo, word.Word, found->second});
         }
-    }
+    });
     return result;
 }

@@ -1,6 +1,6 @@
 #include "translator/stStringChecks.h"
 
-#include "platform/db/dbConnection.h"
+#include "translator/stLanguageStrings.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -210,22 +210,9 @@ std::vector<TstStoredProblem> CheckLanguage(plat::db::Connection &connection, co
                                             std::optional<TppStringSetType> stringSet, const TstCheckOptions &options)
 {
     std::vector<TstStoredProblem> problems;
-    for (int i = 0; i < ppStringSetCount; ++i) {
-        const auto set = static_cast<TppStringSetType>(i);
-        if (stringSet && *stringSet != set)
-            continue;
-        const QString table = plat::db::quoteIdentifier(ppStringSetTable(set));
-        const plat::db::StatementResult rows = connection.select(
-            QStringLiteral("SELECT t.\"IDNo\", e.\"String\", t.\"String\" FROM %1 AS t LEFT JOIN %1 AS e "
-                           "ON e.\"Language\" = ? AND e.\"IDNo\" = t.\"IDNo\" WHERE t.\"Language\" = ? ORDER BY t.\"IDNo\"")
-                .arg(table),
-            {QStringLiteral("lgEnglish"), language});
-        for (const plat::db::ResultRow &row : rows.rows) {
-            const QString english = row.at(1).toString();
-            const QString translation = row.at(2).toString();
-            for (const TstStringProblem &problem : CheckTranslation(english, translation, options))
-                problems.push_back({set, static_cast<int32_t>(row.at(0).toInt()), english, translation, problem});
-        }
-    }
+    stForEachLanguageString(connection, language, stringSet, [&](const TstLanguageString &s) {
+        for (const TstStringProblem &problem : CheckTranslation(s.English, s.Translation, options))
+            problems.push_back({s.StringSet, s.IDNo, s.English, s.Translation, problem});
+    });
     return problems;
 }
