@@ -11,6 +11,13 @@ void ControllerTest::SetUp()
                                {"lgFrench", 2, "Imprimer", {}, false, "fra"},
                                {"lgFrench", 3, "Appliquer", {}, true, "fra"},
                                {"lgFrench", 4, "Imprimante", {}, false, "fra"}});
+    openSession();
+}
+
+void ControllerTest::openSession()
+{
+    // The selection works on the session: it goes first.
+    selection.reset();
     session = std::make_unique<TstSession>(db->programDir());
     session->Open(db->databasePath());
     selection = std::make_unique<TstSelectionController>(*session);

@@ -19,6 +19,9 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
+    // Opens a new session on the fixture's database, with French and Print selected (any
+    // selection and session before are dropped first).
+    void openSession();
     // IDNo of the current translation row; 0 without one.
     int currentIDNo() const;
     // Translated as stored, read through the fixture's own connection.

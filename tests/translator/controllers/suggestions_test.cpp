@@ -64,14 +64,7 @@ TEST_F(SuggestionsControllerTest, TellsThePaneItIsLookingThenShowsTheAnswer)
 TEST_F(SuggestionsControllerTest, SaysWhyOnADatabaseThatCannotTakeTheMemory)
 {
     plat::db::Connection::setWriteCheck([](const QString &) { return QStringLiteral("the folder cannot be written to"); });
-    // The selection works on the session: it goes first.
-    selection.reset();
-    session = std::make_unique<TstSession>(db->programDir());
-    session->Open(db->databasePath());
-    selection = std::make_unique<TstSelectionController>(*session);
-    selection->Restore("lgFrench", 0, ssPrint, -1, 0);
-    selection->SetTranslationLanguage("lgFrench");
-    selection->SetStringSet(ssPrint);
+    openSession();
     makeController();
     suggestions->Refresh();
     EXPECT_FALSE(waiting);
