@@ -11,6 +11,7 @@
 //   from Enter to the hit on page 900 (goal: at most 50 ms), beside the same probe on an idle
 //   event loop (what the machine's other work alone costs).
 #include "idleLoopStall.h"
+#include "observedPreview.h"
 #include "stringSetsBench.h"
 
 #include "report/devices/ppTextSearch.h"
@@ -62,13 +63,6 @@ QString database()
 }
 
 const QString definitionFile = QStringLiteral(FV_SOURCE_DIR "/translator/stReport.fvr");
-
-// Called with each preview window as it is made, before it is shown.
-std::function<void(TppPrintPreview *)> &onPreviewMade()
-{
-    static std::function<void(TppPrintPreview *)> hook;
-    return hook;
-}
 
 TppScrollableScreenDevice *scrollable(TppPrintPreview *form)
 {
@@ -303,12 +297,7 @@ int main(int argc, char **argv)
     if (readStringSetsDefinition().isEmpty())
         return 1;
     ppRegisterPrintPreview();
-    ppRegisterForm(QStringLiteral("TppCustomPreviewer"), [] {
-        auto form = std::make_unique<TppPrintPreview>();
-        if (onPreviewMade())
-            onPreviewMade()(form.get());
-        return form;
-    });
+    registerObservedPreview();
     database(); // made before anything is timed
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -13,6 +13,7 @@
 // it (Language, String in the grid's collation, IDNo): the figure the list gets once the schema
 // has one.
 #include "idleLoopStall.h"
+#include "observedPreview.h"
 #include "stringSetsBench.h"
 
 #include "report/preview/ppPreview.h"
@@ -137,13 +138,6 @@ void chooseOrder(TstReportDialog &dialog, int order)
 {
     dialog.FOrders->button(order)->setChecked(true);
     dialog.rdgOrderClick();
-}
-
-// Called with each preview window as it is made, before it is shown.
-std::function<void(TppPrintPreview *)> &onPreviewMade()
-{
-    static std::function<void(TppPrintPreview *)> hook;
-    return hook;
 }
 
 // How long the dialog is on screen before Preview is clicked: a quick user.
@@ -319,12 +313,7 @@ int main(int argc, char **argv)
     if (readStringSetsDefinition().isEmpty())
         return 1;
     ppRegisterPrintPreview();
-    ppRegisterForm(QStringLiteral("TppCustomPreviewer"), [] {
-        auto form = std::make_unique<TppPrintPreview>();
-        if (onPreviewMade())
-            onPreviewMade()(form.get());
-        return form;
-    });
+    registerObservedPreview();
     // The databases are made before anything is timed.
     for (const int rows : {1000, 100000})
         for (const bool indexed : {false, true})
