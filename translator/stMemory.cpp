@@ -20,9 +20,9 @@ const QString unitTable = QStringLiteral("\"fvMemoryUnit\"");
 // The trigram index of the English texts, and the number of texts holding each trigram.
 const QString gramTable = QStringLiteral("\"fvMemoryGrams\"");
 const QString gramTermTable = QStringLiteral("\"fvMemoryGramTerms\"");
-// The index counts a trigram's texts by reading its whole list, so the counts are kept: taken
-// afresh when many texts come at once (a memory made, a file imported), stale in between, which
-// only changes the order trigrams are read in.
+// The index counts a trigram's texts by reading its whole list, so the counts are kept: added to
+// when many texts come at once (a memory made, a file imported), stale for texts that come one by
+// one with the strings, which only changes the order trigrams are read in.
 const QString gramCountTable = QStringLiteral("\"fvMemoryGramCounts\"");
 
 // The trigram index holds each English text without its accelerators, under a row number made
@@ -282,33 +282,90 @@ void TstTranslationMemory::makeLookupIndexes()
                          .arg(textTable, sameTextExpression(isServer(FConnection))));
     if (isServer(FConnection))
         return;
-    if (FConnection.select(QStringLiteral("SELECT 1 FROM sqlite_master WHERE name = 'fvMemoryGramCounts'")).rows.empty())
+    if (FConnection.select(QStringLiteral("SELECT 1 FROM sqlite_master WHERE name = 'fvMemoryGrams'")).rows.empty()) {
+        // A memory whose trigram index knew no lengths gets one that does, filled from its texts.
+        FConnection.exec(QStringLiteral("DROP TRIGGER IF EXISTS \"fvMemoryText_Index\""));
+        FConnection.exec(QStringLiteral("DROP TABLE IF EXISTS \"fvMemoryTerms\""));
+        FConnection.exec(QStringLiteral("DROP TABLE IF EXISTS \"fvMemoryIndex\""));
+        FConnection.exec(QStringLiteral("CREATE VIRTUAL TABLE %1 USING fts5(\"Source\", content='', tokenize='trigram', detail='none')")
+                             .arg(gramTable));
+        FConnection.exec(QStringLiteral("CREATE VIRTUAL TABLE %1 USING fts5vocab('fvMemoryGrams', 'row')").arg(gramTermTable));
+        // English texts are only ever added, so the index follows inserts alone.
+        FConnection.exec(QStringLiteral("CREATE TRIGGER \"fvMemoryText_Grams\" AFTER INSERT ON %1 BEGIN "
+                                        "INSERT INTO %2 (rowid, \"Source\") VALUES (%3, %4); END")
+                             .arg(textTable, gramTable, gramRowNumber(QStringLiteral("NEW")), plainText(QStringLiteral("NEW.\"Source\""))));
+        FConnection.exec(QStringLiteral("INSERT INTO %1 (rowid, \"Source\") SELECT %2, %3 FROM %4 x")
+                             .arg(gramTable, gramRowNumber(QStringLiteral("x")), plainText(QStringLiteral("x.\"Source\"")), textTable));
+    }
+    if (FConnection.select(QStringLiteral("SELECT 1 FROM sqlite_master WHERE name = 'fvMemoryGramCounts'")).rows.empty()) {
         FConnection.exec(QStringLiteral("CREATE TABLE %1 (\"Gram\" TEXT PRIMARY KEY, \"Texts\" INTEGER NOT NULL) WITHOUT ROWID")
                              .arg(gramCountTable));
-    if (!FConnection.select(QStringLiteral("SELECT 1 FROM sqlite_master WHERE name = 'fvMemoryGrams'")).rows.empty()) {
-        countGrams();
-        return;
+        countGrams(0);
     }
-    // A memory whose trigram index knew no lengths gets one that does, filled from its texts.
-    FConnection.exec(QStringLiteral("DROP TRIGGER IF EXISTS \"fvMemoryText_Index\""));
-    FConnection.exec(QStringLiteral("DROP TABLE IF EXISTS \"fvMemoryTerms\""));
-    FConnection.exec(QStringLiteral("DROP TABLE IF EXISTS \"fvMemoryIndex\""));
-    FConnection.exec(QStringLiteral("CREATE VIRTUAL TABLE %1 USING fts5(\"Source\", content='', tokenize='trigram', detail='none')")
-                         .arg(gramTable));
-    FConnection.exec(QStringLiteral("CREATE VIRTUAL TABLE %1 USING fts5vocab('fvMemoryGrams', 'row')").arg(gramTermTable));
-    // English texts are only ever added, so the index follows inserts alone.
-    FConnection.exec(QStringLiteral("CREATE TRIGGER \"fvMemoryText_Grams\" AFTER INSERT ON %1 BEGIN "
-                                    "INSERT INTO %2 (rowid, \"Source\") VALUES (%3, %4); END")
-                         .arg(textTable, gramTable, gramRowNumber(QStringLiteral("NEW")), plainText(QStringLiteral("NEW.\"Source\""))));
-    FConnection.exec(QStringLiteral("INSERT INTO %1 (rowid, \"Source\") SELECT %2, %3 FROM %4 x")
-                         .arg(gramTable, gramRowNumber(QStringLiteral("x")), plainText(QStringLiteral("x.\"Source\"")), textTable));
-    countGrams();
 }
 
-void TstTranslationMemory::countGrams()
+namespace {
+
+// How many of the texts read hold each trigram. A trigram is kept as its three UTF-16 units in
+// one number while counting, so the many texts of an import cost no string each: the counts only
+// order the trigrams a lookup reads, and a trigram of characters outside the Basic Multilingual
+// Plane that comes out otherwise here is counted by the index when a query asks for it.
+class GramCounter final : public plat::db::RowReceiver {
+public:
+    void describe(const plat::db::StatementResult &) override {}
+    void row(const plat::db::StoredCell *cells, int) override
+    {
+        const QString text = stMatchFolded(QString::fromUtf8(cells[0].data, cells[0].size)).toLower();
+        FOfText.clear();
+        for (qsizetype i = 0; i + 3 <= text.size(); ++i)
+            FOfText.push_back(uint64_t{text[i].unicode()} << 32 | uint64_t{text[i + 1].unicode()} << 16 | text[i + 2].unicode());
+        std::sort(FOfText.begin(), FOfText.end());
+        FOfText.erase(std::unique(FOfText.begin(), FOfText.end()), FOfText.end());
+        for (const uint64_t gram : FOfText)
+            ++FTexts[gram];
+    }
+    // (trigram, texts) rows for the counts table.
+    std::vector<QVariantList> rows() const
+    {
+        std::vector<QVariantList> out;
+        out.reserve(FTexts.size());
+        for (const auto &[gram, texts] : FTexts) {
+            const QChar units[3] = {QChar(static_cast<char16_t>(gram >> 32)), QChar(static_cast<char16_t>(gram >> 16)),
+                                    QChar(static_cast<char16_t>(gram))};
+            out.push_back({QString(units, 3), QVariant::fromValue(texts)});
+        }
+        return out;
+    }
+
+private:
+    std::vector<uint64_t> FOfText;
+    std::unordered_map<uint64_t, int64_t> FTexts;
+};
+
+} // namespace
+
+void TstTranslationMemory::countGrams(int64_t afterTextID)
 {
-    FConnection.exec(QStringLiteral("DELETE FROM %1").arg(gramCountTable));
-    FConnection.exec(QStringLiteral("INSERT INTO %1 (\"Gram\", \"Texts\") SELECT \"term\", \"doc\" FROM %2").arg(gramCountTable, gramTermTable));
+    // Only the texts added since are read, so the counting grows with them, not with the memory;
+    // when they are many, the index counts every trigram faster than reading them would.
+    constexpr int64_t recountFrom = 20000;
+    const int64_t added = FConnection.select(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE \"TextID\" > ?").arg(textTable),
+                                             {QVariant::fromValue(afterTextID)})
+                              .rows.front()
+                              .at(0)
+                              .toLongLong();
+    if (added > recountFrom) {
+        FConnection.exec(QStringLiteral("DELETE FROM %1").arg(gramCountTable));
+        FConnection.exec(QStringLiteral("INSERT INTO %1 (\"Gram\", \"Texts\") SELECT \"term\", \"doc\" FROM %2").arg(gramCountTable, gramTermTable));
+        return;
+    }
+    GramCounter counter;
+    FConnection.selectInto(QStringLiteral("SELECT \"Source\" FROM %1 WHERE \"TextID\" > ?").arg(textTable),
+                           {QVariant::fromValue(afterTextID)}, counter);
+    FConnection.execBatch(QStringLiteral("INSERT INTO %1 (\"Gram\", \"Texts\") VALUES (?, ?) "
+                                         "ON CONFLICT (\"Gram\") DO UPDATE SET \"Texts\" = \"Texts\" + excluded.\"Texts\"")
+                              .arg(gramCountTable),
+                          counter.rows());
 }
 
 void TstTranslationMemory::create()
@@ -375,7 +432,7 @@ void TstTranslationMemory::create()
         FConnection.exec(all.addAll);
     }
     if (!server)
-        countGrams();
+        countGrams(0);
 }
 
 void TstTranslationMemory::addSameTexts(const QString &english, int minScore, ScoredTexts &found) const
@@ -669,6 +726,8 @@ TstMemoryImport TstTranslationMemory::Import(const std::function<void(const Unit
     };
     FConnection.beginTransaction();
     try {
+        const int64_t lastTextID =
+            FConnection.select(QStringLiteral("SELECT COALESCE(MAX(\"TextID\"), 0) FROM %1").arg(textTable)).rows.front().at(0).toLongLong();
         read([&](TstMemoryUnit unit) {
             if (unit.Source.isEmpty() || unit.Target.isEmpty() || unit.Source.size() > MaxTextLength
                 || unit.Target.size() > MaxTextLength) {
@@ -681,8 +740,8 @@ TstMemoryImport TstTranslationMemory::Import(const std::function<void(const Unit
                 flush();
         });
         flush();
-        if (result.Added > 0 && !server)
-            countGrams();
+        if (!server)
+            countGrams(lastTextID);
         FConnection.commit();
     } catch (...) {
         FConnection.rollback();

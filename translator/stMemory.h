@@ -112,7 +112,7 @@ private:
     void addNearTexts(const QString &english, int minScore, ScoredTexts &found) const;
     void addServerNearTexts(const QString &english, int minScore, ScoredTexts &found) const;
     void makeLookupIndexes();
-    void countGrams();
+    void countGrams(int64_t afterTextID);
     void create();
 
     plat::db::Connection &FConnection;
